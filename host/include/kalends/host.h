@@ -1,0 +1,89 @@
+// The stand-in host: plays the host a deliverable is loaded into.
+//
+// One StandIn is in charge at a time (the host's services are plain function
+// pointers, so they reach it through StandIn::current()). It owns the control
+// block and everything behind it: service vectors, pools, tables, the session
+// record, the options store, the message log and the debug trace.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kalends/abi.h"
+
+namespace kalends::host {
+
+// One line of the log: a catalogue message (catalogue, number) or, with
+// catalogue 0, a free text (status logs, printed lines).
+struct LogRecord {
+    int32_t catalogue = 0;
+    int32_t number = 0;
+    std::string text;
+};
+
+// Live-block accounting of one pool.
+struct PoolStats {
+    int64_t live_blocks = 0;
+    int64_t live_bytes = 0;
+    int64_t allocations = 0;
+    int64_t frees = 0;
+};
+
+class StandIn {
+public:
+    StandIn();
+    ~StandIn();
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+
+    // The stand-in in charge; aborts when there is none.
+    static StandIn& current();
+
+    // The two anchors handed to mcn_main.
+    ControlBlock* control_block();
+    void* pidb_anchor();
+
+    // Options. nullopt = unset; an empty string is set-but-empty.
+    void set_eventds(std::optional<std::string> value);
+    void set_intervalds(std::optional<std::string> value);
+    void set_year_cutoff(std::optional<int32_t> value);  // option 4443; unset = the service fails
+    const std::optional<std::string>& eventds() const;
+    const std::optional<std::string>& intervalds() const;
+
+    // The log. Records are kept for tests; echo (default off) prints them as they come.
+    const std::vector<LogRecord>& log() const;
+    void clear_log();
+    void set_log_echo(std::FILE* stream);
+
+    // The debug trace of xebug: captured, printed only when echo is set.
+    const std::vector<std::string>& trace() const;
+    void clear_trace();
+    void set_trace_echo(std::FILE* stream);
+
+    // Pools the control block and task handle designate.
+    MemoryPool* module_table_pool();
+    MemoryPool* task_pool();
+    MemoryPool* task_lifetime_pool();
+    PoolStats pool_stats(const MemoryPool* pool) const;
+    // Errors the pools have seen (double free, free into the wrong pool, unknown block).
+    const std::vector<std::string>& pool_errors() const;
+    void clear_pool_errors();
+
+    // What xexit does before it ends the process (flush, report); the code is printed
+    // on standard error as "kalends: step ended by the host with code N".
+    // The process then exits with status 3.
+    static constexpr int kExitStatus = 3;
+
+    struct Impl;
+    Impl& impl();
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kalends::host

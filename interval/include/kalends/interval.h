@@ -1,0 +1,6 @@
+// The interval engine's exported C interface.
+#pragma once
+
+#include "kalends/interval_types.h"
+#include "kalends/interval_names.h"
+#include "kalends/interval_arith.h"
