@@ -73,6 +73,8 @@ public:
     // Errors the pools have seen (double free, free into the wrong pool, unknown block).
     const std::vector<std::string>& pool_errors() const;
     void clear_pool_errors();
+    // The next allocation from this pool answers null (and xmemdef reports its size).
+    void fail_next_allocation(MemoryPool* pool);
 
     // What xexit does before it ends the process (flush, report); the code is printed
     // on standard error as "kalends: step ended by the host with code N".
