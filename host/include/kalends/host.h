@@ -48,6 +48,10 @@ public:
     ControlBlock* control_block();
     void* pidb_anchor();
 
+    // The kernel handle at ControlBlock 0x290 (null: no kernel). The stand-in
+    // kernel (host/kernel) is owned by whoever creates it.
+    void set_kernel_handle(KernelHandle* kernel);
+
     // Options. nullopt = unset; an empty string is set-but-empty.
     void set_eventds(std::optional<std::string> value);
     void set_intervalds(std::optional<std::string> value);
