@@ -58,6 +58,7 @@ public:
     void set_year_cutoff(std::optional<int32_t> value);  // option 4443; unset = the service fails
     const std::optional<std::string>& eventds() const;
     const std::optional<std::string>& intervalds() const;
+    std::optional<int32_t> year_cutoff() const;
 
     // The log. Records are kept for tests; echo (default off) prints them as they come.
     const std::vector<LogRecord>& log() const;
@@ -73,12 +74,24 @@ public:
     MemoryPool* module_table_pool();
     MemoryPool* task_pool();
     MemoryPool* task_lifetime_pool();
+    // The pool that holds option values handed out by xyrcgef (freed by xyrfree).
+    MemoryPool* option_pool();
     PoolStats pool_stats(const MemoryPool* pool) const;
     // Errors the pools have seen (double free, free into the wrong pool, unknown block).
     const std::vector<std::string>& pool_errors() const;
     void clear_pool_errors();
     // The next allocation from this pool answers null (and xmemdef reports its size).
     void fail_next_allocation(MemoryPool* pool);
+    // Pools made by xmpoolc or wmrpc that have not been deleted yet.
+    int64_t live_created_pools() const;
+
+    // Identification word (V << 32 | S) of the service entered last.
+    uint64_t last_service_id() const;
+
+    // Ends the task as the host does: runs the clean-up of every tracked
+    // resource still alive and forgets the named task slots. Call it while the
+    // deliverables that made the clean-up thunks are still loaded.
+    void end_task();
 
     // What xexit does before it ends the process (flush, report); the code is printed
     // on standard error as "kalends: step ended by the host with code N".

@@ -4,3 +4,5 @@
 #include "kalends/interval_types.h"
 #include "kalends/interval_names.h"
 #include "kalends/interval_arith.h"
+#include "kalends/interval_seasons.h"
+#include "kalends/interval_fit.h"

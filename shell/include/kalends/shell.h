@@ -12,6 +12,15 @@
 extern "C" {
 
 // ---- Load entry and module records ----
+// mcn_main stores the two anchors, runs himodcn, copies the kernel handle and
+// returns the module image record. vi_mcn, mcn_pcns and qvvercn1 are defined
+// per deliverable (cmake/module.cpp.in).
+KALENDS_EXPORT const ModuleImageInfo* mcn_main(ControlBlock* gcb_anchor, void* pidb_anchor);
+void himodcn(void);
+KALENDS_EXPORT extern const ModuleImageInfo vi_mcn;
+KALENDS_EXPORT extern const ModuleDescriptor* const mcn_pcns[];
+KALENDS_EXPORT void qvvercn1(void* buffer);  // copies the 208-byte version record
+
 KALENDS_EXPORT extern ControlBlock* v_global_gcb_anchor;
 KALENDS_EXPORT extern void* v_global_pidb_anchor;
 KALENDS_EXPORT extern KernelHandle* Exported_QVHandle;

@@ -1,0 +1,287 @@
+#include "text.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "kalends/shell.h"
+
+namespace kalends::cli {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits [from, from + count) of word as a number; nullopt when any is not a digit.
+std::optional<int32_t> digits(std::string_view word, std::size_t from, std::size_t count) {
+    if (from + count > word.size()) return std::nullopt;
+    int32_t n = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        if (!is_digit(word[i])) return std::nullopt;
+        n = n * 10 + (word[i] - '0');
+    }
+    return n;
+}
+
+// Decodes the inside of a quoted word: \" and \\ are escapes, other bytes stand.
+std::string unescape(std::string_view inner) {
+    std::string out;
+    out.reserve(inner.size());
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        if (inner[i] == '\\' && i + 1 < inner.size() && (inner[i + 1] == '"' || inner[i + 1] == '\\')) {
+            out.push_back(inner[i + 1]);
+            ++i;
+        } else {
+            out.push_back(inner[i]);
+        }
+    }
+    return out;
+}
+
+// A finite decimal number (optional sign, digits, point, exponent) using all of word.
+std::optional<double> read_decimal(std::string_view word, std::string* problem) {
+    std::string_view body = word;
+    if (!body.empty() && (body.front() == '+' || body.front() == '-') && body.size() > 1) {
+        if (!(is_digit(body[1]) || body[1] == '.')) return std::nullopt;
+        if (body.front() == '+') body.remove_prefix(1);
+    }
+    if (body.empty() || !(is_digit(body.front()) || body.front() == '.' || body.front() == '-'))
+        return std::nullopt;
+    double value = 0;
+    const char* end = body.data() + body.size();
+    auto [ptr, ec] = std::from_chars(body.data(), end, value, std::chars_format::general);
+    if (ptr != end) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        *problem = "is out of the range of numbers";
+        return std::nullopt;
+    }
+    if (ec != std::errc() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// Day count of yyyy-mm-dd (4 or 5 year digits) at the start of word; sets *length.
+// nullopt with *problem set when it has the shape but is no day of the calendar.
+std::optional<double> read_date_part(std::string_view word, std::size_t* length, std::string* problem) {
+    const std::size_t year_digits = (word.size() > 4 && word[4] == '-') ? 4 : 5;
+    auto year = digits(word, 0, year_digits);
+    if (!year || word.size() < year_digits + 6 || word[year_digits] != '-' || word[year_digits + 3] != '-')
+        return std::nullopt;
+    auto month = digits(word, year_digits + 1, 2);
+    auto day = digits(word, year_digits + 4, 2);
+    if (!month || !day) return std::nullopt;
+    *length = year_digits + 6;
+    const double days = ziddmdy(*month, *day, *year);
+    if (is_missing(days)) {
+        *problem = "is not a day of the calendar (1582-01-01 to 20000-12-31)";
+        return std::nullopt;
+    }
+    return days;
+}
+
+// Seconds of hh:mm:ss[.fraction], all of word.
+std::optional<double> read_time(std::string_view word) {
+    if (word.size() < 8 || word[2] != ':' || word[5] != ':') return std::nullopt;
+    auto hours = digits(word, 0, 2);
+    auto minutes = digits(word, 3, 2);
+    if (!hours || !minutes || *hours > 23 || *minutes > 59) return std::nullopt;
+    std::string_view sec = word.substr(6);
+    if (!is_digit(sec[0]) || !is_digit(sec[1]) || (sec.size() > 2 && (sec[2] != '.' || sec.size() == 3)))
+        return std::nullopt;
+    double seconds = 0;
+    const char* end = sec.data() + sec.size();
+    auto [ptr, ec] = std::from_chars(sec.data(), end, seconds, std::chars_format::fixed);
+    if (ec != std::errc() || ptr != end || !(seconds < 60)) return std::nullopt;
+    return *hours * 3600.0 + *minutes * 60.0 + seconds;
+}
+
+}  // namespace
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::optional<std::vector<Word>> split_line(std::string_view line, std::string* error) {
+    std::vector<Word> words;
+    std::size_t i = 0;
+    while (true) {
+        while (i < line.size() && is_blank(line[i])) ++i;
+        if (i >= line.size()) break;
+        if (line[i] != '"') {
+            const std::size_t start = i;
+            while (i < line.size() && !is_blank(line[i])) ++i;
+            words.push_back({std::string(line.substr(start, i - start)), false});
+            continue;
+        }
+        const std::size_t start = ++i;
+        while (i < line.size() && line[i] != '"') i += (line[i] == '\\' && i + 1 < line.size()) ? 2 : 1;
+        if (i >= line.size()) {
+            *error = "unclosed double quote";
+            return std::nullopt;
+        }
+        words.push_back({unescape(line.substr(start, i - start)), true});
+        ++i;
+        if (i < line.size() && !is_blank(line[i])) {
+            *error = "text right after a closing double quote";
+            return std::nullopt;
+        }
+    }
+    return words;
+}
+
+Word command_word(std::string_view arg) {
+    if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"')
+        return {unescape(arg.substr(1, arg.size() - 2)), true};
+    return {std::string(arg), false};
+}
+
+std::optional<double> read_missing(std::string_view word) {
+    if (word.empty() || word[0] != '.') return std::nullopt;
+    if (word.size() == 1) return std::bit_cast<double>(kMissingBits);
+    if (word.size() != 2) return std::nullopt;
+    const char c = word[1];
+    if (c == '_') return std::bit_cast<double>(kMissingUnderscoreBits);
+    if (c >= 'A' && c <= 'Z') return std::bit_cast<double>(missing_bits(c));
+    if (c >= 'a' && c <= 'z') return std::bit_cast<double>(missing_bits(static_cast<char>(c - 'a' + 'A')));
+    return std::nullopt;
+}
+
+NumericWord read_numeric(std::string_view word) {
+    NumericWord out;
+    if (auto missing = read_missing(word)) {
+        out.value = missing;
+        return out;
+    }
+    if (auto number = read_decimal(word, &out.problem)) {
+        out.value = number;
+        return out;
+    }
+    if (!out.problem.empty()) return out;
+    std::size_t length = 0;
+    if (auto days = read_date_part(word, &length, &out.problem)) {
+        if (length == word.size()) {
+            out.value = days;
+            return out;
+        }
+        if (word[length] == 'T') {
+            if (auto seconds = read_time(word.substr(length + 1))) {
+                out.value = *days * 86400.0 + *seconds;
+                return out;
+            }
+        }
+        out.problem.clear();
+    }
+    if (out.problem.empty()) out.problem = "is not a number, date, datetime or missing value";
+    return out;
+}
+
+std::optional<std::string> missing_code(double value) {
+    if (!is_missing(value)) return std::nullopt;
+    const unsigned code = (std::bit_cast<uint64_t>(value) >> 40) & 0xFFu;
+    if (code == 0xFF) return std::string("._");
+    if (code <= 0xFD && code >= 0xE4) return std::string{'.', static_cast<char>('A' + (0xFD - code))};
+    return std::string(".");
+}
+
+std::string format_number(double value) {
+    if (auto code = missing_code(value)) return *code;
+    char buf[64];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    if (ec != std::errc()) return "?";
+    return std::string(buf, ptr);
+}
+
+std::optional<std::string> format_date(double days) {
+    if (!std::isfinite(days)) return std::nullopt;
+    const double day = std::floor(days);
+    int32_t month = 0, mday = 0, year = 0;
+    if (zidmdyd(&month, &mday, &year, day) != 0) return std::nullopt;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", static_cast<int>(year), static_cast<int>(month),
+                  static_cast<int>(mday));
+    return std::string(buf);
+}
+
+std::optional<std::string> format_datetime(double seconds) {
+    if (!std::isfinite(seconds)) return std::nullopt;
+    const double day = std::floor(seconds / 86400.0);
+    auto date = format_date(day);
+    if (!date) return std::nullopt;
+    double rest = seconds - day * 86400.0;
+    if (rest < 0) rest = 0;
+    if (rest >= 86400.0) rest = std::nextafter(86400.0, 0.0);
+    const int32_t whole = trunc32(rest);
+    const double fraction = rest - whole;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%sT%02d:%02d:%02d", date->c_str(), static_cast<int>(whole / 3600),
+                  static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60));
+    std::string out(buf);
+    if (fraction > 0) {
+        char frac[64];
+        auto [ptr, ec] = std::to_chars(frac, frac + sizeof frac, fraction, std::chars_format::fixed);
+        if (ec == std::errc() && ptr - frac > 1) out.append(frac + 1, ptr);  // drop the leading 0
+    }
+    return out;
+}
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            switch (c) {
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default:
+                    if (c < 0x20 || c == 0x7F) {
+                        char buf[8];
+                        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                        out += buf;
+                    } else {
+                        out.push_back(static_cast<char>(c));
+                    }
+            }
+            ++i;
+            continue;
+        }
+        // A well-formed UTF-8 sequence passes as it is; any other byte is \u00XX.
+        std::size_t need = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c <= 0xDF ? 1 : 0;
+        if (c >= 0xF5) need = 0;
+        bool ok = need > 0;
+        for (std::size_t k = 1; ok && k <= need; ++k)
+            ok = i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (ok) {
+            // Reject overlong forms and surrogates.
+            const auto c1 = static_cast<unsigned char>(text[i + 1]);
+            if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) ||
+                (c == 0xF4 && c1 >= 0x90))
+                ok = false;
+        }
+        if (ok) {
+            out.append(text.substr(i, need + 1));
+            i += need + 1;
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+            ++i;
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+}  // namespace kalends::cli

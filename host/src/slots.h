@@ -1,0 +1,54 @@
+// Slot functions of the stand-in's service vectors.
+//
+// For every service of services.def, slot::<name><F> is the function placed
+// in slot S of vector V: it records the service's identification word
+// (V << 32 | S) and calls the implementation F with the arguments unchanged.
+// Printf-style services receive their fixed arguments followed by a va_list.
+//
+//   KALENDS_INSTALL(impl, zmdy, &dates::zmdy);
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "kalends/abi.h"
+#include "standin_impl.h"
+
+namespace kalends::host {
+
+namespace service_id {
+#define KALENDS_SERVICE(name, v, s, ret, params, args) \
+    constexpr int name##_vector = v;                   \
+    constexpr int name##_slot = s;
+#define KALENDS_VSERVICE(name, v, s, ret, params, args, last) \
+    constexpr int name##_vector = v;                          \
+    constexpr int name##_slot = s;
+#include "kalends/services.def"
+}  // namespace service_id
+
+namespace slot {
+#define KALENDS_SLOT_VPARAMS(...) (__VA_ARGS__, va_list ap)
+#define KALENDS_SLOT_VARGS(...) (__VA_ARGS__, ap)
+#define KALENDS_SERVICE(name, v, s, ret, params, args) \
+    template <auto F>                                  \
+    ret name params {                                  \
+        enter_service(v, s);                           \
+        return F args;                                 \
+    }
+#define KALENDS_VSERVICE(name, v, s, ret, params, args, last) \
+    template <auto F>                                         \
+    ret name KALENDS_SLOT_VPARAMS params {                    \
+        enter_service(v, s);                                  \
+        return F KALENDS_SLOT_VARGS args;                     \
+    }
+#include "kalends/services.def"
+#undef KALENDS_SLOT_VPARAMS
+#undef KALENDS_SLOT_VARGS
+}  // namespace slot
+
+#define KALENDS_INSTALL(impl, name, fn)                                                  \
+    (impl).install(::kalends::host::service_id::name##_vector,                         \
+                   ::kalends::host::service_id::name##_slot,                           \
+                   reinterpret_cast<ServiceFn>(&::kalends::host::slot::name<fn>))
+
+}  // namespace kalends::host

@@ -1,0 +1,153 @@
+// Interval counting: discrete (difference of interval indexes) and continuous
+// (whole intervals measured from the first value). Closed form; no allocation.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "kalends/detail/step.h"
+
+namespace kalends::interval {
+
+template <class F>
+double step_aligned(const typename F::Descriptor& d, const typename F::Char* alignment,
+                    typename F::Descriptor* shift_interval, double start, double n);
+
+namespace count_detail {
+
+// Index of x in intervals of period P whose boundaries are the x = r0 (mod P).
+constexpr int64_t index(int64_t x, int64_t P, int64_t r0) {
+    if (P == 1) return x;
+    return floor_div(x + (r0 != 0 ? P - r0 : 0), P);
+}
+
+}  // namespace count_detail
+
+// zintck2: intervals from a to b, counted as boundaries crossed.
+template <class F>
+double count(const typename F::Descriptor& d, double a, double b) {
+    const unsigned code = static_cast<uint8_t>(d.code);
+    const bool custom = code == kIntCustom;
+    auto accepted_special = [custom](double x) {
+        return custom && (is_special(x, 'M') || is_special(x, 'I'));
+    };
+    bool special_a = false;
+    if (is_missing(a)) {
+        if (!accepted_special(a)) return missing();
+        special_a = true;
+    } else if (!(std::fabs(a) <= kValueBound)) {
+        return missing();
+    }
+    if (is_missing(b)) {
+        if (!accepted_special(b)) return missing();
+        return F::custom_count(d, special_a ? a : std::floor(a), b);
+    }
+    if (!(std::fabs(b) <= kValueBound)) return missing();
+    if (!special_a) a = std::floor(a);
+    b = std::floor(b);
+
+    if (code == kIntNone) return b - a;
+    if (code == kIntObs) {
+        if (d.units != 'o') return missing();
+        const double m = d.multiplier == 0 ? 1.0 : static_cast<double>(d.multiplier);
+        return std::floor(b / m) - std::floor(a / m);
+    }
+    if (custom) return F::custom_count(d, a, b);
+    if (code > kIntCustom) {
+        if constexpr (F::kTrace) F::trace("zintck2: invalid intcode=%i", static_cast<int>(code));
+        return missing();
+    }
+    const int64_t m = d.multiplier < 1 ? 1 : d.multiplier;
+    const int64_t s = d.shift;
+
+    if (code < kIntDay) {
+        if (d.units == 'd') {
+            a *= kSecondsPerDay;
+            b *= kSecondsPerDay;
+        } else if (d.units != 's') {
+            return missing();
+        }
+        double unit = 0;
+        switch (code) {
+            case kIntSecond: unit = 1; break;
+            case kIntMinute: unit = 60; break;
+            case kIntHour: unit = 3600; break;
+            default:
+                if constexpr (F::kTrace) F::trace("zintck2: bad intcode=%i", static_cast<int>(code));
+                return missing();
+        }
+        const double P = static_cast<double>(m) * unit;
+        if (P == 1) return b - a;
+        const double shift = s != 0 ? P - static_cast<double>(s) * unit : 0.0;
+        return std::floor((b + shift) / P) - std::floor((a + shift) / P);
+    }
+
+    // Date families.
+    if (d.units == 's') {
+        a = std::floor(a / kSecondsPerDay);
+        b = std::floor(b / kSecondsPerDay);
+    } else if (d.units != 'd') {
+        return missing();
+    }
+    if (a < kFirstDay || a > kLastDay || b < kFirstDay || b > kLastDay) return missing();
+    const int64_t da = static_cast<int64_t>(a);
+    const int64_t db = static_cast<int64_t>(b);
+    using count_detail::index;
+
+    switch (code) {
+        case kIntDay:
+            return static_cast<double>(index(db, m, s) - index(da, m, s));
+        case kIntWeek:
+        case kIntWeekV: {
+            const int64_t r0 = s - (code == kIntWeek ? 5 : 4);
+            return static_cast<double>(index(db, 7 * m, r0) - index(da, 7 * m, r0));
+        }
+        case kIntWeekday: {
+            const WeekPattern<typename F::Descriptor> p(d);
+            if (p.working == 0) return missing();
+            int64_t w = 0;
+            const int64_t ka = p.ordinal(p.back_to_working(da, &w));
+            const int64_t kb = p.ordinal(p.back_to_working(db, &w));
+            return static_cast<double>(index(kb, m, s) - index(ka, m, s));
+        }
+        case kIntYearV: {
+            IsoWeek wa, wb;
+            if (iso_week<F>(a, &wa) != 0 || iso_week<F>(b, &wb) != 0) return missing();
+            const int64_t xa = 52 * wa.year + std::min<int64_t>(wa.week, 52) - kIsoIndexOffset;
+            const int64_t xb = 52 * wb.year + std::min<int64_t>(wb.week, 52) - kIsoIndexOffset;
+            return static_cast<double>(index(xb, 52 * m, s) - index(xa, 52 * m, s));
+        }
+        default:
+            break;
+    }
+    MonthBase base{};
+    if (code == 26 || code == 28 || code == 29 || !month_base(code, &base)) {
+        if constexpr (F::kTrace) F::trace("zintck2: invalid intcode=%i", static_cast<int>(code));
+        return missing();
+    }
+    const int32_t pattern = retail_pattern(code);
+    int32_t ma = 0, dda = 0, ya = 0, mb = 0, ddb = 0, yb = 0;
+    if (retail_split<F>(&ma, &dda, &ya, pattern, a) != 0) return missing();
+    if (retail_split<F>(&mb, &ddb, &yb, pattern, b) != 0) return missing();
+    const int64_t P = base.months * m;
+    return static_cast<double>(index(month_base_index(code, yb, mb, ddb), P, s) -
+                               index(month_base_index(code, ya, ma, dda), P, s));
+}
+
+// zintck3: whole intervals from a to b, measured from a itself (SAME
+// alignment); never more than the discrete count.
+template <class F>
+double count_continuous(const typename F::Descriptor& d, double a, double b) {
+    const double c = count<F>(d, a, b);
+    if (is_missing(c)) return missing();
+    static constexpr typename F::Char kSame[] = {'S', 0};
+    const double e = step_aligned<F>(d, kSame, nullptr, a, c);
+    if (is_missing(e)) return missing();
+    if (e <= b) return c;
+    const double f = step_aligned<F>(d, kSame, nullptr, a, c - 1);
+    if (is_missing(f) || f > b) return missing();
+    return c - 1;
+}
+
+}  // namespace kalends::interval

@@ -1,0 +1,264 @@
+// Interval stepping: the beginning of the interval n intervals from the one
+// holding a start value. Closed form for every family; no allocation.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "kalends/detail/calendar.h"
+
+namespace kalends::interval {
+
+// ---- WEEKDAY ----
+
+// A weekend pattern: the flags of a descriptor and its working-day count,
+// taken from the flags themselves (0 when every day is a weekend day).
+template <class D>
+struct WeekPattern {
+    bool weekend[7];
+    int64_t working = 0;
+
+    explicit WeekPattern(const D& d) {
+        for (int i = 0; i < 7; ++i) {
+            weekend[i] = d.weekend[i] != 0;
+            working += weekend[i] ? 0 : 1;
+        }
+    }
+
+    static int64_t index_of(int64_t day) { return floor_mod(day + 5, 7); }  // 0 Sunday
+
+    // The last working day not after day; *w receives its weekday index.
+    int64_t back_to_working(int64_t day, int64_t* w) const {
+        int64_t i = index_of(day);
+        while (weekend[i]) {
+            i = (i + 6) % 7;
+            --day;
+        }
+        *w = i;
+        return day;
+    }
+
+    // Working days numbered consecutively; day must be a working day.
+    int64_t ordinal(int64_t day) const {
+        const int64_t q = floor_div(day, 7);
+        int64_t k = working * q;
+        for (int64_t j = 1; j <= day - 7 * q; ++j) k += weekend[(j + 5) % 7] ? 0 : 1;
+        return k;
+    }
+
+    // Moves a working day (weekday index w) by steps working days, either way.
+    int64_t advance(int64_t day, int64_t w, int64_t steps) const {
+        day += 7 * floor_div(steps, working);
+        for (int64_t r = floor_mod(steps, working); r > 0; --r) {
+            do {
+                w = (w + 1) % 7;
+                ++day;
+            } while (weekend[w]);
+        }
+        return day;
+    }
+};
+
+// WEEKDAY stepping on whole days; m is at least 1. False when refused.
+template <class F>
+bool weekday(const typename F::Descriptor& d, int64_t day, int64_t n, int64_t m, int64_t s,
+             int64_t* out) {
+    const WeekPattern<typename F::Descriptor> p(d);
+    if (p.working == 0) return false;
+    if (n != 0 && kOverflowGuard / std::llabs(n) < m) return false;
+    int64_t w = 0;
+    day = p.back_to_working(day, &w);
+    int64_t steps = n * m;
+    if (m > 1) {
+        // Groups of m working days begin at the ordinals congruent to s.
+        const int64_t shift = s != 0 ? m - s : 0;
+        steps -= floor_mod(p.ordinal(day) + shift, m);
+    }
+    *out = p.advance(day, w, steps);
+    return true;
+}
+
+// ---- Month-based families ----
+
+struct MonthBase {
+    int64_t per_year;  // base units per year
+    int64_t longest;   // longest base unit in days
+    int64_t months;    // base units per period for m = 1
+};
+
+// Base unit of a month-based code; false for a code that is not one.
+constexpr bool month_base(unsigned code, MonthBase* b) {
+    switch (code) {
+        case kIntTenday: *b = {36, 11, 1}; return true;
+        case kIntSemimonth: *b = {24, 16, 1}; return true;
+        case kIntMonth: case kIntR445Mon: case kIntR454Mon: case kIntR544Mon: *b = {12, 31, 1}; return true;
+        case kIntQtr: case kIntR445Qtr: case kIntR454Qtr: case kIntR544Qtr: *b = {12, 31, 3}; return true;
+        case kIntSemiyear: *b = {12, 31, 6}; return true;
+        case kIntYear: case kIntR445Yr: case kIntR454Yr: case kIntR544Yr: *b = {12, 31, 12}; return true;
+        default: return false;
+    }
+}
+
+// Base index of a (year, month, day of month) in the units of a month-based code.
+constexpr int64_t month_base_index(unsigned code, int64_t year, int64_t month, int64_t dom) {
+    const int64_t M = 12 * (year - 1960) + (month - 1);
+    if (code == kIntTenday) return 3 * M + (dom > 10) + (dom > 20);
+    if (code == kIntSemimonth) return 2 * M + (dom > 15);
+    return M;
+}
+
+// Month-based stepping of a whole day; false when refused.
+template <class F>
+bool yearbase(unsigned code, int64_t n, int64_t m, int64_t s, int64_t day, double* out) {
+    MonthBase b{};
+    if (!month_base(code, &b)) {
+        if constexpr (F::kTrace) F::trace("zintnx2: yearbase: bad intcode=%i", static_cast<int>(code));
+        return false;
+    }
+    const int32_t pattern = retail_pattern(code);
+    int32_t month = 0, dom = 0, year = 0;
+    if (retail_split<F>(&month, &dom, &year, pattern, static_cast<double>(day)) != 0) return false;
+    const int64_t I = month_base_index(code, year, month, dom);
+    const int64_t P = b.months * m;
+    if (n != 0 && kOverflowGuard / std::llabs(n) < b.longest * P) return false;
+    int64_t T = 0;
+    if (P == 1) {
+        T = I + n;
+    } else {
+        const int64_t shift = s != 0 ? P - s : 0;
+        T = P * (n + floor_div(I + shift, P)) - shift;
+    }
+    const int64_t target_year = 1960 + floor_div(T, b.per_year);
+    if (target_year < kFirstTargetYear || target_year > kLastTargetYear) return false;
+    const int64_t r = floor_mod(T, b.per_year);
+    int64_t tm = r + 1, td = 1;
+    if (code == kIntTenday) {
+        tm = r / 3 + 1;
+        td = 1 + 10 * (r % 3);
+    } else if (code == kIntSemimonth) {
+        tm = r / 2 + 1;
+        td = (T % 2 == 0) ? 1 : 16;
+    }
+    if (pattern == 0) {
+        *out = F::mdy(static_cast<int32_t>(tm), static_cast<int32_t>(td), static_cast<int32_t>(target_year));
+    } else {
+        *out = iso_date<F>(target_year, kRetailWeeks[retail_row(pattern)][tm - 1] + 1, 1);
+    }
+    return !is_missing(*out);
+}
+
+// ---- ISO years ----
+
+template <class F>
+bool yearv(int64_t day, int64_t n, int64_t m, int64_t s, double* out) {
+    IsoWeek iso;
+    if (iso_week<F>(static_cast<double>(day), &iso) != 0) return false;
+    const int64_t week = floor_mod(s, 52) + 1;
+    int64_t u = iso.year - floor_mod(iso.year - 1960, m) + floor_div(s, 52);
+    if (u > iso.year || (u == iso.year && week > iso.week)) u -= m;
+    // Any step the guard refuses would leave the years of the day range.
+    if (n != 0 && kOverflowGuard / std::llabs(n) < m) return false;
+    const int64_t target = u + m * n;
+    if (target < kFirstTargetYear || target > kLastTargetYear) return false;
+    *out = iso_date<F>(target, week, 1);
+    return !is_missing(*out);
+}
+
+// ---- zintnx2 ----
+
+template <class F>
+double step(const typename F::Descriptor& d, double start, double n) {
+    const unsigned code = static_cast<uint8_t>(d.code);
+    const bool custom = code == kIntCustom;
+    bool special_start = false;
+    if (is_missing(start)) {
+        if (!custom || !(is_special(start, 'M') || is_special(start, 'I'))) return missing();
+        special_start = true;
+    } else if (!std::isfinite(start)) {
+        return missing();
+    }
+    if (is_missing(n) || std::fabs(n) > kStepBound) return missing();
+    if (!special_start) start = std::floor(start + kStepFuzz);
+    n = std::floor(n + kStepFuzz);
+
+    if (code == kIntNone) return start + n;
+    if (code == kIntObs) {
+        if (d.units != 'o') return missing();
+        const double m = d.multiplier == 0 ? 1.0 : static_cast<double>(d.multiplier);
+        if (m == 1.0) return start + n;
+        return std::floor(start / m) * m + static_cast<double>(d.shift) + m * n;
+    }
+    if (custom) return F::custom_step(d, start, n, false);
+    if (code > kIntCustom) {
+        if constexpr (F::kTrace) F::trace("zintnx2: bad intcode=%i", static_cast<int>(code));
+        return missing();
+    }
+    const int64_t m = d.multiplier < 1 ? 1 : d.multiplier;
+    const int64_t s = d.shift;
+
+    if (code < kIntDay) {
+        if (d.units != 's') return missing();
+        double unit = 0;
+        switch (code) {
+            case kIntSecond: unit = 1; break;
+            case kIntMinute: unit = 60; break;
+            case kIntHour: unit = 3600; break;
+            default:
+                if constexpr (F::kTrace) F::trace("zintnx2: bad intcode=%i", static_cast<int>(code));
+                return missing();
+        }
+        const double P = static_cast<double>(m) * unit;
+        const double shift = s != 0 ? P - static_cast<double>(s) * unit : 0.0;
+        return std::fma(P, n + std::floor((start + shift) / P), -shift);
+    }
+
+    // Date families.
+    double day_value = start;
+    if (d.units == 's') {
+        day_value = std::floor(start / kSecondsPerDay);
+    } else if (d.units != 'd') {
+        return missing();
+    }
+    if (day_value < kFirstDay || day_value > kLastDay) return missing();
+    const int64_t day = static_cast<int64_t>(day_value);
+    const int64_t steps = static_cast<int64_t>(n);  // |n| <= 2^53 + 1
+
+    double result = 0;
+    switch (code) {
+        case kIntDay:
+        case kIntWeek:
+        case kIntWeekV: {
+            const int64_t P = code == kIntDay ? m : 7 * m;
+            const int64_t r0 = code == kIntDay ? s : (code == kIntWeek ? s - 5 : s - 4);
+            if (steps != 0 && kOverflowGuard / std::llabs(steps) < P) return missing();
+            if (P == 1) {
+                result = static_cast<double>(day + steps);
+            } else {
+                const int64_t shift = r0 != 0 ? P - r0 : 0;
+                result = static_cast<double>(P * (steps + floor_div(day + shift, P)) - shift);
+            }
+            break;
+        }
+        case kIntWeekday: {
+            int64_t out = 0;
+            if (!weekday<F>(d, day, steps, m, s, &out)) return missing();
+            result = static_cast<double>(out);
+            break;
+        }
+        case kIntYearV:
+            if (!yearv<F>(day, steps, m, s, &result)) return missing();
+            break;
+        default:
+            if (code == 26 || code == 28 || code == 29) {  // no family
+                if constexpr (F::kTrace) F::trace("zintnx2: bad intcode=%i", static_cast<int>(code));
+                return missing();
+            }
+            if (!yearbase<F>(code, steps, m, s, day, &result)) return missing();
+            break;
+    }
+    if (!(result >= kFirstDay && result <= kLastDay)) return missing();
+    return d.units == 's' ? result * kSecondsPerDay : result;
+}
+
+}  // namespace kalends::interval

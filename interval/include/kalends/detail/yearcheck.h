@@ -1,0 +1,34 @@
+// The year check with the two-digit-year cutoff, generic over the flavour
+// (see flavour.h).
+#pragma once
+
+#include <cstdint>
+
+#include "kalends/shell.h"
+
+namespace kalends::interval::detail {
+
+constexpr int32_t kFirstYear = 1582;
+constexpr int32_t kLastYear = 20000;
+
+// 0 usable, 1 not, 2 missing. Mode 0 rejects two-digit years; 1 expands them
+// and writes the expanded year back; any other mode expands without writing.
+template <class F>
+int32_t zyrcheck(double* year, int32_t mode) {
+    if (year == nullptr) return 1;
+    if (is_missing(*year)) return 2;
+    if (*year < 0) return 1;  // also -0.5: no two-digit year
+    const int32_t y = trunc32(*year);
+    if (y == std::numeric_limits<int32_t>::min()) return 1;  // beyond any calendar
+    int64_t expanded = y;
+    if (y <= 99) {
+        if (mode == 0) return 1;
+        const int64_t c = F::year_cutoff();
+        const int64_t e = ((c % 100) + 100) % 100;
+        expanded = y + c - e + (y < e ? 100 : 0);
+        if (mode == 1) *year = static_cast<double>(expanded);
+    }
+    return (expanded < kFirstYear || expanded > kLastYear) ? 1 : 0;
+}
+
+}  // namespace kalends::interval::detail

@@ -1,0 +1,17 @@
+// Aligned stepping for the host.
+#include "kalends/detail/align.h"
+#include "kalends/interval_arith.h"
+#include "kalends/interval_names.h"
+
+namespace kalends::interval {
+
+int32_t HostFlavour::shift_interval(const Descriptor& d, Descriptor* out) { return zintshft(&d, out); }
+
+}  // namespace kalends::interval
+
+extern "C" double zintnx3(const IntervalDescriptor* d, const char* alignment,
+                          IntervalDescriptor* shift_interval, double start, double n) {
+    if (d == nullptr) return kalends::missing();
+    return kalends::interval::step_aligned<kalends::interval::HostFlavour>(*d, alignment, shift_interval,
+                                                                           start, n);
+}

@@ -1,0 +1,8 @@
+// Interval fitting: host build.
+#include "kalends/detail/fit.h"
+#include "kalends/detail/flavour.h"
+#include "kalends/interval_fit.h"
+
+extern "C" int32_t zintfit(const char* units, IntervalDescriptor* d, IntervalGuessInfo* info, double a, double b) {
+    return kalends::interval::fit<kalends::interval::HostFlavour>(units, d, info, a, b);
+}

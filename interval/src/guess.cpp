@@ -1,0 +1,8 @@
+// Interval guessing: host build.
+#include "kalends/detail/flavour.h"
+#include "kalends/detail/guess.h"
+#include "kalends/interval_fit.h"
+
+extern "C" int32_t zintget(IntervalDescriptor* d, IntervalGuessInfo* info, double x1, double x2, double x3) {
+    return kalends::interval::guess<kalends::interval::HostFlavour>(d, info, x1, x2, x3);
+}

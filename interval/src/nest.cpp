@@ -1,0 +1,9 @@
+// Interval nesting: host build.
+#include "kalends/detail/flavour.h"
+#include "kalends/detail/nest.h"
+#include "kalends/interval_fit.h"
+
+extern "C" double zintc(const IntervalDescriptor* a, const IntervalDescriptor* b) {
+    if (a == nullptr || b == nullptr) return kalends::missing();
+    return kalends::interval::nest<kalends::interval::HostFlavour>(*a, *b);
+}

@@ -1,0 +1,8 @@
+// The year check: host build.
+#include "kalends/detail/flavour.h"
+#include "kalends/detail/yearcheck.h"
+#include "kalends/interval_names.h"
+
+extern "C" int32_t zyrcheck(double* year, int32_t mode) {
+    return kalends::interval::detail::zyrcheck<kalends::interval::HostFlavour>(year, mode);
+}

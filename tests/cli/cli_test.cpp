@@ -1,0 +1,456 @@
+// The kalends command, run as a user runs it.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// A scratch directory with a plug-in folder that holds the test deliverable.
+class CommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kalends-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        plugins_ = dir_ / "plugins";
+        fs::create_directories(plugins_);
+#ifdef KALENDS_TEST_PLUGIN
+        fs::copy_file(KALENDS_TEST_PLUGIN, plugins_ / "qebtestx.so");
+        have_plugin_ = true;
+#endif
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Runs kalends with args; env entries replace the caller's KALENDS_* variables
+    // (which are all removed); stdin_text feeds standard input.
+    Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+            const std::string& stdin_text = "") {
+        const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
+        std::ofstream(in, std::ios::binary) << stdin_text;
+        std::vector<std::string> env_strings;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "KALENDS_", 8) != 0) env_strings.emplace_back(*e);
+        for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+        std::vector<char*> envp;
+        for (auto& s : env_strings) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argv_strings{KALENDS_COMMAND};
+        argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& s : argv_strings) argv.push_back(s.data());
+        argv.push_back(nullptr);
+
+        Outcome r;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fi = open(in.c_str(), O_RDONLY);
+            const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fi < 0 || fo < 0 || fe < 0) _exit(126);
+            dup2(fi, 0);
+            dup2(fo, 1);
+            dup2(fe, 2);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+
+    // kalends with the test plug-in folder.
+    Outcome kalends(std::vector<std::string> args, const std::map<std::string, std::string>& env = {},
+                const std::string& stdin_text = "") {
+        args.insert(args.begin(), "--plugins=" + plugins_.string());
+        return run(args, env, stdin_text);
+    }
+
+    fs::path dir_, plugins_;
+    bool have_plugin_ = false;
+};
+
+#define NEED_PLUGIN() \
+    if (!have_plugin_) GTEST_SKIP() << "the test deliverable is not built"
+
+TEST_F(CommandTest, HelpAndUsageErrors) {
+    Outcome help = run({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("usage: kalends"), std::string::npos);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{}, "no command"},
+        {{"frobnicate"}, "unknown command frobnicate"},
+        {{"call"}, "needs a function name"},
+        {{"call", "X", "--batch", "f"}, "not both"},
+        {{"call", "X", "--bogus"}, "unknown option --bogus"},
+        {{"call", "X", "--capacity"}, "--capacity needs a value"},
+        {{"call", "X", "--capacity=-1"}, "--capacity takes a whole number"},
+        {{"call", "X", "--capacity", "12abc"}, "--capacity takes a whole number"},
+        {{"call", "X", "--as=month"}, "--as takes date or datetime"},
+        {{"call", "X", "--json=1"}, "--json takes no value"},
+        {{"call", "X", "--yearcutoff=26"}, "year cutoff must be a year"},
+    };
+    for (const auto& c : cases) {
+        Outcome r = kalends(c.args);
+        EXPECT_EQ(r.exit_code, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.message;
+    }
+}
+
+TEST_F(CommandTest, BadPluginDirectory) {
+    // A directory that does not exist: listed own functions, a warning, exit 1.
+    Outcome missing = run({"--plugins", (dir_ / "nowhere").string(), "functions"});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.err.find("cannot read the plug-in directory"), std::string::npos) << missing.err;
+
+    // A file that is not a deliverable next to one that is.
+    std::ofstream(plugins_ / "broken.so") << "not a shared library";
+    Outcome listed = kalends({"functions"});
+    EXPECT_EQ(listed.exit_code, 1);
+    EXPECT_NE(listed.err.find("cannot load " + (plugins_ / "broken.so").string()), std::string::npos) << listed.err;
+    EXPECT_EQ(lines(listed.err).size(), 1u) << listed.err;
+    if (have_plugin_) {
+        EXPECT_NE(listed.out.find("qebtestx"), std::string::npos) << listed.out;
+    }
+
+    // Calling a function nobody offers names the load problem.
+    Outcome call = kalends({"call", "NOSUCH", "1"});
+    EXPECT_EQ(call.exit_code, 1);
+    EXPECT_NE(call.out.find("error: unknown function NOSUCH"), std::string::npos) << call.out;
+    EXPECT_NE(call.out.find("broken.so"), std::string::npos) << call.out;
+}
+
+TEST_F(CommandTest, UnknownFunction) {
+    Outcome r = kalends({"call", "NOSUCH"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "error: unknown function NOSUCH\n");
+    Outcome j = kalends({"--json", "call", "NOSUCH"});
+    EXPECT_EQ(j.exit_code, 1);
+    EXPECT_EQ(j.out, "{\"error\":\"unknown function NOSUCH\"}\n");
+}
+
+TEST_F(CommandTest, UnreadableBatchFile) {
+    Outcome r = kalends({"call", "--batch", (dir_ / "absent.txt").string()});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
+}
+
+
+TEST_F(CommandTest, ListsFunctions) {
+    NEED_PLUGIN();
+    Outcome r = kalends({"functions"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto out = lines(r.out);
+    auto has = [&](const std::string& name, const std::string& rest) {
+        for (const auto& line : out) {
+            std::istringstream words(line);
+            std::string first;
+            words >> first;
+            std::string others, w;
+            while (words >> w) others += (others.empty() ? "" : " ") + w;
+            if (first == name) return others == rest;
+        }
+        return false;
+    };
+    EXPECT_TRUE(has("TSTNUM", "qebtestx 1-3 numeric numeric,character,either")) << r.out;
+    EXPECT_TRUE(has("TSTCHAR", "qebtestx 1-2 character character,numeric")) << r.out;
+}
+
+// TSTNUM(n, text, extra) is n + length(text) + extra: argument 1 shows how a
+// numeric word is read (as a whole number >= 0), argument 3 (numeric or
+// character) shows the exact value read, plus 1 for the text "x".
+TEST_F(CommandTest, ReadsNumericWords) {
+    NEED_PLUGIN();
+    struct Case {
+        std::string word;
+        std::string first;  // output of TSTNUM word
+        std::string third;  // output of TSTNUM 0 x word
+    } cases[] = {
+        {"12", "12", "13"},
+        {"+7", "7", "8"},
+        {"2e3", "2000", "2001"},
+        {"-1.5", ".\tstatus=120836\tflags=1", "-0.5"},
+        {"1960-01-01", "0", "1"},
+        {"2000-02-29", "14669", "14670"},
+        {"2026-12-14", "24454", "24455"},
+        {"1582-01-01", ".\tstatus=120836\tflags=1", "-138060"},
+        {"20000-12-31", "6589335", "6589336"},
+        {"1960-01-02T00:00:01", "86401", "86402"},
+        {"1960-01-01T00:00:00.5", "0", "1.5"},
+        {"1959-12-31T23:59:59", ".\tstatus=120836\tflags=1", "0"},
+        {".", ".\tstatus=120833\tflags=1", ".\tstatus=120833\tflags=0,0,1"},
+        {"._", ".\tstatus=120833\tflags=1", ".\tstatus=120833\tflags=0,0,1"},
+        {".Z", ".\tstatus=120833\tflags=1", ".\tstatus=120833\tflags=0,0,1"},
+        {".a", ".\tstatus=120833\tflags=1", ".\tstatus=120833\tflags=0,0,1"},
+    };
+    for (const auto& c : cases) {
+        Outcome first = kalends({"call", "TSTNUM", c.word});
+        EXPECT_EQ(first.exit_code, 0) << c.word << first.out;
+        EXPECT_EQ(first.out, c.first + "\n") << c.word;
+        Outcome third = kalends({"call", "TSTNUM", "0", "x", c.word});
+        EXPECT_EQ(third.exit_code, 0) << c.word << third.out;
+        EXPECT_EQ(third.out, c.third + "\n") << c.word;
+    }
+}
+
+TEST_F(CommandTest, RefusesWordsOfTheWrongType) {
+    NEED_PLUGIN();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"TSTNUM", "4000-02-29"}, "argument 1 of TSTNUM: \"4000-02-29\" is not a day of the calendar"},
+        {{"TSTNUM", "1581-12-31"}, "\"1581-12-31\" is not a day of the calendar"},
+        {{"TSTNUM", "2026-02-30"}, "\"2026-02-30\" is not a day of the calendar"},
+        {{"TSTNUM", "2026-13-01"}, "\"2026-13-01\" is not a day of the calendar"},
+        {{"TSTNUM", "20001-01-01"}, "\"20001-01-01\" is not a day of the calendar"},
+        {{"TSTNUM", "2026-12-14T24:00:00"}, "is not a number, date, datetime or missing value"},
+        {{"TSTNUM", "2026-12-14T10:30"}, "is not a number, date, datetime or missing value"},
+        {{"TSTNUM", "26-12-14"}, "is not a number, date, datetime or missing value"},
+        {{"TSTNUM", "abc"}, "\"abc\" is not a number, date, datetime or missing value"},
+        {{"TSTNUM", "nan"}, "is not a number"},
+        {{"TSTNUM", "-inf"}, "is not a number"},
+        {{"TSTNUM", "0x10"}, "is not a number"},
+        {{"TSTNUM", "1e999"}, "\"1e999\" is out of the range of numbers"},
+        {{"TSTNUM", ".AB"}, "is not a number"},
+        {{"TSTNUM", "\"12\""}, "argument 1 of TSTNUM: \"12\" is a quoted text where a number is needed"},
+        {{"TSTNUM", "0", "x", "abc"}, "argument 3 of TSTNUM: \"abc\" is not a number, date, datetime or missing value (quote a text"},
+        {{"TSTNUM"}, "TSTNUM takes 1 to 3 arguments, 0 given"},
+        {{"TSTNUM", "1", "a", "2", "3"}, "TSTNUM takes 1 to 3 arguments, 4 given"},
+        {{"TSTCHAR", "a", "two"}, "argument 2 of TSTCHAR: \"two\" is not a number"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"call"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = kalends(args);
+        EXPECT_EQ(r.exit_code, 1) << c.message;
+        EXPECT_EQ(r.out.rfind("error: ", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(lines(r.out).size(), 1u) << r.out;
+    }
+}
+
+TEST_F(CommandTest, TextsAndEitherArguments) {
+    NEED_PLUGIN();
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"TSTNUM", "0", "x", "\"abcd\""}, "5"},       // a quoted word is a text: 1 + 4
+        {{"TSTNUM", "0", "x", "\"12\""}, "3"},         // even when it reads as a number
+        {{"TSTNUM", "0", "x", "\"\""}, "1"},           // the empty text
+        {{"TSTNUM", "0", "\"a b\"", "1"}, "4"},        // quotes around a character word are removed
+        {{"TSTNUM", "5", "   "}, ".\tstatus=120836\tflags=0,1"},
+        {{"TSTCHAR", "abc", "3"}, "ABCABCABC"},
+        {{"TSTCHAR", "\"say \\\"hi\\\" \\\\ ok\""}, "SAY \"HI\" \\ OK"},
+        {{"TSTCHAR", "\"12\""}, "12"},
+        {{"TSTCHAR", "a", "101"}, "\tstatus=120836\tflags=0,1"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"call"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = kalends(args);
+        EXPECT_EQ(r.exit_code, 0) << c.out << r.out;
+        EXPECT_EQ(r.out, c.out + "\n");
+    }
+}
+
+TEST_F(CommandTest, CharacterResultCapacity) {
+    NEED_PLUGIN();
+    EXPECT_EQ(kalends({"call", "TSTCHAR", "abc", "3", "--capacity", "5"}).out, "ABCAB\n");
+    EXPECT_EQ(kalends({"--capacity=0", "call", "TSTCHAR", "abc"}).out, "\n");
+    // The default capacity is 200 bytes.
+    std::string full;
+    while (full.size() < 200) full += "ABC";
+    EXPECT_EQ(kalends({"call", "TSTCHAR", "abc", "100"}).out, full.substr(0, 200) + "\n");
+}
+
+TEST_F(CommandTest, JsonOutput) {
+    NEED_PLUGIN();
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"TSTNUM", "5", "abc", "2.5"}, R"({"function":"TSTNUM","result":10.5,"status":0,"flags":[0,0,0],"log":[]})"},
+        {{"tstnum", ".B"}, R"({"function":"TSTNUM","result":".","status":120833,"flags":[1],"log":[]})"},
+        {{"TSTCHAR", "\"a\\\"b\\\\\tc\""}, "{\"function\":\"TSTCHAR\",\"result\":\"A\\\"B\\\\\\tC\",\"status\":0,\"flags\":[0],\"log\":[]}"},
+        {{"TSTCHAR", "caf\xc3\xa9\xff"}, "{\"function\":\"TSTCHAR\",\"result\":\"CAF\xc3\xa9\\u00ff\",\"status\":0,\"flags\":[0],\"log\":[]}"},
+        {{"NOSUCH"}, R"({"error":"unknown function NOSUCH"})"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--json", "call"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = kalends(args);
+        EXPECT_EQ(r.out, c.out + "\n");
+    }
+}
+
+TEST_F(CommandTest, AsDateAndDatetime) {
+    NEED_PLUGIN();
+    EXPECT_EQ(kalends({"call", "TSTNUM", "14669", "--as", "date"}).out, "2000-02-29\n");
+    EXPECT_EQ(kalends({"--as=date", "call", "TSTNUM", "0", "x", "-1.5"}).out, "1959-12-31\n");  // -0.5 floors
+    EXPECT_EQ(kalends({"call", "TSTNUM", "6589335", "--as", "date"}).out, "20000-12-31\n");
+    EXPECT_EQ(kalends({"call", "TSTNUM", "6589336", "--as", "date"}).out, "6589336\n");  // past the calendar
+    EXPECT_EQ(kalends({"call", "TSTNUM", "86401", "--as", "datetime"}).out, "1960-01-02T00:00:01\n");
+    EXPECT_EQ(kalends({"call", "TSTNUM", "0", "x", "1960-01-01T00:00:00.5", "--as", "datetime"}).out,
+              "1960-01-01T00:00:01.5\n");
+    EXPECT_EQ(kalends({"call", "TSTNUM", ".", "--as", "date"}).out, ".\tstatus=120833\tflags=1\n");
+    EXPECT_EQ(kalends({"--json", "--as", "date", "call", "TSTNUM", "24454"}).out,
+              R"({"function":"TSTNUM","result":"2026-12-14","status":0,"flags":[0],"log":[]})" "\n");
+}
+
+TEST_F(CommandTest, OptionsBeforeAndAfterCall) {
+    NEED_PLUGIN();
+    const std::string expected = "ABC\n";
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--capacity", "3", "call", "TSTCHAR", "abcdef"},
+             {"--capacity=3", "call", "TSTCHAR", "abcdef"},
+             {"call", "--capacity", "3", "TSTCHAR", "abcdef"},
+             {"call", "TSTCHAR", "abcdef", "--capacity=3"},
+             {"call", "TSTCHAR", "--capacity", "3", "abcdef"},
+         }) {
+        Outcome r = kalends(args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, expected) << args.back();
+    }
+    // After -- every word is an argument; a negative number is never an option.
+    EXPECT_EQ(kalends({"call", "TSTCHAR", "--", "--json"}).out, "--JSON\n");
+    EXPECT_EQ(kalends({"call", "TSTNUM", "0", "x", "-2"}).out, "-1\n");
+}
+
+TEST_F(CommandTest, FlagWinsOverEnvironment) {
+    NEED_PLUGIN();
+    const std::string nowhere = (dir_ / "nowhere").string();
+    // The plug-in directory.
+    EXPECT_EQ(run({"call", "TSTNUM", "1"}, {{"KALENDS_PLUGINS", plugins_.string()}}).out, "1\n");
+    Outcome flag = run({"--plugins", plugins_.string(), "call", "TSTNUM", "1"}, {{"KALENDS_PLUGINS", nowhere}});
+    EXPECT_EQ(flag.out, "1\n");
+    EXPECT_EQ(flag.err, "");
+    Outcome env_only = run({"call", "TSTNUM", "1"}, {{"KALENDS_PLUGINS", nowhere}});
+    EXPECT_EQ(env_only.exit_code, 1);
+    EXPECT_NE(env_only.err.find(nowhere), std::string::npos);
+    // The year cutoff: a bad environment value is refused unless a flag replaces it;
+    // an empty one is accepted (the option is set without a value).
+    EXPECT_EQ(kalends({"call", "TSTNUM", "1"}, {{"KALENDS_YEARCUTOFF", "abc"}}).exit_code, 2);
+    EXPECT_EQ(kalends({"call", "TSTNUM", "1", "--yearcutoff", "1950"}, {{"KALENDS_YEARCUTOFF", "abc"}}).out, "1\n");
+    EXPECT_EQ(kalends({"call", "TSTNUM", "1"}, {{"KALENDS_YEARCUTOFF", ""}}).out, "1\n");
+    EXPECT_EQ(kalends({"call", "TSTNUM", "1", "--yearcutoff="}, {{"KALENDS_YEARCUTOFF", "abc"}}).out, "1\n");
+    // Text options take any value, the empty one included.
+    EXPECT_EQ(kalends({"call", "TSTNUM", "1", "--eventds=", "--intervalds", "X=LIB.MEM"},
+                      {{"KALENDS_EVENTDS", "(DEFAULTS)"}, {"KALENDS_INTERVALDS", ""}})
+                  .out,
+              "1\n");
+}
+
+TEST_F(CommandTest, BatchGoesOnAfterBadLines) {
+    NEED_PLUGIN();
+    const std::string batch =
+        "# a comment\n"
+        "\n"
+        "TSTNUM 1\n"
+        "NOSUCH 1\n"
+        "TSTNUM \"x\"\n"
+        "  tstchar \"two words\" 1\r\n"
+        "TSTCHAR \"unclosed\n"
+        "TSTCHAR \"glued\"x\n"
+        "TSTNUM .\n"
+        "TSTNUM 2 abc\n";
+    const std::vector<std::string> expected{
+        "1",
+        "error: line 4: unknown function NOSUCH",
+        "error: line 5: argument 1 of TSTNUM: \"x\" is a quoted text where a number is needed",
+        "TWO WORDS",
+        "error: line 7: unclosed double quote",
+        "error: line 8: text right after a closing double quote",
+        ".\tstatus=120833\tflags=1",
+        "5",
+    };
+    std::ofstream(dir_ / "calls.txt") << batch;
+    Outcome file = kalends({"call", "--batch", (dir_ / "calls.txt").string()});
+    EXPECT_EQ(file.exit_code, 1);
+    EXPECT_EQ(lines(file.out), expected);
+    Outcome in = kalends({"--batch=-", "call"}, {}, batch);
+    EXPECT_EQ(in.exit_code, 1);
+    EXPECT_EQ(lines(in.out), expected);
+
+    Outcome json = kalends({"call", "--json", "--batch", "-"}, {}, "TSTNUM 1\nNOSUCH\n");
+    EXPECT_EQ(lines(json.out), (std::vector<std::string>{
+                                   R"({"function":"TSTNUM","result":1,"status":0,"flags":[0],"log":[]})",
+                                   R"({"error":"line 2: unknown function NOSUCH"})"}));
+
+    // Every line called, whatever the statuses: exit 0.
+    Outcome good = kalends({"call", "--batch", "-"}, {}, "TSTNUM .\nTSTCHAR a 101\n");
+    EXPECT_EQ(good.exit_code, 0);
+    EXPECT_EQ(lines(good.out).size(), 2u);
+}
+
+TEST_F(CommandTest, LogGoesToStandardError) {
+    // INTNX, the command's own function, logs an interval name it cannot read.
+    if (kalends({"functions"}).out.find("INTNX ") == std::string::npos) GTEST_SKIP() << "no INTNX yet";
+    Outcome plain = kalends({"call", "INTNX", "NOSUCHINTERVAL", "0", "1"});
+    EXPECT_EQ(plain.exit_code, 0);
+    EXPECT_EQ(plain.out, ".\tstatus=120836\tflags=1,0,0\n");
+    EXPECT_NE(plain.err.find("NOSUCHINTERVAL"), std::string::npos) << plain.err;
+
+    Outcome json = kalends({"--json", "call", "INTNX", "NOSUCHINTERVAL", "0", "1"});
+    EXPECT_EQ(json.out.rfind(R"({"function":"INTNX","result":".","status":120836,"flags":[1,0,0],"log":[{"catalogue":)", 0),
+              0u)
+        << json.out;
+    EXPECT_NE(json.out.find("NOSUCHINTERVAL"), std::string::npos) << json.out;
+    EXPECT_NE(json.err.find("NOSUCHINTERVAL"), std::string::npos) << json.err;
+
+    // Each call reports only its own records.
+    Outcome batch = kalends({"--json", "call", "--batch", "-"}, {}, "INTNX NOSUCHINTERVAL 0 1\nTSTNUM 1\n");
+    if (have_plugin_) {
+        EXPECT_NE(batch.out.find(R"({"function":"TSTNUM","result":1,"status":0,"flags":[0],"log":[]})"),
+                  std::string::npos)
+            << batch.out;
+    }
+}
+
+}  // namespace

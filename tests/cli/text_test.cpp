@@ -1,0 +1,109 @@
+// What kalends writes for values no test function returns, and the edges of
+// its word reading.
+#include "text.h"
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "kalends/host.h"
+#include "kalends/shell.h"
+
+namespace kalends::cli {
+namespace {
+
+TEST(MissingCode, EveryCodeByteAndOtherNaNs) {
+    EXPECT_EQ(missing_code(std::bit_cast<double>(kMissingBits)), ".");
+    EXPECT_EQ(missing_code(std::bit_cast<double>(kMissingUnderscoreBits)), "._");
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        const double x = std::bit_cast<double>(missing_bits(c));
+        EXPECT_EQ(missing_code(x), std::string({'.', c}));
+        EXPECT_EQ(format_number(x), std::string({'.', c}));
+        // What is read back is the same value.
+        ASSERT_TRUE(read_missing(std::string({'.', c})));
+        EXPECT_EQ(std::bit_cast<uint64_t>(*read_missing(std::string({'.', c}))), std::bit_cast<uint64_t>(x));
+    }
+    // Code bytes outside the table, and the NaNs of arithmetic, are the ordinary missing value.
+    EXPECT_EQ(missing_code(std::bit_cast<double>(0xFFFFE30000000000ull)), ".");
+    EXPECT_EQ(missing_code(std::bit_cast<double>(0xFFFF000000000000ull)), ".");
+    EXPECT_EQ(missing_code(std::numeric_limits<double>::quiet_NaN()), ".");
+    EXPECT_EQ(missing_code(-std::numeric_limits<double>::quiet_NaN()), ".");
+    EXPECT_FALSE(missing_code(0.0));
+}
+
+TEST(FormatNumber, ShortestRoundTrip) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"}, {24454, "24454"}, {-0.5, "-0.5"},
+        {1e21, "1e+21"}, {5e-324, "5e-324"}, {std::numeric_limits<double>::infinity(), "inf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_number(c.value), c.text);
+}
+
+TEST(JsonString, EscapesWhatJsonNeeds) {
+    EXPECT_EQ(json_string(""), "\"\"");
+    EXPECT_EQ(json_string("a\"b\\c/"), "\"a\\\"b\\\\c/\"");
+    EXPECT_EQ(json_string(std::string("\n\r\t\x01\x1f\x7f", 6)), "\"\\n\\r\\t\\u0001\\u001f\\u007f\"");
+    EXPECT_EQ(json_string(std::string("a\0b", 3)), "\"a\\u0000b\"");
+    // Well-formed UTF-8 stays; anything else becomes \u00XX byte by byte.
+    EXPECT_EQ(json_string("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"), "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"");
+    EXPECT_EQ(json_string("\xc3"), "\"\\u00c3\"");                      // cut short
+    EXPECT_EQ(json_string("\xc0\xaf"), "\"\\u00c0\\u00af\"");           // overlong
+    EXPECT_EQ(json_string("\xed\xa0\x80"), "\"\\u00ed\\u00a0\\u0080\"");  // surrogate
+    EXPECT_EQ(json_string("\xf4\x90\x80\x80"), "\"\\u00f4\\u0090\\u0080\\u0080\"");  // past U+10FFFF
+}
+
+TEST(SplitLine, WordsAndQuotes) {
+    std::string error;
+    auto words = split_line("  F a\t\"b c\" \"\" \"x\\\"y\\\\z\\n\"  ", &error);
+    ASSERT_TRUE(words) << error;
+    ASSERT_EQ(words->size(), 5u);
+    EXPECT_EQ((*words)[1].text, "a");
+    EXPECT_FALSE((*words)[1].quoted);
+    EXPECT_EQ((*words)[2].text, "b c");
+    EXPECT_TRUE((*words)[2].quoted);
+    EXPECT_EQ((*words)[3].text, "");
+    EXPECT_TRUE((*words)[3].quoted);
+    EXPECT_EQ((*words)[4].text, "x\"y\\z\\n");
+    EXPECT_FALSE(split_line("F \"a\\\"", &error));  // the escaped quote does not close
+    EXPECT_EQ(error, "unclosed double quote");
+    EXPECT_FALSE(split_line("F \"a\"b", &error));
+    // A quote inside an unquoted word is an ordinary byte.
+    words = split_line("F a\"b", &error);
+    ASSERT_TRUE(words);
+    EXPECT_EQ((*words)[1].text, "a\"b");
+}
+
+// Dates read and written through the stand-in's date services.
+class Dates : public ::testing::Test {
+protected:
+    void SetUp() override {
+        v_global_gcb_anchor = host_.control_block();
+        v_global_pidb_anchor = host_.pidb_anchor();
+    }
+    host::StandIn host_;
+};
+
+TEST_F(Dates, ReadAndWriteAgree) {
+    for (const char* date : {"1582-01-01", "1600-02-29", "1960-01-01", "2000-02-29", "8000-02-28", "20000-12-31"}) {
+        const NumericWord w = read_numeric(date);
+        ASSERT_TRUE(w.value) << date << " " << w.problem;
+        EXPECT_EQ(format_date(*w.value), date);
+    }
+    for (const char* date : {"1900-02-29", "4000-02-29", "1581-12-31", "20001-01-01", "2026-00-10", "2026-04-31"})
+        EXPECT_FALSE(read_numeric(date).value) << date;
+    EXPECT_FALSE(format_date(-138062));
+    EXPECT_FALSE(format_date(6589336));
+    EXPECT_FALSE(format_date(std::bit_cast<double>(kMissingBits)));
+    EXPECT_EQ(format_datetime(-0.25), "1959-12-31T23:59:59.75");
+    EXPECT_EQ(format_datetime(6589335 * 86400.0 + 86399), "20000-12-31T23:59:59");
+    EXPECT_FALSE(format_datetime(6589336 * 86400.0));
+}
+
+}  // namespace
+}  // namespace kalends::cli

@@ -1,0 +1,265 @@
+// INTTEST, INTSHIFT and INTFMT loaded and called as the host does.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kalends/loader.h"
+#include "kalends/shell.h"
+
+namespace {
+
+using kalends::host::call;
+using kalends::host::CallResult;
+using kalends::host::Deliverable;
+using kalends::host::FunctionInfo;
+using kalends::host::StandIn;
+using kalends::host::Value;
+
+constexpr uint32_t kInvalid = 120836;
+
+class NameFunctionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* path : {KALENDS_INTTE, KALENDS_INTSH, KALENDS_INTFM}) {
+            std::string error;
+            plugins_.push_back(Deliverable::open(path, host_, &error));
+            ASSERT_NE(plugins_.back(), nullptr) << error;
+        }
+    }
+
+    const FunctionInfo& function(const char* name) {
+        for (const auto& p : plugins_)
+            if (const FunctionInfo* fn = p->find(name)) return *fn;
+        ADD_FAILURE() << "no function " << name;
+        static FunctionInfo none;
+        return none;
+    }
+
+    CallResult run(const char* name, const std::vector<Value>& args, int64_t capacity = 32) {
+        const auto before = host_.pool_stats(host_.task_pool());
+        std::string error;
+        auto result = call(host_, function(name), args, capacity, &error);
+        EXPECT_TRUE(result.has_value()) << error;
+        EXPECT_EQ(host_.pool_stats(host_.task_pool()).live_blocks, before.live_blocks);
+        EXPECT_TRUE(host_.pool_errors().empty());
+        return result.value_or(CallResult{});
+    }
+
+    double number(const CallResult& r) { return std::get<double>(r.result); }
+    std::string text(const CallResult& r) { return std::get<std::string>(r.result); }
+
+    StandIn host_;
+    std::vector<std::unique_ptr<Deliverable>> plugins_;
+};
+
+TEST_F(NameFunctionsTest, FunctionItems) {
+    struct Row {
+        const char* module;
+        const char* name;
+        int args;
+        bool character;
+        std::vector<unsigned> types;
+    };
+    const Row rows[] = {
+        {"qebintte", "INTTEST", 1, false, {kArgCharacter}},
+        {"qebintsh", "INTSHIFT", 1, true, {kArgCharacter}},
+        {"qebintfm", "INTFMT", 2, true, {kArgCharacter, kArgCharacter}},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(plugins_[i]->module(), row.module);
+        ASSERT_EQ(plugins_[i]->functions().size(), 1u);
+        const FunctionInfo& fn = plugins_[i]->functions()[0];
+        EXPECT_EQ(fn.name, row.name);
+        EXPECT_EQ(fn.min_args, row.args);
+        EXPECT_EQ(fn.max_args, row.args);
+        EXPECT_EQ(fn.character_result, row.character);
+        EXPECT_EQ(fn.arg_types, row.types);
+    }
+}
+
+TEST_F(NameFunctionsTest, IntTest) {
+    struct Case {
+        std::string name;
+        double expected;
+    };
+    const Case cases[] = {
+        {"MONTH2.2", 1},  {"MONTH2.3", 0},   {"MONTH.2", 0},     {" MONTH", 0},    {"MONTH   ", 1},
+        {"month", 1},     {".", 1},          {"", 0},            {"   ", 0},       {"DTWEEKDAY67W", 1},
+        {"WEEKDAY0W", 0}, {"R446MON", 0},    {"5.2", 0},         {"0", 0},
+        {std::string("QTR\0junk", 8), 1},    {"MONTH xyz", 1},
+        {"SEMIMONTH123456789.12", 1},        {"SEMIMONTH123456789.123", 0},
+        {std::string(5000, 'M'), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CallResult r = run("INTTEST", {c.name});
+        EXPECT_EQ(number(r), c.expected);
+        EXPECT_EQ(r.status, 0u);
+        EXPECT_EQ(r.flags, std::vector<int>{0});
+        EXPECT_TRUE(r.log.empty());
+    }
+}
+
+TEST_F(NameFunctionsTest, IntShift) {
+    struct Case {
+        std::string name;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"  qtr  ", "MONTH"},         {"DTQTR", "DTMONTH"},        {"YEARV", "WEEKV"},
+        {"WEEK2.3", "DAY"},           {"WEEKDAY67W", "WEEKDAY67W"}, {"WEEKDAY17W", "WEEKDAY"},
+        {"R445YR", "R445MON"},        {"tenday", "TENDAY"},        {"HOUR", "DTHOUR"},
+        {"OBS", "OBS"},               {"7", "OBS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CallResult r = run("INTSHIFT", {c.name});
+        EXPECT_EQ(text(r), c.expected);
+        EXPECT_EQ(r.status, 0u);
+        EXPECT_EQ(r.flags, std::vector<int>{0});
+    }
+}
+
+TEST_F(NameFunctionsTest, IntShiftCutsToTheCapacity) {
+    CallResult r = run("INTSHIFT", {"DTQTR"}, 3);
+    EXPECT_EQ(text(r), "DTM");
+    r = run("INTSHIFT", {"DTQTR"}, 0);
+    EXPECT_EQ(text(r), "");
+    EXPECT_EQ(r.status, 0u);
+}
+
+TEST_F(NameFunctionsTest, IntShiftRefusesBadNames) {
+    for (const std::string& name : std::vector<std::string>{"MONTH.2", "", "    ", "NOSUCH", "MON TH", std::string(40, 'Q')}) {
+        SCOPED_TRACE(name);
+        const CallResult r = run("INTSHIFT", {name});
+        EXPECT_EQ(r.status, kInvalid);
+        EXPECT_EQ(r.flags, std::vector<int>{1});
+        EXPECT_EQ(text(r), "");
+    }
+}
+
+TEST_F(NameFunctionsTest, IntFmt) {
+    struct Case {
+        const char* name;
+        const char* size;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"MONTH", "L", "MONYY7."},       {"MONTH", "short", "MONYY5."},   {"WEEK", "L", "WEEKDATX17."},
+        {"DTHOUR", "S", "DATETIME10."},  {"year", "l", "YEAR4."},         {"YEAR", "s", "YEAR2."},
+        {"DTWEEK", "Long", "DTWKDATX17."}, {"OBS", "L", "F6."},           {"QTR xyz", "S", "YYQC4."},
+        {"NONE", "L", "D9."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "/" + c.size);
+        const CallResult r = run("INTFMT", {std::string(c.name), std::string(c.size)});
+        EXPECT_EQ(text(r), c.expected);
+        EXPECT_EQ(r.status, 0u);
+        EXPECT_EQ(r.flags, (std::vector<int>{0, 0}));
+    }
+}
+
+TEST_F(NameFunctionsTest, IntFmtWritesWithinTheResultCapacity) {
+    // Cut to the capacity, never past it.
+    CallResult r = run("INTFMT", {std::string("WEEK"), std::string("L")}, 4);
+    EXPECT_EQ(text(r), "WEEK");
+    r = run("INTFMT", {std::string("WEEK"), std::string("L")}, 11);
+    EXPECT_EQ(text(r), "WEEKDATX17.");
+    r = run("INTFMT", {std::string("WEEK"), std::string("L")}, 0);
+    EXPECT_EQ(text(r), "");
+    EXPECT_EQ(r.status, 0u);
+}
+
+TEST_F(NameFunctionsTest, IntFmtOtherSizesWriteNothing) {
+    for (const char* size : {"X", "1", "medium"}) {
+        SCOPED_TRACE(size);
+        const CallResult r = run("INTFMT", {std::string("MONTH"), std::string(size)});
+        EXPECT_EQ(r.status, 0u);
+        EXPECT_EQ(text(r), "");
+        EXPECT_EQ(r.flags, (std::vector<int>{0, 0}));
+    }
+}
+
+TEST_F(NameFunctionsTest, IntFmtRefusals) {
+    struct Case {
+        std::string name;
+        std::string size;
+        std::vector<int> flags;
+    };
+    const Case cases[] = {
+        {"MONTH.2", "L", {1, 0}}, {" MONTH", "L", {1, 0}}, {"", "L", {1, 0}},
+        {"MONTH", "", {0, 1}},    {"MONTH", " L", {0, 1}}, {"NOSUCH", "", {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + "/" + c.size);
+        const CallResult r = run("INTFMT", {c.name, c.size});
+        EXPECT_EQ(r.status, kInvalid);
+        EXPECT_EQ(r.flags, c.flags);
+        EXPECT_EQ(text(r), "");
+    }
+}
+
+// Texts whose pointer is null, built by hand as a host may pass them.
+TEST_F(NameFunctionsTest, NullTextsAreRefused) {
+    auto block_bytes = std::make_unique<std::byte[]>(40 + 16 * 2);
+    auto* block = reinterpret_cast<ArgumentBlock*>(block_bytes.get());
+    block->count = 2;
+    CharValue name{5, 5, const_cast<char*>("MONTH")};
+    CharValue size{1, 0, nullptr};
+    kalends::arg_slot(block, 0)->type = kArgCharacter;
+    kalends::arg_slot(block, 0)->value = &name;
+    kalends::arg_slot(block, 1)->type = kArgCharacter;
+    kalends::arg_slot(block, 1)->value = &size;
+    char buffer[16];
+    std::memset(buffer, ' ', sizeof buffer);
+    CharValue result{16, 0, buffer};
+    auto intfmt = reinterpret_cast<CharacterImpl>(function("INTFMT").impl);
+    EXPECT_EQ(static_cast<uint32_t>(intfmt(block, &result)), kInvalid);
+    EXPECT_EQ(kalends::arg_slot(block, 0)->flags, 0);
+    EXPECT_EQ(kalends::arg_slot(block, 1)->flags, 1);
+    EXPECT_EQ(result.length, 0);
+
+    // Only bit 0 of a flag byte is the plug-in's.
+    CharValue empty{0, 0, nullptr};
+    kalends::arg_slot(block, 0)->value = &empty;
+    kalends::arg_slot(block, 0)->flags = 0x80;
+    block->count = 1;
+    auto intshift = reinterpret_cast<CharacterImpl>(function("INTSHIFT").impl);
+    EXPECT_EQ(static_cast<uint32_t>(intshift(block, &result)), kInvalid);
+    EXPECT_EQ(kalends::arg_slot(block, 0)->flags, 0x81);
+
+    double number = 7;
+    auto inttest = reinterpret_cast<NumericImpl>(function("INTTEST").impl);
+    EXPECT_EQ(inttest(block, &number), 0);
+    EXPECT_EQ(number, 0.0);
+}
+
+// The result holds the text and nothing else: the bytes after it stay as the
+// host passed them (no NUL).
+TEST_F(NameFunctionsTest, IntFmtLeavesTheRestOfTheResultAlone) {
+    auto block_bytes = std::make_unique<std::byte[]>(40 + 16 * 2);
+    auto* block = reinterpret_cast<ArgumentBlock*>(block_bytes.get());
+    block->count = 2;
+    CharValue name{4, 4, const_cast<char*>("WEEK")};
+    CharValue size{1, 1, const_cast<char*>("L")};
+    kalends::arg_slot(block, 0)->type = kArgCharacter;
+    kalends::arg_slot(block, 0)->value = &name;
+    kalends::arg_slot(block, 1)->type = kArgCharacter;
+    kalends::arg_slot(block, 1)->value = &size;
+    char buffer[20];
+    std::memset(buffer, '*', sizeof buffer);
+    CharValue result{16, 0, buffer};
+    auto intfmt = reinterpret_cast<CharacterImpl>(function("INTFMT").impl);
+    ASSERT_EQ(intfmt(block, &result), 0);
+    EXPECT_EQ(result.length, 11);
+    EXPECT_EQ(std::string(buffer, 20), "WEEKDATX17.*********");
+}
+
+}  // namespace
