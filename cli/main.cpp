@@ -314,7 +314,7 @@ private:
         NumericWord n = read_numeric(word.text);
         if (n.value) return Value(*n.value);
         *error = json_string(word.text) + " " + n.problem;
-        if (type == kArgEither) *error += " (quote a text: \"...\")";
+        if (type == kArgEither) *error += " (a text goes in double quotes: " + json_string(word.text) + ")";
         return std::nullopt;
     }
 
@@ -467,12 +467,22 @@ int run(int argc, char** argv) {
         if (*o.batch == "-") {
             all = run_batch(std::cin, caller);
         } else {
+            std::error_code ec;
+            if (fs::is_directory(*o.batch, ec)) {
+                std::fprintf(stderr, "kalends: cannot read %s: it is a directory\n", o.batch->c_str());
+                return 1;
+            }
             std::ifstream in(*o.batch);
             if (!in) {
                 std::fprintf(stderr, "kalends: cannot open %s: %s\n", o.batch->c_str(), std::strerror(errno));
                 return 1;
             }
             all = run_batch(in, caller);
+            if (in.bad()) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "kalends: reading %s failed\n", o.batch->c_str());
+                return 1;
+            }
         }
     } else {
         std::vector<Word> words;

@@ -43,10 +43,8 @@ int32_t classify(NlsService* service, uint32_t code, uint32_t mask) {
     if (words[kNlsUnicodeCache] == nullptr) {
         void* owner = words[kNlsExtensionHandle];
         KernelExtension* ext = nullptr;
-        if (owner != nullptr) {
-            ext = op<AttachFn>(owner, kHandleAttach)(owner, kUnicodeDbName,
-                                                     std::size(kUnicodeDbName), nullptr);
-        }
+        AttachFn attach = owner != nullptr ? op<AttachFn>(owner, kHandleAttach) : nullptr;
+        if (attach != nullptr) ext = attach(owner, kUnicodeDbName, std::size(kUnicodeDbName), nullptr);
         words[kNlsUnicodeCache] = ext;
     }
     return op<NlsClassifyFn>(service, kNlsClassify)(service, code, mask) != 0 ? 1 : 0;

@@ -69,7 +69,9 @@ Rendered render(void* format, double value) {
     if (format != nullptr) {
         xpfs(-20, format, r.text, value);
     } else {
-        std::snprintf(r.text, sizeof r.text, "%.15g", value);
+        char plain[32];
+        const int n = std::snprintf(plain, sizeof plain, "%.15g", value);
+        std::memcpy(r.text, plain, static_cast<size_t>(std::clamp(n, 0, 20)));
     }
     r.text[20] = '\0';
     int n = 20;

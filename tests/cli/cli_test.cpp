@@ -177,6 +177,9 @@ TEST_F(CommandTest, UnreadableBatchFile) {
     Outcome r = kalends({"call", "--batch", (dir_ / "absent.txt").string()});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
+    Outcome d = kalends({"call", "--batch", dir_.string()});
+    EXPECT_EQ(d.exit_code, 1);
+    EXPECT_NE(d.err.find("is a directory"), std::string::npos) << d.err;
 }
 
 
@@ -259,7 +262,7 @@ TEST_F(CommandTest, RefusesWordsOfTheWrongType) {
         {{"TSTNUM", "1e999"}, "\"1e999\" is out of the range of numbers"},
         {{"TSTNUM", ".AB"}, "is not a number"},
         {{"TSTNUM", "\"12\""}, "argument 1 of TSTNUM: \"12\" is a quoted text where a number is needed"},
-        {{"TSTNUM", "0", "x", "abc"}, "argument 3 of TSTNUM: \"abc\" is not a number, date, datetime or missing value (quote a text"},
+        {{"TSTNUM", "0", "x", "abc"}, "argument 3 of TSTNUM: \"abc\" is not a number, date, datetime or missing value (a text goes in double quotes: \"abc\")"},
         {{"TSTNUM"}, "TSTNUM takes 1 to 3 arguments, 0 given"},
         {{"TSTNUM", "1", "a", "2", "3"}, "TSTNUM takes 1 to 3 arguments, 4 given"},
         {{"TSTCHAR", "a", "two"}, "argument 2 of TSTCHAR: \"two\" is not a number"},

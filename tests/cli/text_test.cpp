@@ -103,6 +103,10 @@ TEST_F(Dates, ReadAndWriteAgree) {
     EXPECT_EQ(format_datetime(-0.25), "1959-12-31T23:59:59.75");
     EXPECT_EQ(format_datetime(6589335 * 86400.0 + 86399), "20000-12-31T23:59:59");
     EXPECT_FALSE(format_datetime(6589336 * 86400.0));
+    for (double far : {1e300, -1e300, 2147483648.0 * 86400, -2147483649.0 * 86400}) {
+        EXPECT_FALSE(format_date(far)) << far;
+        EXPECT_FALSE(format_datetime(far)) << far;
+    }
 }
 
 }  // namespace

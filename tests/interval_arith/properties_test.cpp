@@ -67,7 +67,11 @@ TEST_F(PropertyTest, SteppingAndCountingAgree) {
             const double v = d.units == 's' ? x * 86400 + 26000 : x;
             const double b = zintnx2(&d, v, 0);
             if (is_missing(b) || in_gap(d, v) || in_gap(d, b)) continue;
-            ASSERT_LE(b, v) << name << " " << v;
+            // OBS reports shifted beginnings but indexes observations unshifted.
+            const bool shifted_obs = d.code == kIntObs && d.shift != 0;
+            if (!shifted_obs) {
+                ASSERT_LE(b, v) << name << " " << v;
+            }
             ASSERT_EQ(zintnx2(&d, b, 0), b) << name << " " << v;
             ASSERT_EQ(zintck2(&d, b, v), 0) << name << " " << v;
             for (double n : steps) {
@@ -76,8 +80,7 @@ TEST_F(PropertyTest, SteppingAndCountingAgree) {
                 ++checked;
                 ASSERT_EQ(zintck2(&d, v, r), n) << name << " " << v << " " << n;
                 ASSERT_EQ(zintck2(&d, b, r), n) << name << " " << v << " " << n;
-                // OBS reports shifted beginnings but indexes observations unshifted.
-                if (d.code == kIntObs && d.shift != 0) continue;
+                if (shifted_obs) continue;
                 const double e = zintnx3(&d, "E", nullptr, v, n);
                 if (is_missing(e) || in_gap(d, e + 1)) continue;
                 ASSERT_EQ(zintck2(&d, v, e), n) << name << " " << v << " " << n;

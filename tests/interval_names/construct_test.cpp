@@ -15,7 +15,11 @@ std::string canonical(const IntervalDescriptor& d, int32_t capacity = 22, int32_
     int32_t length = capacity;
     const int32_t r = zinti2s(buffer, &length, &d);
     if (result != nullptr) *result = r;
-    if (r != 0) return "<" + std::to_string(r) + ">";
+    if (r != 0) {
+        std::string failed("<");
+        failed.append(std::to_string(r)).push_back('>');
+        return failed;
+    }
     EXPECT_EQ(buffer[length], '\0');
     return std::string(buffer, static_cast<size_t>(length));
 }

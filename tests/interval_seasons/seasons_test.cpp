@@ -129,7 +129,9 @@ TEST_F(SeasonsTest, NumberOfSeasonsInANamedCycle) {
         ExtendedIntervalDescriptor record = extended(c.interval), season = extended(c.season);
         int32_t count = -1;
         EXPECT_EQ(zintsea_calc_nseasons(&record, &season, &count, c.date), c.status) << c.interval << "/" << c.season;
-        if (c.status == 0) EXPECT_EQ(count, c.count) << c.interval << "/" << c.season;
+        if (c.status == 0) {
+            EXPECT_EQ(count, c.count) << c.interval << "/" << c.season;
+        }
     }
 }
 
@@ -197,7 +199,7 @@ TEST_F(SeasonsTest, MultiplyFoldsRefitsAndCarriesSeasons) {
         {"MONTH.1", 2, 9, 0, "MONTH2", 'd'},   // the shift is dropped
         {"R445YR", 2, 1, 2, nullptr, 0},       // no multiple of the retail years can be built
         {"MONTH", 0, 1, 2, nullptr, 0},
-        {"MONTH", 2000000000, 1, 2, nullptr, 0},
+        {"MONTH2000000000", 2, 1, 2, nullptr, 0},  // the multiplier would overflow
     };
     for (const auto& c : cases) {
         ExtendedIntervalDescriptor source = extended(c.source), target{}, target_season{};

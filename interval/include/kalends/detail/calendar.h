@@ -49,6 +49,15 @@ constexpr int64_t floor_mod(int64_t a, int64_t b) {
     return r < 0 ? r + b : r;
 }
 
+// The overflow guard: true when n steps of `period` days could leave the
+// exact integer range (G div |n| < period, without a division).
+constexpr bool beyond_guard(int64_t n, int64_t period) {
+    if (n == 0) return false;
+    const auto magnitude = static_cast<unsigned __int128>(n < 0 ? -static_cast<__int128>(n) : n);
+    return magnitude * static_cast<unsigned __int128>(period < 0 ? 0 : period) >
+           static_cast<unsigned __int128>(kOverflowGuard);
+}
+
 inline bool is_special(double x, char letter) {
     return std::bit_cast<uint64_t>(x) == missing_bits(letter);
 }
@@ -61,6 +70,12 @@ constexpr int retail_row(int32_t pattern) {
         case 544: return 2;
         default: return -1;
     }
+}
+
+// Start-week table of a retail pattern, or null.
+constexpr const int32_t* retail_table(int32_t pattern) {
+    const int row = retail_row(pattern);
+    return row < 0 ? nullptr : kRetailWeeks[row];
 }
 
 // Retail pattern of an interval code, 0 for the ordinary calendar.
@@ -356,11 +371,10 @@ int32_t retail_split(int32_t* month_out, int32_t* day_out, int32_t* year_out, in
         status = iso_week<F>(date, &iso);
         if (status == 0) {
             year = static_cast<int32_t>(iso.year);
-            const int row = retail_row(pattern);
-            if (row < 0) {
+            const int32_t* table = retail_table(pattern);
+            if (table == nullptr) {
                 status = kCalendarBadSelector;
             } else {
-                const int32_t* table = kRetailWeeks[row];
                 int32_t k = 1;
                 while (k < 12 && table[k] < iso.week) ++k;
                 month = k;

@@ -19,6 +19,9 @@
 //   custom_release(x)     drops the table reference x holds, if any
 //   format_row_text(row, n, out, room)     a catalogue name as session text; its length
 //   intck(d, a, b)        number of intervals from a to b
+//   mdy_real, month_of, upper, same_name, to_whole, NameBook, OutlierReader,
+//   kHolidayYearExpands, kDatekeyNameRoom: the holidays and datekey names
+//   (events/include/kalends/detail/holidays.h, datekey_names.h)
 #pragma once
 
 #include <cstdint>
@@ -97,6 +100,26 @@ struct HostFlavour {
     // Defined in interval/src/formats.cpp.
     static int32_t format_row_text(const char* row, int32_t n, Char* out, int32_t room);
     static double intck(const Descriptor* d, double a, double b);
+
+    // ---- Predefined holidays and datekey names (events/) ----
+    // A holiday year goes through the year check (two-digit years expand).
+    static constexpr bool kHolidayYearExpands = true;
+    // Longest datekey name the recognisers read.
+    static constexpr int32_t kDatekeyNameRoom = 32;
+    // Date from month, day, year given as numbers (each truncated); month of a date.
+    static double mdy_real(double m, double d, double y) { return zmdy(m, d, y); }
+    static double month_of(double date) { return zmonth(date); }
+    static void upper(Char* text, int32_t n) { wzstrup(text, n); }
+    // Equal lengths and equal texts but for case.
+    static bool same_name(const Char* a, int32_t la, const Char* b, int32_t lb) {
+        return la == lb && la >= 0 && (la == 0 || wzbcup(a, b, la) == 0);
+    }
+    // A whole number from text; false when the text is none.
+    static bool to_whole(const Char* text, int32_t n, int64_t* value);
+    // Holiday and season names; the informats that read outlier names.
+    // Defined in events/src/host_events.h.
+    struct NameBook;
+    struct OutlierReader;
 };
 
 }  // namespace kalends::interval

@@ -136,14 +136,18 @@ bool test(std::string_view base, bool dt, const typename F::Descriptor& U, doubl
     return make<F>(base, dt, mult, shift, out);
 }
 
+// Answers of the date families: an interval fits, none does, or the values
+// are refused outright (no other family is tried).
+enum class Dates { kFit, kNone, kRefused };
+
 // The date families (DT forms with dt, values in seconds).
 template <class F>
-bool dates(bool dt, const double x[3], typename F::Descriptor* out) {
+Dates dates(bool dt, const double x[3], typename F::Descriptor* out) {
     using Desc = typename F::Descriptor;
     Desc M, D, SM, TD;
     if (!make<F>("DAY", dt, 1, 0, &D) || !make<F>("MONTH", dt, 1, 0, &M) || !make<F>("SEMIMONTH", dt, 1, 0, &SM) ||
         !make<F>("TENDAY", dt, 1, 0, &TD))
-        return false;
+        return Dates::kNone;
 
     // Month grid.
     bool months = on_grid<F>(M, D, 31, x);
@@ -169,46 +173,48 @@ bool dates(bool dt, const double x[3], typename F::Descriptor* out) {
     if (months) {
         if (test<F>("YEAR", dt, M, 12, x, out) || test<F>("SEMIYEAR", dt, M, 6, x, out) ||
             test<F>("QTR", dt, M, 3, x, out) || test<F>("MONTH", dt, M, 1, x, out))
-            return true;
+            return Dates::kFit;
     }
 
-    if (on_grid<F>(SM, D, 15, x) && test<F>("SEMIMONTH", dt, SM, 1, x, out)) return true;
-    if (on_grid<F>(TD, D, 10, x) && test<F>("TENDAY", dt, TD, 1, x, out)) return true;
+    if (on_grid<F>(SM, D, 15, x) && test<F>("SEMIMONTH", dt, SM, 1, x, out)) return Dates::kFit;
+    if (on_grid<F>(TD, D, 10, x) && test<F>("TENDAY", dt, TD, 1, x, out)) return Dates::kFit;
 
     // Week grid: whole days (datetimes: the same time of day, in whole hours).
     if (dt) {
         Desc H;
-        if (!make<F>("HOUR", false, 1, 0, &H) || !on_grid<F>(D, H, 24, x)) return false;
+        if (!make<F>("HOUR", false, 1, 0, &H) || !on_grid<F>(D, H, 24, x)) return Dates::kNone;
     } else {
         for (int i = 0; i < 3; ++i)
-            if (start<F>(D, x[i]) != x[i]) return false;
+            if (start<F>(D, x[i]) != x[i]) return Dates::kNone;
     }
-    if (test<F>("WEEK", dt, D, 7, x, out)) return true;
+    if (test<F>("WEEK", dt, D, 7, x, out)) return Dates::kFit;
 
     if (test<F>("DAY", dt, D, 1, x, out)) {
-        if (!dt && x[0] > 0 && x[0] < 1000) {
-            // Small day numbers are taken for observation numbers.
+        if (x[0] > 0 && x[0] < 1000) {
+            // Small day numbers are taken for observation numbers (datetimes
+            // keep their interval); gaps that large are no guess at all.
             const double g1 = std::floor(x[1]) - std::floor(x[0]);
             const double g2 = std::floor(x[2]) - std::floor(x[1]);
             const double m = std::min(g1, g2);
-            if (m <= 0 || m >= 1000000) return false;
+            if (m <= 0 || m >= 1000000) return Dates::kRefused;
+            if (dt) return Dates::kFit;
             const int64_t mult = std::fmod(std::max(g1, g2), m) != 0 ? 1 : static_cast<int64_t>(m);
             const int32_t shift = out->shift;
             detail::NameText<typename F::Char, detail::kNameBuffer> t;
             t.add_number(mult);
-            if (detail::zintstr<F>(t.text, t.length, out) != 0) return false;
+            if (detail::zintstr<F>(t.text, t.length, out) != 0) return Dates::kRefused;
             out->shift = shift;
         }
-        return true;
+        return Dates::kFit;
     }
 
     // WEEKDAY patterns: counted and shifted in their own working days.
     for (std::string_view base : {"WEEKDAY", "WEEKDAY56W", "WEEKDAY1W", "WEEKDAY7W"}) {
         Desc W;
         if (!make<F>(base, dt, 1, 0, &W)) continue;
-        if (test<F>(base, dt, W, 1, x, out, &W, &D)) return true;
+        if (test<F>(base, dt, W, 1, x, out, &W, &D)) return Dates::kFit;
     }
-    return false;
+    return Dates::kNone;
 }
 
 // Evaluation of a time base B (HOUR, MINUTE, SECOND) for datetimes.
@@ -234,8 +240,11 @@ int32_t guess_values(const double x[3], typename F::Descriptor* out) {
     const double scale = dt ? 86400 : 1;
     if (x[0] / scale < static_cast<double>(kFirstDay) || x[2] / scale > static_cast<double>(kLastDay))
         return kFitNotRising;
-    if (!dt) return dates<F>(false, x, out) ? kFitOk : kFitNone;
-    if (whole_strict(g1 / 86400) && dates<F>(true, x, out)) return kFitOk;
+    if (!dt) return dates<F>(false, x, out) == Dates::kFit ? kFitOk : kFitNone;
+    if (whole_strict(g1 / 86400)) {
+        const Dates r = dates<F>(true, x, out);
+        if (r != Dates::kNone) return r == Dates::kFit ? kFitOk : kFitNone;
+    }
 
     Desc H, MI, S;
     if (!make<F>("HOUR", false, 1, 0, &H) || !make<F>("MINUTE", false, 1, 0, &MI) ||

@@ -66,7 +66,7 @@ bool weekday(const typename F::Descriptor& d, int64_t day, int64_t n, int64_t m,
              int64_t* out) {
     const WeekPattern<typename F::Descriptor> p(d);
     if (p.working == 0) return false;
-    if (n != 0 && kOverflowGuard / std::llabs(n) < m) return false;
+    if (beyond_guard(n, m)) return false;
     int64_t w = 0;
     day = p.back_to_working(day, &w);
     int64_t steps = n * m;
@@ -121,7 +121,7 @@ bool yearbase(unsigned code, int64_t n, int64_t m, int64_t s, int64_t day, doubl
     if (retail_split<F>(&month, &dom, &year, pattern, static_cast<double>(day)) != 0) return false;
     const int64_t I = month_base_index(code, year, month, dom);
     const int64_t P = b.months * m;
-    if (n != 0 && kOverflowGuard / std::llabs(n) < b.longest * P) return false;
+    if (beyond_guard(n, b.longest * P)) return false;
     int64_t T = 0;
     if (P == 1) {
         T = I + n;
@@ -129,9 +129,16 @@ bool yearbase(unsigned code, int64_t n, int64_t m, int64_t s, int64_t day, doubl
         const int64_t shift = s != 0 ? P - s : 0;
         T = P * (n + floor_div(I + shift, P)) - shift;
     }
-    const int64_t target_year = 1960 + floor_div(T, b.per_year);
+    // Constant divisors: this split is on every month-based step.
+    int64_t years = 0;
+    switch (b.per_year) {
+        case 12: years = floor_div(T, 12); break;
+        case 24: years = floor_div(T, 24); break;
+        default: years = floor_div(T, 36); break;
+    }
+    const int64_t target_year = 1960 + years;
     if (target_year < kFirstTargetYear || target_year > kLastTargetYear) return false;
-    const int64_t r = floor_mod(T, b.per_year);
+    const int64_t r = T - years * b.per_year;
     int64_t tm = r + 1, td = 1;
     if (code == kIntTenday) {
         tm = r / 3 + 1;
@@ -143,7 +150,9 @@ bool yearbase(unsigned code, int64_t n, int64_t m, int64_t s, int64_t day, doubl
     if (pattern == 0) {
         *out = F::mdy(static_cast<int32_t>(tm), static_cast<int32_t>(td), static_cast<int32_t>(target_year));
     } else {
-        *out = iso_date<F>(target_year, kRetailWeeks[retail_row(pattern)][tm - 1] + 1, 1);
+        const int32_t* table = retail_table(pattern);
+        if (table == nullptr || tm < 1 || tm > 12) return false;
+        *out = iso_date<F>(target_year, table[tm - 1] + 1, 1);
     }
     return !is_missing(*out);
 }
@@ -158,7 +167,7 @@ bool yearv(int64_t day, int64_t n, int64_t m, int64_t s, double* out) {
     int64_t u = iso.year - floor_mod(iso.year - 1960, m) + floor_div(s, 52);
     if (u > iso.year || (u == iso.year && week > iso.week)) u -= m;
     // Any step the guard refuses would leave the years of the day range.
-    if (n != 0 && kOverflowGuard / std::llabs(n) < m) return false;
+    if (beyond_guard(n, m)) return false;
     const int64_t target = u + m * n;
     if (target < kFirstTargetYear || target > kLastTargetYear) return false;
     *out = iso_date<F>(target, week, 1);
@@ -231,7 +240,7 @@ double step(const typename F::Descriptor& d, double start, double n) {
         case kIntWeekV: {
             const int64_t P = code == kIntDay ? m : 7 * m;
             const int64_t r0 = code == kIntDay ? s : (code == kIntWeek ? s - 5 : s - 4);
-            if (steps != 0 && kOverflowGuard / std::llabs(steps) < P) return missing();
+            if (beyond_guard(steps, P)) return missing();
             if (P == 1) {
                 result = static_cast<double>(day + steps);
             } else {
