@@ -162,6 +162,7 @@ std::optional<int64_t> whole_number(const std::string& text, int64_t low, int64_
 struct Catalogue {
     std::vector<std::unique_ptr<Deliverable>> deliverables;
     std::vector<std::string> problems;  // one line each
+    std::vector<std::string> shadowed;  // functions offered twice (the first one is called)
 
     void load(const fs::path& dir, StandIn& host) {
         std::error_code ec;
@@ -180,11 +181,24 @@ struct Catalogue {
         for (const auto& file : files) {
             std::string error;
             auto d = Deliverable::open(file.string(), host, &error);
-            if (d)
-                deliverables.push_back(std::move(d));
-            else
+            if (!d) {
                 problems.push_back("cannot load " + file.string() + ": " + (error.empty() ? "unknown reason" : error));
+                continue;
+            }
+            for (const auto& fn : d->functions())
+                if (const FunctionInfo* earlier = find(fn.name))
+                    shadowed.push_back(fn.name + " of " + file.string() + " is hidden by the one of " +
+                                       (earlier->module == kOwnModule ? std::string("kalends") : where(earlier)));
+            deliverables.push_back(std::move(d));
         }
+    }
+
+    // The file of the deliverable that holds fn.
+    std::string where(const FunctionInfo* fn) const {
+        for (const auto& d : deliverables)
+            for (const auto& f : d->functions())
+                if (&f == fn) return d->path();
+        return fn->module;
     }
 
     const FunctionInfo* find(const std::string& name) const {
@@ -454,6 +468,7 @@ int run(int argc, char** argv) {
     Catalogue catalogue;
     catalogue.load(o.plugins ? fs::path(*o.plugins) : default_plugin_dir(argv[0]), host);
     for (const auto& problem : catalogue.problems) std::fprintf(stderr, "kalends: warning: %s\n", problem.c_str());
+    for (const auto& line : catalogue.shadowed) std::fprintf(stderr, "kalends: warning: %s\n", line.c_str());
 
     if (command == "functions") {
         list_functions(catalogue);

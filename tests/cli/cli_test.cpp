@@ -164,6 +164,18 @@ TEST_F(CommandTest, BadPluginDirectory) {
     EXPECT_NE(call.out.find("broken.so"), std::string::npos) << call.out;
 }
 
+TEST_F(CommandTest, SameFunctionTwice) {
+    NEED_PLUGIN();
+    fs::copy_file(plugins_ / "qebtestx.so", plugins_ / "qebtestx2.so");
+    Outcome r = kalends({"call", "TSTNUM", "1"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "1\n");
+    EXPECT_NE(r.err.find("TSTNUM of " + (plugins_ / "qebtestx2.so").string() + " is hidden by the one of " +
+                         (plugins_ / "qebtestx.so").string()),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(CommandTest, UnknownFunction) {
     Outcome r = kalends({"call", "NOSUCH"});
     EXPECT_EQ(r.exit_code, 1);

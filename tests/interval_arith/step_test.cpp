@@ -17,8 +17,7 @@ struct StepCase {
     double expected;  // missing(): the ordinary missing value
 };
 
-void run(const StepCase* cases, std::size_t count, IntervalTest& t) {
-    (void)t;
+void run(const StepCase* cases, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const StepCase& c = cases[i];
         IntervalDescriptor d{};
@@ -29,7 +28,6 @@ void run(const StepCase* cases, std::size_t count, IntervalTest& t) {
 }
 
 TEST_F(StepTest, DayBasedFamilies) {
-    const double M = missing();
     const StepCase cases[] = {
         {"DAY", 10, 3, 13},
         {"DAY", -0.5, 0, -1},
@@ -51,8 +49,7 @@ TEST_F(StepTest, DayBasedFamilies) {
         {"DTDAY", 86399.5, 1, 86400},
         {"DTWEEK", 0, 0, -5 * 86400.0},
     };
-    run(cases, std::size(cases), *this);
-    (void)M;
+    run(cases, std::size(cases));
 }
 
 TEST_F(StepTest, Weekdays) {
@@ -80,7 +77,7 @@ TEST_F(StepTest, Weekdays) {
         {"WEEKDAY7W", 1, 1, 2},    // six working days
         {"DTWEEKDAY", 86400.0 + 5, 1, 3 * 86400.0},
     };
-    run(cases, std::size(cases), *this);
+    run(cases, std::size(cases));
 }
 
 TEST_F(StepTest, MonthBasedFamilies) {
@@ -107,7 +104,7 @@ TEST_F(StepTest, MonthBasedFamilies) {
         {"DTMONTH", 45 * 86400.0 + 3600, 1, 60 * 86400.0},  // midnight of 1 March
         {"DTYEAR", -1, 0, day(1959, 1, 1) * 86400},
     };
-    run(cases, std::size(cases), *this);
+    run(cases, std::size(cases));
 }
 
 TEST_F(StepTest, IsoAndRetailFamilies) {
@@ -129,7 +126,7 @@ TEST_F(StepTest, IsoAndRetailFamilies) {
         {"R445YR", ziddywd(2015, 30, 1), 1, ziddywd(2016, 1, 1)},
         {"DTR445MON", ziddywd(2015, 6, 3) * 86400 + 7, 0, ziddywd(2015, 5, 1) * 86400},
     };
-    run(cases, std::size(cases), *this);
+    run(cases, std::size(cases));
 }
 
 TEST_F(StepTest, TimeAndObservationFamilies) {
@@ -150,7 +147,7 @@ TEST_F(StepTest, TimeAndObservationFamilies) {
         {"OBS3.2", 3, 0, 4},
         {"OBS3", -1, 1, 0},
     };
-    run(cases, std::size(cases), *this);
+    run(cases, std::size(cases));
 }
 
 TEST_F(StepTest, Failures) {
@@ -176,7 +173,7 @@ TEST_F(StepTest, Failures) {
         {"DAY", 0, INFINITY, M},
         {"MONTH", 0, 1e300, M},
     };
-    run(cases, std::size(cases), *this);
+    run(cases, std::size(cases));
 }
 
 TEST_F(StepTest, UnitsMustFitTheFamily) {

@@ -801,6 +801,14 @@ void put_format(C* name, int16_t* name_length, int16_t* long_width, int16_t* sho
     *short_width = static_cast<int16_t>(sw < 1 ? 1 : sw);
 }
 
+// Whether a flavour's custom intervals always take their format from the
+// table, whatever their units.
+template <class F>
+constexpr bool custom_format_first() {
+    if constexpr (requires { F::kCustomFormatFirst; }) return F::kCustomFormatFirst;
+    else return false;
+}
+
 // Default display format of an interval.
 template <class F>
 int32_t zintfmt(const typename F::Descriptor* d, typename F::Char* name, int16_t* name_length,
@@ -813,7 +821,7 @@ int32_t zintfmt(const typename F::Descriptor* d, typename F::Char* name, int16_t
         put("D", 9, 7);
         return 1;
     }
-    if (d->units == 'o' || d->units == 'u') {
+    if ((d->units == 'o' || d->units == 'u') && !(custom_format_first<F>() && d->code == kIntCustom)) {
         put("F", 6, 4);
         return 0;
     }

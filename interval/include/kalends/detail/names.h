@@ -73,6 +73,14 @@ int32_t getname(const typename F::Char* name, int32_t length) {
     return -1;
 }
 
+// Whether a flavour takes only the characters 0 to 9 as multiplier and shift
+// digits, so that any other digit character is a syntax error.
+template <class F>
+constexpr bool ascii_number_digits() {
+    if constexpr (requires { F::kAsciiNumberDigits; }) return F::kAsciiNumberDigits;
+    else return false;
+}
+
 // A run of characters read as a whole number from 1 to 2147483647.
 enum class Number { kNone, kValue, kNotDigit, kOutOfRange };
 
@@ -183,6 +191,10 @@ int32_t zintstr(const typename F::Char* name, int32_t length, typename F::Descri
         if (e == 0) {
             // Observation interval: multiplier digits, optional point, no shift.
             if (w >= 0) return kNameSyntax;
+            if constexpr (ascii_number_digits<F>()) {
+                for (int32_t i = 0; i < length; ++i)
+                    if (up[i] != C('.') && (up[i] < C('0') || up[i] > C('9'))) return kNameSyntax;
+            }
             const int32_t mend = point >= 0 ? point : length;
             int64_t m = 1;
             Number r = read_number<F>(up, mend, &m);

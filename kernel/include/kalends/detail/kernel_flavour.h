@@ -1,0 +1,107 @@
+// The kernel flavour of the interval and holiday algorithms: 4-byte
+// characters, the wide descriptor, the kernel's own calendar primitives and
+// year cutoff, the kernel's character classes and case, no debug trace.
+// The algorithms themselves are the templates of interval/include/kalends/detail
+// and events/include/kalends/detail; see HostFlavour for the members.
+#pragma once
+
+#include <cstdint>
+
+#include "kalends/kernel.h"
+#include "kalends/kernel_interval.h"
+#include "kalends/shell.h"
+
+extern "C" {
+
+// Custom intervals through the kernel's manager; every call answers as for
+// an interval that no manager knows.
+double qvcustomINTNX(WideIntervalDescriptor* d, double start, double n);
+double qvcustomINTNXE(WideIntervalDescriptor* d, double start, double n);
+double qvcustomINTCK(WideIntervalDescriptor* d, double a, double b);
+int32_t qvgetcustomname(CustomIntervalManager* manager, const char32_t* name, int32_t length);
+int32_t qvzcustLoad(WideIntervalDescriptor* d, CustomIntervalTable** table);
+int32_t qvcustomINTFMT(WideIntervalDescriptor* d, char32_t* name, int16_t* name_length, int16_t* width,
+                       int16_t* second_width);
+
+}  // extern "C"
+
+namespace kalends::kernel {
+
+// The two-digit-year cutoff: the named value QV_NAME_YEARCUTOFF, asked anew on
+// every call; 1926 when the kernel has none.
+int32_t year_cutoff();
+
+// The copy of a descriptor the custom format routine works on.
+struct WideExtended {
+    WideIntervalDescriptor interval;
+};
+
+struct KernelFlavour {
+    using Char = char32_t;
+    using Descriptor = WideIntervalDescriptor;
+    using Extended = WideExtended;
+    static constexpr bool kTrace = false;
+    // Multiplier and shift digits must be 0 to 9 even where other characters
+    // are digits: any other digit is a syntax error.
+    static constexpr bool kAsciiNumberDigits = true;
+    // A custom interval always asks its table for its format, whatever its units.
+    static constexpr bool kCustomFormatFirst = true;
+    // Holiday years are used as given (1582..20000), not expanded.
+    static constexpr bool kHolidayYearExpands = false;
+
+    static double mdy(int32_t m, int32_t d, int32_t y) { return qvziddmdy(m, d, y); }
+    static int32_t split(double date, int32_t* m, int32_t* d, int32_t* y) {
+        return qvzidmdyd(m, d, y, date);
+    }
+    static int32_t year_cutoff() { return kernel::year_cutoff(); }
+    template <class... A>
+    static void trace(const char*, A...) {}
+    static bool is_letter(Char c) { return qvnlsisalpha(static_cast<int32_t>(c)) != 0; }
+    static bool is_digit(Char c) { return qvnlsisdigit(static_cast<int32_t>(c)) != 0; }
+    static void upper_copy(const Char* src, Char* dst, int32_t n);
+
+    static double weekday_of(double date) { return zwekday(date); }
+    static double year_of(double date);
+    static double time_of_day(double datetime) { return ztimprt(datetime); }
+    static double custom_step(const Descriptor& d, double start, double n, bool end);
+    static double custom_count(const Descriptor& d, double a, double b);
+    static int32_t shift_interval(const Descriptor& d, Descriptor* out);
+
+    static int32_t custom_name(const Char* name, int32_t n);
+    static int32_t custom_prove(const Descriptor& d);
+    static int32_t custom_format(Extended* x, Char* name, int16_t* length, int16_t* w1, int16_t* w2) {
+        return qvcustomINTFMT(&x->interval, name, length, w1, w2);
+    }
+    // The copy shares the caller's table reference: nothing to release.
+    static void custom_release(Extended*) {}
+    static int32_t format_row_text(const char* row, int32_t n, Char* out, int32_t room);
+    static double intck(const Descriptor* d, double a, double b) { return qvzintck2(d, a, b); }
+
+    // ---- Holidays ----
+    static double mdy_real(double m, double d, double y) { return qvzmdy(m, d, y); }
+    static double month_of(double date) { return qvzmonth(date); }
+    static bool same_name(const Char* a, int32_t la, const Char* b, int32_t lb);
+
+    // Holiday names from the kernel journal "HOLIDAYJnl", open while the book lives.
+    class NameBook {
+    public:
+        NameBook();
+        ~NameBook();
+        NameBook(const NameBook&) = delete;
+        NameBook& operator=(const NameBook&) = delete;
+        bool ok() const { return journal_ != nullptr; }
+        // The text of holiday code 20..44 as the journal holds it (at most
+        // room characters): its length, or -1 when there is none.
+        int32_t holiday(int32_t code, Char* out, int32_t room) const;
+        // The text of any status number of the journal, as holiday().
+        int32_t text(uint32_t status, Char* out, int32_t room) const;
+
+    private:
+        MessageJournal* journal_ = nullptr;
+    };
+};
+
+// Journal status numbers of the holiday and interval texts.
+constexpr uint32_t kHolidayJournalBase = 0x857FC000u;
+
+}  // namespace kalends::kernel
