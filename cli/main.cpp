@@ -347,26 +347,37 @@ private:
         return number;
     }
 
+    static void append_flags(std::string& line, const std::vector<int>& flags) {
+        for (std::size_t i = 0; i < flags.size(); ++i) {
+            if (i) line.push_back(',');
+            line.append(std::to_string(flags[i]));
+        }
+    }
+
     void write(const FunctionInfo& fn, const CallResult& r) {
         std::string line;
         if (settings_.json) {
-            line = "{\"function\":" + json_string(fn.name) + ",\"result\":" + result_text(r.result, true) +
-                   ",\"status\":" + std::to_string(r.status) + ",\"flags\":[";
-            for (std::size_t i = 0; i < r.flags.size(); ++i) line += (i ? "," : "") + std::to_string(r.flags[i]);
-            line += "],\"log\":[";
+            line.append("{\"function\":").append(json_string(fn.name));
+            line.append(",\"result\":").append(result_text(r.result, true));
+            line.append(",\"status\":").append(std::to_string(r.status));
+            line.append(",\"flags\":[");
+            append_flags(line, r.flags);
+            line.append("],\"log\":[");
             for (std::size_t i = 0; i < r.log.size(); ++i) {
                 const auto& rec = r.log[i];
-                line += std::string(i ? "," : "") + "{\"catalogue\":" + std::to_string(rec.catalogue) +
-                        ",\"number\":" + std::to_string(rec.number) + ",\"text\":" + json_string(rec.text) + "}";
+                if (i) line.push_back(',');
+                line.append("{\"catalogue\":").append(std::to_string(rec.catalogue));
+                line.append(",\"number\":").append(std::to_string(rec.number));
+                line.append(",\"text\":").append(json_string(rec.text)).append("}");
             }
-            line += "]}\n";
+            line.append("]}\n");
         } else {
             line = result_text(r.result, false);
             if (r.status != 0) {
-                line += "\tstatus=" + std::to_string(r.status) + "\tflags=";
-                for (std::size_t i = 0; i < r.flags.size(); ++i) line += (i ? "," : "") + std::to_string(r.flags[i]);
+                line.append("\tstatus=").append(std::to_string(r.status)).append("\tflags=");
+                append_flags(line, r.flags);
             }
-            line += "\n";
+            line.push_back('\n');
         }
         out(line);
     }

@@ -7,6 +7,7 @@
 #include "kalends/detail/kernel_flavour.h"
 #include "kalends/detail/names.h"
 #include "kalends/detail/yearcheck.h"
+#include "kalends/kernel_access.h"
 #include "kalends/kernel_interval.h"
 
 namespace kalends::kernel {
@@ -28,7 +29,8 @@ void KernelFlavour::upper_copy(const Char* src, Char* dst, int32_t n) {
 
 int32_t KernelFlavour::custom_name(const Char*, int32_t) { return qvgetcustomname(nullptr, nullptr, 0); }
 
-int32_t KernelFlavour::custom_prove(const Descriptor&) { return interval::detail::kNameUnknown; }
+// No manager is reached, so no custom name is ever resolved and no table is proved.
+int32_t KernelFlavour::custom_prove(const Descriptor&) { return -1; }
 
 int32_t KernelFlavour::format_row_text(const char* row, int32_t n, Char* out, int32_t room) {
     if (n > room) n = room;
@@ -81,7 +83,7 @@ int32_t qvzintstr(const char32_t* name, int32_t length, WideIntervalDescriptor* 
 }
 
 int32_t qvzintic(int32_t code, WideIntervalDescriptor* out) {
-    if (out == nullptr) return detail::kNameNull;
+    if (out == nullptr) return kNameNull;
     std::memset(static_cast<void*>(out), 0, sizeof *out);
     return detail::zintic<KernelFlavour>(code, out);
 }

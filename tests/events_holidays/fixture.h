@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kalends/events_holidays.h"
 #include "kalends/host.h"

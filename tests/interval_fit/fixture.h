@@ -45,7 +45,7 @@ inline std::string show(double x) {
         if (bits == missing_bits(c)) return std::string(".") + c;
     if (x != x) return "NaN";
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", x);
+    std::snprintf(buf, sizeof buf, "%.15g", x);
     return buf;
 }
 

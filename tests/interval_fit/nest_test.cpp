@@ -261,5 +261,26 @@ TEST_F(NestTest, OddRecordsAnswerWithoutFault) {
     zintc(&b, &a);
 }
 
+// Two WEEKDAY patterns with long or odd groups answer at once, whatever
+// their multipliers.
+TEST_F(NestTest, WeekdayPatternsWithLargeMultipliers) {
+    const Case cases[] = {
+        {"WEEKDAY1W2147483647", "WEEKDAY7W2147483647", "0"},  // one shared boundary in range
+        {"WEEKDAY1W61", "WEEKDAY7W61", ".W"},
+        {"WEEKDAY1W61", "WEEKDAY7W61.61", "."},
+        {"WEEKDAY2147483647", "WEEKDAY", "2147483647"},
+        {"WEEKDAY2147483645", "WEEK", "."},
+        {"WEEKDAY17W2147483645", "DAY", "."},
+    };
+    for (const Case& c : cases) {
+        const IntervalDescriptor a = parse(c.a);
+        const IntervalDescriptor b = parse(c.b);
+        const std::string r = show(zintc(&a, &b));
+        if (std::string(c.expected) != ".") {
+            EXPECT_EQ(r, c.expected) << c.a << " against " << c.b;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kalends::fit_test

@@ -34,7 +34,7 @@ std::string show(double x) {
     for (char c = 'A'; c <= 'Z'; ++c)
         if (bits == kalends::missing_bits(c)) return std::string(".") + c;
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", x);
+    std::snprintf(buf, sizeof buf, "%.15g", x);
     return buf;
 }
 

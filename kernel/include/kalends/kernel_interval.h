@@ -117,6 +117,20 @@ KALENDS_EXPORT int32_t qvzholnget(uint32_t code, char32_t* buffer, int64_t* leng
 // Date of the n-th weekday (1 Sunday .. 7 Saturday) of a month; n of 5 or more: the last.
 KALENDS_EXPORT double qvznwdomon(int32_t weekday, double n, double month, double year);
 
+// ---- Datekey names ----
+
+// N-th weekday code 9000..9419 of a name such as X1W2JANYR, or 0; each
+// non-null out-parameter receives its value on success only.
+KALENDS_EXPORT int32_t qvznwkdomnchk(const char32_t* name, int32_t length, int32_t* n, int32_t* weekday,
+                                     int32_t* month);
+// Seasonal code of a name (journal season names, interval text with an
+// underscore and a season number), or 0; *interval_code receives the interval's code.
+KALENDS_EXPORT int32_t qvzseasnchk(const char32_t* name, int32_t length, int32_t* interval_code);
+// Outlier code of a name (up to 255 characters), or 0 with *status 3.
+// upper_case 0: the name may be in any case. date, date_kind and duration may be null.
+KALENDS_EXPORT int32_t qvzoutlnchk(const char32_t* name, int32_t length, int32_t upper_case, double* date,
+                                   int32_t* date_kind, int64_t* duration, int32_t* status);
+
 }  // extern "C"
 
 static_assert(offsetof(WideIntervalDescriptor, code) == 4);

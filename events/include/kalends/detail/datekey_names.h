@@ -77,9 +77,10 @@ int32_t seasnchk(const typename F::Char* name, int32_t length, int32_t* interval
             const int32_t seasons = intInfo[r][1];
             C text[kSeasonNameRoom];
             int32_t first = 0;
+            // The interval's name (when the book has one) with an underscore
+            // and the season number.
             const int32_t n = book.season(r, 0, text, kSeasonNameRoom);
-            if (n < 0) continue;
-            const int32_t t = strip(text, n, &first);
+            const int32_t t = n < 0 ? 0 : strip(text, n, &first);
             if (t > 0 && length > t && F::same_name(name, t, text + first, t)) {
                 if (name[t] != C('_')) continue;  // not of this row
                 int64_t v = 0;

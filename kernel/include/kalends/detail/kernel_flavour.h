@@ -25,6 +25,10 @@ int32_t qvcustomINTFMT(WideIntervalDescriptor* d, char32_t* name, int16_t* name_
 
 }  // extern "C"
 
+namespace kalends::events::detail {
+enum class Read;
+}  // namespace kalends::events::detail
+
 namespace kalends::kernel {
 
 // The two-digit-year cutoff: the named value QV_NAME_YEARCUTOFF, asked anew on
@@ -77,10 +81,15 @@ struct KernelFlavour {
     static int32_t format_row_text(const char* row, int32_t n, Char* out, int32_t room);
     static double intck(const Descriptor* d, double a, double b) { return qvzintck2(d, a, b); }
 
-    // ---- Holidays ----
+    // ---- Holidays and datekey names ----
+    // Outlier names may be up to 255 characters long.
+    static constexpr int32_t kDatekeyNameRoom = 255;
     static double mdy_real(double m, double d, double y) { return qvzmdy(m, d, y); }
     static double month_of(double date) { return qvzmonth(date); }
     static bool same_name(const Char* a, int32_t la, const Char* b, int32_t lb);
+    static void upper(Char* text, int32_t n);
+    // A whole number from text through the kernel's number converter.
+    static bool to_whole(const Char* text, int32_t n, int64_t* value);
 
     // Holiday names from the kernel journal "HOLIDAYJnl", open while the book lives.
     class NameBook {
@@ -93,11 +102,32 @@ struct KernelFlavour {
         // The text of holiday code 20..44 as the journal holds it (at most
         // room characters): its length, or -1 when there is none.
         int32_t holiday(int32_t code, Char* out, int32_t room) const;
+        // The journal text of season k of an intInfo row (k 0: the interval's name), as holiday().
+        int32_t season(int32_t row, int32_t k, Char* out, int32_t room) const;
         // The text of any status number of the journal, as holiday().
         int32_t text(uint32_t status, Char* out, int32_t room) const;
 
     private:
         MessageJournal* journal_ = nullptr;
+    };
+
+    // Reads the parts of outlier names: whole numbers through the number
+    // converter, dates and datetimes with the informats of the format
+    // extension "qvefmt" for the locale "en_US", both held while the reader lives.
+    class OutlierReader {
+    public:
+        OutlierReader();
+        ~OutlierReader();
+        OutlierReader(const OutlierReader&) = delete;
+        OutlierReader& operator=(const OutlierReader&) = delete;
+        bool ok() const { return extension_ != nullptr && locale_ != nullptr; }
+        // 0 with *value read (missing when the text does not read), or a
+        // nonzero status with *value missing.
+        int32_t read(events::detail::Read kind, const Char* text, int32_t n, double* value) const;
+
+    private:
+        KernelExtension* extension_ = nullptr;
+        KernelLocale* locale_ = nullptr;
     };
 };
 

@@ -1,0 +1,228 @@
+// HOLIDAY, HOLIDAYTEST, HOLIDAYNX, HOLIDAYCK and HOLIDAYNY: questions about a
+// holiday given by name, answered from the predefined rules or from an
+// event's daily occurrences.
+#include <algorithm>
+#include <cstdint>
+
+#include "holiday.h"
+#include "kalends/interval.h"
+#include "kalends/shell.h"
+
+namespace h = kalends::holiday;
+using kalends::arg_slot;
+using kalends::is_missing;
+using kalends::missing;
+
+namespace {
+
+// Events are looked for this many calendar years around a date.
+constexpr double kEventYears = 5;
+
+// The outcome of resolving the name argument; the list is torn down when the
+// call ends.
+struct Resolved {
+    h::DatekeyList list;
+    EventItem* event = nullptr;
+    int32_t code = 0;
+    int32_t kind = 0;
+};
+
+// Resolves argument 1; the locale is the argument at locale_index when the
+// call passes it. False: the name is flagged and the status is 120836.
+bool resolve(ArgumentBlock* args, uint64_t locale_index, const char* function, Resolved* r) {
+    r->kind = h::datekey_lookup(arg_slot(args, 0), h::optional_slot(args, locale_index), &r->list, &r->event,
+                                &r->code, function);
+    return r->kind > 0;
+}
+
+// The year check with two-digit years expanded into *year: 0, or the status
+// with the year flagged.
+int32_t check_year(ArgumentSlot* slot, double* year) {
+    *year = h::number(slot);
+    switch (zyrcheck(year, 1)) {
+        case 0:
+            return kStatusOk;
+        case 2:
+            h::flag(slot);
+            return kStatusMissingArg;
+        default:
+            h::flag(slot);
+            return kStatusInvalidArg;
+    }
+}
+
+// n (argument index 2) or 1 when the call does not pass it. False: n is
+// missing and flagged.
+bool count_argument(ArgumentBlock* args, double* n) {
+    *n = 1;
+    ArgumentSlot* slot = h::optional_slot(args, 2);
+    if (slot == nullptr) return true;
+    *n = h::number(slot);
+    if (!is_missing(*n)) return true;
+    h::flag(slot);
+    return false;
+}
+
+// Number of days from first through last; 0 when there are none.
+int64_t span(double first, double last) {
+    const int64_t days = kalends::trunc64(last - first + 1);
+    return days > 0 ? days : 0;
+}
+
+// Date of day i of a daily series that starts on first.
+double day_date(double first, int64_t i) {
+    IntervalDescriptor day{};
+    if (zintic(kIntDay, &day) != 0) return missing();
+    return zintnx2(&day, first, static_cast<double>(i));
+}
+
+// Index of the k-th occurrence (k >= 1) counting from the start, or from the
+// end when backward; -1 when there are fewer.
+int64_t nth(const h::DaySeries& days, int64_t k, bool backward) {
+    if (k < 1) return -1;
+    for (int64_t j = 0; j < days.days(); ++j) {
+        const int64_t i = backward ? days.days() - 1 - j : j;
+        if (days.occurs(i) && --k == 0) return i;
+    }
+    return -1;
+}
+
+// The k-th occurrence of the event over first..last, as a date.
+double nth_date(const Resolved& r, double first, double last, int64_t k, bool backward, const char* function) {
+    const h::DaySeries days(r.list, r.event, first, span(first, last), function);
+    const int64_t i = nth(days, k, backward);
+    return i < 0 ? missing() : day_date(first, i);
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t qekholid(ArgumentBlock* args, double* result) {
+    *result = missing();
+    if (args->count < 2) return kStatusMissingArg;
+    Resolved r;
+    if (!resolve(args, 2, "HOLIDAY", &r)) return kStatusInvalidArg;
+    double year = 0;
+    if (const int32_t status = check_year(arg_slot(args, 1), &year)) return status;
+    if (r.kind == h::kLookupPredefined) {
+        *result = h::holiday_date(r.code, year);
+    } else {
+        const double first = zmdy(1, 1, year);
+        *result = nth_date(r, first, zmdy(1, 1, year + 1) - 1, 1, false, "HOLIDAY");
+    }
+    return kStatusOk;
+}
+
+int32_t qekholTest(ArgumentBlock* args, double* result) {
+    *result = missing();
+    if (args->count < 2) return kStatusMissingArg;
+    Resolved r;
+    if (!resolve(args, 2, "HOLIDAYTEST", &r)) return kStatusInvalidArg;
+    ArgumentSlot* date_slot = arg_slot(args, 1);
+    const double date = h::number(date_slot);
+    if (is_missing(date)) {
+        h::flag(date_slot);
+        return kStatusInvalidArg;
+    }
+    if (r.kind == h::kLookupPredefined) {
+        // A year the rules reject gives a missing date, which equals nothing.
+        *result = h::holiday_date(r.code, zyear(date)) == date ? 1 : 0;
+    } else {
+        const h::DaySeries day(r.list, r.event, date, 1, "HOLIDAYTEST");
+        *result = day.occurs(0) ? 1 : 0;
+    }
+    return kStatusOk;
+}
+
+int32_t qekholNX(ArgumentBlock* args, double* result) {
+    *result = missing();
+    if (args->count < 2) return kStatusMissingArg;
+    Resolved r;
+    if (!resolve(args, 3, "HOLIDAYNX", &r)) return kStatusInvalidArg;
+    ArgumentSlot* date_slot = arg_slot(args, 1);
+    const double date = h::number(date_slot);
+    if (is_missing(date)) {
+        h::flag(date_slot);
+        return kStatusInvalidArg;
+    }
+    double n = 1;
+    if (!count_argument(args, &n)) return kStatusInvalidArg;
+    const double y = zyear(date);
+    if (r.kind == h::kLookupPredefined) {
+        // n enters the year as it is, fraction and all.
+        const double here = h::holiday_date(r.code, y);
+        if (here > date) {
+            *result = n == 1 ? here : h::holiday_date(r.code, y + n - 1);
+        } else {
+            *result = n == 0 ? here : h::holiday_date(r.code, y + n);
+        }
+    } else if (n >= 1) {
+        const int64_t k = kalends::trunc64(n);
+        *result = nth_date(r, date + 1, zmdy(12, 31, y + kEventYears), k, false, "HOLIDAYNX");
+    } else {
+        // n = 0: the latest occurrence on or before the date; -1 the one before.
+        const int64_t k = kalends::trunc64(n);
+        const int64_t back = k > -(int64_t{1} << 40) ? 1 - k : -1;
+        *result = nth_date(r, zmdy(1, 1, y - kEventYears), date, back, true, "HOLIDAYNX");
+    }
+    return kStatusOk;
+}
+
+int32_t qekholCK(ArgumentBlock* args, double* result) {
+    *result = missing();
+    if (args->count < 3) return kStatusMissingArg;
+    Resolved r;
+    if (!resolve(args, 3, "HOLIDAYCK", &r)) return kStatusInvalidArg;
+    ArgumentSlot* start_slot = arg_slot(args, 1);
+    ArgumentSlot* end_slot = arg_slot(args, 2);
+    const double start = h::number(start_slot);
+    const double end = h::number(end_slot);
+    if (is_missing(start)) {
+        h::flag(start_slot);
+        return kStatusInvalidArg;
+    }
+    if (is_missing(end)) {
+        h::flag(end_slot);
+        return kStatusInvalidArg;
+    }
+    int64_t count = 0;
+    if (r.kind == h::kLookupPredefined) {
+        const double first = zyear(start);
+        const double last = zyear(end);
+        // Years outside the rules' range have no date, so the loop keeps to it.
+        if (!is_missing(first) && !is_missing(last)) {
+            for (int64_t y = std::max<int64_t>(kalends::trunc64(first), 1582),
+                         stop = std::min<int64_t>(kalends::trunc64(last), 20000);
+                 y <= stop; ++y) {
+                const double day = h::holiday_date(r.code, static_cast<double>(y));
+                if (start <= day && day <= end) ++count;
+            }
+        }
+    } else {
+        const h::DaySeries days(r.list, r.event, start, span(start, end), "HOLIDAYCK");
+        for (int64_t i = 0; i < days.days(); ++i) count += days.occurs(i) ? 1 : 0;
+    }
+    *result = static_cast<double>(count);
+    return kStatusOk;
+}
+
+int32_t qekholNY(ArgumentBlock* args, double* result) {
+    *result = missing();
+    if (args->count < 2) return kStatusMissingArg;
+    Resolved r;
+    if (!resolve(args, 3, "HOLIDAYNY", &r)) return kStatusInvalidArg;
+    double year = 0;
+    if (const int32_t status = check_year(arg_slot(args, 1), &year)) return status;
+    double n = 1;
+    if (!count_argument(args, &n)) return kStatusInvalidArg;
+    if (r.kind == h::kLookupPredefined) {
+        if (n == 1) *result = h::holiday_date(r.code, year);
+    } else {
+        const double first = zmdy(1, 1, year);
+        *result = nth_date(r, first, zmdy(1, 1, year + 1) - 1, kalends::trunc64(n), false, "HOLIDAYNY");
+    }
+    return kStatusOk;
+}
+
+}  // extern "C"

@@ -1,0 +1,123 @@
+// Argument access, the EVENTDS mode and holiday name resolution.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "holiday.h"
+#include "kalends/events_holidays.h"
+#include "kalends/kernel_interval.h"
+#include "kalends/shell.h"
+
+namespace kalends::holiday {
+
+namespace {
+
+constexpr int32_t kCatalogueHoliday = 1023;
+constexpr int32_t kUnknownName = 352;
+constexpr int32_t kUnknownNameInLocale = 353;
+// Names go into messages and event look-ups cut to this many characters.
+constexpr int64_t kNameRoom = 31;
+
+constexpr char kOption[] = "EVENTDS";
+constexpr int32_t kOptionRoom = 256;
+constexpr char kDefaults[] = "(DEFAULTS)";
+constexpr char kNoDefaults[] = "NODEFAULTS";
+
+bool is_numeric(const ArgumentSlot* slot) { return (slot->type & 0xFBu) == 1u; }
+
+int32_t clamp32(int64_t n) {
+    return static_cast<int32_t>(std::clamp<int64_t>(n, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// Logs an unresolved name with the trimmed locale when a locale slot is given.
+void report_unknown(const char* function, Text name, const ArgumentSlot* locale_slot) {
+    char cut[kNameRoom + 1] = {};
+    const int64_t n = std::min(std::max<int64_t>(name.length, 0), kNameRoom);
+    if (n > 0) std::memcpy(cut, name.data, static_cast<size_t>(n));
+    if (locale_slot != nullptr) {
+        const Text locale = trimmed(locale_slot);
+        xpmlog(kCatalogueHoliday, kUnknownNameInLocale, function, cut, clamp32(locale.length),
+               locale.empty() ? "" : locale.data);
+    } else {
+        xpmlog(kCatalogueHoliday, kUnknownName, function, cut);
+    }
+}
+
+}  // namespace
+
+double number(const ArgumentSlot* slot) {
+    if (slot == nullptr || slot->value == nullptr || !is_numeric(slot)) return missing();
+    return *static_cast<const double*>(slot->value);
+}
+
+Text trimmed(const ArgumentSlot* slot) {
+    if (slot == nullptr || slot->value == nullptr || is_numeric(slot)) return {};
+    const auto* value = static_cast<const CharValue*>(slot->value);
+    if (value->text == nullptr || value->length <= 0) return {};
+    int64_t kept = 0;
+    int64_t first = 0;
+    // Mode 0 only reports where the text lies; nothing is moved.
+    wzstjls(value->text, value->length, 0, &kept, &first);
+    if (kept <= 0) return {};
+    return {value->text + first, kept};
+}
+
+ArgumentSlot* optional_slot(ArgumentBlock* args, uint64_t i) {
+    return args->count > i ? arg_slot(args, i) : nullptr;
+}
+
+Mode eventds_mode() {
+    char* text = nullptr;
+    int64_t length = 0;
+    TaskHandle* task = task_handle();
+    if (xyrcgef(kOption, 7, 0, 0, kOptionRoom, &text, &length, 0, task) < 0) return Mode::kDefaults;
+    if (text == nullptr || length <= 0) return Mode::kDefaults;
+    Mode mode = Mode::kBoth;
+    if (length == 10 && std::memcmp(text, kDefaults, 10) == 0) {
+        mode = Mode::kDefaults;
+    } else if (wzstndx(text, length, kNoDefaults, 10) >= 0) {
+        mode = Mode::kEventsOnly;
+    }
+    xyrfree(task, text);
+    return mode;
+}
+
+double holiday_date(int32_t code, double year) {
+    return qvzholidat(static_cast<uint32_t>(code), year);
+}
+
+int32_t datekey_lookup(ArgumentSlot* name_slot, const ArgumentSlot* locale_slot, DatekeyList* list,
+                       EventItem** event, int32_t* code, const char* function) {
+    const Text name = trimmed(name_slot);
+    int32_t unused = 0;
+    if (code == nullptr) code = &unused;
+    *code = 0;
+    const Mode mode = eventds_mode();
+    if (mode != Mode::kDefaults) {
+        if (list == nullptr || event == nullptr) {
+            flag(name_slot);
+            return kLookupNoOutput;
+        }
+        list->build(locale_slot != nullptr ? trimmed(locale_slot) : Text{});
+        if (list->held()) {
+            if (EventItem* found = list->find(name)) {
+                *event = found;
+                return kLookupEvent;
+            }
+        }
+        if (mode == Mode::kEventsOnly) {
+            flag(name_slot);
+            if (function != nullptr) report_unknown(function, name, locale_slot);
+            return kLookupNoEvent;
+        }
+    }
+    // Predefined names are matched whole; none is as long as 32 characters.
+    if (!name.empty() && name.length < 32) *code = zholnchk(name.data, static_cast<int32_t>(name.length));
+    if (*code != 0) return kLookupPredefined;
+    flag(name_slot);
+    if (function != nullptr) report_unknown(function, name, locale_slot);
+    return kLookupUnknown;
+}
+
+}  // namespace kalends::holiday
