@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kalends/host.h"
+#include "kalends/standin_kernel.h"
 #include "kalends/loader.h"
 #include "kalends/shell.h"
 #include "own_functions.h"
@@ -475,9 +476,19 @@ int run(int argc, char** argv) {
     if (o.intervalds) host.set_intervalds(*o.intervalds);
     if (o.yearcutoff) host.set_year_cutoff(cutoff ? std::optional<int32_t>(static_cast<int32_t>(*cutoff)) : std::nullopt);
 
+    // The kernel the deliverables reach through their kernel handle; it is in
+    // the control block before any deliverable is loaded.
+    kalends::host::StandInKernel kernel(host);
+    host.set_kernel_handle(kernel.handle());
+
     register_interval_functions();
     Catalogue catalogue;
     catalogue.load(o.plugins ? fs::path(*o.plugins) : default_plugin_dir(argv[0]), host);
+    // The task ends while the deliverables that made its clean-ups are loaded.
+    struct TaskEnd {
+        StandIn& host;
+        ~TaskEnd() { host.end_task(); }
+    } task_end{host};
     for (const auto& problem : catalogue.problems) std::fprintf(stderr, "kalends: warning: %s\n", problem.c_str());
     for (const auto& line : catalogue.shadowed) std::fprintf(stderr, "kalends: warning: %s\n", line.c_str());
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "../kernel/names_table.h"
 #include "standin_impl.h"
 
 namespace kalends::host {
@@ -100,74 +101,6 @@ constexpr Message kMessages[] = {
     {883, 441, "Dummy variable for %T"},
     {883, 443, "Sum of the dummy variables"},
 
-    // Predefined holiday names (datekey codes 20..44).
-    {883, 20, "EASTER"},
-    {883, 21, "THANKSGIVING"},
-    {883, 22, "BOXING"},
-    {883, 23, "CANADA"},
-    {883, 24, "CHRISTMAS"},
-    {883, 25, "FATHERS"},
-    {883, 26, "HALLOWEEN"},
-    {883, 27, "USINDEPENDENCE"},
-    {883, 28, "LABOR"},
-    {883, 29, "MEMORIAL"},
-    {883, 30, "MOTHERS"},
-    {883, 31, "NEWYEAR"},
-    {883, 32, "THANKSGIVINGCANADA"},
-    {883, 33, "VALENTINES"},
-    {883, 34, "VICTORIA"},
-    {883, 35, "CANADAOBSERVED"},
-    {883, 36, "MLK"},
-    {883, 37, "USPRESIDENTS"},
-    {883, 38, "VETERANS"},
-    {883, 39, "VETERANSUSG"},
-    {883, 40, "VETERANSUSPS"},
-    {883, 41, "COLUMBUS"},
-    {883, 42, "JUNETEENTH"},
-    {883, 43, "JUNETEENTHUSG"},
-    {883, 44, "JUNETEENTHUSPS"},
-
-    // Interval names at the bases of their season names.
-    {883, 1000, "TENDAY"},
-    {883, 1500, "SEMIMONTH"},
-    {883, 2400, "HOUR"},
-    {883, 3600, "SECOND"},
-    {883, 6000, "MINUTE"},
-
-    // Season names of MONTH and DAY.
-    {883, 1201, "JANUARY"},
-    {883, 1202, "FEBRUARY"},
-    {883, 1203, "MARCH"},
-    {883, 1204, "APRIL"},
-    {883, 1205, "MAY"},
-    {883, 1206, "JUNE"},
-    {883, 1207, "JULY"},
-    {883, 1208, "AUGUST"},
-    {883, 1209, "SEPTEMBER"},
-    {883, 1210, "OCTOBER"},
-    {883, 1211, "NOVEMBER"},
-    {883, 1212, "DECEMBER"},
-    {883, 701, "SUNDAY"},
-    {883, 702, "MONDAY"},
-    {883, 703, "TUESDAY"},
-    {883, 704, "WEDNESDAY"},
-    {883, 705, "THURSDAY"},
-    {883, 706, "FRIDAY"},
-    {883, 707, "SATURDAY"},
-};
-
-// The other seasonal intervals name season n "INTERVAL_n".
-struct SeasonRow {
-    int32_t base;
-    int32_t seasons;
-    const char* interval;
-};
-constexpr SeasonRow kSeasonRows[] = {
-    {400, 4, "QTR"},        {5300, 53, "WEEK"},     {5200, 53, "WEEKV"},
-    {1300, 12, "R445MON"},  {1350, 12, "R454MON"},  {1400, 12, "R544MON"},
-    {370, 4, "R445QTR"},    {380, 4, "R454QTR"},    {390, 4, "R544QTR"},
-    {2400, 24, "HOUR"},     {6000, 60, "MINUTE"},   {3600, 60, "SECOND"},
-    {1000, 36, "TENDAY"},   {1500, 24, "SEMIMONTH"}, {200, 2, "SEMIYEAR"},
 };
 
 constexpr bool catalogue_is_unique() {
@@ -203,9 +136,14 @@ std::optional<std::string> catalogue_text(int32_t catalogue, int32_t number) {
     for (const Message& m : kMessages)
         if (m.catalogue == catalogue && m.number == number) return std::string(m.text);
     if (catalogue == 883) {
-        for (const SeasonRow& row : kSeasonRows)
-            if (number > row.base && number <= row.base + row.seasons)
-                return std::string(row.interval) + "_" + std::to_string(number - row.base);
+        // Holiday, interval and season names come from the table the kernel's
+        // journal shares, so both spell every name alike.
+        if (number >= names::kFirstHoliday && number <= names::kLastHoliday)
+            return std::string(names::kHolidays[static_cast<std::size_t>(number - names::kFirstHoliday)]);
+        if (auto name = names::catalogue_season_text(number)) {
+            std::array<char, 32> text{};
+            return std::string(text.data(), name->write(text));
+        }
     }
     return std::nullopt;
 }

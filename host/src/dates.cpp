@@ -1,70 +1,80 @@
 // Calendar arithmetic behind the date services: day counts from 1 January
 // 1960 over 1 January 1582 .. 31 December 20000, Gregorian leap years except
 // that years divisible by 4000 are common years.
-#include <cmath>
-
+//
+// Both directions are closed form. Day counts are taken from 1 March of year
+// 0 so that the leap day ends its (March-based) year; the host's calendar is
+// the Gregorian one less one day per 4000 years, so a host day count maps to
+// a Gregorian one by adding the leap days of the years 4000k dropped before it.
 #include "standin_impl.h"
 
 namespace kalends::host {
 
 namespace {
 
-constexpr int64_t kDaysPer4000Years = 4000 * 365 + 1000 - 40 + 10 - 1;
+constexpr uint32_t kDaysPer400Years = 146097;
+constexpr uint32_t kDaysPer4000Years = 10 * kDaysPer400Years - 1;  // 1 March 4000k is day k x this
 
-// Days from 1 March of year 0 to 1 March of year y (y >= 0): every year has
-// 365 days, and the leap day of year k (1 <= k <= y) lies before.
-constexpr int64_t days_before_march_year(int64_t y) {
-    return 365 * y + y / 4 - y / 100 + y / 400 - y / 4000;
-}
-
-// Day of the March-based year (0 = 1 March) of a month and day.
-constexpr int64_t march_day(int32_t month, int32_t day) {
-    const int64_t mp = (month + 9) % 12;  // March 0 .. February 11
-    return (153 * mp + 2) / 5 + day - 1;
-}
-
-constexpr int64_t raw_day(int32_t year, int32_t month, int32_t day) {
-    const int64_t y = month <= 2 ? year - 1 : year;
-    return days_before_march_year(y) + march_day(month, day);
+// Host days from 1 March of year 0 of a date with year >= 1: the Gregorian
+// count less the leap days of the years 4000k up to the March-based year.
+constexpr uint32_t raw_day(uint32_t year, uint32_t month, uint32_t day) {
+    const bool early = month <= 2;  // January and February end the March-based year
+    const uint32_t y = year - (early ? 1 : 0);
+    const uint32_t m = early ? month + 12 : month;
+    const uint32_t c = y / 100;
+    const uint32_t gregorian = 1461 * y / 4 - c + c / 4 + (979 * m - 2919) / 32 + day - 1;
+    return gregorian - y / 4000;
 }
 
 constexpr int64_t kEpoch = raw_day(1960, 1, 1);
 
+static_assert(raw_day(4000, 3, 1) == kDaysPer4000Years);
+static_assert(raw_day(4000, 3, 1) - raw_day(4000, 2, 28) == 1);
+static_assert(raw_day(1582, 1, 1) - kEpoch == kFirstDay);
+static_assert(raw_day(20000, 12, 31) - kEpoch == kLastDay);
+
+constexpr int32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
 }  // namespace
 
 bool is_leap_year(int32_t year) {
-    if (year % 4000 == 0) return false;
-    if (year % 400 == 0) return true;
-    if (year % 100 == 0) return false;
-    return year % 4 == 0;
+    if (year % 4 != 0) return false;
+    if (year % 100 != 0) return true;
+    return year % 400 == 0 && year % 4000 != 0;
 }
 
 int32_t days_in_month(int32_t year, int32_t month) {
-    static constexpr int32_t kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) return 0;
     if (month == 2 && is_leap_year(year)) return 29;
-    return kLengths[month - 1];
+    return kMonthLengths[month - 1];
 }
 
 std::optional<int32_t> day_from_civil(int32_t year, int32_t month, int32_t day) {
-    if (year < 1582 || year > 20000 || month < 1 || month > 12) return std::nullopt;
-    if (day < 1 || day > days_in_month(year, month)) return std::nullopt;
-    return static_cast<int32_t>(raw_day(year, month, day) - kEpoch);
+    if (year < 1582 || year > 20000 || month < 1 || month > 12 || day < 1) return std::nullopt;
+    if (day > 28 && day > days_in_month(year, month)) return std::nullopt;
+    const auto raw = static_cast<int64_t>(
+        raw_day(static_cast<uint32_t>(year), static_cast<uint32_t>(month), static_cast<uint32_t>(day)));
+    return static_cast<int32_t>(raw - kEpoch);
 }
 
 std::optional<Civil> civil_from_day(int64_t day) {
     if (day < kFirstDay || day > kLastDay) return std::nullopt;
-    const int64_t z = day + kEpoch;  // days since 1 March of year 0
-    // Estimate the March-based year from the mean year length, then correct it.
-    int64_t y = z * 4000 / kDaysPer4000Years;
-    while (days_before_march_year(y) > z) --y;
-    while (days_before_march_year(y + 1) <= z) ++y;
-    const int64_t doy = z - days_before_march_year(y);  // 0 = 1 March
-    const int64_t mp = (5 * doy + 2) / 153;
-    const auto d = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);
-    const auto m = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
-    const auto yr = static_cast<int32_t>(y + (m <= 2 ? 1 : 0));
-    return Civil{yr, m, d};
+    const auto z = static_cast<uint32_t>(day + kEpoch);  // host days since 1 March of year 0
+    const uint32_t g = z + z / kDaysPer4000Years;        // the same day, Gregorian
+    // Century, year of the century and day of the (March-based) year by
+    // scaled divisions; the month and day from the day of the year.
+    const uint32_t n1 = 4 * g + 3;
+    const uint32_t century = n1 / kDaysPer400Years;
+    const uint32_t n2 = (n1 % kDaysPer400Years) | 3;
+    const uint64_t p2 = uint64_t{2939745} * n2;
+    const auto year_of_century = static_cast<uint32_t>(p2 >> 32);
+    const uint32_t doy = static_cast<uint32_t>(p2) / 2939745 / 4;  // 0 = 1 March
+    const uint32_t n3 = 2141 * doy + 197913;
+    const bool early = doy >= 306;  // January or February of the next calendar year
+    const uint32_t month = (n3 >> 16) - (early ? 12 : 0);
+    const uint32_t dom = (n3 & 0xFFFF) / 2141 + 1;
+    const uint32_t year = 100 * century + year_of_century + (early ? 1 : 0);
+    return Civil{static_cast<int32_t>(year), static_cast<int32_t>(month), static_cast<int32_t>(dom)};
 }
 
 }  // namespace kalends::host

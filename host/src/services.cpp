@@ -429,7 +429,8 @@ int32_t xytngl(TaskHandle* task, int32_t, const char* name, int64_t length, int3
 // The day of a date value (floored), when it lies in the supported range.
 std::optional<int64_t> day_of(double date) {
     if (!(date >= kFirstDay && date < static_cast<double>(kLastDay) + 1.0)) return std::nullopt;
-    return static_cast<int64_t>(std::floor(date));
+    const auto t = static_cast<int64_t>(date);  // toward zero; floor is one less below a negative fraction
+    return static_cast<double>(t) > date ? t - 1 : t;
 }
 
 double date_value(int32_t month, int32_t day, int32_t year) {
@@ -471,8 +472,11 @@ double zyear(double date) {
 double zwekday(double date) {
     const std::optional<int64_t> d = day_of(date);
     if (!d) return missing_value();
-    // Day 0 (1 January 1960) is a Friday, weekday 6.
-    const int64_t w = ((*d % 7) + 7 + 5) % 7;
+    // Day 0 (1 January 1960) is a Friday, weekday 6; the offset is a multiple
+    // of 7 that keeps every day of the range positive.
+    constexpr int64_t kOffset = 7 * 20000;
+    static_assert(kFirstDay + kOffset >= 0);
+    const auto w = static_cast<uint32_t>(*d + kOffset + 5) % 7;
     return static_cast<double>(w + 1);
 }
 

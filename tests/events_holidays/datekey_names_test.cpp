@@ -9,7 +9,7 @@
 namespace kalends::testing {
 namespace {
 
-using Fixture = HolidayTest;
+using DatekeyNames = HolidayTest;
 
 int32_t len(const std::string& s) { return static_cast<int32_t>(s.size()); }
 
@@ -26,7 +26,7 @@ std::string catalogue(int32_t number) {
     return std::string(text, static_cast<size_t>(length));
 }
 
-TEST_F(Fixture, SeasonTablesAgree) {
+TEST_F(DatekeyNames, SeasonTablesAgree) {
     std::set<int32_t> codes;
     for (int32_t r = 0; r < 17; ++r) {
         const int32_t base = intInfo[r][0], seasons = intInfo[r][1], code = intInfo[r][2];
@@ -52,7 +52,7 @@ TEST_F(Fixture, SeasonTablesAgree) {
     }
 }
 
-TEST_F(Fixture, SeasonNames) {
+TEST_F(DatekeyNames, SeasonNames) {
     struct Case {
         const char* name;
         int32_t want;
@@ -80,7 +80,7 @@ TEST_F(Fixture, SeasonNames) {
     }
 }
 
-TEST_F(Fixture, NotSeasonNames) {
+TEST_F(DatekeyNames, NotSeasonNames) {
     const char* rejects[] = {
         "DTHOUR_3",     // a datetime hour is no catalogue name, and hours take no interval form
         "HOUR_25",      "MINUTE_61",   "DAY_8",      "WEEK_54",    "QTR_9",
@@ -107,7 +107,7 @@ TEST_F(Fixture, NotSeasonNames) {
 // Every season name the catalogue holds is recognised, in any case, and a
 // catalogue interval name followed by an underscore and nothing or 0 gives
 // the row's base.
-TEST_F(Fixture, CatalogueNamesAreRecognised) {
+TEST_F(DatekeyNames, CatalogueNamesAreRecognised) {
     int32_t seen = 0;
     for (int32_t r = 0; r < 17; ++r) {
         const int32_t base = intInfo[r][0], seasons = intInfo[r][1], code = intInfo[r][2];
@@ -132,7 +132,7 @@ TEST_F(Fixture, CatalogueNamesAreRecognised) {
     EXPECT_GE(seen, 19);  // at least the months and the days
 }
 
-TEST_F(Fixture, NthWeekdayNames) {
+TEST_F(DatekeyNames, NthWeekdayNames) {
     struct Case {
         const char* name;
         int32_t want, n, weekday, month;
@@ -194,7 +194,7 @@ struct OutlierCase {
     int64_t duration;
 };
 
-TEST_F(Fixture, OutlierNames) {
+TEST_F(DatekeyNames, OutlierNames) {
     const double jan1 = ymd(2020, 1, 1);
     const OutlierCase cases[] = {
         {"AO01JAN2020D", 0, 101, jan1, 8, 0},
@@ -223,7 +223,7 @@ TEST_F(Fixture, OutlierNames) {
     }
 }
 
-TEST_F(Fixture, NotOutlierNames) {
+TEST_F(DatekeyNames, NotOutlierNames) {
     const char* rejects[] = {
         "AO",              // too short
         "AO1",             "TLS01JAN2020D",   // no duration
@@ -258,7 +258,7 @@ TEST_F(Fixture, NotOutlierNames) {
     EXPECT_EQ(zoutlnchk("TLS12OBS4", 9, 0, nullptr, nullptr, nullptr, nullptr), 111);
 }
 
-TEST_F(Fixture, DateAndDurationParts) {
+TEST_F(DatekeyNames, DateAndDurationParts) {
     struct DateCase {
         const char* text;
         int32_t status;
@@ -310,7 +310,7 @@ TEST_F(Fixture, DateAndDurationParts) {
     }
 }
 
-TEST_F(Fixture, OutlierTable) {
+TEST_F(DatekeyNames, OutlierTable) {
     const char* const prefixes[] = {"AO", "CBLS", "LS", "NLS", "TLS", "TC"};
     const int32_t types[] = {101, 112, 102, 113, 111, 105};
     for (int32_t r = 0; r < 6; ++r) {

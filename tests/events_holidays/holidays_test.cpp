@@ -10,7 +10,7 @@
 namespace kalends::testing {
 namespace {
 
-using Fixture = HolidayTest;
+using Holidays = HolidayTest;
 
 // Easter by Oudin's formulation of the Gregorian computus: month and day.
 struct MonthDay {
@@ -89,7 +89,7 @@ const std::vector<Expected>& expectations() {
 
 int32_t len(const char* s) { return static_cast<int32_t>(std::strlen(s)); }
 
-TEST_F(Fixture, NameTableHoldsTheHolidaysInCodeOrder) {
+TEST_F(Holidays, NameTableHoldsTheHolidaysInCodeOrder) {
     const auto& table = expectations();
     ASSERT_EQ(table.size(), 25u);
     for (int32_t i = 0; i < 25; ++i) {
@@ -100,7 +100,7 @@ TEST_F(Fixture, NameTableHoldsTheHolidaysInCodeOrder) {
     }
 }
 
-TEST_F(Fixture, HolidayNamesMatchWholeInAnyCase) {
+TEST_F(Holidays, HolidayNamesMatchWholeInAnyCase) {
     int32_t code = 20;
     for (const Expected& e : expectations()) {
         std::string lower = e.name;
@@ -135,7 +135,7 @@ TEST_F(Fixture, HolidayNamesMatchWholeInAnyCase) {
     EXPECT_EQ(zholnchk("JUNETEENTHUSPS", 14), 44);
 }
 
-TEST_F(Fixture, EveryHolidayFollowsItsRuleOverManyYears) {
+TEST_F(Holidays, EveryHolidayFollowsItsRuleOverManyYears) {
     // Common and leap years, century years, the first and last years, the
     // years divisible by 4000 (no leap day in the host calendar) and around.
     const int32_t years[] = {1582, 1583, 1584, 1600, 1700, 1800, 1900, 1999, 2000, 2018, 2020,
@@ -154,7 +154,7 @@ TEST_F(Fixture, EveryHolidayFollowsItsRuleOverManyYears) {
     }
 }
 
-TEST_F(Fixture, KnownHolidayDates) {
+TEST_F(Holidays, KnownHolidayDates) {
     struct Case {
         uint32_t code;
         double year;
@@ -180,7 +180,7 @@ TEST_F(Fixture, KnownHolidayDates) {
     }
 }
 
-TEST_F(Fixture, TwoDigitYearsExpandThroughTheCutoff) {
+TEST_F(Holidays, TwoDigitYearsExpandThroughTheCutoff) {
     EXPECT_EQ(zholidat(24, 24), ymd(2024, 12, 25));  // cutoff 1926 when the option is unset
     EXPECT_EQ(zholidat(24, 25), ymd(1925 + 100, 12, 25));
     EXPECT_EQ(zholidat(24, 26), ymd(1926, 12, 25));
@@ -191,7 +191,7 @@ TEST_F(Fixture, TwoDigitYearsExpandThroughTheCutoff) {
     EXPECT_EQ(zholiday("CHRISTMAS", 9, 99), ymd(1999, 12, 25));
 }
 
-TEST_F(Fixture, MissingForUnknownCodesAndUnusableYears) {
+TEST_F(Holidays, MissingForUnknownCodesAndUnusableYears) {
     const uint32_t bad_codes[] = {0, 19, 45, 100, 0xFFFFFFFFu};
     for (uint32_t code : bad_codes) {
         for (double y : {1960.0, 2024.0, 24.0}) {
@@ -211,7 +211,7 @@ TEST_F(Fixture, MissingForUnknownCodesAndUnusableYears) {
     EXPECT_TRUE(ordinary_missing(zholiday("EASTER", 6, missing())));
 }
 
-TEST_F(Fixture, EasterAgreesWithAnIndependentComputusInEveryYear) {
+TEST_F(Holidays, EasterAgreesWithAnIndependentComputusInEveryYear) {
     for (int32_t y = 1582; y <= 20000; ++y) {
         const MonthDay e = oudin_easter(y);
         const double got = zeaster(y);
@@ -230,7 +230,7 @@ TEST_F(Fixture, EasterAgreesWithAnIndependentComputusInEveryYear) {
     }
 }
 
-TEST_F(Fixture, NthWeekdayMatchesAWalkOfTheMonth) {
+TEST_F(Holidays, NthWeekdayMatchesAWalkOfTheMonth) {
     const int32_t years[] = {1582, 1600, 1900, 2000, 2023, 2024, 4000, 19999, 20000};
     for (int32_t y : years) {
         for (int32_t m = 1; m <= 12; ++m) {
@@ -246,7 +246,7 @@ TEST_F(Fixture, NthWeekdayMatchesAWalkOfTheMonth) {
     }
 }
 
-TEST_F(Fixture, NthWeekdayEdges) {
+TEST_F(Holidays, NthWeekdayEdges) {
     struct Case {
         int32_t weekday;
         double n, month, year;

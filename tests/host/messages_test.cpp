@@ -82,15 +82,17 @@ TEST(Messages, KeywordTextsNameHolidaysSeasonsAndIntervals) {
     EXPECT_EQ(word(1212), "DECEMBER");
     EXPECT_EQ(word(701), "SUNDAY");
     EXPECT_EQ(word(707), "SATURDAY");
-    EXPECT_EQ(word(402), "QTR_2");
-    EXPECT_EQ(word(5353), "WEEK_53");
-    EXPECT_EQ(word(6060), "MINUTE_60");
-    EXPECT_EQ(word(202), "SEMIYEAR_2");
+    EXPECT_EQ(word(402), "SECONDQUARTER");
+    EXPECT_EQ(word(5353), "WK53");
+    EXPECT_EQ(word(6060), "MIN60");
+    EXPECT_EQ(word(202), "SECONDHALF");
     EXPECT_EQ(word(1000), "TENDAY");
     EXPECT_EQ(word(1500), "SEMIMONTH");
     EXPECT_EQ(word(2400), "HOUR");
     EXPECT_EQ(word(3600), "SECOND");
     EXPECT_EQ(word(6000), "MINUTE");
+    EXPECT_EQ(word(1200), "MONTH");  // every seasonal interval's name stands at its base
+    EXPECT_EQ(word(400), "QTR");
     EXPECT_EQ(word(1213), "");  // no such season
     EXPECT_EQ(word(203), "");
 }
@@ -104,7 +106,7 @@ TEST(Messages, KeywordTextsByPointer) {
     EXPECT_EQ(std::string(text, static_cast<std::size_t>(length)), "MARCH");
     const char* first = text;
     EXPECT_EQ(svc::wkread(883, 5301, &text, &length), 0);
-    EXPECT_EQ(std::string(text, static_cast<std::size_t>(length)), "WEEK_1");
+    EXPECT_EQ(std::string(text, static_cast<std::size_t>(length)), "WK1");
     EXPECT_EQ(std::string(first, 5), "MARCH");  // earlier texts stay valid
     text = nullptr;
     EXPECT_LT(svc::wkread(883, 99999, &text, &length), 0);

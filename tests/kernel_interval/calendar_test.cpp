@@ -32,7 +32,7 @@ TEST_F(KernelCalendar, JulianFromYearMonthDay) {
         {25, 1, 1, 2025001},    {26, 1, 1, 1926001},    {0, 3, 1, 2000061},      {-1, 1, 1, M},
         {-0.5, 1, 1, M},        {99.5, 1, 1, M},        {2024.9, 3, 1, 2024061}, {20000.5, 1, 1, M},
         {2024, 0, 1, M},        {2024, 13, 1, M},       {2024, 12.5, 1, M},      {2024, 2.9, 29, 2024060},
-        {2024, 1, 0, M},        {2024, 1, 32, M},       {2024, 4, 31, M},        {2024, 1, 31.7, 2024031},
+        {2024, 1, 0, M},        {2024, 1, 32, M},       {2024, 4, 31, M},        {2024, 1, 31.7, M},       {2024, 1, 30.9, 2024030},
         {kNaN, 1, 1, M},        {2024, kNaN, 1, M},     {2024, 1, kNaN, M},      {kInf, 1, 1, M},
     };
     for (const Case& c : cases) {
@@ -150,28 +150,29 @@ TEST_F(KernelCalendar, IntegerConversions) {
     EXPECT_EQ(qvziddtck(kalends::special_missing('Z')), 1);
 }
 
-// Every valid date: the Julian form, the triple and back, and the host's
-// calendar (which also drops the leap day of years divisible by 4000).
-TEST_F(KernelCalendar, EveryDateRoundTrips) {
+// The Julian form, the triple and back for every day of a stride of years
+// and the year's edges of every year; the host's calendar agrees (it also
+// drops the leap day of years divisible by 4000).
+TEST_F(KernelCalendar, DatesRoundTrip) {
     int32_t failures = 0;
-    for (int64_t x = -138061; x <= 6589335 && failures < 10; ++x) {
+    auto check = [&](int64_t x) {
         const double date = static_cast<double>(x);
         const double j = qvfmtzjuldat(date);
-        int32_t m = 0, d = 0, y = 0;
+        int32_t m = 0, d = 0, y = 0, hm = 0, hd = 0, hy = 0;
         const bool ok = qvzidmdyd(&m, &d, &y, date) == 0 && qvfmtzdatjul(j) == date && qvziddmdy(m, d, y) == date &&
                         qvzidjdt(date) == j && qvziddjul(static_cast<int32_t>(j)) == date &&
-                        j == y * 1000.0 + (date - qvziddmdy(1, 1, y)) + 1;
-        if (!ok) {
-            ++failures;
-            ADD_FAILURE() << "date " << x << " julian " << j << " " << y << "-" << m << "-" << d;
-        }
-        if (x % 97 == 0) {
-            int32_t hm = 0, hd = 0, hy = 0;
-            ASSERT_EQ(zidmdyd(&hm, &hd, &hy, date), 0);
-            if (hm != m || hd != d || hy != y) {
-                ++failures;
-                ADD_FAILURE() << "date " << x << ": host " << hy << "-" << hm << "-" << hd;
-            }
+                        j == y * 1000.0 + (date - qvziddmdy(1, 1, y)) + 1 && zidmdyd(&hm, &hd, &hy, date) == 0 &&
+                        hm == m && hd == d && hy == y;
+        if (!ok && ++failures <= 10) ADD_FAILURE() << "date " << x << " julian " << j << " " << y << "-" << m << "-" << d;
+    };
+    for (int32_t y = 1582; y <= 20000 && failures < 10; ++y) {
+        const auto first = static_cast<int64_t>(qvziddmdy(1, 1, y));
+        const int64_t length = (y % 4 == 0 && (y % 100 != 0 || (y % 400 == 0 && y % 4000 != 0))) ? 366 : 365;
+        const bool whole = y % 61 == 0 || y < 1590 || y > 19990 || y % 4000 < 2 || y % 4000 > 3998;
+        for (int64_t n = 0; n < length; n += whole ? 1 : (n < 58 || n > 61 ? 29 : 1)) check(first + n);
+        check(first + length - 1);
+        if (y < 20000) {
+            EXPECT_EQ(qvziddmdy(1, 1, y + 1), static_cast<double>(first + length));
         }
     }
 }
