@@ -18,8 +18,8 @@ namespace {
 
 constexpr Message kMessages[] = {
     // Interval and holiday functions.
-    {744, 14, "NOTE: Invalid arguments to %s: the values %s and %s do not lie at least one unit "
-              "apart in that order."},
+    {744, 14, "NOTE: Invalid arguments to %s: the second value must lie at least one unit after "
+              "the first (first=%s, second=%s)."},
     {744, 350, "NOTE: %s cannot count: the EVENTDS option names no event data."},
     {744, 351, "NOTE: %s cannot count for the locale %.*s: the EVENTDS option names no event data."},
     {1023, 352, "NOTE: Invalid argument to %s: %s is neither a holiday nor an event."},

@@ -117,10 +117,12 @@ extern "C" {
 
 double qvfmtzjulymd(double year, double month, double day) {
     if (!(month >= 1 && month <= 12) || !(day >= 1 && day <= 31) || !(year >= 0)) return missing();
-    if (year > 99 && !(year >= kk::kFirstYear && year <= kk::kLastYear)) return missing();
+    // The year counts as its whole part, as in the host's date services.
+    const int64_t whole = kalends::trunc32(year);
+    if (whole < 0 || (whole > 99 && !kk::valid_year(whole))) return missing();
     const int64_t m = static_cast<int64_t>(month);
     const int64_t d = static_cast<int64_t>(day);
-    const int64_t y = kk::expand(static_cast<int64_t>(year));
+    const int64_t y = kk::expand(whole);
     if (!kk::valid_year(y)) return missing();
     const int32_t* lengths = kk::leap(y) ? kk::kLeapDays : kk::kCommonDays;
     if (d > lengths[m - 1]) return missing();

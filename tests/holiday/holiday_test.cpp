@@ -301,6 +301,15 @@ TEST_F(HolidayFunctions, UnknownNames) {
     }
 }
 
+// A locale argument of blanks is still a locale argument for the message.
+TEST_F(HolidayFunctions, UnknownNameWithBlankLocale) {
+    const CallResult r = run("HOLIDAY", {"XMAS", 2024.0, "   "});
+    EXPECT_EQ(r.status, kInvalid);
+    EXPECT_EQ(r.flags, (std::vector<int>{1, 0, 0}));
+    ASSERT_EQ(r.log.size(), 1u);
+    EXPECT_EQ(r.log[0].number, 353);
+}
+
 TEST_F(HolidayFunctions, UnknownNameInEveryFunction) {
     struct Case {
         const char* function;
@@ -428,6 +437,9 @@ TEST_F(HolidayFunctions, HolidayNx) {
         // Past the last supported year.
         {"CHRISTMAS", date(20000, 12, 26), 1.0, nan},
         {"CHRISTMAS", date(1582, 1, 1), -1.0, nan},
+        {"CHRISTMAS", date(2023, 12, 25), HUGE_VAL, nan},
+        {"CHRISTMAS", date(2023, 12, 25), -HUGE_VAL, nan},
+        {"CHRISTMAS", HUGE_VAL, 0.0, nan},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.from) + " " + std::to_string(c.n.value_or(99)));
@@ -460,6 +472,7 @@ TEST_F(HolidayFunctions, HolidayCk) {
         {"VETERANSUSG", date(2023, 11, 11), date(2023, 11, 11), 0},
         {"CHRISTMAS", date(1582, 1, 1), date(20000, 12, 31), 18419},
         {"CHRISTMAS", -1e12, 1e12, 0},
+        {"CHRISTMAS", -HUGE_VAL, HUGE_VAL, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.start) + " " + std::to_string(c.end));
