@@ -3,7 +3,6 @@
 // sets redefines left out), then the events of the data sets in list order.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "holiday.h"
@@ -43,15 +42,6 @@ void scan(h::Mode mode, const h::DatekeyList& list, double date, const char* fun
     }
 }
 
-// The date argument; false when it is missing (then flagged).
-bool date_argument(ArgumentBlock* args, double* date) {
-    ArgumentSlot* slot = arg_slot(args, 0);
-    *date = h::number(slot);
-    if (!is_missing(*date)) return true;
-    h::flag(slot);
-    return false;
-}
-
 int32_t clamp32(int64_t n) {
     return static_cast<int32_t>(std::clamp<int64_t>(n, 0, std::numeric_limits<int32_t>::max()));
 }
@@ -64,7 +54,7 @@ int32_t qekholCount(ArgumentBlock* args, double* result) {
     *result = missing();
     if (args->count < 1) return kStatusMissingArg;
     double date = 0;
-    if (!date_argument(args, &date)) return kStatusInvalidArg;
+    if (!h::read_number(arg_slot(args, 0), &date)) return kStatusInvalidArg;
     const h::Text locale = h::trimmed(h::optional_slot(args, 1));
     const h::Mode mode = h::eventds_mode();
     h::DatekeyList list;
@@ -90,15 +80,10 @@ int32_t qekholName(ArgumentBlock* args, CharValue* result) {
     result->length = 0;
     if (args->count < 1) return kStatusMissingArg;
     double date = 0;
-    if (!date_argument(args, &date)) return kStatusInvalidArg;
+    if (!h::read_number(arg_slot(args, 0), &date)) return kStatusInvalidArg;
     double n = 1;
-    if (ArgumentSlot* slot = h::optional_slot(args, 1)) {
-        n = h::number(slot);
-        if (is_missing(n)) {
-            h::flag(slot);
-            return kStatusInvalidArg;
-        }
-    }
+    if (ArgumentSlot* slot = h::optional_slot(args, 1); slot != nullptr && !h::read_number(slot, &n))
+        return kStatusInvalidArg;
     const h::Text locale = h::trimmed(h::optional_slot(args, 2));
     const h::Mode mode = h::eventds_mode();
     h::DatekeyList list;
@@ -108,11 +93,7 @@ int32_t qekholName(ArgumentBlock* args, CharValue* result) {
     int64_t count = 0;
     scan(mode, list, date, "HOLIDAYNAME", [&](h::Text name) {
         if (static_cast<double>(++count) != n) return false;
-        const int64_t length = std::min(std::max<int64_t>(result->capacity, 0), name.length);
-        if (length > 0 && result->text != nullptr && name.data != nullptr) {
-            std::memcpy(result->text, name.data, static_cast<size_t>(length));
-            result->length = length;
-        }
+        h::put_text(result, name.data, name.length);
         return true;
     });
     return kStatusOk;

@@ -56,11 +56,7 @@ int32_t check_year(ArgumentSlot* slot, double* year) {
 bool count_argument(ArgumentBlock* args, double* n) {
     *n = 1;
     ArgumentSlot* slot = h::optional_slot(args, 2);
-    if (slot == nullptr) return true;
-    *n = h::number(slot);
-    if (!is_missing(*n)) return true;
-    h::flag(slot);
-    return false;
+    return slot == nullptr || h::read_number(slot, n);
 }
 
 // Number of days from first through last; 0 when there are none.
@@ -119,12 +115,8 @@ int32_t qekholTest(ArgumentBlock* args, double* result) {
     if (args->count < 2) return kStatusMissingArg;
     Resolved r;
     if (!resolve(args, 2, "HOLIDAYTEST", &r)) return kStatusInvalidArg;
-    ArgumentSlot* date_slot = arg_slot(args, 1);
-    const double date = h::number(date_slot);
-    if (is_missing(date)) {
-        h::flag(date_slot);
-        return kStatusInvalidArg;
-    }
+    double date = 0;
+    if (!h::read_number(arg_slot(args, 1), &date)) return kStatusInvalidArg;
     if (r.kind == h::kLookupPredefined) {
         // A year the rules reject gives a missing date, which equals nothing.
         *result = h::holiday_date(r.code, zyear(date)) == date ? 1 : 0;
@@ -140,12 +132,8 @@ int32_t qekholNX(ArgumentBlock* args, double* result) {
     if (args->count < 2) return kStatusMissingArg;
     Resolved r;
     if (!resolve(args, 3, "HOLIDAYNX", &r)) return kStatusInvalidArg;
-    ArgumentSlot* date_slot = arg_slot(args, 1);
-    const double date = h::number(date_slot);
-    if (is_missing(date)) {
-        h::flag(date_slot);
-        return kStatusInvalidArg;
-    }
+    double date = 0;
+    if (!h::read_number(arg_slot(args, 1), &date)) return kStatusInvalidArg;
     double n = 1;
     if (!count_argument(args, &n)) return kStatusInvalidArg;
     const double y = zyear(date);
@@ -174,18 +162,9 @@ int32_t qekholCK(ArgumentBlock* args, double* result) {
     if (args->count < 3) return kStatusMissingArg;
     Resolved r;
     if (!resolve(args, 3, "HOLIDAYCK", &r)) return kStatusInvalidArg;
-    ArgumentSlot* start_slot = arg_slot(args, 1);
-    ArgumentSlot* end_slot = arg_slot(args, 2);
-    const double start = h::number(start_slot);
-    const double end = h::number(end_slot);
-    if (is_missing(start)) {
-        h::flag(start_slot);
+    double start = 0, end = 0;
+    if (!h::read_number(arg_slot(args, 1), &start) || !h::read_number(arg_slot(args, 2), &end))
         return kStatusInvalidArg;
-    }
-    if (is_missing(end)) {
-        h::flag(end_slot);
-        return kStatusInvalidArg;
-    }
     int64_t count = 0;
     if (r.kind == h::kLookupPredefined) {
         const double first = zyear(start);

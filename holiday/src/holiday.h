@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kalends/abi.h"
+#include "kalends/plugin_args.h"
 
 // The event engine's records, opaque to the holiday functions.
 struct EventList;
@@ -14,22 +15,13 @@ namespace kalends::holiday {
 
 // ---- Arguments ----
 
-// A text with its length; not NUL-terminated.
-struct Text {
-    const char* data = nullptr;
-    int64_t length = 0;
-    bool empty() const { return length <= 0; }
-};
-
-// The value of a numeric argument; missing when the slot does not hold one.
-double number(const ArgumentSlot* slot);
-// The text of a character argument, trimmed of leading and trailing blanks;
-// empty when the slot does not hold a text.
-Text trimmed(const ArgumentSlot* slot);
-// Marks an argument as missing or invalid.
-inline void flag(ArgumentSlot* slot) { slot->flags |= 1u; }
-// Slot i (0-based) when the call passed it, else null.
-ArgumentSlot* optional_slot(ArgumentBlock* args, uint64_t i);
+using plugin_args::flag;
+using plugin_args::number;
+using plugin_args::optional_slot;
+using plugin_args::put_text;
+using plugin_args::read_number;
+using plugin_args::Text;
+using plugin_args::trimmed;
 
 // ---- The EVENTDS mode ----
 

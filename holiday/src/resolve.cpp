@@ -24,8 +24,6 @@ constexpr int32_t kOptionRoom = 256;
 constexpr char kDefaults[] = "(DEFAULTS)";
 constexpr char kNoDefaults[] = "NODEFAULTS";
 
-bool is_numeric(const ArgumentSlot* slot) { return (slot->type & 0xFBu) == 1u; }
-
 int32_t clamp32(int64_t n) {
     return static_cast<int32_t>(std::clamp<int64_t>(n, 0, std::numeric_limits<int32_t>::max()));
 }
@@ -45,27 +43,6 @@ void report_unknown(const char* function, Text name, const ArgumentSlot* locale_
 }
 
 }  // namespace
-
-double number(const ArgumentSlot* slot) {
-    if (slot == nullptr || slot->value == nullptr || !is_numeric(slot)) return missing();
-    return *static_cast<const double*>(slot->value);
-}
-
-Text trimmed(const ArgumentSlot* slot) {
-    if (slot == nullptr || slot->value == nullptr || is_numeric(slot)) return {};
-    const auto* value = static_cast<const CharValue*>(slot->value);
-    if (value->text == nullptr || value->length <= 0) return {};
-    int64_t kept = 0;
-    int64_t first = 0;
-    // Mode 0 only reports where the text lies; nothing is moved.
-    wzstjls(value->text, value->length, 0, &kept, &first);
-    if (kept <= 0) return {};
-    return {value->text + first, kept};
-}
-
-ArgumentSlot* optional_slot(ArgumentBlock* args, uint64_t i) {
-    return args->count > i ? arg_slot(args, i) : nullptr;
-}
 
 Mode eventds_mode() {
     char* text = nullptr;

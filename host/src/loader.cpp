@@ -170,27 +170,35 @@ std::optional<CallResult> call(StandIn& host, const FunctionInfo& fn, const std:
     if (fn.impl == nullptr) return refuse(fn.name + " has no implementation");
     if (fn.character_result && capacity < 0) return refuse("the result capacity must not be negative");
 
-    // The block holds exactly the passed arguments, and every text exactly its
-    // bytes, so a plug-in that reads past them is caught.
+    // The block holds exactly the passed arguments, every number and text
+    // record sits in an array of exactly their count, and every text has
+    // exactly its bytes, so a plug-in that reads past them is caught.
+    std::size_t text_count = 0;
+    for (const Value& arg : args) text_count += std::holds_alternative<std::string>(arg) ? 1 : 0;
     auto block_bytes = std::make_unique<std::byte[]>(40 + 16 * count);
     auto* block = reinterpret_cast<ArgumentBlock*>(block_bytes.get());
     block->count = count;
-    std::vector<double> numbers(count);
-    std::vector<CharValue> texts(count);
-    std::vector<std::unique_ptr<char[]>> buffers(count);
-    for (std::size_t i = 0; i < count; ++i) {
+    std::unique_ptr<double[]> numbers;
+    std::unique_ptr<CharValue[]> texts;
+    std::unique_ptr<std::unique_ptr<char[]>[]> buffers;
+    if (count > text_count) numbers = std::make_unique<double[]>(count - text_count);
+    if (text_count > 0) {
+        texts = std::make_unique<CharValue[]>(text_count);
+        buffers = std::make_unique<std::unique_ptr<char[]>[]>(text_count);
+    }
+    for (std::size_t i = 0, n = 0, t = 0; i < count; ++i) {
         ArgumentSlot* slot = kalends::arg_slot(block, i);
         if (const double* number = std::get_if<double>(&args[i])) {
-            numbers[i] = *number;
+            numbers[n] = *number;
             slot->type = kArgNumeric;
-            slot->value = &numbers[i];
+            slot->value = &numbers[n++];
         } else {
             const std::string& text = std::get<std::string>(args[i]);
-            buffers[i] = std::make_unique<char[]>(text.size());
-            std::memcpy(buffers[i].get(), text.data(), text.size());
-            texts[i] = CharValue{int64_t(text.size()), int64_t(text.size()), buffers[i].get()};
+            buffers[t] = std::make_unique<char[]>(text.size());
+            std::memcpy(buffers[t].get(), text.data(), text.size());
+            texts[t] = CharValue{int64_t(text.size()), int64_t(text.size()), buffers[t].get()};
             slot->type = kArgCharacter;
-            slot->value = &texts[i];
+            slot->value = &texts[t++];
         }
     }
 
@@ -212,7 +220,8 @@ std::optional<CallResult> call(StandIn& host, const FunctionInfo& fn, const std:
         out.status = static_cast<uint32_t>(reinterpret_cast<NumericImpl>(fn.impl)(block, &result));
         out.result = result;
     }
-    for (std::size_t i = 0; i < count; ++i) out.flags.push_back(kalends::arg_slot(block, i)->flags & 1);
+    out.flags.resize(count);
+    for (std::size_t i = 0; i < count; ++i) out.flags[i] = kalends::arg_slot(block, i)->flags & 1;
     const std::vector<LogRecord>& log = host.log();
     out.log.assign(log.begin() + std::ptrdiff_t(log_before <= log.size() ? log_before : 0), log.end());
     return out;

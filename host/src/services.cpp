@@ -11,6 +11,9 @@
 
 namespace kalends::host {
 
+// Vectors 40 and 164, in dates.cpp beside the calendar arithmetic.
+void install_date_services(StandIn::Impl& impl);
+
 namespace {
 
 // ---- Vector 0: tracked resources, thunks, status objects, case ----
@@ -424,70 +427,6 @@ int32_t xytngl(TaskHandle* task, int32_t, const char* name, int64_t length, int3
     return 0;
 }
 
-// ---- Vectors 40 and 164: dates ----
-
-// The day of a date value (floored), when it lies in the supported range.
-std::optional<int64_t> day_of(double date) {
-    if (!(date >= kFirstDay && date < static_cast<double>(kLastDay) + 1.0)) return std::nullopt;
-    const auto t = static_cast<int64_t>(date);  // toward zero; floor is one less below a negative fraction
-    return static_cast<double>(t) > date ? t - 1 : t;
-}
-
-double date_value(int32_t month, int32_t day, int32_t year) {
-    const std::optional<int32_t> d = day_from_civil(year, month, day);
-    return d ? static_cast<double>(*d) : missing_value();
-}
-
-double ziddmdy(int32_t month, int32_t day, int32_t year) { return date_value(month, day, year); }
-
-int32_t zidmdyd(int32_t* month, int32_t* day, int32_t* year, double date) {
-    const std::optional<int64_t> d = day_of(date);
-    const std::optional<Civil> c = d ? civil_from_day(*d) : std::nullopt;
-    if (!c) return kStatusFailed;
-    if (month != nullptr) *month = c->month;
-    if (day != nullptr) *day = c->day;
-    if (year != nullptr) *year = c->year;
-    return 0;
-}
-
-double zmdy(double month, double day, double year) {
-    return date_value(trunc32(month), trunc32(day), trunc32(year));
-}
-
-std::optional<Civil> civil_of(double date) {
-    const std::optional<int64_t> d = day_of(date);
-    return d ? civil_from_day(*d) : std::nullopt;
-}
-
-double zmonth(double date) {
-    const auto c = civil_of(date);
-    return c ? c->month : missing_value();
-}
-
-double zyear(double date) {
-    const auto c = civil_of(date);
-    return c ? c->year : missing_value();
-}
-
-double zwekday(double date) {
-    const std::optional<int64_t> d = day_of(date);
-    if (!d) return missing_value();
-    // Day 0 (1 January 1960) is a Friday, weekday 6; the offset is a multiple
-    // of 7 that keeps every day of the range positive.
-    constexpr int64_t kOffset = 7 * 20000;
-    static_assert(kFirstDay + kOffset >= 0);
-    const auto w = static_cast<uint32_t>(*d + kOffset + 5) % 7;
-    return static_cast<double>(w + 1);
-}
-
-double ztimprt(double datetime) {
-    if (!std::isfinite(datetime)) return missing_value();
-    double r = std::fmod(datetime, 86400.0);
-    if (r < 0) r += 86400.0;
-    if (r >= 86400.0) r = 0.0;
-    return r;
-}
-
 }  // namespace
 
 void install_services(StandIn::Impl& impl) {
@@ -526,13 +465,7 @@ void install_services(StandIn::Impl& impl) {
     KALENDS_INSTALL(impl, xytngl, &xytngl);
     KALENDS_INSTALL(impl, xyrn6gf, &xyrn6gf);
 
-    KALENDS_INSTALL(impl, ziddmdy, &ziddmdy);
-    KALENDS_INSTALL(impl, zidmdyd, &zidmdyd);
-    KALENDS_INSTALL(impl, zmdy, &zmdy);
-    KALENDS_INSTALL(impl, zmonth, &zmonth);
-    KALENDS_INSTALL(impl, ztimprt, &ztimprt);
-    KALENDS_INSTALL(impl, zwekday, &zwekday);
-    KALENDS_INSTALL(impl, zyear, &zyear);
+    install_date_services(impl);
 
     KALENDS_INSTALL(impl, xebug, &xebug);
 }

@@ -10,6 +10,7 @@
 #include "kalends/seasonal_index.h"
 #include "kalends/shell.h"
 
+namespace pa = kalends::plugin_args;
 namespace sa = kalends::seasonal;
 
 namespace {
@@ -59,18 +60,13 @@ extern "C" int32_t qekintci(ArgumentBlock* args, double* result) {
     *result = kalends::missing();
     if (args->count < 2) return kStatusMissingArg;
     ArgumentSlot* name_slot = kalends::arg_slot(args, 0);
-    const sa::Token name = sa::name_token(name_slot, false);
     IntervalDescriptor d{};
-    if (name.text == nullptr || zintstr(name.text, name.length, &d) != 0) {
-        sa::flag(name_slot);
+    if (!pa::parse_name(name_slot, &d)) {
+        pa::flag(name_slot);
         return kStatusInvalidArg;
     }
-    ArgumentSlot* date_slot = kalends::arg_slot(args, 1);
-    const double date = sa::number(date_slot);
-    if (kalends::is_missing(date)) {
-        sa::flag(date_slot);
-        return kStatusMissingArg;
-    }
+    double date = 0;
+    if (!pa::read_number(kalends::arg_slot(args, 1), &date)) return kStatusMissingArg;
     *result = d.code == kIntCustom ? custom_cycle_index(d, date) : cycle_index(d, date);
     return kStatusOk;
 }

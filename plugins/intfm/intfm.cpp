@@ -5,40 +5,24 @@
 #include <cstring>
 
 #include "kalends/interval_names.h"
+#include "kalends/plugin_args.h"
 #include "kalends/shell.h"
 
-namespace {
-
-// The name token of a character argument: from its first byte up to the first
-// blank or NUL, never past its length.
-int32_t name_token(const ArgumentSlot* slot, const char** text) {
-    *text = nullptr;
-    const auto* value = static_cast<const CharValue*>(slot->value);
-    if (value == nullptr || value->text == nullptr || value->length <= 0) return 0;
-    const int64_t limit = std::min<int64_t>(value->length, 22);  // longer names are refused anyway
-    int64_t n = 0;
-    while (n < limit && (static_cast<uint8_t>(value->text[n]) & 0xDF) != 0) ++n;
-    *text = value->text;
-    return static_cast<int32_t>(n);
-}
-
-}  // namespace
+namespace pa = kalends::plugin_args;
 
 extern "C" int32_t qekintfm(ArgumentBlock* args, CharValue* result) {
     if (args->count < 2) return kStatusMissingArg;
     ArgumentSlot* name_slot = kalends::arg_slot(args, 0);
-    const char* text = nullptr;
-    const int32_t length = name_token(name_slot, &text);
     IntervalDescriptor d;
-    if (text == nullptr || zintstr(text, length, &d) != 0) {
-        name_slot->flags |= 1;
+    if (!pa::parse_name(name_slot, &d)) {
+        pa::flag(name_slot);
         return kStatusInvalidArg;
     }
 
     ArgumentSlot* size_slot = kalends::arg_slot(args, 1);
     const auto* size = static_cast<const CharValue*>(size_slot->value);
     if (size == nullptr || size->text == nullptr || size->length <= 0 || size->text[0] == ' ') {
-        size_slot->flags |= 1;
+        pa::flag(size_slot);
         return kStatusInvalidArg;
     }
 

@@ -7,44 +7,27 @@
 #include "kalends/seasonal_index.h"
 #include "kalends/shell.h"
 
+namespace pa = kalends::plugin_args;
 namespace sa = kalends::seasonal;
 
 extern "C" int32_t qekintin(ArgumentBlock* args, double* result) {
     *result = kalends::missing();
     if (args->count < 2) return kStatusMissingArg;
     ArgumentSlot* name_slot = kalends::arg_slot(args, 0);
-    const sa::Token name = sa::name_token(name_slot, false);
     ExtendedIntervalDescriptor e{};
-    if (name.text == nullptr || zintstr(name.text, name.length, &e.interval) != 0) {
-        sa::flag(name_slot);
+    if (!pa::parse_name(name_slot, &e.interval)) {
+        pa::flag(name_slot);
         return kStatusInvalidArg;
     }
-    ArgumentSlot* date_slot = kalends::arg_slot(args, 1);
-    const double date = sa::number(date_slot);
-    if (kalends::is_missing(date)) {
-        sa::flag(date_slot);
-        return kStatusInvalidArg;
-    }
+    double date = 0;
+    if (!pa::read_number(kalends::arg_slot(args, 1), &date)) return kStatusInvalidArg;
     sa::SeasonRecord season;
     if (season.get() == nullptr) return kStatusOk;
     e.season = season.get();
 
     int32_t requested = 0;
-    if (args->count >= 3) {
-        ArgumentSlot* slot = kalends::arg_slot(args, 2);
-        bool valid = true;
-        if (sa::is_numeric(slot)) {
-            requested = kalends::trunc32(sa::number(slot));
-            valid = requested >= 1;
-        } else {
-            const sa::Token s = sa::name_token(slot, true);
-            valid = s.text != nullptr && zintstr(s.text, s.length, &season.get()->interval) == 0;
-        }
-        if (!valid) {
-            sa::flag(slot);
-            return kStatusInvalidArg;
-        }
-    }
+    if (args->count >= 3 && !sa::read_seasons(kalends::arg_slot(args, 2), &requested, &season.get()->interval))
+        return kStatusInvalidArg;
 
     sa::Positions cell(1);
     if (cell.get() == nullptr) return kStatusOk;

@@ -6,16 +6,16 @@
 #include "kalends/season_args.h"
 #include "kalends/shell.h"
 
+namespace pa = kalends::plugin_args;
 namespace sa = kalends::seasonal;
 
 extern "C" int32_t qekintse(ArgumentBlock* args, double* result) {
     *result = kalends::missing();
     if (args->count < 1) return kStatusMissingArg;
     ArgumentSlot* name_slot = kalends::arg_slot(args, 0);
-    const sa::Token name = sa::name_token(name_slot, true);
     ExtendedIntervalDescriptor e{};
-    if (name.text == nullptr || zintstr(name.text, name.length, &e.interval) != 0) {
-        sa::flag(name_slot);
+    if (!pa::parse_name(name_slot, &e.interval, true)) {
+        pa::flag(name_slot);
         return kStatusInvalidArg;
     }
     sa::SeasonRecord season;
@@ -23,22 +23,8 @@ extern "C" int32_t qekintse(ArgumentBlock* args, double* result) {
     e.season = season.get();
 
     int32_t requested = 0;
-    if (args->count >= 2) {
-        ArgumentSlot* slot = kalends::arg_slot(args, 1);
-        if (sa::is_numeric(slot)) {
-            requested = kalends::trunc32(sa::number(slot));
-            if (requested < 1) {
-                sa::flag(slot);
-                return kStatusInvalidArg;
-            }
-        } else {
-            const sa::Token s = sa::name_token(slot, true);
-            if (s.text == nullptr || zintstr(s.text, s.length, &season.get()->interval) != 0) {
-                sa::flag(slot);
-                return kStatusInvalidArg;
-            }
-        }
-    }
+    if (args->count >= 2 && !sa::read_seasons(kalends::arg_slot(args, 1), &requested, &season.get()->interval))
+        return kStatusInvalidArg;
     if (zintsea_set(&e, season.get(), &requested, 0) == 0) *result = e.nseasons;
     sa::release(&e);
     return kStatusOk;

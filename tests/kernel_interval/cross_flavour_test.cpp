@@ -166,8 +166,8 @@ std::vector<std::string> datekey_names() {
     return names;
 }
 
-// Season words and the bare base forms come from the host's catalogue 883 in
-// one build and from the kernel journal in the other.
+// Season words and the bare base forms: from the host's catalogue 883 in one
+// build and from the kernel journal in the other, which hold the same names.
 std::vector<std::string> season_words() {
     return {"FIRSTQUARTER", "SECONDHALF", "WK1", "WK53", "WK54", "WKV53", "R445M12", "R454M1", "R544M13", "HR1",
             "HR24", "MIN60", "SEC0", "TD36", "SM24", "SM25", "MONTH_", "MONTH_0", "QTR_", "WEEK_0", "HOUR_",
@@ -205,11 +205,8 @@ TEST_F(CrossFlavour, DatekeyNamesAreRecognisedAlike) {
     qvnlsisdigit(0x0663);  // the character classes keep their extension for good
     const int64_t live = k.kernel().live_objects();
     expect_recognised_alike(datekey_names());
+    expect_recognised_alike(season_words());
     EXPECT_EQ(k.kernel().live_objects(), live);
 }
-
-// Needs the stand-in's catalogue 883 to hold the same season and interval
-// names as its kernel journal.
-TEST_F(CrossFlavour, DISABLED_SeasonWordsAreRecognisedAlike) { expect_recognised_alike(season_words()); }
 
 }  // namespace

@@ -49,13 +49,27 @@ constexpr int64_t floor_mod(int64_t a, int64_t b) {
     return r < 0 ? r + b : r;
 }
 
+// floor_div for a positive divisor, with the usual periods (weeks, quarters,
+// half years, years of months) divided by constants.
+constexpr int64_t floor_div_period(int64_t a, int64_t p) {
+    switch (p) {
+        case 1: return a;
+        case 3: return floor_div(a, 3);
+        case 6: return floor_div(a, 6);
+        case 7: return floor_div(a, 7);
+        case 12: return floor_div(a, 12);
+        default: return floor_div(a, p);
+    }
+}
+
 // The overflow guard: true when n steps of `period` days could leave the
 // exact integer range (G div |n| < period, without a division).
 constexpr bool beyond_guard(int64_t n, int64_t period) {
-    if (n == 0) return false;
-    const auto magnitude = static_cast<unsigned __int128>(n < 0 ? -static_cast<__int128>(n) : n);
-    return magnitude * static_cast<unsigned __int128>(period < 0 ? 0 : period) >
-           static_cast<unsigned __int128>(kOverflowGuard);
+    if (n == 0 || period <= 0) return false;
+    const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    uint64_t product = 0;
+    if (__builtin_mul_overflow(magnitude, static_cast<uint64_t>(period), &product)) return true;
+    return product > static_cast<uint64_t>(kOverflowGuard);
 }
 
 inline bool is_special(double x, char letter) {

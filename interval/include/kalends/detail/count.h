@@ -19,7 +19,7 @@ namespace count_detail {
 // Index of x in intervals of period P whose boundaries are the x = r0 (mod P).
 constexpr int64_t index(int64_t x, int64_t P, int64_t r0) {
     if (P == 1) return x;
-    return floor_div(x + (r0 != 0 ? P - r0 : 0), P);
+    return floor_div_period(x + (r0 != 0 ? P - r0 : 0), P);
 }
 
 }  // namespace count_detail
@@ -128,8 +128,12 @@ double count(const typename F::Descriptor& d, double a, double b) {
     }
     const int32_t pattern = retail_pattern(code);
     int32_t ma = 0, dda = 0, ya = 0, mb = 0, ddb = 0, yb = 0;
-    if (retail_split<F>(&ma, &dda, &ya, pattern, a) != 0) return missing();
-    if (retail_split<F>(&mb, &ddb, &yb, pattern, b) != 0) return missing();
+    if (pattern == 0) {  // the ordinary calendar is the flavour's own split
+        if (F::split(a, &ma, &dda, &ya) != 0 || F::split(b, &mb, &ddb, &yb) != 0) return missing();
+    } else if (retail_split<F>(&ma, &dda, &ya, pattern, a) != 0 ||
+               retail_split<F>(&mb, &ddb, &yb, pattern, b) != 0) {
+        return missing();
+    }
     const int64_t P = base.months * m;
     return static_cast<double>(index(month_base_index(code, yb, mb, ddb), P, s) -
                                index(month_base_index(code, ya, ma, dda), P, s));

@@ -118,7 +118,10 @@ bool yearbase(unsigned code, int64_t n, int64_t m, int64_t s, int64_t day, doubl
     }
     const int32_t pattern = retail_pattern(code);
     int32_t month = 0, dom = 0, year = 0;
-    if (retail_split<F>(&month, &dom, &year, pattern, static_cast<double>(day)) != 0) return false;
+    // The ordinary calendar is the flavour's own split.
+    const int32_t status = pattern == 0 ? F::split(static_cast<double>(day), &month, &dom, &year)
+                                        : retail_split<F>(&month, &dom, &year, pattern, static_cast<double>(day));
+    if (status != 0) return false;
     const int64_t I = month_base_index(code, year, month, dom);
     const int64_t P = b.months * m;
     if (beyond_guard(n, b.longest * P)) return false;
@@ -127,7 +130,7 @@ bool yearbase(unsigned code, int64_t n, int64_t m, int64_t s, int64_t day, doubl
         T = I + n;
     } else {
         const int64_t shift = s != 0 ? P - s : 0;
-        T = P * (n + floor_div(I + shift, P)) - shift;
+        T = P * (n + floor_div_period(I + shift, P)) - shift;
     }
     // Constant divisors: this split is on every month-based step.
     int64_t years = 0;
@@ -245,7 +248,7 @@ double step(const typename F::Descriptor& d, double start, double n) {
                 result = static_cast<double>(day + steps);
             } else {
                 const int64_t shift = r0 != 0 ? P - r0 : 0;
-                result = static_cast<double>(P * (steps + floor_div(day + shift, P)) - shift);
+                result = static_cast<double>(P * (steps + floor_div_period(day + shift, P)) - shift);
             }
             break;
         }

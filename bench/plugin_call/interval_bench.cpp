@@ -1,0 +1,370 @@
+// ns per call of the interval functions, each measured three ways on the same
+// inputs:
+//   loader  kalends::host::call: argument checks, a fresh ArgumentBlock with
+//           copies of every argument, result preset, flags and log collected;
+//   raw     the implementation pointer called with an ArgumentBlock built
+//           once, the result preset before each call (the host's calling
+//           convention alone, including the module's argument reading);
+//   engine  the engine routines the implementation calls, called directly.
+// The summary prints per function the overhead over the engine (raw - engine
+// and loader - engine, in ns) and the ratios.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "kalends/host.h"
+#include "kalends/interval_fit.h"
+#include "kalends/interval_names.h"
+#include "kalends/interval_seasons.h"
+#include "kalends/loader.h"
+#include "kalends/seasonal_index.h"
+#include "kalends/shell.h"
+#include "kalends/standin_kernel.h"
+#ifdef KALENDS_NWKDOM
+#include "kalends/kernel_interval.h"
+#endif
+
+namespace {
+
+using kalends::host::Deliverable;
+using kalends::host::FunctionInfo;
+using kalends::host::StandIn;
+using kalends::host::StandInKernel;
+using kalends::host::Value;
+
+// The calling convention's budget per call.
+constexpr double kBudgetNs = 100;
+
+// 1 January 2024 and 1 April 2024 as days from 1 January 1960; 15 May 2024.
+constexpr double kJan2024 = 23376;
+constexpr double kApr2024 = 23467;
+constexpr double kMay15_2024 = 23511;
+
+struct Setup {
+    StandIn host;
+    StandInKernel kernel{host};
+    std::map<std::string, std::unique_ptr<Deliverable>> deliverables;
+
+    const FunctionInfo& function(const char* path, const char* name) {
+        auto& d = deliverables[path];
+        if (!d) {
+            std::string error;
+            d = Deliverable::open(path, host, &error);
+            if (!d) {
+                std::fprintf(stderr, "cannot load %s\n", error.c_str());
+                std::exit(1);
+            }
+        }
+        const FunctionInfo* fn = d->find(name);
+        if (fn == nullptr) {
+            std::fprintf(stderr, "%s has no %s\n", path, name);
+            std::exit(1);
+        }
+        return *fn;
+    }
+};
+
+Setup& setup() {
+    static Setup* s = [] {
+        auto* s = new Setup;
+        s->host.set_kernel_handle(s->kernel.handle());
+        // The engine linked into this program reaches the same stand-in.
+        v_global_gcb_anchor = s->host.control_block();
+        v_global_pidb_anchor = s->host.pidb_anchor();
+        Exported_QVHandle = s->kernel.handle();
+        return s;
+    }();
+    return *s;
+}
+
+// An ArgumentBlock of up to four arguments over values it holds; built once.
+class Block {
+public:
+    explicit Block(const std::vector<Value>& args) {
+        if (args.size() > 4) std::abort();
+        for (const Value& v : args) {
+            ArgumentSlot* slot = kalends::arg_slot(get(), count_);
+            if (const double* number = std::get_if<double>(&v)) {
+                numbers_[count_] = *number;
+                slot->type = kArgNumeric;
+                slot->value = &numbers_[count_];
+            } else {
+                texts_[count_] = std::get<std::string>(v);
+                const auto n = static_cast<int64_t>(texts_[count_].size());
+                chars_[count_] = CharValue{n, n, texts_[count_].data()};
+                slot->type = kArgCharacter;
+                slot->value = &chars_[count_];
+            }
+            get()->count = ++count_;
+        }
+    }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ArgumentBlock* get() { return reinterpret_cast<ArgumentBlock*>(storage_); }
+
+private:
+    alignas(ArgumentBlock) unsigned char storage_[40 + 4 * sizeof(ArgumentSlot)] = {};
+    double numbers_[4] = {};
+    std::string texts_[4];
+    CharValue chars_[4] = {};
+    uint64_t count_ = 0;
+};
+
+// The answer as one number (a text result compares by its name), for the
+// check that the three ways agree before they are timed.
+using Answer = std::string;
+
+Answer answer_of(double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", x);
+    return text;
+}
+Answer answer_of(const char* text, int64_t length) {
+    return std::string(text, static_cast<size_t>(std::clamp<int64_t>(length, 0, 64)));
+}
+
+constexpr int64_t kTextCapacity = 32;
+
+struct Case {
+    const char* function;
+    const char* deliverable;
+    std::vector<Value> args;
+    bool character = false;
+    // The engine work of one call on args; returns the answer when asked.
+    std::function<void(benchmark::State&)> engine;
+    std::function<Answer()> engine_once;
+};
+
+void report_mismatch(const char* function, const char* way, const Answer& got, const Answer& want) {
+    std::fprintf(stderr, "%s: the %s call answers %s, the engine %s\n", function, way, got.c_str(), want.c_str());
+    std::exit(1);
+}
+
+// Registers loader, raw and engine benchmarks of a case after checking that
+// all three answer alike.
+void add_case(const Case& c) {
+    Setup& s = setup();
+    const FunctionInfo& fn = s.function(c.deliverable, c.function);
+    const Answer want = c.engine_once();
+
+    std::string error;
+    auto loaded = kalends::host::call(s.host, fn, c.args, kTextCapacity, &error);
+    if (!loaded) {
+        std::fprintf(stderr, "%s: %s\n", c.function, error.c_str());
+        std::exit(1);
+    }
+    const Answer via_loader = c.character ? std::get<std::string>(loaded->result)
+                                          : answer_of(std::get<double>(loaded->result));
+    if (via_loader != want) report_mismatch(c.function, "loader", via_loader, want);
+
+    auto block = std::make_shared<Block>(c.args);
+    Answer via_raw;
+    if (c.character) {
+        char text[kTextCapacity];
+        CharValue r{kTextCapacity, 0, text};
+        reinterpret_cast<CharacterImpl>(fn.impl)(block->get(), &r);
+        via_raw = answer_of(text, r.length);
+    } else {
+        double r = kalends::missing();
+        reinterpret_cast<NumericImpl>(fn.impl)(block->get(), &r);
+        via_raw = answer_of(r);
+    }
+    if (via_raw != want) report_mismatch(c.function, "raw", via_raw, want);
+
+    const std::string name = c.function;
+    const std::vector<Value> args = c.args;
+    const FunctionInfo* f = &fn;
+    benchmark::RegisterBenchmark((name + "/loader").c_str(), [f, args](benchmark::State& state) {
+        StandIn& host = setup().host;
+        std::string why;
+        for (auto _ : state) {
+            auto r = kalends::host::call(host, *f, args, kTextCapacity, &why);
+            benchmark::DoNotOptimize(r);
+        }
+    });
+    if (c.character) {
+        benchmark::RegisterBenchmark((name + "/raw").c_str(), [f, block](benchmark::State& state) {
+            const auto impl = reinterpret_cast<CharacterImpl>(f->impl);
+            char text[kTextCapacity];
+            CharValue r{kTextCapacity, 0, text};
+            for (auto _ : state) {
+                r.length = 0;
+                benchmark::DoNotOptimize(impl(block->get(), &r));
+                benchmark::DoNotOptimize(text);
+                benchmark::ClobberMemory();
+            }
+        });
+    } else {
+        benchmark::RegisterBenchmark((name + "/raw").c_str(), [f, block](benchmark::State& state) {
+            const auto impl = reinterpret_cast<NumericImpl>(f->impl);
+            double r = 0;
+            for (auto _ : state) {
+                r = kalends::missing();
+                benchmark::DoNotOptimize(impl(block->get(), &r));
+                benchmark::DoNotOptimize(r);
+            }
+        });
+    }
+    benchmark::RegisterBenchmark((name + "/engine").c_str(), c.engine);
+}
+
+// ---- The engine work of each function ----
+
+constexpr char kTestName[] = "MONTH3.2";
+
+bool inttest_engine() {
+    IntervalDescriptor d;
+    return zintstr(kTestName, static_cast<int32_t>(std::strlen(kTestName)), &d) == kNameOk;
+}
+
+// zintfit into a zeroed descriptor and guess record, the name copied out.
+int64_t intfit_engine(char* text) {
+    IntervalDescriptor d;
+    std::memset(&d, 0, sizeof d);
+    IntervalGuessInfo info;
+    std::memset(&info, 0, sizeof info);
+    zintfit("d", &d, &info, kJan2024, kApr2024);
+    const int64_t n = std::clamp<int64_t>(d.name_length, 0, std::min<int64_t>(sizeof d.name, kTextCapacity));
+    std::memcpy(text, d.name, static_cast<size_t>(n));
+    return n;
+}
+
+constexpr char kOuter[] = "QTR";
+constexpr char kInner[] = "MONTH";
+
+double intnest_engine() {
+    IntervalDescriptor a, b;
+    std::memset(&a, 0, sizeof a);
+    std::memset(&b, 0, sizeof b);
+    if (zintstr(kOuter, static_cast<int32_t>(std::strlen(kOuter)), &a) != kNameOk) return kalends::missing();
+    if (zintstr(kInner, static_cast<int32_t>(std::strlen(kInner)), &b) != kNameOk) return kalends::missing();
+    return zintc(&a, &b);
+}
+
+constexpr char kIndexName[] = "MONTH";
+
+// The seasonal index of a month: its default cycle, then its position.
+double intindex_engine() {
+    ExtendedIntervalDescriptor e{};
+    ExtendedIntervalDescriptor season{};
+    if (zintstr(kIndexName, static_cast<int32_t>(std::strlen(kIndexName)), &e.interval) != kNameOk)
+        return kalends::missing();
+    e.season = &season;
+    int32_t requested = 0;
+    int32_t seasons = zintsea_set(&e, &season, &requested, 0) == 0 ? e.nseasons : 1;
+    int32_t position = 0;
+    if (zintscd2(&e, kScdUnwrapped, 1, &position, &seasons, kMay15_2024) == -1) return kalends::missing();
+    return static_cast<double>(position) + 1;
+}
+
+#ifdef KALENDS_NWKDOM
+// The second Monday of May 2024.
+double nwkdom_engine() {
+    double year = 2024;
+    if (zyrcheck(&year, 1) != 0) return kalends::missing();
+    return qvznwdomon(2, 2, 5, year);
+}
+#endif
+
+template <typename F>
+std::function<void(benchmark::State&)> numeric_loop(F f) {
+    return [f](benchmark::State& state) {
+        for (auto _ : state) benchmark::DoNotOptimize(f());
+    };
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> list;
+    list.push_back({"INTTEST", KALENDS_INTTE, {std::string(kTestName)}, false,
+                    numeric_loop(inttest_engine), [] { return answer_of(inttest_engine() ? 1.0 : 0.0); }});
+    list.push_back({"INTFIT", KALENDS_INTFI, {kJan2024, kApr2024, std::string("d")}, true,
+                    [](benchmark::State& state) {
+                        char text[kTextCapacity];
+                        for (auto _ : state) {
+                            benchmark::DoNotOptimize(intfit_engine(text));
+                            benchmark::DoNotOptimize(text);
+                            benchmark::ClobberMemory();
+                        }
+                    },
+                    [] {
+                        char text[kTextCapacity];
+                        const int64_t n = intfit_engine(text);
+                        return answer_of(text, n);
+                    }});
+    list.push_back({"INTNEST", KALENDS_INTNE, {std::string(kOuter), std::string(kInner)}, false,
+                    numeric_loop(intnest_engine), [] { return answer_of(intnest_engine()); }});
+    list.push_back({"INTINDEX", KALENDS_INTIN, {std::string(kIndexName), kMay15_2024}, false,
+                    numeric_loop(intindex_engine), [] { return answer_of(intindex_engine()); }});
+#ifdef KALENDS_NWKDOM
+    list.push_back({"NWKDOM", KALENDS_NWKDOM, {2.0, 2.0, 5.0, 2024.0}, false, numeric_loop(nwkdom_engine),
+                    [] { return answer_of(nwkdom_engine()); }});
+#endif
+    return list;
+}
+
+// Remembers ns per iteration of every benchmark and prints, per function,
+// the overhead of each calling way over the engine.
+class OverheadReporter : public benchmark::ConsoleReporter {
+public:
+    explicit OverheadReporter(std::vector<std::string> functions) : functions_(std::move(functions)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                ns_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void print_summary() const {
+        std::printf("\nns per call; raw = implementation called with a prebuilt ArgumentBlock (the calling\n"
+                    "convention), loader = kalends::host::call (also copies the arguments and collects the\n"
+                    "result, flags and log); overhead = way - engine\n");
+        std::printf("%-9s %9s %9s %9s %13s %10s %16s %13s\n", "function", "engine", "raw", "loader",
+                    "raw overhead", "raw/eng", "loader overhead", "loader/eng");
+        for (const std::string& f : functions_) {
+            const double engine = find(f + "/engine"), raw = find(f + "/raw"), loader = find(f + "/loader");
+            if (std::isnan(engine) || std::isnan(raw) || std::isnan(loader)) continue;
+            const bool within = raw - engine < kBudgetNs;
+            std::printf("%-9s %9.1f %9.1f %9.1f %13.1f %10.2f %16.1f %13.2f  %s\n", f.c_str(), engine, raw, loader,
+                        raw - engine, engine > 0 ? raw / engine : 0.0, loader - engine,
+                        engine > 0 ? loader / engine : 0.0,
+                        within ? "within 100 ns" : "OVER 100 ns");
+        }
+    }
+
+private:
+    double find(const std::string& name) const {
+        const auto it = ns_.find(name);
+        return it == ns_.end() ? std::nan("") : it->second;
+    }
+    std::vector<std::string> functions_;
+    std::map<std::string, double> ns_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::vector<std::string> functions;
+    for (const Case& c : cases()) {
+        add_case(c);
+        functions.push_back(c.function);
+    }
+    OverheadReporter reporter(functions);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_summary();
+    benchmark::Shutdown();
+    return 0;
+}
