@@ -146,6 +146,14 @@ struct Case {
     std::function<Answer()> engine_once;
 };
 
+double fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
+// Registers a benchmark that also reports its fastest repetition as "min".
+template <typename F>
+void add(const std::string& name, F body) {
+    benchmark::RegisterBenchmark(name.c_str(), body)->ComputeStatistics("min", fastest);
+}
+
 void report_mismatch(const char* function, const char* way, const Answer& got, const Answer& want) {
     std::fprintf(stderr, "%s: the %s call answers %s, the engine %s\n", function, way, got.c_str(), want.c_str());
     std::exit(1);
@@ -185,7 +193,7 @@ void add_case(const Case& c) {
     const std::string name = c.function;
     const std::vector<Value> args = c.args;
     const FunctionInfo* f = &fn;
-    benchmark::RegisterBenchmark((name + "/loader").c_str(), [f, args](benchmark::State& state) {
+    add(name + "/loader", [f, args](benchmark::State& state) {
         StandIn& host = setup().host;
         std::string why;
         for (auto _ : state) {
@@ -194,7 +202,7 @@ void add_case(const Case& c) {
         }
     });
     if (c.character) {
-        benchmark::RegisterBenchmark((name + "/raw").c_str(), [f, block](benchmark::State& state) {
+        add(name + "/raw", [f, block](benchmark::State& state) {
             const auto impl = reinterpret_cast<CharacterImpl>(f->impl);
             char text[kTextCapacity];
             CharValue r{kTextCapacity, 0, text};
@@ -206,7 +214,7 @@ void add_case(const Case& c) {
             }
         });
     } else {
-        benchmark::RegisterBenchmark((name + "/raw").c_str(), [f, block](benchmark::State& state) {
+        add(name + "/raw", [f, block](benchmark::State& state) {
             const auto impl = reinterpret_cast<NumericImpl>(f->impl);
             double r = 0;
             for (auto _ : state) {
@@ -216,7 +224,7 @@ void add_case(const Case& c) {
             }
         });
     }
-    benchmark::RegisterBenchmark((name + "/engine").c_str(), c.engine);
+    add(name + "/engine", c.engine);
 }
 
 // ---- The engine work of each function ----
@@ -277,6 +285,19 @@ double nwkdom_engine() {
 }
 #endif
 
+// One zero-filled task-pool block allocated and freed through the host
+// services, as INTFIT (one per call) and INTINDEX (two) do.
+constexpr char kPoolBlock[] = "task-pool block";
+void pool_block(benchmark::State& state) {
+    setup();
+    for (auto _ : state) {
+        void* block = vmalcp_handler(kalends::task_handle()->task_pool, sizeof(ExtendedIntervalDescriptor),
+                                     kPoolZeroFilled);
+        benchmark::DoNotOptimize(block);
+        vmfree_handler(v_global_gcb_anchor->task_pool, block, 0, 4);
+    }
+}
+
 template <typename F>
 std::function<void(benchmark::State&)> numeric_loop(F f) {
     return [f](benchmark::State& state) {
@@ -320,16 +341,20 @@ public:
     explicit OverheadReporter(std::vector<std::string> functions) : functions_(std::move(functions)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                ns_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const auto& run : runs) {
+            if (run.iterations <= 0) continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Iteration) last_[name] = run.GetAdjustedCPUTime();
+            else if (run.aggregate_name == "min") fastest_[name] = run.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void print_summary() const {
-        std::printf("\nns per call; raw = implementation called with a prebuilt ArgumentBlock (the calling\n"
-                    "convention), loader = kalends::host::call (also copies the arguments and collects the\n"
-                    "result, flags and log); overhead = way - engine\n");
+        std::printf("\nCPU ns per call (fastest repetition); engine = the engine routines called\n"
+                    "directly; raw = the implementation called with a prebuilt ArgumentBlock (the calling\n"
+                    "convention and the module's argument reading); loader = kalends::host::call (also\n"
+                    "checks and copies the arguments and collects result, flags and log); overhead = way - engine\n");
         std::printf("%-9s %9s %9s %9s %13s %10s %16s %13s\n", "function", "engine", "raw", "loader",
                     "raw overhead", "raw/eng", "loader overhead", "loader/eng");
         for (const std::string& f : functions_) {
@@ -341,27 +366,47 @@ public:
                         engine > 0 ? loader / engine : 0.0,
                         within ? "within 100 ns" : "OVER 100 ns");
         }
+        if (const double pool = find(kPoolBlock); !std::isnan(pool))
+            std::printf("%s allocated and freed through the host services: %.1f ns "
+                        "(part of raw: INTFIT takes one per call, INTINDEX two)\n",
+                        kPoolBlock, pool);
     }
 
 private:
+    // The fastest of the repetitions, else the last run.
     double find(const std::string& name) const {
-        const auto it = ns_.find(name);
-        return it == ns_.end() ? std::nan("") : it->second;
+        if (const auto it = fastest_.find(name); it != fastest_.end()) return it->second;
+        if (const auto it = last_.find(name); it != last_.end()) return it->second;
+        return std::nan("");
     }
     std::vector<std::string> functions_;
-    std::map<std::string, double> ns_;
+    std::map<std::string, double> last_;
+    std::map<std::string, double> fastest_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Unless the command line says otherwise: ten short repetitions of every
+    // benchmark, run in random interleaved order and reported as aggregates;
+    // the summary takes the fastest, the least disturbed by other work on the
+    // machine.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=10";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    char min_time[] = "--benchmark_min_time=0.1";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + (argc > 0 ? 1 : 0), {repetitions, aggregates, min_time, interleave});
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     std::vector<std::string> functions;
     for (const Case& c : cases()) {
         add_case(c);
         functions.push_back(c.function);
     }
+    add(kPoolBlock, pool_block);
     OverheadReporter reporter(functions);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_summary();

@@ -90,6 +90,12 @@ double nth_date(const Resolved& r, double first, double last, int64_t k, bool ba
     return i < 0 ? missing() : day_date(first, i);
 }
 
+// The k-th occurrence of the event in a year, as a date.
+double nth_in_year(const Resolved& r, double year, int64_t k, const char* function) {
+    const double first = zmdy(1, 1, year);
+    return nth_date(r, first, zmdy(1, 1, year + 1) - 1, k, false, function);
+}
+
 }  // namespace
 
 extern "C" {
@@ -104,8 +110,7 @@ int32_t qekholid(ArgumentBlock* args, double* result) {
     if (r.kind == h::kLookupPredefined) {
         *result = h::holiday_date(r.code, year);
     } else {
-        const double first = zmdy(1, 1, year);
-        *result = nth_date(r, first, zmdy(1, 1, year + 1) - 1, 1, false, "HOLIDAY");
+        *result = nth_in_year(r, year, 1, "HOLIDAY");
     }
     return kStatusOk;
 }
@@ -198,8 +203,7 @@ int32_t qekholNY(ArgumentBlock* args, double* result) {
     if (r.kind == h::kLookupPredefined) {
         if (n == 1) *result = h::holiday_date(r.code, year);
     } else {
-        const double first = zmdy(1, 1, year);
-        *result = nth_date(r, first, zmdy(1, 1, year + 1) - 1, kalends::trunc64(n), false, "HOLIDAYNY");
+        *result = nth_in_year(r, year, kalends::trunc64(n), "HOLIDAYNY");
     }
     return kStatusOk;
 }

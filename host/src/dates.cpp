@@ -7,7 +7,9 @@
 // the Gregorian one less one day per 4000 years, so a host day count maps to
 // a Gregorian one by adding the leap days of the years 4000k dropped before it.
 // The services sit on every interval step: no allocation, no lookups.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "kalends/shell.h"
 #include "slots.h"
@@ -38,6 +40,20 @@ static_assert(raw_day(4000, 3, 1) - raw_day(4000, 2, 28) == 1);
 static_assert(static_cast<int32_t>(raw_day(1582, 1, 1)) - kEpoch == kFirstDay);
 static_assert(static_cast<int32_t>(raw_day(20000, 12, 31)) - kEpoch == kLastDay);
 
+// Host days since 1 March of year 0 of the last day of the range, plus one.
+constexpr uint32_t kRawEnd = raw_day(20000, 12, 31) + 1;
+
+// x / D for 0 <= x < kRawEnd by one multiplication: with M = 2^k / D + 1,
+// x * M / 2^k exceeds x / D by less than 1 / D while x * (M * D - 2^k) < 2^k.
+template <uint32_t D>
+constexpr uint32_t divide(uint32_t x) {
+    constexpr int kShift = 32 + std::bit_width(D);
+    constexpr uint64_t kMagic = (uint64_t{1} << kShift) / D + 1;
+    static_assert(uint64_t{kRawEnd} * (kMagic * D - (uint64_t{1} << kShift)) < (uint64_t{1} << kShift));
+    static_assert(kMagic <= UINT64_MAX / kRawEnd);  // x * M does not wrap
+    return static_cast<uint32_t>((x * kMagic) >> kShift);
+}
+
 constexpr bool leap(int32_t year) {
     if (year % 4 != 0) return false;
     if (year % 100 != 0) return true;
@@ -59,7 +75,8 @@ constexpr bool day_number(int32_t year, int32_t month, int32_t day, int32_t* out
 // Date of a day count in kFirstDay..kLastDay.
 constexpr Civil civil(int32_t day) {
     const auto z = static_cast<uint32_t>(day + kEpoch);  // host days since 1 March of year 0
-    const uint32_t g = z + z / kDaysPer4000Years;        // the same day, Gregorian
+    uint32_t g = z;                                       // the same day, Gregorian
+    if (z >= kDaysPer4000Years) [[unlikely]] g += divide<kDaysPer4000Years>(z);
     // Century, year of the century and day of the (March-based) year by
     // scaled divisions; the month and day from the day of the year.
     const uint32_t n1 = 4 * g + 3;
@@ -81,10 +98,16 @@ static_assert(civil(kFirstDay).year == 1582 && civil(kLastDay).year == 20000 && 
 static_assert(civil(745153).month == 2 && civil(745153).day == 28 && civil(745154).month == 3);  // 4000
 
 // The day of a date value (floored); false outside the range, NaN included.
+// A whole date, the usual case, is taken as converted (a branch rather than
+// a fix-up that the calendar arithmetic would wait for).
 inline bool day_of(double date, int32_t* day) {
     if (!(date >= kFirstDay && date < static_cast<double>(kLastDay) + 1.0)) return false;
-    const auto t = static_cast<int32_t>(date);  // toward zero; floor is one less below a negative fraction
-    *day = static_cast<double>(t) > date ? t - 1 : t;
+    const auto t = static_cast<int32_t>(date);
+    if (static_cast<double>(t) == date) [[likely]] {
+        *day = t;
+    } else {
+        *day = static_cast<int32_t>(std::floor(date));
+    }
     return true;
 }
 
@@ -127,8 +150,9 @@ double zwekday(double date) {
     // Day 0 (1 January 1960) is a Friday, weekday 6; the offset is a multiple
     // of 7 that keeps every day of the range positive.
     constexpr int32_t kOffset = 7 * 20000;
-    static_assert(kFirstDay + kOffset >= 0);
-    const auto w = static_cast<uint32_t>(d + kOffset + 5) % 7;
+    static_assert(kFirstDay + kOffset >= 0 && kLastDay + kOffset + 5 < kRawEnd);
+    const auto x = static_cast<uint32_t>(d + kOffset + 5);
+    const uint32_t w = x - 7 * divide<7>(x);
     return static_cast<double>(w + 1);
 }
 

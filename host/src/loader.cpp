@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -180,11 +181,16 @@ std::optional<CallResult> call(StandIn& host, const FunctionInfo& fn, const std:
     block->count = count;
     std::unique_ptr<double[]> numbers;
     std::unique_ptr<CharValue[]> texts;
-    std::unique_ptr<std::unique_ptr<char[]>[]> buffers;
+    // Owners of the text copies (the plug-in never sees them): on the stack
+    // for the usual few texts.
+    std::array<std::unique_ptr<char[]>, 4> local_buffers;
+    std::unique_ptr<std::unique_ptr<char[]>[]> more_buffers;
+    std::unique_ptr<char[]>* buffers = local_buffers.data();
     if (count > text_count) numbers = std::make_unique<double[]>(count - text_count);
-    if (text_count > 0) {
-        texts = std::make_unique<CharValue[]>(text_count);
-        buffers = std::make_unique<std::unique_ptr<char[]>[]>(text_count);
+    if (text_count > 0) texts = std::make_unique<CharValue[]>(text_count);
+    if (text_count > local_buffers.size()) {
+        more_buffers = std::make_unique<std::unique_ptr<char[]>[]>(text_count);
+        buffers = more_buffers.get();
     }
     for (std::size_t i = 0, n = 0, t = 0; i < count; ++i) {
         ArgumentSlot* slot = kalends::arg_slot(block, i);

@@ -11,6 +11,7 @@
 
 #include "kalends/host.h"
 #include "kalends/shell.h"
+#include "kalends_test/engine_fixture.h"
 
 namespace kalends::cli {
 namespace {
@@ -80,14 +81,7 @@ TEST(SplitLine, WordsAndQuotes) {
 }
 
 // Dates read and written through the stand-in's date services.
-class Dates : public ::testing::Test {
-protected:
-    void SetUp() override {
-        v_global_gcb_anchor = host_.control_block();
-        v_global_pidb_anchor = host_.pidb_anchor();
-    }
-    host::StandIn host_;
-};
+using Dates = kalends::test::EngineTest;
 
 TEST_F(Dates, ReadAndWriteAgree) {
     for (const char* date : {"1582-01-01", "1600-02-29", "1960-01-01", "2000-02-29", "8000-02-28", "20000-12-31"}) {

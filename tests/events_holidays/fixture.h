@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,21 +11,13 @@
 #include "kalends/events_holidays.h"
 #include "kalends/host.h"
 #include "kalends/shell.h"
+#include "kalends_test/engine_fixture.h"
+#include "kalends_test/values.h"
 
 namespace kalends::testing {
 
-class HolidayTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        v_global_gcb_anchor = host_.control_block();
-        v_global_pidb_anchor = host_.pidb_anchor();
-    }
-    void TearDown() override { v_global_gcb_anchor = nullptr; }
-
-    host::StandIn host_;
-};
-
-inline bool ordinary_missing(double x) { return std::bit_cast<uint64_t>(x) == kMissingBits; }
+using HolidayTest = test::EngineTest;
+using test::is_ordinary_missing;
 
 // Date of a day of the host calendar (missing when there is none).
 inline double ymd(int32_t y, int32_t m, int32_t d) { return ziddmdy(m, d, y); }

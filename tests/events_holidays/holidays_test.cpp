@@ -195,7 +195,7 @@ TEST_F(Holidays, MissingForUnknownCodesAndUnusableYears) {
     const uint32_t bad_codes[] = {0, 19, 45, 100, 0xFFFFFFFFu};
     for (uint32_t code : bad_codes) {
         for (double y : {1960.0, 2024.0, 24.0}) {
-            EXPECT_TRUE(ordinary_missing(zholidat(code, y))) << code << " " << y;
+            EXPECT_TRUE(is_ordinary_missing(zholidat(code, y))) << code << " " << y;
         }
     }
     const double bad_years[] = {1581, 1581.9, 20001, 100, 999, -1, -0.5, missing(),
@@ -203,12 +203,12 @@ TEST_F(Holidays, MissingForUnknownCodesAndUnusableYears) {
                                 -std::numeric_limits<double>::infinity(), 1e300};
     for (uint32_t code = 20; code <= 44; ++code) {
         for (double y : bad_years) {
-            EXPECT_TRUE(ordinary_missing(zholidat(code, y))) << code << " " << y;
+            EXPECT_TRUE(is_ordinary_missing(zholidat(code, y))) << code << " " << y;
         }
     }
-    EXPECT_TRUE(ordinary_missing(zholiday("NOSUCHDAY", 9, 2024)));
-    EXPECT_TRUE(ordinary_missing(zholiday("EASTER", 6, 1581)));
-    EXPECT_TRUE(ordinary_missing(zholiday("EASTER", 6, missing())));
+    EXPECT_TRUE(is_ordinary_missing(zholiday("NOSUCHDAY", 9, 2024)));
+    EXPECT_TRUE(is_ordinary_missing(zholiday("EASTER", 6, 1581)));
+    EXPECT_TRUE(is_ordinary_missing(zholiday("EASTER", 6, missing())));
 }
 
 TEST_F(Holidays, EasterAgreesWithAnIndependentComputusInEveryYear) {
@@ -226,7 +226,7 @@ TEST_F(Holidays, EasterAgreesWithAnIndependentComputusInEveryYear) {
     EXPECT_EQ(zeaster(20000.9), zeaster(20000));
     for (double y : {1581.0, 1581.99, 20001.0, -2024.0, 0.0, missing(), 1e19,
                      std::numeric_limits<double>::infinity()}) {
-        EXPECT_TRUE(ordinary_missing(zeaster(y))) << y;
+        EXPECT_TRUE(is_ordinary_missing(zeaster(y))) << y;
     }
 }
 
@@ -282,7 +282,7 @@ TEST_F(Holidays, NthWeekdayEdges) {
         {2, 1, 1, missing(), 0},    {2, -1e300, 1, 2024, 0}, {2, 1, 1e300, 2024, 0},
     };
     for (const Case& c : missing_cases) {
-        EXPECT_TRUE(ordinary_missing(znwdomon(c.weekday, c.n, c.month, c.year)))
+        EXPECT_TRUE(is_ordinary_missing(znwdomon(c.weekday, c.n, c.month, c.year)))
             << c.weekday << " " << c.n << " " << c.month << " " << c.year;
     }
 }

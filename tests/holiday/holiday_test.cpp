@@ -12,19 +12,12 @@
 #include "kalends/loader.h"
 #include "kalends/shell.h"
 #include "kalends/standin_kernel.h"
+#include "kalends_test/plugin_fixture.h"
+#include "kalends_test/values.h"
 
 namespace {
 
-using kalends::host::call;
-using kalends::host::CallResult;
-using kalends::host::Deliverable;
-using kalends::host::FunctionInfo;
-using kalends::host::StandIn;
-using kalends::host::StandInKernel;
-using kalends::host::Value;
 
-constexpr uint32_t kMissingArg = 120833;
-constexpr uint32_t kInvalid = 120836;
 const double kNaN = std::nan("");
 const double kMissingA = std::bit_cast<double>(kalends::missing_bits('A'));
 
@@ -36,7 +29,7 @@ const char* const kNames[25] = {
     "JUNETEENTHUSPS",
 };
 
-bool ordinary_missing(double x) { return std::bit_cast<uint64_t>(x) == kalends::kMissingBits; }
+using kalends::test::is_ordinary_missing;
 
 // Days from 1 January 1960 of a date of the host calendar: the Gregorian
 // calendar, except that years divisible by 4000 are not leap years.
@@ -59,41 +52,13 @@ double weekday(double day) {
     return static_cast<double>((n % 7 + 7 + 5) % 7 + 1);
 }
 
-class HolidayFunctions : public ::testing::Test {
+class HolidayFunctions : public kalends::test::PluginTest {
 protected:
     void SetUp() override {
-        host_.set_kernel_handle(kernel_.handle());
-        std::string error;
-        plugin_ = Deliverable::open(KALENDS_HOLID, host_, &error);
-        ASSERT_NE(plugin_, nullptr) << error;
+        capacity_ = 64;
+        use_kernel();
+        open({KALENDS_HOLID});
     }
-
-    const FunctionInfo& function(const char* name) {
-        if (const FunctionInfo* fn = plugin_->find(name)) return *fn;
-        ADD_FAILURE() << "no function " << name;
-        static FunctionInfo none;
-        return none;
-    }
-
-    // Calls and checks that every block, option value and pool came back.
-    CallResult run(const char* name, const std::vector<Value>& args, int64_t capacity = 64) {
-        const auto task = host_.pool_stats(host_.task_pool());
-        const auto option = host_.pool_stats(host_.option_pool());
-        const int64_t pools = host_.live_created_pools();
-        const int64_t kernel_objects = kernel_.live_objects();
-        std::string error;
-        auto result = call(host_, function(name), args, capacity, &error);
-        EXPECT_TRUE(result.has_value()) << error;
-        EXPECT_EQ(host_.pool_stats(host_.task_pool()).live_blocks, task.live_blocks) << name;
-        EXPECT_EQ(host_.pool_stats(host_.option_pool()).live_blocks, option.live_blocks) << name;
-        EXPECT_EQ(host_.live_created_pools(), pools) << name;
-        EXPECT_EQ(kernel_.live_objects(), kernel_objects) << name;
-        EXPECT_TRUE(host_.pool_errors().empty());
-        return result.value_or(CallResult{});
-    }
-
-    static double number(const CallResult& r) { return std::get<double>(r.result); }
-    static std::string text(const CallResult& r) { return std::get<std::string>(r.result); }
 
     // Expects a clean answer: status 0, nothing flagged, nothing logged.
     static void expect_clean(const CallResult& r) {
@@ -101,38 +66,21 @@ protected:
         for (int f : r.flags) EXPECT_EQ(f, 0);
         EXPECT_TRUE(r.log.empty());
     }
-
-    StandIn host_;
-    StandInKernel kernel_{host_};
-    std::unique_ptr<Deliverable> plugin_;
 };
 
 TEST_F(HolidayFunctions, FunctionItems) {
-    struct Row {
-        const char* name;
-        int min, max;
-        bool character;
-        std::vector<unsigned> types;
-    };
     const unsigned N = kArgNumeric, C = kArgCharacter;
-    const Row rows[] = {
-        {"HOLIDAY", 2, 3, false, {C, N, C}},        {"HOLIDAYCOUNT", 1, 2, false, {N, C}},
-        {"HOLIDAYNAME", 1, 3, true, {N, N, C}},     {"HOLIDAYTEST", 2, 3, false, {C, N, C}},
-        {"HOLIDAYNX", 2, 4, false, {C, N, N, C}},   {"HOLIDAYCK", 3, 4, false, {C, N, N, C}},
-        {"HOLIDAYNY", 2, 4, false, {C, N, N, C}},
+    const char* const m = "qebholid";
+    const kalends::test::FunctionRow rows[] = {
+        {m, "HOLIDAY", 2, 3, false, {C, N, C}},      {m, "HOLIDAYCOUNT", 1, 2, false, {N, C}},
+        {m, "HOLIDAYNAME", 1, 3, true, {N, N, C}},   {m, "HOLIDAYTEST", 2, 3, false, {C, N, C}},
+        {m, "HOLIDAYNX", 2, 4, false, {C, N, N, C}}, {m, "HOLIDAYCK", 3, 4, false, {C, N, N, C}},
+        {m, "HOLIDAYNY", 2, 4, false, {C, N, N, C}},
     };
-    EXPECT_EQ(plugin_->module(), "qebholid");
-    ASSERT_EQ(plugin_->functions().size(), 7u);
-    for (size_t i = 0; i < 7; ++i) {
-        const FunctionInfo& fn = plugin_->functions()[i];
-        SCOPED_TRACE(rows[i].name);
-        EXPECT_EQ(fn.name, rows[i].name);
-        EXPECT_EQ(fn.min_args, rows[i].min);
-        EXPECT_EQ(fn.max_args, rows[i].max);
-        EXPECT_EQ(fn.character_result, rows[i].character);
-        EXPECT_EQ(fn.arg_types, rows[i].types);
-    }
-    auto entry = reinterpret_cast<void* (*)(int32_t)>(plugin_->symbol("qebholid"));
+    EXPECT_EQ(plugin().module(), "qebholid");
+    ASSERT_EQ(plugin().functions().size(), 7u);
+    for (size_t i = 0; i < 7; ++i) kalends::test::expect_declared(plugin().functions()[i], rows[i]);
+    auto entry = reinterpret_cast<void* (*)(int32_t)>(plugin().symbol("qebholid"));
     ASSERT_NE(entry, nullptr);
     const auto before = host_.pool_stats(host_.module_table_pool());
     EXPECT_EQ(entry(0), nullptr);
@@ -256,7 +204,7 @@ TEST_F(HolidayFunctions, YearOutsideTheRangeOrMissing) {
             const CallResult r = run(fn, {"christmas", c.year});
             EXPECT_EQ(r.status, c.status);
             EXPECT_EQ(r.flags, (std::vector<int>{0, 1}));
-            EXPECT_TRUE(ordinary_missing(number(r)));
+            EXPECT_TRUE(is_ordinary_missing(number(r)));
             EXPECT_TRUE(r.log.empty());
         }
     }
@@ -293,7 +241,7 @@ TEST_F(HolidayFunctions, UnknownNames) {
         const CallResult r = run("HOLIDAY", {c.name, 2024.0});
         EXPECT_EQ(r.status, kInvalid);
         EXPECT_EQ(r.flags, (std::vector<int>{1, 0}));
-        EXPECT_TRUE(ordinary_missing(number(r)));
+        EXPECT_TRUE(is_ordinary_missing(number(r)));
         ASSERT_EQ(r.log.size(), 1u);
         EXPECT_EQ(r.log[0].catalogue, 1023);
         EXPECT_EQ(r.log[0].number, 352);
@@ -327,7 +275,7 @@ TEST_F(HolidayFunctions, UnknownNameInEveryFunction) {
         CallResult r = run(c.function, c.args);
         EXPECT_EQ(r.status, kInvalid);
         EXPECT_EQ(r.flags[0], 1);
-        EXPECT_TRUE(ordinary_missing(number(r)));
+        EXPECT_TRUE(is_ordinary_missing(number(r)));
         ASSERT_EQ(r.log.size(), 1u);
         EXPECT_EQ(r.log[0].number, 352);
         EXPECT_EQ(r.log[0].text.find(std::string("NOTE: Invalid argument to ") + c.function + ":"), 0u)
@@ -381,7 +329,7 @@ TEST_F(HolidayFunctions, MissingArguments) {
         const CallResult r = run(c.function, c.args);
         EXPECT_EQ(r.status, kInvalid);
         EXPECT_EQ(r.flags, c.flags);
-        EXPECT_TRUE(ordinary_missing(number(r)));
+        EXPECT_TRUE(is_ordinary_missing(number(r)));
         EXPECT_TRUE(r.log.empty());
     }
     struct NameCase {
@@ -448,7 +396,7 @@ TEST_F(HolidayFunctions, HolidayNx) {
         const CallResult r = run("HOLIDAYNX", args);
         expect_clean(r);
         if (std::isnan(c.expected)) {
-            EXPECT_TRUE(ordinary_missing(number(r)));
+            EXPECT_TRUE(is_ordinary_missing(number(r)));
         } else {
             EXPECT_EQ(number(r), c.expected);
         }
@@ -497,7 +445,7 @@ TEST_F(HolidayFunctions, HolidayNy) {
         if (c.found) {
             EXPECT_EQ(number(r), date(2024, 1, 15));
         } else {
-            EXPECT_TRUE(ordinary_missing(number(r)));
+            EXPECT_TRUE(is_ordinary_missing(number(r)));
         }
     }
 }
@@ -609,7 +557,7 @@ TEST_F(HolidayFunctions, EventdsWithoutThePredefinedHolidays) {
             CallResult r = run(fn, {"CHRISTMAS", 2024.0});
             EXPECT_EQ(r.status, kInvalid);
             EXPECT_EQ(r.flags, (std::vector<int>{1, 0}));
-            EXPECT_TRUE(ordinary_missing(number(r)));
+            EXPECT_TRUE(is_ordinary_missing(number(r)));
             ASSERT_EQ(r.log.size(), 1u);
             EXPECT_EQ(r.log[0].number, 352);
         }
@@ -621,7 +569,7 @@ TEST_F(HolidayFunctions, EventdsWithoutThePredefinedHolidays) {
         r = run("HOLIDAYCOUNT", {day});
         EXPECT_EQ(r.status, 0u);
         EXPECT_EQ(r.flags, std::vector<int>{0});
-        EXPECT_TRUE(ordinary_missing(number(r)));
+        EXPECT_TRUE(is_ordinary_missing(number(r)));
         ASSERT_EQ(r.log.size(), 1u);
         EXPECT_EQ(r.log[0].catalogue, 744);
         EXPECT_EQ(r.log[0].number, 350);

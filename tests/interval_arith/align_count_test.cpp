@@ -168,11 +168,7 @@ TEST_F(CountTest, DateUnitsOfTimeIntervals) {
 }
 
 TEST_F(CountTest, ImpossibleCodesAreTraced) {
-    struct Case {
-        uint8_t code;
-        char units;
-        const char* line;
-    } cases[] = {
+    const TracedCode cases[] = {
         {5, 's', "zintck2: bad intcode=5"},
         {26, 'd', "zintck2: invalid intcode=26"},
         {34, 'd', "zintck2: invalid intcode=34"},
@@ -180,14 +176,9 @@ TEST_F(CountTest, ImpossibleCodesAreTraced) {
         {255, 'd', "zintck2: invalid intcode=255"},
     };
     for (const auto& c : cases) {
-        host_.clear_trace();
-        IntervalDescriptor d{};
-        d.units = c.units;
-        d.code = c.code;
-        d.multiplier = 1;
+        IntervalDescriptor d = raw(c.code, c.units);
         EXPECT_TRUE(is_ordinary_missing(zintck2(&d, 100, 200))) << int(c.code);
-        ASSERT_EQ(host_.trace().size(), 1u) << int(c.code);
-        EXPECT_NE(host_.trace()[0].find(c.line), std::string::npos) << host_.trace()[0];
+        ASSERT_NO_FATAL_FAILURE(expect_traced(c.line));
     }
 }
 

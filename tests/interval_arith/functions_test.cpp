@@ -9,6 +9,8 @@
 #include "kalends/host.h"
 #include "kalends/loader.h"
 #include "kalends/shell.h"
+#include "kalends_test/engine_fixture.h"
+#include "kalends_test/values.h"
 #include "own_functions.h"
 
 namespace kalends::test {
@@ -17,10 +19,9 @@ namespace {
 using kalends::host::CallResult;
 using kalends::host::Value;
 
-class IntervalFunctionsTest : public ::testing::Test {
+class IntervalFunctionsTest : public EngineTest {
 protected:
     static void SetUpTestSuite() { kalends::cli::register_interval_functions(); }
-    void SetUp() override { v_global_gcb_anchor = host_.control_block(); }
 
     CallResult call(const char* name, const std::vector<Value>& args) {
         const kalends::host::FunctionInfo* fn = kalends::cli::find_own_function(name);
@@ -36,11 +37,7 @@ protected:
         const double* x = std::get_if<double>(&r.result);
         return x ? *x : -12345;
     }
-
-    kalends::host::StandIn host_;
 };
-
-bool is_ordinary_missing(double x) { return std::bit_cast<uint64_t>(x) == kMissingBits; }
 
 TEST_F(IntervalFunctionsTest, Registered) {
     for (const char* name : {"INTNX", "INTCK", "intnx"}) {

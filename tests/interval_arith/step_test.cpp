@@ -218,11 +218,7 @@ TEST_F(StepTest, HandBuiltDescriptors) {
 }
 
 TEST_F(StepTest, ImpossibleCodesAreTraced) {
-    struct Case {
-        uint8_t code;
-        char units;
-        const char* line;
-    } cases[] = {
+    const TracedCode cases[] = {
         {5, 's', "zintnx2: bad intcode=5"},
         {26, 'd', "zintnx2: bad intcode=26"},
         {33, 'd', "zintnx2: yearbase: bad intcode=33"},
@@ -231,14 +227,9 @@ TEST_F(StepTest, ImpossibleCodesAreTraced) {
         {200, 'd', "zintnx2: bad intcode=200"},
     };
     for (const auto& c : cases) {
-        host_.clear_trace();
-        IntervalDescriptor d{};
-        d.units = c.units;
-        d.code = c.code;
-        d.multiplier = 1;
+        IntervalDescriptor d = raw(c.code, c.units);
         EXPECT_TRUE(is_ordinary_missing(zintnx2(&d, 100, 1))) << int(c.code);
-        ASSERT_EQ(host_.trace().size(), 1u) << int(c.code);
-        EXPECT_NE(host_.trace()[0].find(c.line), std::string::npos) << host_.trace()[0];
+        ASSERT_NO_FATAL_FAILURE(expect_traced(c.line));
         // Alignment and counting refuse them too.
         EXPECT_TRUE(is_ordinary_missing(zintnx3(&d, "E", nullptr, 100, 1))) << int(c.code);
         EXPECT_TRUE(is_ordinary_missing(zintnx3(&d, "S", nullptr, 100, 1))) << int(c.code);

@@ -11,6 +11,9 @@
 #include "kalends/host.h"
 #include "kalends/interval.h"
 #include "kalends/shell.h"
+#include "kalends_test/engine_fixture.h"
+#include "kalends_test/intervals.h"
+#include "kalends_test/values.h"
 
 namespace kalends::test {
 
@@ -22,24 +25,36 @@ inline double day(int y, unsigned m, unsigned d) {
         (sys_days{year{y} / month{m} / std::chrono::day{d}} - sys_days{year{1960} / January / 1}).count());
 }
 
-inline uint64_t bits(double x) { return std::bit_cast<uint64_t>(x); }
-inline bool is_ordinary_missing(double x) { return bits(x) == kMissingBits; }
-inline double special(char c) { return std::bit_cast<double>(missing_bits(c)); }
 inline double dmiss() { return std::bit_cast<double>(kMissingBits); }
 
-class IntervalTest : public ::testing::Test {
+class IntervalTest : public EngineTest {
 protected:
-    void SetUp() override { v_global_gcb_anchor = host_.control_block(); }
-
     // A descriptor parsed from a name; fails the test when it does not parse.
-    static IntervalDescriptor I(const char* name) {
+    static IntervalDescriptor I(const char* name) { return parse(name); }
+
+    // A descriptor of a code and units with multiplier 1, as no name gives
+    // it; the trace is cleared.
+    IntervalDescriptor raw(uint8_t code, char units) {
+        host_.clear_trace();
         IntervalDescriptor d{};
-        const int32_t rc = zintstr(name, -1, &d);
-        EXPECT_EQ(rc, 0) << name;
+        d.units = units;
+        d.code = code;
+        d.multiplier = 1;
         return d;
     }
 
-    kalends::host::StandIn host_;
+    // The trace holds one line, which contains text.
+    void expect_traced(const char* text) {
+        ASSERT_EQ(host_.trace().size(), 1u) << text;
+        EXPECT_NE(host_.trace()[0].find(text), std::string::npos) << host_.trace()[0];
+    }
+};
+
+// An impossible code and the trace line it leaves.
+struct TracedCode {
+    uint8_t code;
+    char units;
+    const char* line;
 };
 
 }  // namespace kalends::test

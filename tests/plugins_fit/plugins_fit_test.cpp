@@ -10,100 +10,31 @@
 
 #include "kalends/loader.h"
 #include "kalends/shell.h"
+#include "kalends_test/plugin_fixture.h"
+#include "kalends_test/values.h"
 
 namespace {
 
 using kalends::host::call;
-using kalends::host::CallResult;
-using kalends::host::Deliverable;
-using kalends::host::FunctionInfo;
 using kalends::host::StandIn;
-using kalends::host::Value;
 
-constexpr uint32_t kMissingArg = 120833;
-constexpr uint32_t kInvalid = 120836;
 constexpr double kDay = 86400;
 
 double missing() { return std::bit_cast<double>(kalends::kMissingBits); }
-double special(char c) { return std::bit_cast<double>(kalends::missing_bits(c)); }
+using kalends::test::show;
+using kalends::test::special;
 
-// A numeric result as the host shows it: a number, "." or ".X".
-std::string show(double x) {
-    const uint64_t bits = std::bit_cast<uint64_t>(x);
-    if (bits == kalends::kMissingBits) return ".";
-    for (char c = 'A'; c <= 'Z'; ++c)
-        if (bits == kalends::missing_bits(c)) return std::string(".") + c;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", x);
-    return buf;
-}
-
-class FitFunctionsTest : public ::testing::Test {
+class FitFunctionsTest : public kalends::test::PluginTest {
 protected:
-    void SetUp() override {
-        for (const char* path : {KALENDS_INTGE, KALENDS_INTFI, KALENDS_INTNE}) {
-            std::string error;
-            plugins_.push_back(Deliverable::open(path, host_, &error));
-            ASSERT_NE(plugins_.back(), nullptr) << error;
-        }
-    }
-
-    const FunctionInfo& function(const char* name) {
-        for (const auto& p : plugins_)
-            if (const FunctionInfo* fn = p->find(name)) return *fn;
-        ADD_FAILURE() << "no function " << name;
-        static FunctionInfo none;
-        return none;
-    }
-
-    // Calls a function; every pool returns to its live blocks of before the call.
-    CallResult run(const char* name, const std::vector<Value>& args, int64_t capacity = 32) {
-        const auto task = host_.pool_stats(host_.task_pool()).live_blocks;
-        const auto lifetime = host_.pool_stats(host_.task_lifetime_pool()).live_blocks;
-        const auto allocations = host_.pool_stats(host_.task_pool()).allocations;
-        std::string error;
-        auto result = call(host_, function(name), args, capacity, &error);
-        EXPECT_TRUE(result.has_value()) << error;
-        EXPECT_EQ(host_.pool_stats(host_.task_pool()).live_blocks, task);
-        EXPECT_EQ(host_.pool_stats(host_.task_lifetime_pool()).live_blocks, lifetime);
-        EXPECT_TRUE(host_.pool_errors().empty());
-        task_allocations_ = host_.pool_stats(host_.task_pool()).allocations - allocations;
-        return result.value_or(CallResult{});
-    }
-
-    static std::string text(const CallResult& r) { return std::get<std::string>(r.result); }
-    static double number(const CallResult& r) { return std::get<double>(r.result); }
-
-    StandIn host_;
-    std::vector<std::unique_ptr<Deliverable>> plugins_;
-    int64_t task_allocations_ = 0;
+    void SetUp() override { open({KALENDS_INTGE, KALENDS_INTFI, KALENDS_INTNE}); }
 };
 
 TEST_F(FitFunctionsTest, FunctionItems) {
-    struct Row {
-        const char* module;
-        const char* name;
-        int args;
-        bool character;
-        std::vector<unsigned> types;
-    };
-    const Row rows[] = {
-        {"qebintge", "INTGET", 3, true, {kArgNumeric, kArgNumeric, kArgNumeric}},
-        {"qebintfi", "INTFIT", 3, true, {kArgNumeric, kArgNumeric, kArgCharacter}},
-        {"qebintne", "INTNEST", 2, false, {kArgCharacter, kArgCharacter}},
-    };
-    for (size_t i = 0; i < 3; ++i) {
-        const Row& row = rows[i];
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(plugins_[i]->module(), row.module);
-        ASSERT_EQ(plugins_[i]->functions().size(), 1u);
-        const FunctionInfo& fn = plugins_[i]->functions()[0];
-        EXPECT_EQ(fn.name, row.name);
-        EXPECT_EQ(fn.min_args, row.args);
-        EXPECT_EQ(fn.max_args, row.args);
-        EXPECT_EQ(fn.character_result, row.character);
-        EXPECT_EQ(fn.arg_types, row.types);
-    }
+    expect_one_function_each({
+        {"qebintge", "INTGET", 3, 3, true, {kArgNumeric, kArgNumeric, kArgNumeric}},
+        {"qebintfi", "INTFIT", 3, 3, true, {kArgNumeric, kArgNumeric, kArgCharacter}},
+        {"qebintne", "INTNEST", 2, 2, false, {kArgCharacter, kArgCharacter}},
+    });
 }
 
 // ---- INTGET ----

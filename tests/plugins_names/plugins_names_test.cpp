@@ -10,78 +10,23 @@
 
 #include "kalends/loader.h"
 #include "kalends/shell.h"
+#include "kalends_test/plugin_fixture.h"
 
 namespace {
 
-using kalends::host::call;
-using kalends::host::CallResult;
-using kalends::host::Deliverable;
-using kalends::host::FunctionInfo;
-using kalends::host::StandIn;
-using kalends::host::Value;
 
-constexpr uint32_t kInvalid = 120836;
 
-class NameFunctionsTest : public ::testing::Test {
+class NameFunctionsTest : public kalends::test::PluginTest {
 protected:
-    void SetUp() override {
-        for (const char* path : {KALENDS_INTTE, KALENDS_INTSH, KALENDS_INTFM}) {
-            std::string error;
-            plugins_.push_back(Deliverable::open(path, host_, &error));
-            ASSERT_NE(plugins_.back(), nullptr) << error;
-        }
-    }
-
-    const FunctionInfo& function(const char* name) {
-        for (const auto& p : plugins_)
-            if (const FunctionInfo* fn = p->find(name)) return *fn;
-        ADD_FAILURE() << "no function " << name;
-        static FunctionInfo none;
-        return none;
-    }
-
-    CallResult run(const char* name, const std::vector<Value>& args, int64_t capacity = 32) {
-        const auto before = host_.pool_stats(host_.task_pool());
-        std::string error;
-        auto result = call(host_, function(name), args, capacity, &error);
-        EXPECT_TRUE(result.has_value()) << error;
-        EXPECT_EQ(host_.pool_stats(host_.task_pool()).live_blocks, before.live_blocks);
-        EXPECT_TRUE(host_.pool_errors().empty());
-        return result.value_or(CallResult{});
-    }
-
-    double number(const CallResult& r) { return std::get<double>(r.result); }
-    std::string text(const CallResult& r) { return std::get<std::string>(r.result); }
-
-    StandIn host_;
-    std::vector<std::unique_ptr<Deliverable>> plugins_;
+    void SetUp() override { open({KALENDS_INTTE, KALENDS_INTSH, KALENDS_INTFM}); }
 };
 
 TEST_F(NameFunctionsTest, FunctionItems) {
-    struct Row {
-        const char* module;
-        const char* name;
-        int args;
-        bool character;
-        std::vector<unsigned> types;
-    };
-    const Row rows[] = {
-        {"qebintte", "INTTEST", 1, false, {kArgCharacter}},
-        {"qebintsh", "INTSHIFT", 1, true, {kArgCharacter}},
-        {"qebintfm", "INTFMT", 2, true, {kArgCharacter, kArgCharacter}},
-    };
-    for (size_t i = 0; i < 3; ++i) {
-        const Row& row = rows[i];
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(plugins_[i]->module(), row.module);
-        ASSERT_EQ(plugins_[i]->functions().size(), 1u);
-        const FunctionInfo& fn = plugins_[i]->functions()[0];
-        EXPECT_EQ(fn.name, row.name);
-        EXPECT_EQ(fn.min_args, row.args);
-        EXPECT_EQ(fn.max_args, row.args);
-        EXPECT_EQ(fn.character_result, row.character);
-        EXPECT_EQ(fn.arg_types, row.types);
-    }
+    expect_one_function_each({
+        {"qebintte", "INTTEST", 1, 1, false, {kArgCharacter}},
+        {"qebintsh", "INTSHIFT", 1, 1, true, {kArgCharacter}},
+        {"qebintfm", "INTFMT", 2, 2, true, {kArgCharacter, kArgCharacter}},
+    });
 }
 
 TEST_F(NameFunctionsTest, IntTest) {
@@ -206,17 +151,29 @@ TEST_F(NameFunctionsTest, IntFmtRefusals) {
     }
 }
 
+// An argument block of two character arguments, built by hand as a host may
+// pass it.
+class TwoTexts {
+public:
+    TwoTexts(CharValue* first, CharValue* second) : bytes_(std::make_unique<std::byte[]>(40 + 16 * 2)) {
+        block()->count = 2;
+        kalends::arg_slot(block(), 0)->type = kArgCharacter;
+        kalends::arg_slot(block(), 0)->value = first;
+        kalends::arg_slot(block(), 1)->type = kArgCharacter;
+        kalends::arg_slot(block(), 1)->value = second;
+    }
+    ArgumentBlock* block() { return reinterpret_cast<ArgumentBlock*>(bytes_.get()); }
+
+private:
+    std::unique_ptr<std::byte[]> bytes_;
+};
+
 // Texts whose pointer is null, built by hand as a host may pass them.
 TEST_F(NameFunctionsTest, NullTextsAreRefused) {
-    auto block_bytes = std::make_unique<std::byte[]>(40 + 16 * 2);
-    auto* block = reinterpret_cast<ArgumentBlock*>(block_bytes.get());
-    block->count = 2;
     CharValue name{5, 5, const_cast<char*>("MONTH")};
     CharValue size{1, 0, nullptr};
-    kalends::arg_slot(block, 0)->type = kArgCharacter;
-    kalends::arg_slot(block, 0)->value = &name;
-    kalends::arg_slot(block, 1)->type = kArgCharacter;
-    kalends::arg_slot(block, 1)->value = &size;
+    TwoTexts args(&name, &size);
+    ArgumentBlock* block = args.block();
     char buffer[16];
     std::memset(buffer, ' ', sizeof buffer);
     CharValue result{16, 0, buffer};
@@ -244,15 +201,10 @@ TEST_F(NameFunctionsTest, NullTextsAreRefused) {
 // The result holds the text and nothing else: the bytes after it stay as the
 // host passed them (no NUL).
 TEST_F(NameFunctionsTest, IntFmtLeavesTheRestOfTheResultAlone) {
-    auto block_bytes = std::make_unique<std::byte[]>(40 + 16 * 2);
-    auto* block = reinterpret_cast<ArgumentBlock*>(block_bytes.get());
-    block->count = 2;
     CharValue name{4, 4, const_cast<char*>("WEEK")};
     CharValue size{1, 1, const_cast<char*>("L")};
-    kalends::arg_slot(block, 0)->type = kArgCharacter;
-    kalends::arg_slot(block, 0)->value = &name;
-    kalends::arg_slot(block, 1)->type = kArgCharacter;
-    kalends::arg_slot(block, 1)->value = &size;
+    TwoTexts args(&name, &size);
+    ArgumentBlock* block = args.block();
     char buffer[20];
     std::memset(buffer, '*', sizeof buffer);
     CharValue result{16, 0, buffer};

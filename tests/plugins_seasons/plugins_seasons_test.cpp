@@ -10,53 +10,21 @@
 
 #include "kalends/loader.h"
 #include "kalends/shell.h"
+#include "kalends_test/plugin_fixture.h"
 
 namespace {
 
 using kalends::host::call;
 using kalends::host::CallResult;
-using kalends::host::Deliverable;
-using kalends::host::FunctionInfo;
 using kalends::host::StandIn;
 using kalends::host::Value;
 
-constexpr uint32_t kMissingArg = 120833;
-constexpr uint32_t kInvalid = 120836;
 const double kNaN = std::nan("");
 
-class SeasonFunctionsTest : public ::testing::Test {
+class SeasonFunctionsTest : public kalends::test::PluginTest {
 protected:
-    void SetUp() override {
-        for (const char* path : {KALENDS_INTSE, KALENDS_INTCY, KALENDS_INTIN, KALENDS_INTCI}) {
-            std::string error;
-            plugins_.push_back(Deliverable::open(path, host_, &error));
-            ASSERT_NE(plugins_.back(), nullptr) << error;
-        }
-    }
+    void SetUp() override { open({KALENDS_INTSE, KALENDS_INTCY, KALENDS_INTIN, KALENDS_INTCI}); }
 
-    const FunctionInfo& function(const char* name) {
-        for (const auto& p : plugins_)
-            if (const FunctionInfo* fn = p->find(name)) return *fn;
-        ADD_FAILURE() << "no function " << name;
-        static FunctionInfo none;
-        return none;
-    }
-
-    // Calls and checks that every task-pool block came back.
-    CallResult run(const char* name, const std::vector<Value>& args, int64_t capacity = 32) {
-        const auto before = host_.pool_stats(host_.task_pool());
-        std::string error;
-        auto result = call(host_, function(name), args, capacity, &error);
-        EXPECT_TRUE(result.has_value()) << error;
-        const auto after = host_.pool_stats(host_.task_pool());
-        EXPECT_EQ(after.live_blocks, before.live_blocks) << name;
-        EXPECT_EQ(after.allocations - before.allocations, after.frees - before.frees) << name;
-        EXPECT_TRUE(host_.pool_errors().empty());
-        return result.value_or(CallResult{});
-    }
-
-    static double number(const CallResult& r) { return std::get<double>(r.result); }
-    static std::string text(const CallResult& r) { return std::get<std::string>(r.result); }
     static std::string describe(const std::vector<Value>& args) {
         std::string s;
         for (const auto& a : args) {
@@ -65,26 +33,16 @@ protected:
         }
         return s;
     }
-
-    StandIn host_;
-    std::vector<std::unique_ptr<Deliverable>> plugins_;
 };
 
 TEST_F(SeasonFunctionsTest, FunctionItems) {
-    struct Row {
-        const char* name;
-        int min, max;
-        bool character;
-        const char* module;
-    };
-    for (const Row& r : {Row{"INTSEAS", 1, 2, false, "qebintse"}, Row{"INTCYCLE", 1, 2, true, "qebintcy"},
-                         Row{"INTINDEX", 2, 3, false, "qebintin"}, Row{"INTCINDEX", 2, 2, false, "qebintci"}}) {
-        const FunctionInfo& fn = function(r.name);
-        EXPECT_EQ(fn.min_args, r.min) << r.name;
-        EXPECT_EQ(fn.max_args, r.max) << r.name;
-        EXPECT_EQ(fn.character_result, r.character) << r.name;
-        EXPECT_EQ(fn.module, r.module) << r.name;
-    }
+    const unsigned N = kArgNumeric, C = kArgCharacter, E = kArgEither;
+    expect_one_function_each({
+        {"qebintse", "INTSEAS", 1, 2, false, {C, E}},
+        {"qebintcy", "INTCYCLE", 1, 2, true, {C, N}},
+        {"qebintin", "INTINDEX", 2, 3, false, {C, N, E}},
+        {"qebintci", "INTCINDEX", 2, 2, false, {C, N}},
+    });
 }
 
 TEST_F(SeasonFunctionsTest, SeasonalRoutinesAreExportedWhereCarried) {

@@ -10,6 +10,7 @@
 
 #include "kalends/loader.h"
 #include "kalends/shell.h"
+#include "kalends_test/plugin_fixture.h"
 
 namespace {
 
@@ -22,44 +23,27 @@ using kalends::host::Value;
 
 const double kMissing = std::bit_cast<double>(kalends::kMissingBits);
 
-class LoaderTest : public ::testing::Test {
+class LoaderTest : public kalends::test::PluginTest {
 protected:
     void SetUp() override {
-        std::string error;
-        plugin = Deliverable::open(KALENDS_TESTPLUGIN, host, &error);
-        ASSERT_NE(plugin, nullptr) << error;
-    }
-
-    // Calls and checks that every task-pool block came back.
-    CallResult run(const char* name, const std::vector<Value>& args, int64_t capacity = 64) {
-        const FunctionInfo* fn = plugin->find(name);
-        EXPECT_NE(fn, nullptr) << name;
-        const auto before = host.pool_stats(host.task_pool());
-        std::string error;
-        auto result = call(host, *fn, args, capacity, &error);
-        EXPECT_TRUE(result.has_value()) << error;
-        EXPECT_EQ(host.pool_stats(host.task_pool()).live_blocks, before.live_blocks) << name;
-        EXPECT_TRUE(host.pool_errors().empty());
-        return result.value_or(CallResult{});
+        capacity_ = 64;
+        open({KALENDS_TESTPLUGIN});
     }
 
     std::string refusal(const char* name, const std::vector<Value>& args, int64_t capacity = 64) {
-        const auto before = host.pool_stats(host.task_pool());
+        const auto before = host_.pool_stats(host_.task_pool());
         std::string error;
-        auto result = call(host, *plugin->find(name), args, capacity, &error);
+        auto result = call(host_, function(name), args, capacity, &error);
         EXPECT_FALSE(result.has_value());
-        EXPECT_EQ(host.pool_stats(host.task_pool()).allocations, before.allocations) << "plug-in entered";
+        EXPECT_EQ(host_.pool_stats(host_.task_pool()).allocations, before.allocations) << "plug-in entered";
         return error;
     }
-
-    StandIn host;
-    std::unique_ptr<Deliverable> plugin;
 };
 
 TEST_F(LoaderTest, FunctionsAsTheRowsDeclareThem) {
-    EXPECT_EQ(plugin->module(), "qebtestx");
-    ASSERT_EQ(plugin->functions().size(), 2u);
-    const FunctionInfo* num = plugin->find("tstnum");
+    EXPECT_EQ(plugin().module(), "qebtestx");
+    ASSERT_EQ(plugin().functions().size(), 2u);
+    const FunctionInfo* num = plugin().find("tstnum");
     ASSERT_NE(num, nullptr);
     EXPECT_EQ(num->name, "TSTNUM");
     EXPECT_EQ(num->min_args, 1);
@@ -67,13 +51,13 @@ TEST_F(LoaderTest, FunctionsAsTheRowsDeclareThem) {
     EXPECT_FALSE(num->character_result);
     EXPECT_EQ(num->arg_types, (std::vector<unsigned>{kArgNumeric, kArgCharacter, kArgEither}));
     EXPECT_EQ(num->module, "qebtestx");
-    const FunctionInfo* chr = plugin->find("TstChar");
+    const FunctionInfo* chr = plugin().find("TstChar");
     ASSERT_NE(chr, nullptr);
     EXPECT_TRUE(chr->character_result);
     EXPECT_EQ(chr->arg_types, (std::vector<unsigned>{kArgCharacter, kArgNumeric}));
-    EXPECT_EQ(plugin->find("NOSUCH"), nullptr);
+    EXPECT_EQ(plugin().find("NOSUCH"), nullptr);
     // The tables went back to the module-table pool once read.
-    EXPECT_EQ(host.pool_stats(host.module_table_pool()).live_blocks, 0);
+    EXPECT_EQ(host_.pool_stats(host_.module_table_pool()).live_blocks, 0);
 }
 
 TEST_F(LoaderTest, NumericFunction) {
@@ -156,10 +140,10 @@ TEST_F(LoaderTest, RefusesWrongCountsAndTypesBeforeEnteringThePlugin) {
     EXPECT_EQ(refusal("TSTCHAR", {std::string("a"), std::string("b")}), "argument 2 of TSTCHAR must be numeric");
     EXPECT_EQ(refusal("TSTCHAR", {std::string("a")}, -1), "the result capacity must not be negative");
 
-    FunctionInfo one = *plugin->find("TSTNUM");
+    FunctionInfo one = *plugin().find("TSTNUM");
     one.min_args = one.max_args = 1;
     std::string error;
-    EXPECT_FALSE(call(host, one, {1.0, 2.0}, 0, &error).has_value());
+    EXPECT_FALSE(call(host_, one, {1.0, 2.0}, 0, &error).has_value());
     EXPECT_EQ(error, "TSTNUM takes 1 argument, 2 given");
 }
 
@@ -180,13 +164,13 @@ TEST_F(LoaderTest, BadResultLengthIsAFailedCall) {
     for (auto impl : {&bad_length, &negative_length}) {
         fn.impl = reinterpret_cast<void*>(impl);
         std::string error;
-        EXPECT_FALSE(call(host, fn, {}, 8, &error).has_value());
+        EXPECT_FALSE(call(host_, fn, {}, 8, &error).has_value());
         EXPECT_NE(error.find("BADLEN returned a text length of"), std::string::npos) << error;
     }
 }
 
 TEST_F(LoaderTest, OpenReportsWhatIsWrong) {
-    StandIn& h = host;
+    StandIn& h = host_;
     std::string error;
     EXPECT_EQ(Deliverable::open("/nonexistent/qebnone.so", h, &error), nullptr);
     EXPECT_NE(error.find("cannot be loaded"), std::string::npos) << error;

@@ -11,6 +11,7 @@
 
 #include "kalends/loader.h"
 #include "kalends/shell.h"
+#include "kalends_test/plugin_fixture.h"
 
 namespace {
 
@@ -29,21 +30,14 @@ bool build_date_form(const std::string& date) {
            date == std::string(month) + " " + std::to_string(day) + " " + std::to_string(year);
 }
 
-class ModuleTest : public ::testing::Test {
+class ModuleTest : public kalends::test::PluginTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        plugin = Deliverable::open(KALENDS_TESTPLUGIN, host, &error);
-        ASSERT_NE(plugin, nullptr) << error;
-    }
+    void SetUp() override { open({KALENDS_TESTPLUGIN}); }
     template <typename T>
     T* sym(const char* name) {
-        return static_cast<T*>(plugin->symbol(name));
+        return static_cast<T*>(plugin().symbol(name));
     }
-    void* (*entry())(int32_t) { return reinterpret_cast<void* (*)(int32_t)>(plugin->symbol("qebtestx")); }
-
-    StandIn host;
-    std::unique_ptr<Deliverable> plugin;
+    void* (*entry())(int32_t) { return reinterpret_cast<void* (*)(int32_t)>(plugin().symbol("qebtestx")); }
 };
 
 TEST_F(ModuleTest, ImageRecord) {
@@ -75,7 +69,7 @@ TEST_F(ModuleTest, DescriptorList) {
     EXPECT_EQ(descriptor->word16, 1024u);
     const char name[16] = "qebtestx";
     EXPECT_EQ(std::memcmp(descriptor->module_name, name, sizeof name), 0);
-    EXPECT_EQ(reinterpret_cast<void*>(descriptor->entry), plugin->symbol("qebtestx"));
+    EXPECT_EQ(reinterpret_cast<void*>(descriptor->entry), plugin().symbol("qebtestx"));
     EXPECT_EQ(descriptor->word48, 1u);
     EXPECT_EQ(descriptor->word56, 9683u);
     EXPECT_NE(descriptor->module_word, 0u);
@@ -83,12 +77,12 @@ TEST_F(ModuleTest, DescriptorList) {
 }
 
 TEST_F(ModuleTest, FunctionTable) {
-    MemoryPool* pool = host.module_table_pool();
-    const auto before = host.pool_stats(pool);
+    MemoryPool* pool = host_.module_table_pool();
+    const auto before = host_.pool_stats(pool);
     auto* table = static_cast<FunctionTable*>(entry()(1));
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(host.pool_stats(pool).live_blocks, before.live_blocks + 1);
-    EXPECT_EQ(host.pool_stats(pool).live_bytes, before.live_bytes + 16);
+    EXPECT_EQ(host_.pool_stats(pool).live_blocks, before.live_blocks + 1);
+    EXPECT_EQ(host_.pool_stats(pool).live_bytes, before.live_bytes + 16);
     ASSERT_EQ(table->count, 2u);
     struct Row {
         const char* name;
@@ -113,31 +107,31 @@ TEST_F(ModuleTest, FunctionTable) {
     EXPECT_EQ(again->items, table->items);
     pool->release(pool, table, -1, 4);
     pool->release(pool, again, -1, 4);
-    EXPECT_EQ(host.pool_stats(pool).live_blocks, before.live_blocks);
+    EXPECT_EQ(host_.pool_stats(pool).live_blocks, before.live_blocks);
 }
 
 TEST_F(ModuleTest, ImplementationTable) {
-    MemoryPool* pool = host.module_table_pool();
-    const auto before = host.pool_stats(pool);
+    MemoryPool* pool = host_.module_table_pool();
+    const auto before = host_.pool_stats(pool);
     auto* words = static_cast<void**>(entry()(2));
     ASSERT_NE(words, nullptr);
-    EXPECT_EQ(host.pool_stats(pool).live_bytes, before.live_bytes + 24);  // count + 1 words
+    EXPECT_EQ(host_.pool_stats(pool).live_bytes, before.live_bytes + 24);  // count + 1 words
     EXPECT_EQ(words[0], nullptr);
-    EXPECT_EQ(words[1], plugin->find("TSTNUM")->impl);
-    EXPECT_EQ(words[2], plugin->find("TSTCHAR")->impl);
+    EXPECT_EQ(words[1], plugin().find("TSTNUM")->impl);
+    EXPECT_EQ(words[2], plugin().find("TSTCHAR")->impl);
     EXPECT_NE(words[1], words[2]);
     pool->release(pool, words, -1, 4);
 }
 
 TEST_F(ModuleTest, OtherRequestTypesAllocateNothing) {
-    MemoryPool* pool = host.module_table_pool();
-    const auto before = host.pool_stats(pool);
+    MemoryPool* pool = host_.module_table_pool();
+    const auto before = host_.pool_stats(pool);
     for (int32_t type : {0, 3, -1, 1000}) EXPECT_EQ(entry()(type), nullptr) << type;
-    EXPECT_EQ(host.pool_stats(pool).allocations, before.allocations);
+    EXPECT_EQ(host_.pool_stats(pool).allocations, before.allocations);
 }
 
 TEST_F(ModuleTest, VersionRecord) {
-    auto* version = reinterpret_cast<void (*)(void*)>(plugin->symbol("qvvercn1"));
+    auto* version = reinterpret_cast<void (*)(void*)>(plugin().symbol("qvvercn1"));
     ASSERT_NE(version, nullptr);
     uint8_t buffer[256];
     std::memset(buffer, 0xAB, sizeof buffer);
@@ -156,13 +150,13 @@ TEST_F(ModuleTest, VersionRecord) {
 
 TEST_F(ModuleTest, LoadEntryStoresTheAnchorsEveryTime) {
     using LoadEntry = const ModuleImageInfo* (*)(ControlBlock*, void*);
-    auto load = reinterpret_cast<LoadEntry>(plugin->symbol("mcn_main"));
+    auto load = reinterpret_cast<LoadEntry>(plugin().symbol("mcn_main"));
     auto* gcb = sym<ControlBlock*>("v_global_gcb_anchor");
     auto* pidb = sym<void*>("v_global_pidb_anchor");
     auto* kernel = sym<KernelHandle*>("Exported_QVHandle");
-    EXPECT_EQ(*gcb, host.control_block());
-    EXPECT_EQ(*pidb, host.pidb_anchor());
-    EXPECT_EQ(*kernel, host.control_block()->kernel);
+    EXPECT_EQ(*gcb, host_.control_block());
+    EXPECT_EQ(*pidb, host_.pidb_anchor());
+    EXPECT_EQ(*kernel, host_.control_block()->kernel);
 
     ControlBlock other{};
     other.kernel = reinterpret_cast<KernelHandle*>(&other);
@@ -176,7 +170,7 @@ TEST_F(ModuleTest, LoadEntryStoresTheAnchorsEveryTime) {
     EXPECT_EQ(load(&other, nullptr), sym<const ModuleImageInfo>("vi_mcn"));
     EXPECT_EQ(*kernel, nullptr);
     EXPECT_EQ(*pidb, nullptr);
-    load(host.control_block(), host.pidb_anchor());
+    load(host_.control_block(), host_.pidb_anchor());
 }
 
 std::set<std::string> exported_names(const std::string& path) {
@@ -199,9 +193,9 @@ TEST_F(ModuleTest, ExportsExactlyTheDeliverableNames) {
                                             "v_global_pidb_anchor", "Exported_QVHandle",
                                             "rvmissv_struct",   "pcn_QEBTESTX",     "qebtestx"};
     EXPECT_EQ(exported_names(KALENDS_TESTPLUGIN), expected);
-    EXPECT_EQ(plugin->symbol("xfmuent"), nullptr);
-    EXPECT_EQ(plugin->symbol("wzstrip"), nullptr);
-    EXPECT_EQ(plugin->symbol("qektstnum"), nullptr);
+    EXPECT_EQ(plugin().symbol("xfmuent"), nullptr);
+    EXPECT_EQ(plugin().symbol("wzstrip"), nullptr);
+    EXPECT_EQ(plugin().symbol("qektstnum"), nullptr);
 }
 
 TEST_F(ModuleTest, TwoLoadedDeliverablesShareNoState) {
@@ -211,7 +205,7 @@ TEST_F(ModuleTest, TwoLoadedDeliverablesShareNoState) {
     const fs::path copy = dir / "qebtestx_copy.so";
     fs::copy_file(KALENDS_TESTPLUGIN, copy, fs::copy_options::overwrite_existing);
     std::string error;
-    auto second = Deliverable::open(copy.string(), host, &error);
+    auto second = Deliverable::open(copy.string(), host_, &error);
     ASSERT_NE(second, nullptr) << error;
     auto* first_gcb = sym<ControlBlock*>("v_global_gcb_anchor");
     auto* second_gcb = static_cast<ControlBlock**>(second->symbol("v_global_gcb_anchor"));
@@ -220,7 +214,7 @@ TEST_F(ModuleTest, TwoLoadedDeliverablesShareNoState) {
     auto load = reinterpret_cast<const ModuleImageInfo* (*)(ControlBlock*, void*)>(second->symbol("mcn_main"));
     load(&other, nullptr);
     EXPECT_EQ(*second_gcb, &other);
-    EXPECT_EQ(*first_gcb, host.control_block());
+    EXPECT_EQ(*first_gcb, host_.control_block());
     second.reset();
     fs::remove_all(dir);
 }
@@ -229,7 +223,7 @@ TEST_F(ModuleTest, ExhaustedModuleTablePoolEndsTheStep) {
     auto module_entry = entry();
     EXPECT_EXIT(
         {
-            host.fail_next_allocation(host.module_table_pool());
+            host_.fail_next_allocation(host_.module_table_pool());
             module_entry(1);
             std::fprintf(stderr, "xexit returned\n");
         },

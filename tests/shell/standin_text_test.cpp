@@ -5,15 +5,11 @@
 
 #include "kalends/host.h"
 #include "kalends/shell.h"
+#include "kalends_test/engine_fixture.h"
 
 namespace {
 
-class StandInText : public ::testing::Test {
-protected:
-    void SetUp() override { v_global_gcb_anchor = host.control_block(); }
-    void TearDown() override { v_global_gcb_anchor = nullptr; }
-    kalends::host::StandIn host;
-};
+using StandInText = kalends::test::EngineTest;
 
 TEST_F(StandInText, FoldAndTranslate) {
     EXPECT_EQ(wzstcmn("christmas", 9, "CHRISTMAS  ", 11, 0), 0);

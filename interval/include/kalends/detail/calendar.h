@@ -5,6 +5,7 @@
 // flavour's own calendar does with years divisible by 4000.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -47,6 +48,24 @@ constexpr int64_t floor_div(int64_t a, int64_t b) {
 constexpr int64_t floor_mod(int64_t a, int64_t b) {
     const int64_t r = a % b;
     return r < 0 ? r + b : r;
+}
+
+// floor(x) as an integer; x must lie within +-2^62 (NaN excluded). A whole
+// x, the usual case, is taken as converted: the test is a branch, not a
+// fix-up that later arithmetic would wait for.
+inline int64_t floor_to_int(double x) {
+    const auto t = static_cast<int64_t>(x);
+    if (static_cast<double>(t) == x) [[likely]] return t;
+    return static_cast<int64_t>(std::floor(x));
+}
+
+// floor(x + kStepFuzz) as an integer, given x_fuzzed = x + kStepFuzz; both
+// must lie within +-2^62. A whole x is its own answer: the fuzz never
+// carries a whole number up to the next one.
+inline int64_t fuzzed_floor_to_int(double x, double x_fuzzed) {
+    const auto t = static_cast<int64_t>(x);
+    if (static_cast<double>(t) == x) [[likely]] return t;
+    return static_cast<int64_t>(std::floor(x_fuzzed));
 }
 
 // floor_div for a positive divisor, with the usual periods (weeks, quarters,
@@ -92,14 +111,18 @@ constexpr const int32_t* retail_table(int32_t pattern) {
     return row < 0 ? nullptr : kRetailWeeks[row];
 }
 
+// Retail pattern of each interval code, 0 for the ordinary calendar.
+inline constexpr std::array<int16_t, 256> kRetailPatterns = [] {
+    std::array<int16_t, 256> t{};
+    for (unsigned c : {kIntR445Mon, kIntR445Qtr, kIntR445Yr}) t[c] = 445;
+    for (unsigned c : {kIntR454Mon, kIntR454Qtr, kIntR454Yr}) t[c] = 454;
+    for (unsigned c : {kIntR544Mon, kIntR544Qtr, kIntR544Yr}) t[c] = 544;
+    return t;
+}();
+
 // Retail pattern of an interval code, 0 for the ordinary calendar.
 constexpr int32_t retail_pattern(unsigned code) {
-    switch (code) {
-        case kIntR445Mon: case kIntR445Qtr: case kIntR445Yr: return 445;
-        case kIntR454Mon: case kIntR454Qtr: case kIntR454Yr: return 454;
-        case kIntR544Mon: case kIntR544Qtr: case kIntR544Yr: return 544;
-        default: return 0;
-    }
+    return code < kRetailPatterns.size() ? kRetailPatterns[code] : 0;
 }
 
 constexpr bool gregorian_leap(int64_t y) {

@@ -24,6 +24,58 @@ constexpr int64_t index(int64_t x, int64_t P, int64_t r0) {
 
 }  // namespace count_detail
 
+// Date families: intervals from the whole day da to the whole day db.
+template <class F>
+double count_days(const typename F::Descriptor& d, unsigned code, int64_t da, int64_t db) {
+    const int64_t m = d.multiplier < 1 ? 1 : d.multiplier;
+    const int64_t s = d.shift;
+    using count_detail::index;
+    switch (code) {
+        case kIntDay:
+            return static_cast<double>(index(db, m, s) - index(da, m, s));
+        case kIntWeek:
+        case kIntWeekV: {
+            const int64_t r0 = s - (code == kIntWeek ? 5 : 4);
+            return static_cast<double>(index(db, 7 * m, r0) - index(da, 7 * m, r0));
+        }
+        case kIntWeekday: {
+            const WeekPattern<typename F::Descriptor> p(d);
+            if (p.working == 0) return missing();
+            int64_t w = 0;
+            const int64_t ka = p.ordinal(p.back_to_working(da, &w));
+            const int64_t kb = p.ordinal(p.back_to_working(db, &w));
+            return static_cast<double>(index(kb, m, s) - index(ka, m, s));
+        }
+        default:
+            break;
+    }
+    const auto a = static_cast<double>(da);
+    const auto b = static_cast<double>(db);
+    if (code == kIntYearV) {
+        IsoWeek wa, wb;
+        if (iso_week<F>(a, &wa) != 0 || iso_week<F>(b, &wb) != 0) return missing();
+        const int64_t xa = 52 * wa.year + std::min<int64_t>(wa.week, 52) - kIsoIndexOffset;
+        const int64_t xb = 52 * wb.year + std::min<int64_t>(wb.week, 52) - kIsoIndexOffset;
+        return static_cast<double>(index(xb, 52 * m, s) - index(xa, 52 * m, s));
+    }
+    MonthBase base{};
+    if (code == 26 || code == 28 || code == 29 || !month_base(code, &base)) {
+        if constexpr (F::kTrace) F::trace("zintck2: invalid intcode=%i", static_cast<int>(code));
+        return missing();
+    }
+    const int32_t pattern = retail_pattern(code);
+    int32_t ma = 0, dda = 0, ya = 0, mb = 0, ddb = 0, yb = 0;
+    if (pattern == 0) {  // the ordinary calendar is the flavour's own split
+        if (F::split(a, &ma, &dda, &ya) != 0 || F::split(b, &mb, &ddb, &yb) != 0) return missing();
+    } else if (retail_split<F>(&ma, &dda, &ya, pattern, a) != 0 ||
+               retail_split<F>(&mb, &ddb, &yb, pattern, b) != 0) {
+        return missing();
+    }
+    const int64_t P = base.months * m;
+    return static_cast<double>(index(month_base_index(code, yb, mb, ddb), P, s) -
+                               index(month_base_index(code, ya, ma, dda), P, s));
+}
+
 // zintck2: intervals from a to b, counted as boundaries crossed.
 template <class F>
 double count(const typename F::Descriptor& d, double a, double b) {
@@ -44,6 +96,12 @@ double count(const typename F::Descriptor& d, double a, double b) {
         return F::custom_count(d, special_a ? a : std::floor(a), b);
     }
     if (!(std::fabs(b) <= kValueBound)) return missing();
+    // Whole day counts of the date families without floating-point floors.
+    if (code >= kIntDay && code < kIntCustom && d.units == 'd') {
+        constexpr double kEnd = static_cast<double>(kLastDay + 1);
+        if (!(a >= kFirstDay && a < kEnd && b >= kFirstDay && b < kEnd)) return missing();
+        return count_days<F>(d, code, floor_to_int(a), floor_to_int(b));
+    }
     if (!special_a) a = std::floor(a);
     b = std::floor(b);
 
@@ -83,60 +141,12 @@ double count(const typename F::Descriptor& d, double a, double b) {
         return std::floor((b + shift) / P) - std::floor((a + shift) / P);
     }
 
-    // Date families.
-    if (d.units == 's') {
-        a = std::floor(a / kSecondsPerDay);
-        b = std::floor(b / kSecondsPerDay);
-    } else if (d.units != 'd') {
-        return missing();
-    }
+    // Datetimes of the date families.
+    if (d.units != 's') return missing();
+    a = std::floor(a / kSecondsPerDay);
+    b = std::floor(b / kSecondsPerDay);
     if (a < kFirstDay || a > kLastDay || b < kFirstDay || b > kLastDay) return missing();
-    const int64_t da = static_cast<int64_t>(a);
-    const int64_t db = static_cast<int64_t>(b);
-    using count_detail::index;
-
-    switch (code) {
-        case kIntDay:
-            return static_cast<double>(index(db, m, s) - index(da, m, s));
-        case kIntWeek:
-        case kIntWeekV: {
-            const int64_t r0 = s - (code == kIntWeek ? 5 : 4);
-            return static_cast<double>(index(db, 7 * m, r0) - index(da, 7 * m, r0));
-        }
-        case kIntWeekday: {
-            const WeekPattern<typename F::Descriptor> p(d);
-            if (p.working == 0) return missing();
-            int64_t w = 0;
-            const int64_t ka = p.ordinal(p.back_to_working(da, &w));
-            const int64_t kb = p.ordinal(p.back_to_working(db, &w));
-            return static_cast<double>(index(kb, m, s) - index(ka, m, s));
-        }
-        case kIntYearV: {
-            IsoWeek wa, wb;
-            if (iso_week<F>(a, &wa) != 0 || iso_week<F>(b, &wb) != 0) return missing();
-            const int64_t xa = 52 * wa.year + std::min<int64_t>(wa.week, 52) - kIsoIndexOffset;
-            const int64_t xb = 52 * wb.year + std::min<int64_t>(wb.week, 52) - kIsoIndexOffset;
-            return static_cast<double>(index(xb, 52 * m, s) - index(xa, 52 * m, s));
-        }
-        default:
-            break;
-    }
-    MonthBase base{};
-    if (code == 26 || code == 28 || code == 29 || !month_base(code, &base)) {
-        if constexpr (F::kTrace) F::trace("zintck2: invalid intcode=%i", static_cast<int>(code));
-        return missing();
-    }
-    const int32_t pattern = retail_pattern(code);
-    int32_t ma = 0, dda = 0, ya = 0, mb = 0, ddb = 0, yb = 0;
-    if (pattern == 0) {  // the ordinary calendar is the flavour's own split
-        if (F::split(a, &ma, &dda, &ya) != 0 || F::split(b, &mb, &ddb, &yb) != 0) return missing();
-    } else if (retail_split<F>(&ma, &dda, &ya, pattern, a) != 0 ||
-               retail_split<F>(&mb, &ddb, &yb, pattern, b) != 0) {
-        return missing();
-    }
-    const int64_t P = base.months * m;
-    return static_cast<double>(index(month_base_index(code, yb, mb, ddb), P, s) -
-                               index(month_base_index(code, ya, ma, dda), P, s));
+    return count_days<F>(d, code, static_cast<int64_t>(a), static_cast<int64_t>(b));
 }
 
 // zintck3: whole intervals from a to b, measured from a itself (SAME

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <numeric>
+#include <optional>
 
 #include "kalends/detail/weekday_nest.h"
 #include "kalends/shell.h"
@@ -40,10 +41,6 @@ constexpr int retail_row_of(unsigned c) {
     if (is_retail_quarter(c)) return static_cast<int>(c - kIntR445Qtr);
     return static_cast<int>(c - kIntR445Yr);
 }
-// Units of a time interval in a day, or 0.
-constexpr int64_t per_day(unsigned c) {
-    return c == kIntSecond ? 86400 : c == kIntMinute ? 1440 : c == kIntHour ? 24 : 0;
-}
 // Seconds in one unit of a time interval.
 constexpr int64_t seconds_of(unsigned c) {
     return c == kIntSecond ? 1 : c == kIntMinute ? 60 : c == kIntHour ? 3600 : 0;
@@ -69,12 +66,6 @@ constexpr int64_t residue_of(unsigned c, int64_t s) {
 // Days after a Sunday of the boundaries of WEEK (m weeks, shift s).
 constexpr int64_t week_residue(int64_t m, int64_t s) { return floor_mod(s - 5, 7 * m); }
 
-template <class F>
-double forgot_b(unsigned code) {
-    if constexpr (F::kTrace) F::trace("zintc: forgot a B code: %i", static_cast<int>(code));
-    return missing();
-}
-
 // A time interval B (mB units, shift sB) against an interval holding whole
 // days: 1 when B's boundaries include every midnight, .S when B's length
 // divides a day but its shift puts them apart, else missing.
@@ -82,6 +73,50 @@ inline double time_in_days(unsigned code, int64_t mB, int64_t sB) {
     const int64_t units = per_day(code);
     if (units % mB != 0) return missing();
     return sB == 0 ? 1.0 : shifted();
+}
+
+// DAY (m days, shift s) against an interval of whole weeks from Monday (YEARV
+// or retail): 1 for single days or weeks from Monday, else .M or .S.
+inline double days_in_monday_weeks(int64_t m, int64_t s) {
+    if (m > 1) {
+        if (m != 7) return mismatch();
+        if (s != 3) return shifted();
+    }
+    return 1;
+}
+
+// WEEK (m weeks, shift s) against an interval of whole weeks from Monday:
+// 1 for single weeks from Monday, else .M or .S.
+inline double week_in_monday_weeks(int64_t m, int64_t s) {
+    if (m > 1) return mismatch();
+    return s == 1 ? 1.0 : shifted();
+}
+
+// An interval that nests once in the other only when single and unshifted:
+// 1, else .S or .M.
+inline double single_unshifted(int64_t m, int64_t s) {
+    if (s != 0) return shifted();
+    return m > 1 ? mismatch() : 1.0;
+}
+
+// A TENDAY, SEMIMONTH, MONTH, QTR, SEMIYEAR or YEAR interval against a B of
+// another family (mB units, shift sB); nullopt when B is of that family.
+template <class F>
+std::optional<double> calendar_against_other(unsigned code, int64_t mB, int64_t sB) {
+    if (is_calendar(code)) return std::nullopt;
+    if (is_time(code)) return time_in_days(code, mB, sB);
+    if (is_retail(code)) return families();
+    switch (code) {
+        case kIntObs:
+        case kIntWeekday:
+        case kIntWeek:
+        case kIntWeekV:
+        case kIntYearV:
+            return families();
+        case kIntDay: return (mB == 1 && sB == 0) ? 1.0 : missing();
+        case kIntCustom: return missing();
+        default: return forgot_b<F>(code);
+    }
 }
 
 template <class F>
@@ -132,13 +167,7 @@ double compday(int64_t mA, int64_t sA, const typename F::Descriptor& B) {
         const int64_t f = per_day(code);
         return compare(mA * f, sA * f, mB, sB);
     }
-    if (is_retail(code) || code == kIntYearV) {
-        if (mA > 1) {
-            if (mA != 7) return mismatch();
-            if (sA != 3) return shifted();
-        }
-        return -1;
-    }
+    if (is_retail(code) || code == kIntYearV) return negate(days_in_monday_weeks(mA, sA));
     if (is_calendar(code)) return (mA > 1 || sA != 0) ? missing() : -1.0;
     switch (code) {
         case kIntObs: return families();
@@ -163,10 +192,7 @@ double compweek(int64_t mA, int64_t sA, const typename F::Descriptor& B) {
         return compare(7 * mA * f, r * f, mB, sB);
     }
     if (is_calendar(code)) return families();
-    if (is_retail(code) || code == kIntYearV) {
-        if (mA > 1) return mismatch();
-        return sA == 1 ? -1.0 : shifted();
-    }
+    if (is_retail(code) || code == kIntYearV) return negate(week_in_monday_weeks(mA, sA));
     switch (code) {
         case kIntObs: return families();
         case kIntDay: return compare(7 * mA, r, mB, sB);
@@ -216,23 +242,14 @@ double comptenday(const typename F::Descriptor& A, const typename F::Descriptor&
     const int64_t mA = multiplier_of(A.multiplier), sA = A.shift;
     const int64_t mB = multiplier_of(B.multiplier), sB = B.shift;
     const int64_t k = ca == kIntTenday ? 3 : 2;  // units per month
-    if (is_time(code)) return time_in_days(code, mB, sB);
-    if (is_retail(code)) return families();
+    if (const std::optional<double> other = calendar_against_other<F>(code, mB, sB)) return *other;
     switch (code) {
-        case kIntObs:
-        case kIntWeekday:
-        case kIntWeek:
-        case kIntWeekV:
-        case kIntYearV:
-            return families();
-        case kIntDay: return (mB == 1 && sB == 0) ? 1.0 : missing();
         case kIntTenday:
         case kIntSemimonth: return code == ca ? compare(mA, sA, mB, sB) : families();
         case kIntMonth: return compare(mA, sA, k * mB, k * sB);
         case kIntQtr: return compare(mA, sA, 3 * k * mB, k * sB);
         case kIntSemiyear: return compare(mA, sA, 6 * k * mB, k * sB);
         case kIntYear: return compare(mA, sA, 12 * k * mB, k * sB);
-        case kIntCustom: return missing();
         default: return forgot_b<F>(code);
     }
 }
@@ -244,23 +261,14 @@ double compmonth(const typename F::Descriptor& A, const typename F::Descriptor& 
     const unsigned code = static_cast<uint8_t>(B.code);
     const int64_t PA = period_of(ca, multiplier_of(A.multiplier)), rA = A.shift;
     const int64_t mB = multiplier_of(B.multiplier), sB = B.shift;
-    if (is_time(code)) return time_in_days(code, mB, sB);
-    if (is_retail(code)) return families();
+    if (const std::optional<double> other = calendar_against_other<F>(code, mB, sB)) return *other;
     switch (code) {
-        case kIntObs:
-        case kIntWeekday:
-        case kIntWeek:
-        case kIntWeekV:
-        case kIntYearV:
-            return families();
-        case kIntDay: return (mB == 1 && sB == 0) ? 1.0 : missing();
         case kIntTenday: return compare(3 * PA, 3 * rA, mB, sB);
         case kIntSemimonth: return compare(2 * PA, 2 * rA, mB, sB);
         case kIntMonth: return compare(PA, rA, mB, sB);
         case kIntQtr: return compare(PA, rA, 3 * mB, sB);
         case kIntSemiyear: return compare(PA, rA, 6 * mB, sB);
         case kIntYear: return compare(PA, rA, 12 * mB, sB);
-        case kIntCustom: return missing();
         default: return forgot_b<F>(code);
     }
 }
@@ -274,36 +282,25 @@ double compisowk(const typename F::Descriptor& A, const typename F::Descriptor& 
     const int64_t mB = multiplier_of(B.multiplier), sB = B.shift;
     if (is_time(code)) return time_route<F>(A, B);
     if (is_calendar(code)) return families();
-    if (is_retail(code)) {
-        if (yearv) return negate(compretmon<F>(B, A));
-        if (sA != 0) return shifted();
-        return mA > 1 ? mismatch() : -1.0;
-    }
+    if (is_retail(code)) return yearv ? negate(compretmon<F>(B, A)) : negate(single_unshifted(mA, sA));
     switch (code) {
         case kIntObs: return families();
         case kIntDay:
             if (!yearv) return compare(7 * mA, floor_mod(sA - 4, 7 * mA), mB, sB);
-            if (mB > 1) {
-                if (mB != 7) return mismatch();
-                if (sB != 3) return shifted();
-            }
-            return 1;
+            return days_in_monday_weeks(mB, sB);
         case kIntWeekday: {
             const WorkweekOf<F> W(B);
             if (W.c() < 1) return missing();
             if (!yearv) return negate(comp_weekday_weekv<F>(W, mA, sA));
-            const double rule = W.monday_groups();
-            return is_missing(rule) ? rule : 1.0;
+            return negate(W.in_monday_weeks());
         }
         case kIntWeek: return negate(compweek<F>(mB, sB, A));
         case kIntWeekV:
             if (!yearv) return compare(7 * mA, sA, 7 * mB, sB);
-            if (sB != 0) return shifted();
-            return mB > 1 ? mismatch() : 1.0;
+            return single_unshifted(mB, sB);
         case kIntYearV:
             if (yearv) return compare(52 * mA, sA, 52 * mB, sB);
-            if (sA != 0) return shifted();
-            return mA > 1 ? mismatch() : -1.0;
+            return negate(single_unshifted(mA, sA));
         case kIntCustom: return missing();
         default: return forgot_b<F>(code);
     }
@@ -332,24 +329,10 @@ double compretmon(const typename F::Descriptor& A, const typename F::Descriptor&
     }
     switch (code) {
         case kIntObs: return families();
-        case kIntDay:
-            if (mB > 1) {
-                if (mB != 7) return mismatch();
-                if (sB != 3) return shifted();
-            }
-            return 1;
-        case kIntWeekday: {
-            const WorkweekOf<F> W(B);
-            if (W.c() < 1) return missing();
-            const double rule = W.monday_groups();
-            return is_missing(rule) ? rule : 1.0;
-        }
-        case kIntWeek:
-            if (mB > 1) return mismatch();
-            return sB == 1 ? 1.0 : shifted();
-        case kIntWeekV:
-            if (sB != 0) return shifted();
-            return mB > 1 ? mismatch() : 1.0;
+        case kIntDay: return days_in_monday_weeks(mB, sB);
+        case kIntWeekday: return negate(WorkweekOf<F>(B).in_monday_weeks());
+        case kIntWeek: return week_in_monday_weeks(mB, sB);
+        case kIntWeekV: return single_unshifted(mB, sB);
         case kIntYearV: {
             // B's years begin in week (sB mod 52) + 1 of year sB div 52 of its
             // cycle: a retail month start of A's pattern, or the shifts differ.

@@ -2,6 +2,7 @@
 // holding a start value. Closed form for every family; no allocation.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -87,17 +88,29 @@ struct MonthBase {
     int64_t months;    // base units per period for m = 1
 };
 
+// Base units of the month-based codes (per_year 0: not month-based).
+struct MonthUnit {
+    uint8_t per_year = 0;
+    uint8_t longest = 0;
+    uint8_t months = 0;
+};
+inline constexpr std::array<MonthUnit, 256> kMonthUnits = [] {
+    std::array<MonthUnit, 256> t{};
+    t[kIntTenday] = {36, 11, 1};
+    t[kIntSemimonth] = {24, 16, 1};
+    for (unsigned c : {kIntMonth, kIntR445Mon, kIntR454Mon, kIntR544Mon}) t[c] = {12, 31, 1};
+    for (unsigned c : {kIntQtr, kIntR445Qtr, kIntR454Qtr, kIntR544Qtr}) t[c] = {12, 31, 3};
+    t[kIntSemiyear] = {12, 31, 6};
+    for (unsigned c : {kIntYear, kIntR445Yr, kIntR454Yr, kIntR544Yr}) t[c] = {12, 31, 12};
+    return t;
+}();
+
 // Base unit of a month-based code; false for a code that is not one.
 constexpr bool month_base(unsigned code, MonthBase* b) {
-    switch (code) {
-        case kIntTenday: *b = {36, 11, 1}; return true;
-        case kIntSemimonth: *b = {24, 16, 1}; return true;
-        case kIntMonth: case kIntR445Mon: case kIntR454Mon: case kIntR544Mon: *b = {12, 31, 1}; return true;
-        case kIntQtr: case kIntR445Qtr: case kIntR454Qtr: case kIntR544Qtr: *b = {12, 31, 3}; return true;
-        case kIntSemiyear: *b = {12, 31, 6}; return true;
-        case kIntYear: case kIntR445Yr: case kIntR454Yr: case kIntR544Yr: *b = {12, 31, 12}; return true;
-        default: return false;
-    }
+    if (code >= kMonthUnits.size() || kMonthUnits[code].per_year == 0) return false;
+    const MonthUnit& u = kMonthUnits[code];
+    *b = {u.per_year, u.longest, u.months};
+    return true;
 }
 
 // Base index of a (year, month, day of month) in the units of a month-based code.
@@ -110,7 +123,7 @@ constexpr int64_t month_base_index(unsigned code, int64_t year, int64_t month, i
 
 // Month-based stepping of a whole day; false when refused.
 template <class F>
-bool yearbase(unsigned code, int64_t n, int64_t m, int64_t s, int64_t day, double* out) {
+[[gnu::always_inline]] inline bool yearbase(unsigned code, int64_t n, int64_t m, int64_t s, int64_t day, double* out) {
     MonthBase b{};
     if (!month_base(code, &b)) {
         if constexpr (F::kTrace) F::trace("zintnx2: yearbase: bad intcode=%i", static_cast<int>(code));
@@ -177,65 +190,13 @@ bool yearv(int64_t day, int64_t n, int64_t m, int64_t s, double* out) {
     return !is_missing(*out);
 }
 
-// ---- zintnx2 ----
+// ---- Date families ----
 
+// The day n intervals of a date family on from the whole day `day`, or missing.
 template <class F>
-double step(const typename F::Descriptor& d, double start, double n) {
-    const unsigned code = static_cast<uint8_t>(d.code);
-    const bool custom = code == kIntCustom;
-    bool special_start = false;
-    if (is_missing(start)) {
-        if (!custom || !(is_special(start, 'M') || is_special(start, 'I'))) return missing();
-        special_start = true;
-    } else if (!std::isfinite(start)) {
-        return missing();
-    }
-    if (is_missing(n) || std::fabs(n) > kStepBound) return missing();
-    if (!special_start) start = std::floor(start + kStepFuzz);
-    n = std::floor(n + kStepFuzz);
-
-    if (code == kIntNone) return start + n;
-    if (code == kIntObs) {
-        if (d.units != 'o') return missing();
-        const double m = d.multiplier == 0 ? 1.0 : static_cast<double>(d.multiplier);
-        if (m == 1.0) return start + n;
-        return std::floor(start / m) * m + static_cast<double>(d.shift) + m * n;
-    }
-    if (custom) return F::custom_step(d, start, n, false);
-    if (code > kIntCustom) {
-        if constexpr (F::kTrace) F::trace("zintnx2: bad intcode=%i", static_cast<int>(code));
-        return missing();
-    }
+double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, int64_t steps) {
     const int64_t m = d.multiplier < 1 ? 1 : d.multiplier;
     const int64_t s = d.shift;
-
-    if (code < kIntDay) {
-        if (d.units != 's') return missing();
-        double unit = 0;
-        switch (code) {
-            case kIntSecond: unit = 1; break;
-            case kIntMinute: unit = 60; break;
-            case kIntHour: unit = 3600; break;
-            default:
-                if constexpr (F::kTrace) F::trace("zintnx2: bad intcode=%i", static_cast<int>(code));
-                return missing();
-        }
-        const double P = static_cast<double>(m) * unit;
-        const double shift = s != 0 ? P - static_cast<double>(s) * unit : 0.0;
-        return std::fma(P, n + std::floor((start + shift) / P), -shift);
-    }
-
-    // Date families.
-    double day_value = start;
-    if (d.units == 's') {
-        day_value = std::floor(start / kSecondsPerDay);
-    } else if (d.units != 'd') {
-        return missing();
-    }
-    if (day_value < kFirstDay || day_value > kLastDay) return missing();
-    const int64_t day = static_cast<int64_t>(day_value);
-    const int64_t steps = static_cast<int64_t>(n);  // |n| <= 2^53 + 1
-
     double result = 0;
     switch (code) {
         case kIntDay:
@@ -270,7 +231,72 @@ double step(const typename F::Descriptor& d, double start, double n) {
             break;
     }
     if (!(result >= kFirstDay && result <= kLastDay)) return missing();
-    return d.units == 's' ? result * kSecondsPerDay : result;
+    return result;
+}
+
+// ---- zintnx2 ----
+
+template <class F>
+double step(const typename F::Descriptor& d, double start, double n) {
+    const unsigned code = static_cast<uint8_t>(d.code);
+    const bool custom = code == kIntCustom;
+    bool special_start = false;
+    if (is_missing(start)) {
+        if (!custom || !(is_special(start, 'M') || is_special(start, 'I'))) return missing();
+        special_start = true;
+    } else if (!std::isfinite(start)) {
+        return missing();
+    }
+    if (is_missing(n) || std::fabs(n) > kStepBound) return missing();
+    // The whole day counts of the date families are taken from these without
+    // floating-point floors; everything else floors them here.
+    const double start_fuzzed = start + kStepFuzz;
+    const double n_fuzzed = n + kStepFuzz;
+    if (code >= kIntDay && code < kIntCustom && d.units == 'd') {
+        if (!(start_fuzzed >= kFirstDay && start_fuzzed < static_cast<double>(kLastDay + 1))) return missing();
+        return step_days<F>(d, code, fuzzed_floor_to_int(start, start_fuzzed), fuzzed_floor_to_int(n, n_fuzzed));
+    }
+    if (!special_start) start = std::floor(start_fuzzed);
+    n = std::floor(n_fuzzed);
+
+    if (code == kIntNone) return start + n;
+    if (code == kIntObs) {
+        if (d.units != 'o') return missing();
+        const double m = d.multiplier == 0 ? 1.0 : static_cast<double>(d.multiplier);
+        if (m == 1.0) return start + n;
+        return std::floor(start / m) * m + static_cast<double>(d.shift) + m * n;
+    }
+    if (custom) return F::custom_step(d, start, n, false);
+    if (code > kIntCustom) {
+        if constexpr (F::kTrace) F::trace("zintnx2: bad intcode=%i", static_cast<int>(code));
+        return missing();
+    }
+    const int64_t m = d.multiplier < 1 ? 1 : d.multiplier;
+    const int64_t s = d.shift;
+
+    if (code < kIntDay) {
+        if (d.units != 's') return missing();
+        double unit = 0;
+        switch (code) {
+            case kIntSecond: unit = 1; break;
+            case kIntMinute: unit = 60; break;
+            case kIntHour: unit = 3600; break;
+            default:
+                if constexpr (F::kTrace) F::trace("zintnx2: bad intcode=%i", static_cast<int>(code));
+                return missing();
+        }
+        const double P = static_cast<double>(m) * unit;
+        const double shift = s != 0 ? P - static_cast<double>(s) * unit : 0.0;
+        return std::fma(P, n + std::floor((start + shift) / P), -shift);
+    }
+
+    // Datetimes of the date families.
+    if (d.units != 's') return missing();
+    const double day_value = std::floor(start / kSecondsPerDay);
+    if (day_value < kFirstDay || day_value > kLastDay) return missing();
+    const double result = step_days<F>(d, code, static_cast<int64_t>(day_value),
+                                       static_cast<int64_t>(n));  // |n| <= 2^53 + 1
+    return is_missing(result) ? result : result * kSecondsPerDay;
 }
 
 }  // namespace kalends::interval

@@ -41,6 +41,18 @@ inline double compare(int64_t PA, int64_t rA, int64_t PB, int64_t rB) {
 
 inline int64_t multiplier_of(int32_t m) { return m < 1 ? 1 : m; }
 
+// Units of a time interval in a day, or 0.
+constexpr int64_t per_day(unsigned c) {
+    return c == kIntSecond ? 86400 : c == kIntMinute ? 1440 : c == kIntHour ? 24 : 0;
+}
+
+// No rule for B's code.
+template <class F>
+double forgot_b(unsigned code) {
+    if constexpr (F::kTrace) F::trace("zintc: forgot a B code: %i", static_cast<int>(code));
+    return missing();
+}
+
 // The DAY rule (nest.h): a DAY interval of multiplier mA and shift sA against B.
 template <class F>
 double compday(int64_t mA, int64_t sA, const typename F::Descriptor& B);
@@ -79,6 +91,14 @@ struct Workweek {
         if (c() % m != 0) return mismatch();
         if (m >= 2 && floor_mod(ordinal(3), m) != floor_mod(s, m)) return shifted();
         return 0;
+    }
+
+    // Against an interval of whole weeks from Monday (YEARV or retail): -1
+    // when the groups begin on Mondays, else the result of monday_groups.
+    double in_monday_weeks() const {
+        if (c() < 1) return missing();
+        const double rule = monday_groups();
+        return is_missing(rule) ? rule : -1.0;
     }
 };
 
@@ -243,8 +263,7 @@ double compweekday(const typename F::Descriptor& A, const typename F::Descriptor
             if (is_missing(r)) return r;
             if (r < -1) {
                 // B spans -r days; its boundaries lie on midnights.
-                const int64_t per_day = code == kIntSecond ? 86400 : code == kIntMinute ? 1440 : 24;
-                return comp_weekday_day<F>(W, static_cast<int64_t>(-r), sB / per_day);
+                return comp_weekday_day<F>(W, static_cast<int64_t>(-r), sB / per_day(code));
             }
             const double w = comp_weekday_day<F>(W, 1, 0);
             if (is_missing(w)) return w;
@@ -270,15 +289,12 @@ double compweekday(const typename F::Descriptor& A, const typename F::Descriptor
         case kIntR445Mon: case kIntR454Mon: case kIntR544Mon:
         case kIntR445Qtr: case kIntR454Qtr: case kIntR544Qtr:
         case kIntR445Yr: case kIntR454Yr: case kIntR544Yr:
-        case kIntYearV: {
-            const double rule = W.monday_groups();
-            return is_missing(rule) ? rule : -1.0;
-        }
+        case kIntYearV:
+            return W.in_monday_weeks();
         case kIntCustom:
             return missing();
         default:
-            if constexpr (F::kTrace) F::trace("zintc: forgot a B code: %i", static_cast<int>(code));
-            return missing();
+            return forgot_b<F>(code);
     }
 }
 
