@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,9 +68,10 @@ double from_sd(sys_days s) { return static_cast<double>((s - kEpoch).count()); }
 sys_days month_index_date(int64_t idx) {  // months from year 0
     return sys_days{year{static_cast<int>(floor_div(idx, 12))} / month{static_cast<unsigned>(floor_mod(idx, 12) + 1)} / 1};
 }
-int64_t month_index(sys_days s) {
-    const year_month_day ymd{s};
-    return int64_t{int(ymd.year())} * 12 + unsigned(ymd.month()) - 1;
+int64_t month_index(const year_month_day& ymd) { return int64_t{int(ymd.year())} * 12 + unsigned(ymd.month()) - 1; }
+int64_t month_index(sys_days s) { return month_index(year_month_day{s}); }
+int64_t tenday_index(const year_month_day& ymd) {
+    return 3 * month_index(ymd) + (unsigned(ymd.day()) > 10) + (unsigned(ymd.day()) > 20);
 }
 sys_days week_start(sys_days s, weekday first) { return s - (weekday{s} - first); }
 sys_days iso_year_start(int y) { return week_start(sys_days{year{y} / January / 4}, Monday); }
@@ -118,14 +120,10 @@ std::map<std::string, Baseline> baselines() {
                     [](double d) { return weekday_ordinal(weekday_back(to_sd(d))); },
                     nullptr};
     b["TENDAY"] = {[](double d, int64_t n) {
-                       const year_month_day ymd{to_sd(d)};
-                       const int64_t t = 3 * month_index(to_sd(d)) + (unsigned(ymd.day()) > 10) + (unsigned(ymd.day()) > 20) + n;
+                       const int64_t t = tenday_index(year_month_day{to_sd(d)}) + n;
                        return from_sd(month_index_date(floor_div(t, 3)) + days{10 * floor_mod(t, 3)});
                    },
-                   [](double d) {
-                       const year_month_day ymd{to_sd(d)};
-                       return 3 * month_index(to_sd(d)) + (unsigned(ymd.day()) > 10) + (unsigned(ymd.day()) > 20);
-                   },
+                   [](double d) { return tenday_index(year_month_day{to_sd(d)}); },
                    nullptr};
     auto months_of = [](int64_t p) {
         return Baseline{[p](double d, int64_t n) { return from_sd(month_index_date(floor_div(month_index(to_sd(d)), p) * p + p * n)); },
@@ -269,14 +267,23 @@ void register_all() {
 
 class TableReporter : public benchmark::ConsoleReporter {
 public:
+    // With --benchmark_repetitions the table takes the median of the
+    // repetitions (steadier on a busy machine), otherwise the single run.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            if (ns_.find(r.benchmark_name()) == ns_.end()) order_.push_back(r.benchmark_name());
-            ns_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type != Run::RT_Iteration && !median) continue;
+            const std::string name = r.run_name.str();
+            if (ns_.find(name) == ns_.end()) order_.push_back(name);
+            if (median) {
+                from_median_.insert(name);
+            } else if (from_median_.count(name) != 0) {
+                continue;
+            }
+            ns_[name] = r.GetAdjustedRealTime();
             const auto it = r.counters.find("allocs");
-            allocs_[r.benchmark_name()] = it != r.counters.end() ? it->second.value : 0;
+            allocs_[name] = it != r.counters.end() ? it->second.value : 0;
         }
     }
 
@@ -320,6 +327,7 @@ public:
 private:
     std::map<std::string, double> ns_;
     std::map<std::string, double> allocs_;
+    std::set<std::string> from_median_;
     std::vector<std::string> order_;
 };
 

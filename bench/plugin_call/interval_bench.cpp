@@ -6,10 +6,11 @@
 //           once, the result preset before each call (the host's calling
 //           convention alone, including the module's argument reading);
 //   engine  the engine routines the implementation calls, called directly.
-// The summary prints per function the overhead over the engine (raw - engine
-// and loader - engine, in ns) and the ratios.
+// All three must give the same answer before they are timed. The summary
+// prints per function the overhead over the engine (raw - engine and
+// loader - engine, in ns) and the ratios, and the cost of one task-pool block
+// through the host services, which INTFIT and INTINDEX take per call.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -121,8 +123,10 @@ private:
     uint64_t count_ = 0;
 };
 
-// The answer as one number (a text result compares by its name), for the
-// check that the three ways agree before they are timed.
+constexpr int64_t kTextCapacity = 32;
+
+// An answer as text (a number in full), to check that the three ways agree
+// before they are timed.
 using Answer = std::string;
 
 Answer answer_of(double x) {
@@ -131,19 +135,16 @@ Answer answer_of(double x) {
     return text;
 }
 Answer answer_of(const char* text, int64_t length) {
-    return std::string(text, static_cast<size_t>(std::clamp<int64_t>(length, 0, 64)));
+    return std::string(text, static_cast<size_t>(std::clamp<int64_t>(length, 0, kTextCapacity)));
 }
-
-constexpr int64_t kTextCapacity = 32;
 
 struct Case {
     const char* function;
     const char* deliverable;
     std::vector<Value> args;
     bool character = false;
-    // The engine work of one call on args; returns the answer when asked.
-    std::function<void(benchmark::State&)> engine;
-    std::function<Answer()> engine_once;
+    std::function<void(benchmark::State&)> engine;  // the engine work on args, timed
+    std::function<Answer()> engine_once;             // the same work once, its answer
 };
 
 double fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
@@ -160,16 +161,17 @@ void report_mismatch(const char* function, const char* way, const Answer& got, c
 }
 
 // Registers loader, raw and engine benchmarks of a case after checking that
-// all three answer alike.
-void add_case(const Case& c) {
+// all three answer alike and the calls succeed; returns the answer.
+Answer add_case(const Case& c) {
     Setup& s = setup();
     const FunctionInfo& fn = s.function(c.deliverable, c.function);
     const Answer want = c.engine_once();
 
     std::string error;
     auto loaded = kalends::host::call(s.host, fn, c.args, kTextCapacity, &error);
-    if (!loaded) {
-        std::fprintf(stderr, "%s: %s\n", c.function, error.c_str());
+    if (!loaded || loaded->status != kStatusOk) {
+        std::fprintf(stderr, "%s: the loader call fails: %s\n", c.function,
+                     loaded ? std::to_string(loaded->status).c_str() : error.c_str());
         std::exit(1);
     }
     const Answer via_loader = c.character ? std::get<std::string>(loaded->result)
@@ -178,15 +180,20 @@ void add_case(const Case& c) {
 
     auto block = std::make_shared<Block>(c.args);
     Answer via_raw;
+    uint32_t status = kStatusOk;
     if (c.character) {
-        char text[kTextCapacity];
+        char text[kTextCapacity] = {};
         CharValue r{kTextCapacity, 0, text};
-        reinterpret_cast<CharacterImpl>(fn.impl)(block->get(), &r);
+        status = static_cast<uint32_t>(reinterpret_cast<CharacterImpl>(fn.impl)(block->get(), &r));
         via_raw = answer_of(text, r.length);
     } else {
         double r = kalends::missing();
-        reinterpret_cast<NumericImpl>(fn.impl)(block->get(), &r);
+        status = static_cast<uint32_t>(reinterpret_cast<NumericImpl>(fn.impl)(block->get(), &r));
         via_raw = answer_of(r);
+    }
+    if (status != kStatusOk) {
+        std::fprintf(stderr, "%s: the raw call fails: %u\n", c.function, status);
+        std::exit(1);
     }
     if (via_raw != want) report_mismatch(c.function, "raw", via_raw, want);
 
@@ -225,6 +232,7 @@ void add_case(const Case& c) {
         });
     }
     add(name + "/engine", c.engine);
+    return want;
 }
 
 // ---- The engine work of each function ----
@@ -338,7 +346,9 @@ std::vector<Case> cases() {
 // the overhead of each calling way over the engine.
 class OverheadReporter : public benchmark::ConsoleReporter {
 public:
-    explicit OverheadReporter(std::vector<std::string> functions) : functions_(std::move(functions)) {}
+    // Function names with the answer every way gave.
+    explicit OverheadReporter(std::vector<std::pair<std::string, Answer>> functions)
+        : functions_(std::move(functions)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
@@ -355,13 +365,14 @@ public:
                     "directly; raw = the implementation called with a prebuilt ArgumentBlock (the calling\n"
                     "convention and the module's argument reading); loader = kalends::host::call (also\n"
                     "checks and copies the arguments and collects result, flags and log); overhead = way - engine\n");
-        std::printf("%-9s %9s %9s %9s %13s %10s %16s %13s\n", "function", "engine", "raw", "loader",
+        std::printf("%-9s %-9s %9s %9s %9s %13s %8s %16s %11s\n", "function", "answer", "engine", "raw", "loader",
                     "raw overhead", "raw/eng", "loader overhead", "loader/eng");
-        for (const std::string& f : functions_) {
+        for (const auto& [f, answer] : functions_) {
             const double engine = find(f + "/engine"), raw = find(f + "/raw"), loader = find(f + "/loader");
             if (std::isnan(engine) || std::isnan(raw) || std::isnan(loader)) continue;
             const bool within = raw - engine < kBudgetNs;
-            std::printf("%-9s %9.1f %9.1f %9.1f %13.1f %10.2f %16.1f %13.2f  %s\n", f.c_str(), engine, raw, loader,
+            std::printf("%-9s %-9s %9.1f %9.1f %9.1f %13.1f %8.2f %16.1f %11.2f  %s\n", f.c_str(), answer.c_str(),
+                        engine, raw, loader,
                         raw - engine, engine > 0 ? raw / engine : 0.0, loader - engine,
                         engine > 0 ? loader / engine : 0.0,
                         within ? "within 100 ns" : "OVER 100 ns");
@@ -379,7 +390,7 @@ private:
         if (const auto it = last_.find(name); it != last_.end()) return it->second;
         return std::nan("");
     }
-    std::vector<std::string> functions_;
+    std::vector<std::pair<std::string, Answer>> functions_;
     std::map<std::string, double> last_;
     std::map<std::string, double> fastest_;
 };
@@ -401,11 +412,8 @@ int main(int argc, char** argv) {
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    std::vector<std::string> functions;
-    for (const Case& c : cases()) {
-        add_case(c);
-        functions.push_back(c.function);
-    }
+    std::vector<std::pair<std::string, Answer>> functions;
+    for (const Case& c : cases()) functions.emplace_back(c.function, add_case(c));
     add(kPoolBlock, pool_block);
     OverheadReporter reporter(functions);
     benchmark::RunSpecifiedBenchmarks(&reporter);
