@@ -2,26 +2,18 @@
 // loader, as a direct call of the implementation with a prepared
 // ArgumentBlock, and as the engine work alone (the kernel holiday rule that
 // answers it, called directly).
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "kalends/host.h"
-#include "kalends/loader.h"
-#include "kalends/shell.h"
-#include "kalends/standin_kernel.h"
+#include "kalends_bench/stand_in.h"
 
 namespace {
 
-using kalends::host::Deliverable;
+using kalends::bench::Stand;
 using kalends::host::FunctionInfo;
-using kalends::host::StandIn;
-using kalends::host::StandInKernel;
 using kalends::host::Value;
 
 using HolidayRule = double (*)(uint32_t code, double year);
@@ -33,82 +25,36 @@ constexpr double kChristmasDay = 23735;
 constexpr double kRangeStart = 21915;
 constexpr double kRangeEnd = 23741;
 
-struct Setup {
-    StandIn host;
-    StandInKernel kernel{host};
-    std::unique_ptr<Deliverable> deliverable;
-    HolidayRule rule = nullptr;
-
-    const FunctionInfo& function(const char* name) const {
-        const FunctionInfo* fn = deliverable->find(name);
-        if (fn == nullptr) {
-            std::fprintf(stderr, "qebholid has no %s\n", name);
-            std::exit(1);
-        }
-        return *fn;
-    }
-};
-
-Setup& setup() {
-    static Setup* s = [] {
-        auto* s = new Setup;
-        s->host.set_kernel_handle(s->kernel.handle());
-        std::string error;
-        s->deliverable = Deliverable::open(KALENDS_HOLID, s->host, &error);
-        if (!s->deliverable) {
-            std::fprintf(stderr, "cannot load qebholid: %s\n", error.c_str());
-            std::exit(1);
-        }
-        s->rule = reinterpret_cast<HolidayRule>(s->deliverable->symbol("qvzholidat"));
-        if (s->rule == nullptr) {
-            std::fprintf(stderr, "qebholid does not export qvzholidat\n");
-            std::exit(1);
-        }
-        return s;
-    }();
+Stand& stand() {
+    static auto* s = new Stand(true);
     return *s;
 }
 
-// An ArgumentBlock of up to four arguments over values it holds.
-class Block {
-public:
-    void add(double value) {
-        numbers_[count_] = value;
-        set(1, &numbers_[count_]);
-    }
-    void add(const char* text) {
-        texts_[count_] = CharValue{int64_t(std::strlen(text)), int64_t(std::strlen(text)), const_cast<char*>(text)};
-        set(2, &texts_[count_]);
-    }
-    ArgumentBlock* get() { return reinterpret_cast<ArgumentBlock*>(storage_); }
+const FunctionInfo& function(const char* name) { return stand().function(KALENDS_HOLID, name); }
 
-private:
-    void set(uint8_t type, void* value) {
-        get()->count = count_ + 1;
-        ArgumentSlot* slot = kalends::arg_slot(get(), count_);
-        slot->type = type;
-        slot->value = value;
-        ++count_;
-    }
-    alignas(ArgumentBlock) unsigned char storage_[40 + 4 * sizeof(ArgumentSlot)] = {};
-    double numbers_[4] = {};
-    CharValue texts_[4] = {};
-    uint64_t count_ = 0;
-};
+// The kernel holiday rule the deliverable carries.
+HolidayRule rule() {
+    static const HolidayRule r = [] {
+        const auto found = reinterpret_cast<HolidayRule>(stand().deliverable(KALENDS_HOLID).symbol("qvzholidat"));
+        if (found == nullptr) kalends::bench::fail("qebholid does not export qvzholidat");
+        return found;
+    }();
+    return r;
+}
 
 void loader_call(benchmark::State& state, const char* name, const std::vector<Value>& args) {
-    Setup& s = setup();
-    const FunctionInfo& fn = s.function(name);
+    kalends::host::StandIn& host = stand().host;
+    const FunctionInfo& fn = function(name);
     std::string error;
     for (auto _ : state) {
-        auto r = kalends::host::call(s.host, fn, args, 64, &error);
+        auto r = kalends::host::call(host, fn, args, 64, &error);
         benchmark::DoNotOptimize(r);
     }
 }
 
-void direct_call(benchmark::State& state, const char* name, Block block) {
-    Setup& s = setup();
-    const auto impl = reinterpret_cast<NumericImpl>(s.function(name).impl);
+void direct_call(benchmark::State& state, const char* name, const std::vector<Value>& args) {
+    kalends::bench::Block block(args);
+    const auto impl = reinterpret_cast<NumericImpl>(function(name).impl);
     double result = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(impl(block.get(), &result));
@@ -117,29 +63,20 @@ void direct_call(benchmark::State& state, const char* name, Block block) {
 }
 
 void BM_HolidayLoader(benchmark::State& state) { loader_call(state, "HOLIDAY", {"CHRISTMAS", kYear}); }
-void BM_HolidayDirect(benchmark::State& state) {
-    Block b;
-    b.add("CHRISTMAS");
-    b.add(kYear);
-    direct_call(state, "HOLIDAY", b);
-}
+void BM_HolidayDirect(benchmark::State& state) { direct_call(state, "HOLIDAY", {"CHRISTMAS", kYear}); }
 void BM_HolidayEngine(benchmark::State& state) {
-    const HolidayRule rule = setup().rule;
-    for (auto _ : state) benchmark::DoNotOptimize(rule(kChristmas, kYear));
+    const HolidayRule r = rule();
+    for (auto _ : state) benchmark::DoNotOptimize(r(kChristmas, kYear));
 }
 
 void BM_HolidayCountLoader(benchmark::State& state) { loader_call(state, "HOLIDAYCOUNT", {kChristmasDay}); }
-void BM_HolidayCountDirect(benchmark::State& state) {
-    Block b;
-    b.add(kChristmasDay);
-    direct_call(state, "HOLIDAYCOUNT", b);
-}
+void BM_HolidayCountDirect(benchmark::State& state) { direct_call(state, "HOLIDAYCOUNT", {kChristmasDay}); }
 // Every rule once for the year of the date.
 void BM_HolidayCountEngine(benchmark::State& state) {
-    const HolidayRule rule = setup().rule;
+    const HolidayRule r = rule();
     for (auto _ : state) {
         int count = 0;
-        for (uint32_t code = 20; code <= 44; ++code) count += rule(code, kYear) == kChristmasDay;
+        for (uint32_t code = 20; code <= 44; ++code) count += r(code, kYear) == kChristmasDay;
         benchmark::DoNotOptimize(count);
     }
 }
@@ -148,19 +85,15 @@ void BM_HolidayCkLoader(benchmark::State& state) {
     loader_call(state, "HOLIDAYCK", {"CHRISTMAS", kRangeStart, kRangeEnd});
 }
 void BM_HolidayCkDirect(benchmark::State& state) {
-    Block b;
-    b.add("CHRISTMAS");
-    b.add(kRangeStart);
-    b.add(kRangeEnd);
-    direct_call(state, "HOLIDAYCK", b);
+    direct_call(state, "HOLIDAYCK", {"CHRISTMAS", kRangeStart, kRangeEnd});
 }
 // The rule once per year of the range.
 void BM_HolidayCkEngine(benchmark::State& state) {
-    const HolidayRule rule = setup().rule;
+    const HolidayRule r = rule();
     for (auto _ : state) {
         int count = 0;
         for (double y = 2020; y <= 2024; ++y) {
-            const double d = rule(kChristmas, y);
+            const double d = r(kChristmas, y);
             count += kRangeStart <= d && d <= kRangeEnd;
         }
         benchmark::DoNotOptimize(count);

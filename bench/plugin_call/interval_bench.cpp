@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -25,24 +24,22 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kalends/host.h"
 #include "kalends/interval_fit.h"
 #include "kalends/interval_names.h"
 #include "kalends/interval_seasons.h"
-#include "kalends/loader.h"
 #include "kalends/seasonal_index.h"
 #include "kalends/shell.h"
-#include "kalends/standin_kernel.h"
+#include "kalends_bench/stand_in.h"
 #ifdef KALENDS_NWKDOM
 #include "kalends/kernel_interval.h"
 #endif
 
 namespace {
 
-using kalends::host::Deliverable;
+using kalends::bench::Block;
+using kalends::bench::Stand;
 using kalends::host::FunctionInfo;
 using kalends::host::StandIn;
-using kalends::host::StandInKernel;
 using kalends::host::Value;
 
 // The calling convention's budget per call.
@@ -53,75 +50,12 @@ constexpr double kJan2024 = 23376;
 constexpr double kApr2024 = 23467;
 constexpr double kMay15_2024 = 23511;
 
-struct Setup {
-    StandIn host;
-    StandInKernel kernel{host};
-    std::map<std::string, std::unique_ptr<Deliverable>> deliverables;
-
-    const FunctionInfo& function(const char* path, const char* name) {
-        auto& d = deliverables[path];
-        if (!d) {
-            std::string error;
-            d = Deliverable::open(path, host, &error);
-            if (!d) {
-                std::fprintf(stderr, "cannot load %s\n", error.c_str());
-                std::exit(1);
-            }
-        }
-        const FunctionInfo* fn = d->find(name);
-        if (fn == nullptr) {
-            std::fprintf(stderr, "%s has no %s\n", path, name);
-            std::exit(1);
-        }
-        return *fn;
-    }
-};
-
-Setup& setup() {
-    static Setup* s = [] {
-        auto* s = new Setup;
-        s->host.set_kernel_handle(s->kernel.handle());
-        // The engine linked into this program reaches the same stand-in.
-        v_global_gcb_anchor = s->host.control_block();
-        v_global_pidb_anchor = s->host.pidb_anchor();
-        Exported_QVHandle = s->kernel.handle();
-        return s;
-    }();
+// The engine linked into this program reaches the same stand-in as the
+// deliverables.
+Stand& stand() {
+    static auto* s = new Stand(true);
     return *s;
 }
-
-// An ArgumentBlock of up to four arguments over values it holds; built once.
-class Block {
-public:
-    explicit Block(const std::vector<Value>& args) {
-        if (args.size() > 4) std::abort();
-        for (const Value& v : args) {
-            ArgumentSlot* slot = kalends::arg_slot(get(), count_);
-            if (const double* number = std::get_if<double>(&v)) {
-                numbers_[count_] = *number;
-                slot->type = kArgNumeric;
-                slot->value = &numbers_[count_];
-            } else {
-                texts_[count_] = std::get<std::string>(v);
-                const auto n = static_cast<int64_t>(texts_[count_].size());
-                chars_[count_] = CharValue{n, n, texts_[count_].data()};
-                slot->type = kArgCharacter;
-                slot->value = &chars_[count_];
-            }
-            get()->count = ++count_;
-        }
-    }
-    Block(const Block&) = delete;
-    Block& operator=(const Block&) = delete;
-    ArgumentBlock* get() { return reinterpret_cast<ArgumentBlock*>(storage_); }
-
-private:
-    alignas(ArgumentBlock) unsigned char storage_[40 + 4 * sizeof(ArgumentSlot)] = {};
-    double numbers_[4] = {};
-    std::string texts_[4];
-    CharValue chars_[4] = {};
-    uint64_t count_ = 0;
-};
 
 constexpr int64_t kTextCapacity = 32;
 
@@ -155,25 +89,22 @@ void add(const std::string& name, F body) {
     benchmark::RegisterBenchmark(name.c_str(), body)->ComputeStatistics("min", fastest);
 }
 
-void report_mismatch(const char* function, const char* way, const Answer& got, const Answer& want) {
-    std::fprintf(stderr, "%s: the %s call answers %s, the engine %s\n", function, way, got.c_str(), want.c_str());
-    std::exit(1);
+[[noreturn]] void report_mismatch(const char* function, const char* way, const Answer& got, const Answer& want) {
+    kalends::bench::fail(std::string(function) + ": the " + way + " call answers " + got + ", the engine " + want);
 }
 
 // Registers loader, raw and engine benchmarks of a case after checking that
 // all three answer alike and the calls succeed; returns the answer.
 Answer add_case(const Case& c) {
-    Setup& s = setup();
+    Stand& s = stand();
     const FunctionInfo& fn = s.function(c.deliverable, c.function);
     const Answer want = c.engine_once();
 
     std::string error;
     auto loaded = kalends::host::call(s.host, fn, c.args, kTextCapacity, &error);
-    if (!loaded || loaded->status != kStatusOk) {
-        std::fprintf(stderr, "%s: the loader call fails: %s\n", c.function,
-                     loaded ? std::to_string(loaded->status).c_str() : error.c_str());
-        std::exit(1);
-    }
+    if (!loaded || loaded->status != kStatusOk)
+        kalends::bench::fail(std::string(c.function) + ": the loader call fails: " +
+                             (loaded ? std::to_string(loaded->status) : error));
     const Answer via_loader = c.character ? std::get<std::string>(loaded->result)
                                           : answer_of(std::get<double>(loaded->result));
     if (via_loader != want) report_mismatch(c.function, "loader", via_loader, want);
@@ -191,17 +122,15 @@ Answer add_case(const Case& c) {
         status = static_cast<uint32_t>(reinterpret_cast<NumericImpl>(fn.impl)(block->get(), &r));
         via_raw = answer_of(r);
     }
-    if (status != kStatusOk) {
-        std::fprintf(stderr, "%s: the raw call fails: %u\n", c.function, status);
-        std::exit(1);
-    }
+    if (status != kStatusOk)
+        kalends::bench::fail(std::string(c.function) + ": the raw call fails: " + std::to_string(status));
     if (via_raw != want) report_mismatch(c.function, "raw", via_raw, want);
 
     const std::string name = c.function;
     const std::vector<Value> args = c.args;
     const FunctionInfo* f = &fn;
     add(name + "/loader", [f, args](benchmark::State& state) {
-        StandIn& host = setup().host;
+        StandIn& host = stand().host;
         std::string why;
         for (auto _ : state) {
             auto r = kalends::host::call(host, *f, args, kTextCapacity, &why);
@@ -297,7 +226,7 @@ double nwkdom_engine() {
 // services, as INTFIT (one per call) and INTINDEX (two) do.
 constexpr char kPoolBlock[] = "task-pool block";
 void pool_block(benchmark::State& state) {
-    setup();
+    stand();
     for (auto _ : state) {
         void* block = vmalcp_handler(kalends::task_handle()->task_pool, sizeof(ExtendedIntervalDescriptor),
                                      kPoolZeroFilled);

@@ -2,82 +2,46 @@
 // loader (argument checks, ArgumentBlock, result preset, log capture) and as
 // a direct call of the implementation with a prepared ArgumentBlock.
 #include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "kalends/host.h"
-#include "kalends/loader.h"
-#include "kalends/shell.h"
+#include "kalends_bench/stand_in.h"
 
 namespace {
 
-using kalends::host::Deliverable;
+using kalends::bench::Stand;
 using kalends::host::FunctionInfo;
-using kalends::host::StandIn;
 using kalends::host::Value;
 
-struct Setup {
-    StandIn host;
-    std::unique_ptr<Deliverable> deliverable;
-    const FunctionInfo* fn = nullptr;
-};
-
-Setup& setup() {
-    static Setup* s = [] {
-        auto* s = new Setup;
-        v_global_gcb_anchor = s->host.control_block();
-        v_global_pidb_anchor = s->host.pidb_anchor();
-        std::string error;
-        s->deliverable = Deliverable::open(KALENDS_TEST_PLUGIN, s->host, &error);
-        if (!s->deliverable) {
-            std::fprintf(stderr, "cannot load the test deliverable: %s\n", error.c_str());
-            std::exit(1);
-        }
-        s->fn = s->deliverable->find("TSTNUM");
-        if (!s->fn) {
-            std::fprintf(stderr, "the test deliverable has no TSTNUM\n");
-            std::exit(1);
-        }
-        return s;
-    }();
+Stand& stand() {
+    static auto* s = new Stand(false);
     return *s;
 }
 
+const FunctionInfo& tstnum() { return stand().function(KALENDS_TEST_PLUGIN, "TSTNUM"); }
+
+const std::vector<Value> kArgs{5.0, std::string("abc"), 2.5};
+
 void BM_LoaderCall(benchmark::State& state) {
-    Setup& s = setup();
-    const std::vector<Value> args{5.0, std::string("abc"), 2.5};
+    kalends::host::StandIn& host = stand().host;
+    const FunctionInfo& fn = tstnum();
     std::string error;
     for (auto _ : state) {
-        auto r = kalends::host::call(s.host, *s.fn, args, 200, &error);
+        auto r = kalends::host::call(host, fn, kArgs, 200, &error);
         benchmark::DoNotOptimize(r);
     }
 }
 BENCHMARK(BM_LoaderCall);
 
 void BM_DirectCall(benchmark::State& state) {
-    Setup& s = setup();
-    // Room for the block header and three slots.
-    alignas(ArgumentBlock) unsigned char storage[40 + 3 * sizeof(ArgumentSlot)] = {};
-    auto* block = reinterpret_cast<ArgumentBlock*>(storage);
-    double n = 5.0, extra = 2.5;
-    char text[] = {'a', 'b', 'c'};
-    CharValue word{3, 3, text};
-    block->count = 3;
-    kalends::arg_slot(block, 0)->type = 1;
-    kalends::arg_slot(block, 0)->value = &n;
-    kalends::arg_slot(block, 1)->type = 2;
-    kalends::arg_slot(block, 1)->value = &word;
-    kalends::arg_slot(block, 2)->type = 1;
-    kalends::arg_slot(block, 2)->value = &extra;
-    const auto impl = reinterpret_cast<NumericImpl>(s.fn->impl);
+    kalends::bench::Block block(kArgs);
+    const auto impl = reinterpret_cast<NumericImpl>(tstnum().impl);
     double result = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(impl(block, &result));
+        benchmark::DoNotOptimize(impl(block.get(), &result));
         benchmark::DoNotOptimize(result);
     }
 }

@@ -35,22 +35,6 @@ bool resolve(ArgumentBlock* args, uint64_t locale_index, const char* function, R
     return r->kind > 0;
 }
 
-// The year check with two-digit years expanded into *year: 0, or the status
-// with the year flagged.
-int32_t check_year(ArgumentSlot* slot, double* year) {
-    *year = h::number(slot);
-    switch (zyrcheck(year, 1)) {
-        case 0:
-            return kStatusOk;
-        case 2:
-            h::flag(slot);
-            return kStatusMissingArg;
-        default:
-            h::flag(slot);
-            return kStatusInvalidArg;
-    }
-}
-
 // n (argument index 2) or 1 when the call does not pass it. False: n is
 // missing and flagged.
 bool count_argument(ArgumentBlock* args, double* n) {
@@ -106,7 +90,7 @@ int32_t qekholid(ArgumentBlock* args, double* result) {
     Resolved r;
     if (!resolve(args, 2, "HOLIDAY", &r)) return kStatusInvalidArg;
     double year = 0;
-    if (const int32_t status = check_year(arg_slot(args, 1), &year)) return status;
+    if (const int32_t status = h::check_year(arg_slot(args, 1), &year)) return status;
     if (r.kind == h::kLookupPredefined) {
         *result = h::holiday_date(r.code, year);
     } else {
@@ -197,7 +181,7 @@ int32_t qekholNY(ArgumentBlock* args, double* result) {
     Resolved r;
     if (!resolve(args, 3, "HOLIDAYNY", &r)) return kStatusInvalidArg;
     double year = 0;
-    if (const int32_t status = check_year(arg_slot(args, 1), &year)) return status;
+    if (const int32_t status = h::check_year(arg_slot(args, 1), &year)) return status;
     double n = 1;
     if (!count_argument(args, &n)) return kStatusInvalidArg;
     if (r.kind == h::kLookupPredefined) {

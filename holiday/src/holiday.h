@@ -15,8 +15,8 @@ namespace kalends::holiday {
 
 // ---- Arguments ----
 
+using plugin_args::check_year;
 using plugin_args::flag;
-using plugin_args::number;
 using plugin_args::optional_slot;
 using plugin_args::put_text;
 using plugin_args::read_number;

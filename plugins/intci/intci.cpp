@@ -61,10 +61,7 @@ extern "C" int32_t qekintci(ArgumentBlock* args, double* result) {
     if (args->count < 2) return kStatusMissingArg;
     ArgumentSlot* name_slot = kalends::arg_slot(args, 0);
     IntervalDescriptor d{};
-    if (!pa::parse_name(name_slot, &d)) {
-        pa::flag(name_slot);
-        return kStatusInvalidArg;
-    }
+    if (!pa::read_name(name_slot, &d)) return kStatusInvalidArg;
     double date = 0;
     if (!pa::read_number(kalends::arg_slot(args, 1), &date)) return kStatusMissingArg;
     *result = d.code == kIntCustom ? custom_cycle_index(d, date) : cycle_index(d, date);

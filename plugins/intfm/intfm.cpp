@@ -14,10 +14,7 @@ extern "C" int32_t qekintfm(ArgumentBlock* args, CharValue* result) {
     if (args->count < 2) return kStatusMissingArg;
     ArgumentSlot* name_slot = kalends::arg_slot(args, 0);
     IntervalDescriptor d;
-    if (!pa::parse_name(name_slot, &d)) {
-        pa::flag(name_slot);
-        return kStatusInvalidArg;
-    }
+    if (!pa::read_name(name_slot, &d)) return kStatusInvalidArg;
 
     ArgumentSlot* size_slot = kalends::arg_slot(args, 1);
     const auto* size = static_cast<const CharValue*>(size_slot->value);

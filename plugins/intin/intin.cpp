@@ -15,10 +15,7 @@ extern "C" int32_t qekintin(ArgumentBlock* args, double* result) {
     if (args->count < 2) return kStatusMissingArg;
     ArgumentSlot* name_slot = kalends::arg_slot(args, 0);
     ExtendedIntervalDescriptor e{};
-    if (!pa::parse_name(name_slot, &e.interval)) {
-        pa::flag(name_slot);
-        return kStatusInvalidArg;
-    }
+    if (!pa::read_name(name_slot, &e.interval)) return kStatusInvalidArg;
     double date = 0;
     if (!pa::read_number(kalends::arg_slot(args, 1), &date)) return kStatusInvalidArg;
     sa::SeasonRecord season;

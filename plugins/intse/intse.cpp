@@ -14,10 +14,7 @@ extern "C" int32_t qekintse(ArgumentBlock* args, double* result) {
     if (args->count < 1) return kStatusMissingArg;
     ArgumentSlot* name_slot = kalends::arg_slot(args, 0);
     ExtendedIntervalDescriptor e{};
-    if (!pa::parse_name(name_slot, &e.interval, true)) {
-        pa::flag(name_slot);
-        return kStatusInvalidArg;
-    }
+    if (!pa::read_name(name_slot, &e.interval, true)) return kStatusInvalidArg;
     sa::SeasonRecord season;
     if (season.get() == nullptr) return kStatusOk;
     e.season = season.get();

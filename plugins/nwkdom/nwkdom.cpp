@@ -4,27 +4,20 @@
 
 #include "kalends/interval_names.h"
 #include "kalends/kernel_interval.h"
+#include "kalends/plugin_args.h"
 #include "kalends/shell.h"
 
 namespace {
 
-double value_of(const ArgumentSlot* slot) {
-    if (slot->value == nullptr) return kalends::missing();
-    return *static_cast<const double*>(slot->value);
-}
+namespace pa = kalends::plugin_args;
 
-// Checks one bounded argument: 0 when it lies in [low, high], else the status
-// with its flag set and a missing result.
-uint32_t check_bounds(ArgumentSlot* slot, double low, double high, double* result) {
-    const double v = value_of(slot);
-    uint32_t status = kStatusOk;
-    if (kalends::is_missing(v)) status = kStatusMissingArg;
-    else if (!(v >= low && v <= high)) status = kStatusInvalidArg;
-    if (status != kStatusOk) {
-        slot->flags |= 1;
-        *result = kalends::missing();
-    }
-    return status;
+// The value of a bounded argument into *x: 0 when it lies in [low, high],
+// else the status (missing or invalid) with the argument flagged.
+uint32_t read_bounded(ArgumentSlot* slot, double low, double high, double* x) {
+    if (!pa::read_number(slot, x)) return kStatusMissingArg;
+    if (*x >= low && *x <= high) return kStatusOk;
+    pa::flag(slot);
+    return kStatusInvalidArg;
 }
 
 }  // namespace
@@ -34,28 +27,19 @@ extern "C" int32_t qeknwdom(ArgumentBlock* args, double* result) {
         *result = kalends::missing();
         return static_cast<int32_t>(kStatusMissingArg);
     }
-    ArgumentSlot* n_slot = kalends::arg_slot(args, 0);
-    ArgumentSlot* weekday_slot = kalends::arg_slot(args, 1);
-    ArgumentSlot* month_slot = kalends::arg_slot(args, 2);
-    ArgumentSlot* year_slot = kalends::arg_slot(args, 3);
-    if (uint32_t s = check_bounds(n_slot, 1, 5, result)) return static_cast<int32_t>(s);
-    if (uint32_t s = check_bounds(weekday_slot, 1, 7, result)) return static_cast<int32_t>(s);
-    if (uint32_t s = check_bounds(month_slot, 1, 12, result)) return static_cast<int32_t>(s);
-
-    double year = value_of(year_slot);
-    switch (zyrcheck(&year, 1)) {
-        case 0:
-            break;
-        case 2:
-            year_slot->flags |= 1;
-            return static_cast<int32_t>(kStatusMissingArg);
-        default:
-            year_slot->flags |= 1;
-            return static_cast<int32_t>(kStatusInvalidArg);
+    double n = 0, weekday = 0, month = 0;
+    uint32_t status = read_bounded(kalends::arg_slot(args, 0), 1, 5, &n);
+    if (status == kStatusOk) status = read_bounded(kalends::arg_slot(args, 1), 1, 7, &weekday);
+    if (status == kStatusOk) status = read_bounded(kalends::arg_slot(args, 2), 1, 12, &month);
+    if (status != kStatusOk) {
+        *result = kalends::missing();
+        return static_cast<int32_t>(status);
     }
-    const double n = kalends::trunc32(value_of(n_slot));
-    const int32_t weekday = kalends::trunc32(value_of(weekday_slot));
-    const double date = qvznwdomon(weekday, n, value_of(month_slot), year);
+    // A year that fails the check leaves the host's preset result.
+    double year = 0;
+    if (const int32_t year_status = pa::check_year(kalends::arg_slot(args, 3), &year)) return year_status;
+
+    const double date = qvznwdomon(kalends::trunc32(weekday), kalends::trunc32(n), month, year);
     if (kalends::is_missing(date)) {
         *result = kalends::missing();
         return static_cast<int32_t>(kStatusNwkdomMissing);

@@ -1,87 +1,45 @@
 // NWKDOM loaded and called as the host does.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <limits>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "kalends/loader.h"
-#include "kalends/shell.h"
-#include "kalends/standin_kernel.h"
+#include "kalends_test/dates.h"
+#include "kalends_test/plugin_fixture.h"
+#include "kalends_test/values.h"
 
 namespace {
 
-using kalends::host::call;
-using kalends::host::CallResult;
-using kalends::host::Deliverable;
-using kalends::host::FunctionInfo;
-using kalends::host::StandIn;
-using kalends::host::StandInKernel;
-using kalends::host::Value;
-
-constexpr uint32_t kMissingArg = 120833;
-constexpr uint32_t kInvalidArg = 120836;
-
-// Days from 1 January 1960 of a civil date (valid for 1582..3999).
-constexpr double day(int y, int m, int d) {
-    const int a = m <= 2 ? 1 : 0;
-    const long yy = y - a;
-    const long era = (yy >= 0 ? yy : yy - 399) / 400;
-    const long yoe = yy - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return static_cast<double>(era * 146097 + doe - 719468 + 3653);
-}
-static_assert(day(1960, 1, 1) == 0);
+using kalends::test::day;
 
 const double kMissing = std::numeric_limits<double>::quiet_NaN();
 
-class Nwkdom : public ::testing::Test {
+class Nwkdom : public kalends::test::PluginTest {
 protected:
-    explicit Nwkdom(bool with_kernel = true) {
-        if (with_kernel) host_.set_kernel_handle(kernel_.handle());
-    }
+    explicit Nwkdom(bool with_kernel = true) : with_kernel_(with_kernel) {}
 
     void SetUp() override {
-        std::string error;
-        plugin_ = Deliverable::open(KALENDS_NWKDOM, host_, &error);
-        ASSERT_NE(plugin_, nullptr) << error;
-        fn_ = plugin_->find("NWKDOM");
-        ASSERT_NE(fn_, nullptr);
+        capacity_ = 0;
+        if (with_kernel_) use_kernel();
+        open({KALENDS_NWKDOM});
+        ASSERT_NE(plugin().find("NWKDOM"), nullptr);
     }
 
     CallResult run(double n, double weekday, double month, double year) {
-        const auto before = host_.pool_stats(host_.task_pool());
-        std::string error;
-        auto result = call(host_, *fn_, {n, weekday, month, year}, 0, &error);
-        EXPECT_TRUE(result.has_value()) << error;
-        EXPECT_EQ(host_.pool_stats(host_.task_pool()).live_blocks, before.live_blocks);
-        EXPECT_TRUE(host_.pool_errors().empty());
-        return result.value_or(CallResult{});
+        return PluginTest::run("NWKDOM", {n, weekday, month, year});
     }
 
-    static double number(const CallResult& r) { return std::get<double>(r.result); }
-
-    StandIn host_;
-    StandInKernel kernel_{host_};
-    std::unique_ptr<Deliverable> plugin_;
-    const FunctionInfo* fn_ = nullptr;
+private:
+    bool with_kernel_;
 };
 
 TEST_F(Nwkdom, FunctionItem) {
-    EXPECT_EQ(plugin_->module(), "qebnwkdo");
-    ASSERT_EQ(plugin_->functions().size(), 1u);
-    EXPECT_EQ(fn_->name, "NWKDOM");
-    EXPECT_EQ(fn_->min_args, 4);
-    EXPECT_EQ(fn_->max_args, 4);
-    EXPECT_FALSE(fn_->character_result);
-    EXPECT_EQ(fn_->arg_types, (std::vector<unsigned>{kArgNumeric, kArgNumeric, kArgNumeric, kArgNumeric}));
+    const unsigned N = kArgNumeric;
+    expect_one_function_each({{"qebnwkdo", "NWKDOM", 4, 4, false, {N, N, N, N}}});
     // Nothing but the shell, the descriptor and the module entry is exported.
-    EXPECT_EQ(plugin_->symbol("qvznwdomon"), nullptr);
-    EXPECT_NE(plugin_->symbol("qebnwkdo"), nullptr);
+    EXPECT_EQ(plugin().symbol("qvznwdomon"), nullptr);
+    EXPECT_NE(plugin().symbol("qebnwkdo"), nullptr);
 }
 
 TEST_F(Nwkdom, Dates) {
@@ -119,18 +77,18 @@ TEST_F(Nwkdom, ArgumentsAreCheckedInOrder) {
         int flagged;  // 1-based
     };
     const double inf = std::numeric_limits<double>::infinity();
-    const double a = std::bit_cast<double>(kalends::missing_bits('A'));
+    const double a = kalends::test::special('A');
     const Case cases[] = {
         {kMissing, 2, 1, 2024, kMissingArg, 1}, {a, 2, 1, 2024, kMissingArg, 1},
-        {0, 2, 1, 2024, kInvalidArg, 1},        {5.5, 2, 1, 2024, kInvalidArg, 1},
-        {-inf, 2, 1, 2024, kInvalidArg, 1},     {0, 8, 13, kMissing, kInvalidArg, 1},
-        {1, kMissing, 1, 2024, kMissingArg, 2}, {1, 8, 1, 2024, kInvalidArg, 2},
-        {1, 0.5, 1, 2024, kInvalidArg, 2},      {1, 2, 13, kMissing, kInvalidArg, 3},
-        {1, 2, kMissing, 2024, kMissingArg, 3}, {1, 2, 0.9, 2024, kInvalidArg, 3},
-        {1, 2, 12.5, 2024, kInvalidArg, 3},     {1, 2, 1, kMissing, kMissingArg, 4},
-        {1, 2, 1, 1581, kInvalidArg, 4},        {1, 2, 1, 20001, kInvalidArg, 4},
-        {1, 2, 1, -1, kInvalidArg, 4},          {1, 2, 1, -0.5, kInvalidArg, 4},
-        {1, 2, 1, inf, kInvalidArg, 4},         {1, 2, 1, 150, kInvalidArg, 4},
+        {0, 2, 1, 2024, kInvalid, 1},           {5.5, 2, 1, 2024, kInvalid, 1},
+        {-inf, 2, 1, 2024, kInvalid, 1},        {0, 8, 13, kMissing, kInvalid, 1},
+        {1, kMissing, 1, 2024, kMissingArg, 2}, {1, 8, 1, 2024, kInvalid, 2},
+        {1, 0.5, 1, 2024, kInvalid, 2},         {1, 2, 13, kMissing, kInvalid, 3},
+        {1, 2, kMissing, 2024, kMissingArg, 3}, {1, 2, 0.9, 2024, kInvalid, 3},
+        {1, 2, 12.5, 2024, kInvalid, 3},        {1, 2, 1, kMissing, kMissingArg, 4},
+        {1, 2, 1, 1581, kInvalid, 4},           {1, 2, 1, 20001, kInvalid, 4},
+        {1, 2, 1, -1, kInvalid, 4},             {1, 2, 1, -0.5, kInvalid, 4},
+        {1, 2, 1, inf, kInvalid, 4},            {1, 2, 1, 150, kInvalid, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.n << " " << c.weekday << " " << c.month << " " << c.year);

@@ -59,9 +59,7 @@ inline void release(ExtendedIntervalDescriptor* e) {
 // argument flagged, when it is neither.
 inline bool read_seasons(ArgumentSlot* slot, int32_t* requested, IntervalDescriptor* season) {
     if (plugin_args::is_numeric(slot)) return plugin_args::read_count(slot, requested);
-    if (plugin_args::parse_name(slot, season, true)) return true;
-    plugin_args::flag(slot);
-    return false;
+    return plugin_args::read_name(slot, season, true);
 }
 
 }  // namespace kalends::seasonal

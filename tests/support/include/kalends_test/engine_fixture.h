@@ -9,13 +9,16 @@
 
 namespace kalends::test {
 
+// Points this binary's anchors at a stand-in host, or at none (null).
+inline void anchor(host::StandIn* host) {
+    v_global_gcb_anchor = host != nullptr ? host->control_block() : nullptr;
+    v_global_pidb_anchor = host != nullptr ? host->pidb_anchor() : nullptr;
+}
+
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        v_global_gcb_anchor = host_.control_block();
-        v_global_pidb_anchor = host_.pidb_anchor();
-    }
-    void TearDown() override { v_global_gcb_anchor = nullptr; }
+    void SetUp() override { anchor(&host_); }
+    void TearDown() override { anchor(nullptr); }
 
     host::StandIn host_;
 };

@@ -49,6 +49,22 @@ inline bool read_count(ArgumentSlot* slot, int32_t* n) {
     return false;
 }
 
+// The year check with two-digit years expanded into *year: 0, or the status
+// (missing or invalid) with the argument flagged.
+inline int32_t check_year(ArgumentSlot* slot, double* year) {
+    *year = number(slot);
+    switch (zyrcheck(year, 1)) {
+        case 0:
+            return kStatusOk;
+        case 2:
+            flag(slot);
+            return kStatusMissingArg;
+        default:
+            flag(slot);
+            return kStatusInvalidArg;
+    }
+}
+
 // A text with its length; not NUL-terminated.
 struct Text {
     const char* data = nullptr;
@@ -105,6 +121,14 @@ inline bool parse_name(const Token& t, IntervalDescriptor* d) {
 
 inline bool parse_name(const ArgumentSlot* slot, IntervalDescriptor* d, bool skip_blanks = false) {
     return parse_name(name_token(slot, skip_blanks), d);
+}
+
+// Parses the interval name of an argument into *d; false, with the argument
+// flagged, when it does not parse.
+inline bool read_name(ArgumentSlot* slot, IntervalDescriptor* d, bool skip_blanks = false) {
+    if (parse_name(slot, d, skip_blanks)) return true;
+    flag(slot);
+    return false;
 }
 
 // ---- Character results ----
