@@ -72,6 +72,17 @@ double count_days(const typename F::Descriptor& d, unsigned code, int64_t da, in
         return missing();
     }
     const int64_t P = base.months * m;
+    if (base.per_year == 12 && P > 1) {
+        // P dividing 12: floor((12 (y - 1960) + month - 1 + shift) / P) is
+        // (12 / P) (y - 1960) + (month - 1 + shift) / P.
+        const int64_t shift = s != 0 ? P - s : 0;
+        const YearDivisor* qa = year_divisor(P, shift, ma);
+        const YearDivisor* qb = year_divisor(P, shift, mb);
+        if (qa != nullptr && qb != nullptr) {
+            return static_cast<double>(qa->per_year * (int64_t{yb} - ya) + small_quotient(mb - 1 + shift, *qb) -
+                                       small_quotient(ma - 1 + shift, *qa));
+        }
+    }
     return static_cast<double>(index(month_base_index(code, yb, mb, ddb), P, s) -
                                index(month_base_index(code, ya, ma, dda), P, s));
 }

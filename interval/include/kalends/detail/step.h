@@ -121,6 +121,41 @@ constexpr int64_t month_base_index(unsigned code, int64_t year, int64_t month, i
     return M;
 }
 
+// Periods of P whole months where P divides 12 (1, 2, 3, 4, 6, 12): a month's
+// place in such a period comes from its place in the year, a small number
+// divided by a reciprocal, instead of a signed division of a month count.
+struct YearDivisor {
+    int64_t per_year = 0;     // 12 / P; 0 when P does not divide 12
+    uint32_t reciprocal = 0;  // 2^16 / P + 1
+};
+inline constexpr std::array<YearDivisor, 13> kYearDivisors = [] {
+    std::array<YearDivisor, 13> t{};
+    for (uint32_t p : {1u, 2u, 3u, 4u, 6u, 12u}) t[p] = {12 / p, (1u << 16) / p + 1};
+    return t;
+}();
+inline constexpr int64_t kYearDivisorRange = 24;  // quotients of 0..23 are exact
+
+constexpr int64_t small_quotient(int64_t x, const YearDivisor& p) {
+    return (static_cast<uint32_t>(x) * p.reciprocal) >> 16;
+}
+
+static_assert([] {
+    for (int64_t p = 1; p <= 12; ++p) {
+        if (kYearDivisors[p].per_year == 0) continue;
+        for (int64_t x = 0; x < kYearDivisorRange; ++x)
+            if (small_quotient(x, kYearDivisors[p]) != x / p) return false;
+    }
+    return true;
+}());
+
+// The year divisor of a month-count period P with its offset `shift`, when
+// P divides 12, shift lies in 0..P-1 and the month is 1..12; else null.
+constexpr const YearDivisor* year_divisor(int64_t P, int64_t shift, int64_t month) {
+    if (P < 1 || P > 12 || kYearDivisors[P].per_year == 0) return nullptr;
+    if (shift < 0 || shift >= P || month < 1 || month > 12) return nullptr;
+    return &kYearDivisors[P];
+}
+
 // Month-based stepping of a whole day; false when refused.
 template <class F>
 [[gnu::always_inline]] inline bool yearbase(unsigned code, int64_t n, int64_t m, int64_t s, int64_t day, double* out) {
@@ -135,26 +170,37 @@ template <class F>
     const int32_t status = pattern == 0 ? F::split(static_cast<double>(day), &month, &dom, &year)
                                         : retail_split<F>(&month, &dom, &year, pattern, static_cast<double>(day));
     if (status != 0) return false;
-    const int64_t I = month_base_index(code, year, month, dom);
     const int64_t P = b.months * m;
     if (beyond_guard(n, b.longest * P)) return false;
-    int64_t T = 0;
-    if (P == 1) {
-        T = I + n;
+    const int64_t shift = s != 0 ? P - s : 0;
+    // The target is base unit T = P * (n + floor((I + shift) / P)) - shift
+    // (I + n when P is 1), split into years and a unit r of its year.
+    int64_t years = 0, r = 0, T = 0;
+    const YearDivisor* q = b.per_year == 12 ? year_divisor(P, shift, month) : nullptr;
+    if (q != nullptr) {
+        // With I = 12 (year - 1960) + month - 1 and P dividing 12,
+        // T = 12 (year - 1960) + P k - shift + P n, k = (month - 1 + shift) / P.
+        // The whole years of P n are taken apart first, off the path that
+        // waits for the split; what is left is v - 12 with v in 1..34.
+        const int64_t Pn = P * n;
+        const int64_t n_years = floor_div(Pn, 12);
+        const int64_t v = (Pn - 12 * n_years) + P * small_quotient(month - 1 + shift, *q) - shift + 12;
+        const int64_t carry = static_cast<int64_t>(static_cast<uint64_t>(v) / 12);
+        years = (year - 1960) + n_years + carry - 1;
+        r = v - 12 * carry;
     } else {
-        const int64_t shift = s != 0 ? P - s : 0;
-        T = P * (n + floor_div_period(I + shift, P)) - shift;
-    }
-    // Constant divisors: this split is on every month-based step.
-    int64_t years = 0;
-    switch (b.per_year) {
-        case 12: years = floor_div(T, 12); break;
-        case 24: years = floor_div(T, 24); break;
-        default: years = floor_div(T, 36); break;
+        const int64_t I = month_base_index(code, year, month, dom);
+        T = P == 1 ? I + n : P * (n + floor_div_period(I + shift, P)) - shift;
+        // Constant divisors: this split is on every month-based step.
+        switch (b.per_year) {
+            case 12: years = floor_div(T, 12); break;
+            case 24: years = floor_div(T, 24); break;
+            default: years = floor_div(T, 36); break;
+        }
+        r = T - years * b.per_year;
     }
     const int64_t target_year = 1960 + years;
     if (target_year < kFirstTargetYear || target_year > kLastTargetYear) return false;
-    const int64_t r = T - years * b.per_year;
     int64_t tm = r + 1, td = 1;
     if (code == kIntTenday) {
         tm = r / 3 + 1;
