@@ -11,9 +11,6 @@
 
 namespace kalends::host {
 
-// Vectors 40 and 164, in dates.cpp beside the calendar arithmetic.
-void install_date_services(StandIn::Impl& impl);
-
 namespace {
 
 // ---- Vector 0: tracked resources, thunks, status objects, case ----

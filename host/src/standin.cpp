@@ -189,10 +189,6 @@ StandIn::Impl& current_impl() {
     return StandIn::current().impl();
 }
 
-void enter_service(int vector, int slot) {
-    current_impl().last_service = (static_cast<uint64_t>(vector) << 32) | static_cast<uint32_t>(slot);
-}
-
 // ---- StandIn ----
 
 StandIn::StandIn() {

@@ -163,9 +163,6 @@ struct StandIn::Impl {
 // The stand-in in charge (aborts when there is none).
 StandIn::Impl& current_impl();
 
-// Called by every implemented slot with its identification word.
-void enter_service(int vector, int slot);
-
 // ---- Text formatting ----
 
 // printf-style formatting as the host's print services do it. Besides the C
@@ -215,5 +212,7 @@ std::optional<double> read_informat(const Format& format, std::string_view text,
 // ---- Installation of the service implementations (one per source file) ----
 
 void install_services(StandIn::Impl& impl);
+// Vectors 40 and 164, in dates.cpp beside the calendar arithmetic.
+void install_date_services(StandIn::Impl& impl);
 
 }  // namespace kalends::host
