@@ -8,23 +8,11 @@
 
 namespace kalends::interval {
 
-namespace {
-
-bool multibyte_session() {
-    const ControlBlock* cb = v_global_gcb_anchor;
-    if (cb == nullptr || cb->session_encoding == nullptr) return false;
-    const uint8_t* detail = nullptr;
-    std::memcpy(&detail, cb->session_encoding + kEncodingDetail, sizeof detail);
-    return detail != nullptr && detail[kEncodingMultiByteFlag] != 0;
-}
-
-}  // namespace
-
 // Catalogue names are ASCII; only a multi-byte session needs them converted.
 int32_t HostFlavour::format_row_text(const char* row, int32_t n, Char* out, int32_t room) {
     const char* text = row;
     int64_t length = n;
-    if (multibyte_session()) {
+    if (kalends::multibyte_session()) {
         const char* converted = nullptr;
         int64_t converted_length = 0;
         if (wztxcm2s(row, n, &converted, &converted_length) >= 0 && converted != nullptr &&

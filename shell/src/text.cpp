@@ -9,13 +9,6 @@ namespace {
 using Byte = unsigned char;
 constexpr Byte kBlank = ' ';
 
-bool multibyte_session() {
-    const ControlBlock* cb = v_global_gcb_anchor;
-    if (cb == nullptr || cb->session_encoding == nullptr) return false;
-    const uint8_t* detail = nullptr;
-    std::memcpy(&detail, cb->session_encoding + kEncodingDetail, sizeof detail);
-    return detail != nullptr && detail[kEncodingMultiByteFlag] != 0;
-}
 
 Byte ascii_upper(Byte c) { return c >= 'a' && c <= 'z' ? Byte(c - 'a' + 'A') : c; }
 Byte ascii_lower(Byte c) { return c >= 'A' && c <= 'Z' ? Byte(c - 'A' + 'a') : c; }
@@ -71,7 +64,7 @@ int32_t wzstcom(const char* a, int64_t la, const char* b, int64_t lb) {
 }
 
 int32_t wzstcmn(const char* a, int64_t la, const char* b, int64_t lb, int64_t extra) {
-    if (multibyte_session()) return wzsxcmn(a, la, b, lb, extra);
+    if (kalends::multibyte_session()) return wzsxcmn(a, la, b, lb, extra);
     return compare(a, la, b, lb, Fold{});
 }
 
@@ -203,7 +196,7 @@ uint32_t wztxxlt(int32_t table, const char* src, char* dst, int64_t length) {
     constexpr uint32_t kNoSuchTable = 0x8000200Au;
     if (table < 0 || table > 4) return kNoSuchTable;
     if (src == nullptr || dst == nullptr || length <= 0) return 0;
-    if (multibyte_session() && table != 4) {
+    if (kalends::multibyte_session() && table != 4) {
         switch (table) {
             case 0: wzsxcch(src, length, dst, length, 1, v_global_gcb_anchor); break;
             case 1: wzsxrch(src, length, dst, length, 1, v_global_gcb_anchor); break;
@@ -274,3 +267,15 @@ int32_t zgetnmr(const void* first_block, int64_t n, const char** text, int64_t* 
 }
 
 }  // extern "C"
+
+namespace kalends {
+
+bool multibyte_session() {
+    const ControlBlock* cb = v_global_gcb_anchor;
+    if (cb == nullptr || cb->session_encoding == nullptr) return false;
+    const uint8_t* detail = nullptr;
+    std::memcpy(&detail, cb->session_encoding + kEncodingDetail, sizeof detail);
+    return detail != nullptr && detail[kEncodingMultiByteFlag] != 0;
+}
+
+}  // namespace kalends

@@ -98,6 +98,10 @@ inline ArgumentSlot* arg_slot(ArgumentBlock* block, uint64_t i) {
     return reinterpret_cast<ArgumentSlot*>(reinterpret_cast<uint8_t*>(block) + 40 + 16 * i);
 }
 
+// Whether the session encoding is multi-byte (the session-encoding record of
+// the control block says so).
+bool multibyte_session();
+
 // The task context and task handle of the running task (host mode word 0).
 TaskContext* task_context();
 TaskHandle* task_handle();

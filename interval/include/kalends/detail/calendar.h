@@ -125,6 +125,17 @@ constexpr int32_t retail_pattern(unsigned code) {
     return code < kRetailPatterns.size() ? kRetailPatterns[code] : 0;
 }
 
+// Seconds in the base unit of a time interval (SECOND, MINUTE, HOUR); 0 for
+// any other code.
+constexpr double time_unit_seconds(unsigned code) {
+    switch (code) {
+        case kIntSecond: return 1;
+        case kIntMinute: return 60;
+        case kIntHour: return 3600;
+        default: return 0;
+    }
+}
+
 constexpr bool gregorian_leap(int64_t y) {
     return floor_mod(y, 4) == 0 && (floor_mod(y, 100) != 0 || floor_mod(y, 400) == 0);
 }

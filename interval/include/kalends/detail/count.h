@@ -137,14 +137,10 @@ double count(const typename F::Descriptor& d, double a, double b) {
         } else if (d.units != 's') {
             return missing();
         }
-        double unit = 0;
-        switch (code) {
-            case kIntSecond: unit = 1; break;
-            case kIntMinute: unit = 60; break;
-            case kIntHour: unit = 3600; break;
-            default:
-                if constexpr (F::kTrace) F::trace("zintck2: bad intcode=%i", static_cast<int>(code));
-                return missing();
+        const double unit = time_unit_seconds(code);
+        if (unit == 0) {
+            if constexpr (F::kTrace) F::trace("zintck2: bad intcode=%i", static_cast<int>(code));
+            return missing();
         }
         const double P = static_cast<double>(m) * unit;
         if (P == 1) return b - a;

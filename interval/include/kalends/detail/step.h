@@ -322,14 +322,10 @@ double step(const typename F::Descriptor& d, double start, double n) {
 
     if (code < kIntDay) {
         if (d.units != 's') return missing();
-        double unit = 0;
-        switch (code) {
-            case kIntSecond: unit = 1; break;
-            case kIntMinute: unit = 60; break;
-            case kIntHour: unit = 3600; break;
-            default:
-                if constexpr (F::kTrace) F::trace("zintnx2: bad intcode=%i", static_cast<int>(code));
-                return missing();
+        const double unit = time_unit_seconds(code);
+        if (unit == 0) {
+            if constexpr (F::kTrace) F::trace("zintnx2: bad intcode=%i", static_cast<int>(code));
+            return missing();
         }
         const double P = static_cast<double>(m) * unit;
         const double shift = s != 0 ? P - static_cast<double>(s) * unit : 0.0;
