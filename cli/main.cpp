@@ -74,7 +74,8 @@ Arguments are read by the declared type of the function's argument:
              missing value is numeric; anything else is refused
 
 Exit status: 0 every call was made (whatever its status), 1 a call could not
-be made or a deliverable did not load, 2 usage error, 3 the host ended the step.
+be made or (functions) a deliverable did not load, 2 usage error, 3 the host
+ended the step.
 )";
 
 struct Options {

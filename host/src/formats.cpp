@@ -138,8 +138,11 @@ std::optional<double> read_date(std::string_view& t, int32_t cutoff) {
     const std::size_t digits = before - t.size();
     if (digits == 3) return std::nullopt;
     if (digits == 2) {
-        const int32_t e = cutoff % 100;
-        *year += cutoff - e + (*year < e ? 100 : 0);
+        // Widened: the cutoff can be any option value.
+        const int64_t e = cutoff % 100;
+        const int64_t full = int64_t{cutoff} - e + *year + (*year < e ? 100 : 0);
+        if (full < 1582 || full > 20000) return std::nullopt;
+        *year = static_cast<int32_t>(full);
     }
     const auto d = day_from_civil(*year, month, *day);
     if (!d) return std::nullopt;

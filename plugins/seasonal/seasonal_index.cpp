@@ -143,7 +143,9 @@ int32_t positions(ExtendedIntervalDescriptor* E, bool extended, int32_t a, int32
             for (int32_t i = 0; i < n; ++i) {
                 const double s = customINTINDEX(E, x, i);
                 if (is_missing(s)) return none(1);
-                P[i] = kalends::trunc32(s) - 1;
+                const int32_t season = kalends::trunc32(s);  // the most negative value when out of range
+                if (season == std::numeric_limits<int32_t>::min()) return none(1);
+                P[i] = season - 1;
             }
             return finish(0);
         }
@@ -155,7 +157,7 @@ int32_t positions(ExtendedIntervalDescriptor* E, bool extended, int32_t a, int32
         if (is_missing(s)) {
             if (L0 < 2) return none(1);
         } else {
-            g = kalends::trunc32(s) - 1;
+            g = static_cast<int64_t>(kalends::trunc32(s)) - 1;
         }
     } else if (!obs && r != 1) {
         const double m = zintnx2(&S->interval, x, 0);

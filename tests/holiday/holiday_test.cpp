@@ -382,6 +382,11 @@ TEST_F(HolidayFunctions, HolidayNx) {
         {"EASTER", date(2024, 4, 1), 0.0, date(2024, 3, 31)},
         {"EASTER", date(2024, 4, 1), -1.0, date(2023, 4, 9)},
         {"EASTER", date(2024, 4, 1), 2.0, date(2026, 4, 5)},
+        // n enters the year as a number, not truncated: -0.5 is the year before.
+        {"CHRISTMAS", date(2023, 12, 25), -0.5, date(2022, 12, 25)},
+        {"CHRISTMAS", date(2023, 12, 24), 2.5, date(2024, 12, 25)},
+        // The stepped year is used as it is: no two-digit expansion.
+        {"CHRISTMAS", date(1600, 12, 25), -1550.0, nan},
         // Past the last supported year.
         {"CHRISTMAS", date(20000, 12, 26), 1.0, nan},
         {"CHRISTMAS", date(1582, 1, 1), -1.0, nan},

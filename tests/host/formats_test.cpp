@@ -164,6 +164,12 @@ TEST(Informats, ReadDatesDatetimesAndIntegers) {
     host.set_year_cutoff(1950);
     EXPECT_EQ(svc::xfxin("01JAN49", 7, 0, date, &v), 0);
     EXPECT_EQ(v, 32508);  // 2049
+    // A cutoff far outside the calendar gives no date (and no overflow).
+    for (int32_t cutoff : {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+        host.set_year_cutoff(cutoff);
+        EXPECT_NE(svc::xfxin("01JAN99", 7, 0, date, &v), 0) << cutoff;
+        EXPECT_TRUE(test::is_missing(v)) << cutoff;
+    }
 }
 
 }  // namespace

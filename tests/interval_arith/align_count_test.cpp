@@ -96,6 +96,8 @@ TEST_F(CountTest, Counts) {
         {"MONTH", 30, 58, 1, 0},  // 31 January + 1 month (SAME) is 29 February
         {"MONTH", 30, 59, 1, 1},
         {"MONTH", 58, 30, -1, -1},
+        {"MONTH", 45, 14, -1, -1},  // backwards: 15 February less a month is 15 January
+        {"MONTH", 45, 10, -1, -2},  // ... which lies after 11 January, so one more
         {"QTR", day(1960, 3, 31), day(1960, 4, 1), 1, 0},
         {"QTR.2", day(1960, 1, 31), day(1960, 2, 1), 1, 0},
         {"SEMIYEAR", 0, day(1961, 7, 1), 3, 3},

@@ -92,6 +92,36 @@ TEST_F(CalendarTest, SundayWeekYearStart) {
     EXPECT_EQ(y, -1);
 }
 
+// The last week-year of the range ends on Saturday 28 December 20000: the
+// calendar cannot build 4 January 20001, yet the Sunday before it is a day
+// of the range, so the whole week-year 20000 has its weeks.
+TEST_F(CalendarTest, SundayWeekYearsAtTheEndOfTheRange) {
+    const IntervalDescriptor week = I("WEEK");
+    const double start20000 = zintnx2(&week, ziddmdy(1, 4, 20000), 0);
+    const double start20001 = ziddmdy(12, 29, 20000);
+    ASSERT_EQ(zwekday(start20001), 1);  // a Sunday
+    EXPECT_EQ(ziddywds(20001, 1, 1), start20001);
+    EXPECT_EQ(ziddywds(20001, 1, 3), ziddmdy(12, 31, 20000));
+    EXPECT_TRUE(is_ordinary_missing(ziddywds(20001, 1, 4)));  // 1 January 20001
+    EXPECT_TRUE(is_ordinary_missing(ziddywds(20000, 53, 1)));  // 52 weeks
+    EXPECT_EQ(ziddywds(20000, 52, 7), ziddmdy(12, 28, 20000));
+    int32_t y = 0;
+    double next = 0;
+    for (double date : {ziddmdy(1, 10, 20000), ziddmdy(7, 1, 20000), ziddmdy(12, 28, 20000)}) {
+        EXPECT_EQ(zintyrse(&y, &next, date), start20000) << date;
+        EXPECT_EQ(y, 20000);
+        EXPECT_EQ(next, start20001);
+    }
+    double wy = 0, w = 0, wd = 0;
+    EXPECT_EQ(zidywdds(0, &wy, &w, &wd, ziddmdy(12, 28, 20000)), 0);
+    EXPECT_EQ(wy, 20000);
+    EXPECT_EQ(w, 52);
+    EXPECT_EQ(wd, 7);
+    // The week-year 20001 has no end in the range.
+    EXPECT_TRUE(is_ordinary_missing(zintyrse(&y, &next, ziddmdy(12, 30, 20000))));
+    EXPECT_NE(zidywdds(0, &wy, &w, &wd, ziddmdy(12, 30, 20000)), 0);
+}
+
 TEST_F(CalendarTest, SundayWeekYearSplitModes) {
     struct Case {
         int32_t mode;

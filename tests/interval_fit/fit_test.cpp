@@ -66,6 +66,10 @@ TEST_F(FitTest, Table) {
         {"d", 0, std::numeric_limits<double>::infinity(), 3, ""},
         {"d", 6589335, 6589400, 1, ""},
         {"s", 0, 1e12 + 1, 1, ""},
+        {"d", 0, 1e300, 1, ""},  // gaps beyond any integer: no candidate
+        {"d", -1e300, 0, 1, ""},
+        {"s", 0, 1e300, 1, ""},
+        {"o", 0, 1e300, 1, ""},
     };
     for (const Case& c : cases) {
         IntervalDescriptor d;

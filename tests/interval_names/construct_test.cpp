@@ -240,5 +240,38 @@ TEST_F(ConstructTest, DefaultShiftIntervals) {
     EXPECT_EQ(zintshft(nullptr, &out), 2);
 }
 
+TEST_F(ConstructTest, CustomShiftIntervalDropsMultiplierAndShift) {
+    // A custom interval is its own name without multiplier and shift; names
+    // of built-in intervals stand in for registered ones here.
+    struct Case {
+        const char* name;
+        int32_t result;
+        const char* shift;
+    };
+    const Case cases[] = {
+        {"MONTH3.2", 0, "MONTH"}, {"DAY1.", 0, "DAY"},  {"WEEK.7", 0, "WEEK"}, {"QTR", 0, "QTR"},
+        {"HOUR11", 0, "HOUR"},    {"NOSUCH", 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntervalDescriptor d = parse("DAY");
+        d.code = 65;
+        std::memset(d.name, 0, sizeof d.name);
+        std::memcpy(d.name, c.name, std::strlen(c.name));
+        d.name_length = static_cast<int16_t>(std::strlen(c.name));
+        IntervalDescriptor out;
+        std::memset(&out, 0x77, sizeof out);
+        ASSERT_EQ(zintshft(&d, &out), c.result);
+        if (c.result != 0) {
+            const IntervalDescriptor zero{};
+            EXPECT_EQ(std::memcmp(&out, &zero, sizeof out), 0);
+            continue;
+        }
+        EXPECT_EQ(name_of(out), c.shift);
+        EXPECT_EQ(out.multiplier, 1);
+        EXPECT_EQ(out.shift, 0);
+    }
+}
+
 }  // namespace
 }  // namespace kalends::testing

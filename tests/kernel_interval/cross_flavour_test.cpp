@@ -85,7 +85,31 @@ TEST_F(CrossFlavour, SteppingAndCountingEveryYear) {
                                               .count()));
 }
 
+TEST_F(CrossFlavour, ImpossibleCodesGiveMissingWithoutATrace) {
+    // Time codes other than SECOND, MINUTE and HOUR, codes without a family,
+    // year-based codes that yearbase does not know, and codes above 65.
+    const std::pair<uint8_t, uint32_t> cases[] = {{5, 's'}, {26, 'd'}, {33, 'd'}, {49, 'd'}, {66, 'd'}, {200, 'd'}};
+    for (const auto& [code, units] : cases) {
+        SCOPED_TRACE(int(code));
+        WideIntervalDescriptor d{};
+        d.units = units;
+        d.code = code;
+        d.multiplier = 1;
+        EXPECT_TRUE(same_bits(qvzintnx2(&d, 100, 1), kalends::missing()));
+        EXPECT_TRUE(same_bits(qvzintck2(&d, 100, 200), kalends::missing()));
+    }
+    EXPECT_TRUE(k.host().trace().empty());
+    // The host build traces the same records.
+    IntervalDescriptor h{};
+    h.units = 'd';
+    h.code = 26;
+    h.multiplier = 1;
+    EXPECT_TRUE(same_bits(zintnx2(&h, 100, 1), kalends::missing()));
+    EXPECT_FALSE(k.host().trace().empty());
+}
+
 TEST_F(CrossFlavour, WeekDatesAndRetailCalendarsEveryYear) {
+    EXPECT_EQ(qvziddywd(2015, 1, 1), kalends::test::day(2014, 12, 29));  // ISO week 1 of 2015 begins in 2014
     int64_t failures = 0;
     for (int32_t y = kFirstYear - 2; y <= kLastYear + 2 && failures < 20; ++y) {
         const int32_t week = 1 + y % 53, weekday = 1 + y % 7;

@@ -214,4 +214,47 @@ TEST_F(NameFunctionsTest, IntFmtLeavesTheRestOfTheResultAlone) {
     EXPECT_EQ(std::string(buffer, 20), "WEEKDATX17.*********");
 }
 
+// INTSHIFT blanks the whole result first; a failure keeps the length the host
+// set, and INTFMT leaves the result as it was when it writes nothing.
+TEST_F(NameFunctionsTest, ResultsAsTheHostPassedThem) {
+    CharValue name{12, 12, const_cast<char*>("  DTQTR     ")};
+    CharValue size{1, 1, const_cast<char*>("X")};
+    TwoTexts args(&name, &size);
+    ArgumentBlock* block = args.block();
+    char buffer[12];
+    std::memset(buffer, '*', sizeof buffer);
+    CharValue result{10, 4, buffer};
+    block->count = 1;
+    auto intshift = reinterpret_cast<CharacterImpl>(function("INTSHIFT").impl);
+    ASSERT_EQ(intshift(block, &result), 0);
+    EXPECT_EQ(result.length, 7);
+    EXPECT_EQ(std::string(buffer, 12), "DTMONTH   **");
+
+    CharValue bad{7, 7, const_cast<char*>("MONTH.2")};
+    kalends::arg_slot(block, 0)->value = &bad;
+    std::memset(buffer, '*', sizeof buffer);
+    result.length = 4;
+    EXPECT_EQ(static_cast<uint32_t>(intshift(block, &result)), kInvalid);
+    EXPECT_EQ(kalends::arg_slot(block, 0)->flags, 1);
+    EXPECT_EQ(result.length, 4);
+    EXPECT_EQ(std::string(buffer, 12), "          **");
+
+    kalends::arg_slot(block, 0)->value = &name;
+    kalends::arg_slot(block, 0)->flags = 0;
+    block->count = 2;
+    std::memset(buffer, '*', sizeof buffer);
+    result.length = 4;
+    auto intfmt = reinterpret_cast<CharacterImpl>(function("INTFMT").impl);
+    EXPECT_EQ(static_cast<uint32_t>(intfmt(block, &result)), kInvalid);  // the token starts with a blank
+    EXPECT_EQ(kalends::arg_slot(block, 0)->flags, 1);
+    CharValue plain{5, 5, const_cast<char*>("DTQTR")};
+    kalends::arg_slot(block, 0)->value = &plain;
+    kalends::arg_slot(block, 0)->flags = 0;
+    EXPECT_EQ(intfmt(block, &result), 0);
+    EXPECT_EQ(result.length, 4);
+    EXPECT_EQ(std::string(buffer, 12), "************");
+    EXPECT_EQ(kalends::arg_slot(block, 0)->flags, 0);
+    EXPECT_EQ(kalends::arg_slot(block, 1)->flags, 0);
+}
+
 }  // namespace

@@ -316,7 +316,17 @@ template <class F>
 double week_year_first_sunday(int64_t year) {
     if (year < INT32_MIN || year > INT32_MAX) return missing();
     const double jan4 = F::mdy(1, 4, static_cast<int32_t>(year));
-    if (is_missing(jan4)) return missing();
+    if (is_missing(jan4)) [[unlikely]] {
+        // The year after the calendar's last: its 4 January lies beyond the
+        // day range, but the Sunday before it may not (it ends the last
+        // week-year of the range).
+        if (year - 1 < INT32_MIN) return missing();
+        const double dec31 = F::mdy(12, 31, static_cast<int32_t>(year - 1));
+        if (is_missing(dec31)) return missing();
+        const int64_t day = trunc64(dec31) + 4;
+        const int64_t sunday = day - floor_mod(day + 5, 7);
+        return sunday <= kLastDay ? static_cast<double>(sunday) : missing();
+    }
     return step<F>(plain_descriptor<F>(kIntWeek, 'd'), jan4, 0);
 }
 
@@ -328,6 +338,7 @@ double week_year_date(int64_t year, int64_t week, int64_t weekday) {
     const double s1 = week_year_first_sunday<F>(year);
     if (is_missing(s1)) return missing();
     const double result = s1 + static_cast<double>(7 * (week - 1) + (weekday - 1));
+    if (result > kLastDay) return missing();
     if (week == 53) {
         const double s2 = week_year_first_sunday<F>(year + 1);
         if (is_missing(s2) || !(result < s2)) return missing();

@@ -61,7 +61,7 @@ constexpr bool one_of(int32_t v, std::initializer_list<int32_t> set) {
 // Dates.
 template <class F>
 bool dates(double a, double b, typename F::Descriptor* out) {
-    const int64_t N = static_cast<int64_t>(std::floor(b) - std::floor(a));
+    const int64_t N = trunc64(std::floor(b) - std::floor(a));  // out of range: no candidate fits
     int32_t ma = 0, da = 0, ya = 0, mb = 0, db = 0, yb = 0, m1 = 0, d1 = 0, y1 = 0;
     if (F::split(std::floor(a), &ma, &da, &ya) != 0 || F::split(std::floor(b), &mb, &db, &yb) != 0) return false;
     const bool a_end = F::split(std::floor(a) + 1, &m1, &d1, &y1) == 0 && d1 == 1;
@@ -115,7 +115,7 @@ bool datetimes(double a, double b, typename F::Descriptor* out) {
         for (int32_t i = 0; i < n; ++i) t.add(day.name[i]);
         return detail::zintstr<F>(t.text, t.length, out) == 0;
     }
-    const int64_t N = static_cast<int64_t>(std::floor(b) - std::floor(a));
+    const int64_t N = trunc64(std::floor(b) - std::floor(a));  // out of range: no candidate fits
     if (N % 3600 == 0) {
         if (candidate<F>("HOUR", "HOUR", true, a, b, out)) return true;
     } else if (N % 60 == 0) {
