@@ -172,3 +172,16 @@ function(_kalends_write_exports module)
   file(CONFIGURE OUTPUT ${dir}/exports.map CONTENT "${map}" @ONLY)
   file(CONFIGURE OUTPUT ${dir}/require.ld CONTENT "${require}" @ONLY)
 endfunction()
+
+# kalends_add_subfolders(<first>): adds <first>, which the others use, then
+# every other subfolder of the current folder that has a CMakeLists.txt.
+function(kalends_add_subfolders first)
+  add_subdirectory(${first})
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(REMOVE_ITEM children ${CMAKE_CURRENT_SOURCE_DIR}/${first})
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

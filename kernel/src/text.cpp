@@ -76,6 +76,22 @@ uint32_t table_lower(uint32_t code) { return table_map(code, rvz_downshift, rvz_
 
 using namespace kalends::kernel;
 
+namespace {
+
+// Runs a value-to-text operation of the converter and reports the characters
+// it wrote, also when it fails.
+template <class Write>
+int32_t write_text(int64_t* length, Write write) {
+    NumberConverter* conv = converter();
+    if (conv == nullptr) return kStatusNoNls;
+    int64_t written = 0;
+    const int32_t rc = write(conv, &written);
+    if (length != nullptr) *length = written;
+    return rc;
+}
+
+}  // namespace
+
 extern "C" {
 
 // ---- Blank-padded wide text ----
@@ -166,43 +182,31 @@ int32_t qvzs2d(const uint32_t* text, int64_t length, double* a, int32_t b) {
 }
 
 int32_t qvzi2s(int32_t value, uint32_t* buffer, int64_t capacity, int64_t* length) {
-    NumberConverter* conv = converter();
-    if (conv == nullptr) return kStatusNoNls;
-    int64_t written = 0;
-    int32_t rc = op<ConvIntToTextFn>(conv, kConvIntToText)(conv, value, 0, 1, 0x40000, buffer,
-                                                           capacity, &written);
-    if (length != nullptr) *length = written;
-    return rc;
+    return write_text(length, [&](NumberConverter* conv, int64_t* written) {
+        return op<ConvIntToTextFn>(conv, kConvIntToText)(conv, value, 0, 1, 0x40000, buffer, capacity,
+                                                         written);
+    });
 }
 
 int32_t qvzi2h(uint32_t value, uint32_t* buffer, int64_t capacity, int64_t* length) {
-    NumberConverter* conv = converter();
-    if (conv == nullptr) return kStatusNoNls;
-    int64_t written = 0;
-    int32_t rc = op<ConvUIntToTextFn>(conv, kConvIntToHex)(conv, value, 0, 1, 0x40080, buffer,
-                                                           capacity, &written);
-    if (length != nullptr) *length = written;
-    return rc;
+    return write_text(length, [&](NumberConverter* conv, int64_t* written) {
+        return op<ConvUIntToTextFn>(conv, kConvIntToHex)(conv, value, 0, 1, 0x40080, buffer, capacity,
+                                                         written);
+    });
 }
 
 int32_t qvzl2s(int64_t value, uint32_t* buffer, int64_t capacity, int64_t* length) {
-    NumberConverter* conv = converter();
-    if (conv == nullptr) return kStatusNoNls;
-    int64_t written = 0;
-    int32_t rc = op<ConvLongToTextFn>(conv, kConvLongToText)(conv, value, 0, 1, 0, buffer,
-                                                             capacity, &written);
-    if (length != nullptr) *length = written;
-    return rc;
+    return write_text(length, [&](NumberConverter* conv, int64_t* written) {
+        return op<ConvLongToTextFn>(conv, kConvLongToText)(conv, value, 0, 1, 0, buffer, capacity,
+                                                           written);
+    });
 }
 
 int32_t qvzd2s(int32_t a, uint32_t* buffer, int64_t capacity, int64_t* length, double value) {
-    NumberConverter* conv = converter();
-    if (conv == nullptr) return kStatusNoNls;
-    int64_t written = 0;
-    int32_t rc = op<ConvDoubleToTextFn>(conv, kConvDoubleToText)(conv, 0, a, 1, buffer, capacity,
-                                                                 &written, value);
-    if (length != nullptr) *length = written;
-    return rc;
+    return write_text(length, [&](NumberConverter* conv, int64_t* written) {
+        return op<ConvDoubleToTextFn>(conv, kConvDoubleToText)(conv, 0, a, 1, buffer, capacity, written,
+                                                               value);
+    });
 }
 
 // ---- Case and comparison ----
