@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "holiday.h"
+#include "kalends/calendar_limits.h"
 #include "kalends/interval.h"
 #include "kalends/shell.h"
 
@@ -160,8 +161,8 @@ int32_t qekholCK(ArgumentBlock* args, double* result) {
         const double last = zyear(end);
         // Years outside the rules' range have no date, so the loop keeps to it.
         if (!is_missing(first) && !is_missing(last)) {
-            for (int64_t y = std::max<int64_t>(kalends::trunc64(first), 1582),
-                         stop = std::min<int64_t>(kalends::trunc64(last), 20000);
+            for (int64_t y = std::max<int64_t>(kalends::trunc64(first), kalends::kFirstYear),
+                         stop = std::min<int64_t>(kalends::trunc64(last), kalends::kLastYear);
                  y <= stop; ++y) {
                 const double day = h::holiday_date(r.code, static_cast<double>(y));
                 if (start <= day && day <= end) ++count;

@@ -2,6 +2,7 @@
 #include <array>
 #include <cctype>
 
+#include "kalends/calendar_limits.h"
 #include "kernel_impl.h"
 
 namespace kalends::host::kernel_impl {
@@ -32,12 +33,6 @@ constexpr std::array<std::string_view, 12> kMonthAbbrev = {
 constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 constexpr int kDaysIn[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-bool leap(int64_t y) { return y % 4 == 0 && (y % 100 != 0 || (y % 400 == 0 && y % 4000 != 0)); }
-
-// Days from 1 January 1960 to the day before 1 January of year y.
-int64_t days_before_year(int64_t y) {
-    return 365 * y + (y - 1) / 4 - (y - 1) / 100 + (y - 1) / 400 - (y - 1) / 4000 - 715875;
-}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -79,11 +74,11 @@ std::optional<int64_t> date_part(std::string_view& s, int32_t cutoff) {
         y += cutoff - cutoff % 100;
         if (*year < cutoff % 100) y += 100;
     }
-    if (y < 1582 || y > 20000) return std::nullopt;
-    int length = kDaysIn[m] + (m == 1 && leap(y) ? 1 : 0);
+    if (y < kFirstYear || y > kLastYear) return std::nullopt;
+    int length = kDaysIn[m] + (m == 1 && is_leap_year(y) ? 1 : 0);
     if (*day < 1 || *day > length) return std::nullopt;
     s = rest;
-    return days_before_year(y) + kDaysBefore[m] + (m > 1 && leap(y) ? 1 : 0) + *day;
+    return days_before_year(y) + kDaysBefore[m] + (m > 1 && is_leap_year(y) ? 1 : 0) + *day;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kalends/calendar_limits.h"
 #include "kernel_impl.h"
 #include "names_table.h"
 
@@ -284,7 +285,7 @@ StandInKernel::Impl::Impl(StandIn& h, Options o) : host(h), options(o) {
 
 StandInKernel::Impl::~Impl() { std::erase(kernels(), this); }
 
-int32_t StandInKernel::Impl::cutoff() const { return host.year_cutoff().value_or(1926); }
+int32_t StandInKernel::Impl::cutoff() const { return host.year_cutoff().value_or(kalends::kDefaultYearCutoff); }
 
 StandInKernel::StandInKernel(StandIn& host) : StandInKernel(host, Options{}) {}
 StandInKernel::StandInKernel(StandIn& host, Options options)

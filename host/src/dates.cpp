@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "kalends/calendar_limits.h"
 #include "kalends/shell.h"
 #include "slots.h"
 #include "standin_impl.h"
@@ -54,18 +55,12 @@ constexpr uint32_t divide(uint32_t x) {
     return static_cast<uint32_t>((x * kMagic) >> kShift);
 }
 
-constexpr bool leap(int32_t year) {
-    if (year % 4 != 0) return false;
-    if (year % 100 != 0) return true;
-    return year % 400 == 0 && year % 4000 != 0;
-}
-
 constexpr int32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // Day count of a date; false when the date is not one of the range.
 constexpr bool day_number(int32_t year, int32_t month, int32_t day, int32_t* out) {
-    if (year < 1582 || year > 20000 || month < 1 || month > 12 || day < 1) return false;
-    if (day > 28 && day > (month == 2 && leap(year) ? 29 : kMonthLengths[month - 1])) return false;
+    if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1) return false;
+    if (day > 28 && day > (month == 2 && is_leap_year(year) ? 29 : kMonthLengths[month - 1])) return false;
     *out = static_cast<int32_t>(
                raw_day(static_cast<uint32_t>(year), static_cast<uint32_t>(month), static_cast<uint32_t>(day))) -
            kEpoch;
@@ -166,11 +161,9 @@ double ztimprt(double datetime) {
 
 }  // namespace
 
-bool is_leap_year(int32_t year) { return leap(year); }
-
 int32_t days_in_month(int32_t year, int32_t month) {
     if (month < 1 || month > 12) return 0;
-    return month == 2 && leap(year) ? 29 : kMonthLengths[month - 1];
+    return month == 2 && is_leap_year(year) ? 29 : kMonthLengths[month - 1];
 }
 
 std::optional<int32_t> day_from_civil(int32_t year, int32_t month, int32_t day) {

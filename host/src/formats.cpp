@@ -141,7 +141,7 @@ std::optional<double> read_date(std::string_view& t, int32_t cutoff) {
         // Widened: the cutoff can be any option value.
         const int64_t e = cutoff % 100;
         const int64_t full = int64_t{cutoff} - e + *year + (*year < e ? 100 : 0);
-        if (full < 1582 || full > 20000) return std::nullopt;
+        if (full < kFirstYear || full > kLastYear) return std::nullopt;
         *year = static_cast<int32_t>(full);
     }
     const auto d = day_from_civil(*year, month, *day);

@@ -213,7 +213,7 @@ int32_t xfxin(const char* text, int64_t length, int32_t, void* informat, double*
     if (informat == nullptr || length < 0 || (text == nullptr && length > 0)) return kStatusBadArgument;
     const std::string_view t(text != nullptr ? text : "", static_cast<std::size_t>(length));
     if (t.find_first_not_of(' ') == std::string_view::npos) return 0;  // blank: missing
-    const int32_t cutoff = current_impl().year_cutoff.value_or(1926);
+    const int32_t cutoff = current_impl().year_cutoff.value_or(kDefaultYearCutoff);
     const std::optional<double> v = read_informat(*static_cast<const Format*>(informat), t, cutoff);
     if (!v) return kStatusFailed;
     *value = *v;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kalends/abi.h"
+#include "kalends/calendar_limits.h"
 #include "kalends/host.h"
 
 namespace kalends::host {
@@ -134,7 +135,7 @@ struct StandIn::Impl {
     // Options.
     std::optional<std::string> eventds;
     std::optional<std::string> intervalds;
-    std::optional<int32_t> year_cutoff = 1926;
+    std::optional<int32_t> year_cutoff = kDefaultYearCutoff;
     std::array<std::string, 16> option_copies;  // texts handed out by xoptcgt
     std::size_t next_option_copy = 0;
 
@@ -184,10 +185,6 @@ std::optional<std::string> catalogue_text(int32_t catalogue, int32_t number);
 
 // ---- Dates ----
 
-constexpr int32_t kFirstDay = -138061;   // 1 January 1582
-constexpr int32_t kLastDay = 6589335;    // 31 December 20000
-
-bool is_leap_year(int32_t year);
 int32_t days_in_month(int32_t year, int32_t month);
 // Day count from 1 January 1960 of a valid (year, month, day) in 1582..20000.
 std::optional<int32_t> day_from_civil(int32_t year, int32_t month, int32_t day);

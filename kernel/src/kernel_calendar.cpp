@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "kalends/calendar_limits.h"
 #include "kalends/detail/kernel_flavour.h"
 #include "kalends/kernel_access.h"
 #include "kalends/kernel_interval.h"
@@ -15,50 +16,23 @@ namespace kalends::kernel {
 
 namespace {
 
-constexpr int64_t kFirstDay = -138061;  // 1 January 1582
-constexpr int64_t kLastDay = 6589335;   // 31 December 20000
-constexpr int64_t kFirstYear = 1582;
-constexpr int64_t kLastYear = 20000;
 constexpr int64_t kLastJulian = 20000365;
 
 constexpr int32_t kCommonDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};   // dpm
 constexpr int32_t kLeapDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};     // dpml
 constexpr int32_t kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};  // dbm
 
-constexpr int64_t floor_div(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return (a % b < 0) ? q - 1 : q;
-}
-
-// Divisible by 4 and either not by 100, or by 400 but not by 4000.
-constexpr bool leap(int64_t y) {
-    return y % 4 == 0 && (y % 100 != 0 || (y % 400 == 0 && y % 4000 != 0));
-}
-
-// Day count before 1 January of year y: day n of the year is D(y) + n.
-constexpr int64_t days_before_year(int64_t y) {
-    const int64_t p = y - 1;
-    return 365 * y + floor_div(p, 4) - floor_div(p, 100) + floor_div(p, 400) - floor_div(p, 4000) - 715875;
-}
-
-static_assert(days_before_year(1960) == -1);
-static_assert(days_before_year(1582) + 1 == kFirstDay);
-static_assert(days_before_year(20001) == kLastDay);
-
 // Calendar year of a whole valid date.
 constexpr int64_t year_of_day(int64_t x) {
-    const int64_t b = x + 715875;
+    const int64_t b = x + kDaysBeforeYearOffset;
     return (b + b / 36525 + b / 1461000 - b / 1461 - b / 146100 - 1) / 365;
 }
 
-constexpr int64_t days_in_year(int64_t y) { return leap(y) ? 366 : 365; }
+constexpr int64_t days_in_year(int64_t y) { return is_leap_year(y) ? 366 : 365; }
 
 // Year of 99 or less expanded with the cutoff; other years unchanged.
 int64_t expand(int64_t y) {
-    if (y > 99) return y;
-    const int64_t c = year_cutoff();
-    const int64_t e = ((c % 100) + 100) % 100;
-    return y + c - e + (y < e ? 100 : 0);
+    return y > 99 ? y : expand_two_digit_year(y, year_cutoff());
 }
 
 bool valid_year(int64_t y) { return y >= kFirstYear && y <= kLastYear; }
@@ -66,7 +40,7 @@ bool valid_day(int64_t x) { return x >= kFirstDay && x <= kLastDay; }
 
 // Month and day of day-of-year n (1-based, at most the year's length).
 void month_day(int64_t y, int64_t n, int32_t* month, int32_t* day) {
-    const int32_t* lengths = leap(y) ? kLeapDays : kCommonDays;
+    const int32_t* lengths = is_leap_year(y) ? kLeapDays : kCommonDays;
     int32_t m = 0;
     while (m < 11 && n > lengths[m]) n -= lengths[m++];
     *month = m + 1;
@@ -94,7 +68,7 @@ int32_t year_cutoff() {
     static constexpr std::array<uint32_t, 18> kName = {'Q', 'V', '_', 'N', 'A', 'M', 'E', '_', 'Y',
                                                        'E', 'A', 'R', 'C', 'U', 'T', 'O', 'F', 'F'};
     alignas(8) unsigned char buffer[8] = {};
-    const int32_t preset = 1926;
+    const int32_t preset = kDefaultYearCutoff;
     std::memcpy(buffer, &preset, sizeof preset);
     if (named_value(kName, 3, buffer) != 0) return preset;
     int32_t cutoff = 0;
@@ -124,15 +98,15 @@ double qvfmtzjulymd(double year, double month, double day) {
     const int64_t d = static_cast<int64_t>(day);
     const int64_t y = kk::expand(whole);
     if (!kk::valid_year(y)) return missing();
-    const int32_t* lengths = kk::leap(y) ? kk::kLeapDays : kk::kCommonDays;
+    const int32_t* lengths = kalends::is_leap_year(y) ? kk::kLeapDays : kk::kCommonDays;
     if (d > lengths[m - 1]) return missing();
-    return static_cast<double>(y * 1000 + kk::kDaysBefore[m - 1] + (kk::leap(y) && m > 2 ? 1 : 0) + d);
+    return static_cast<double>(y * 1000 + kk::kDaysBefore[m - 1] + (kalends::is_leap_year(y) && m > 2 ? 1 : 0) + d);
 }
 
 double qvfmtzdatjul(double julian) {
     int64_t y = 0, n = 0;
     if (!kk::split_julian(julian, &y, &n)) return missing();
-    return static_cast<double>(kk::days_before_year(y) + n);
+    return static_cast<double>(kalends::days_before_year(y) + n);
 }
 
 int32_t qvfmtzymdjul(double* year, double* month, double* day, double julian) {
@@ -157,10 +131,10 @@ int32_t qvfmtzymdjul(double* year, double* month, double* day, double julian) {
 
 double qvfmtzjuldat(double date) {
     if (kalends::is_missing(date)) return date;
-    if (!(date >= kk::kFirstDay && date < kk::kLastDay + 1)) return missing();
+    if (!(date >= kalends::kFirstDay && date < kalends::kLastDay + 1)) return missing();
     const int64_t x = static_cast<int64_t>(std::floor(date));
     const int64_t y = kk::year_of_day(x);
-    return static_cast<double>(1000 * y + x - kk::days_before_year(y));
+    return static_cast<double>(1000 * y + x - kalends::days_before_year(y));
 }
 
 double qvzmonth(double date) {
@@ -181,16 +155,16 @@ double qvziddmdy(int32_t month, int32_t day, int32_t year) {
     if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0) return missing();
     const int64_t y = kk::expand(year);
     if (!kk::valid_year(y)) return missing();
-    const int64_t x = kk::days_before_year(y) + kk::kDaysBefore[month - 1] + (kk::leap(y) && month > 2 ? 1 : 0) + day;
+    const int64_t x = kalends::days_before_year(y) + kk::kDaysBefore[month - 1] + (kalends::is_leap_year(y) && month > 2 ? 1 : 0) + day;
     return kk::valid_day(x) ? static_cast<double>(x) : missing();
 }
 
 int32_t qvzidmdyd(int32_t* month, int32_t* day, int32_t* year, double date) {
-    if (!(date >= kk::kFirstDay && date < kk::kLastDay + 1)) return 1;
+    if (!(date >= kalends::kFirstDay && date < kalends::kLastDay + 1)) return 1;
     const int64_t x = static_cast<int64_t>(std::floor(date));
     const int64_t y = kk::year_of_day(x);
     int32_t m = 0, d = 0;
-    kk::month_day(y, x - kk::days_before_year(y), &m, &d);
+    kk::month_day(y, x - kalends::days_before_year(y), &m, &d);
     if (month != nullptr) *month = m;
     if (day != nullptr) *day = d;
     if (year != nullptr) *year = static_cast<int32_t>(y);
@@ -201,7 +175,7 @@ int32_t qvzidjymd(int32_t year, int32_t month, int32_t day) {
     if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0) return -1;
     const int64_t y = kk::expand(year);
     if (!kk::valid_year(y)) return -1;
-    return static_cast<int32_t>(y * 1000 + kk::kDaysBefore[month - 1] + (kk::leap(y) && month > 2 ? 1 : 0) + day);
+    return static_cast<int32_t>(y * 1000 + kk::kDaysBefore[month - 1] + (kalends::is_leap_year(y) && month > 2 ? 1 : 0) + day);
 }
 
 double qvziddjul(int32_t julian) {
@@ -209,7 +183,7 @@ double qvziddjul(int32_t julian) {
     const int64_t n = julian % 1000;
     const int64_t y = kk::expand(julian / 1000);
     if (!kk::valid_year(y) || n > 366) return missing();
-    const int64_t x = kk::days_before_year(y) + n;
+    const int64_t x = kalends::days_before_year(y) + n;
     return kk::valid_day(x) ? static_cast<double>(x) : missing();
 }
 
@@ -227,15 +201,15 @@ int32_t qvzidymdj(int32_t* year, int32_t* month, int32_t* day, int32_t julian) {
 }
 
 int32_t qvzidjdt(double date) {
-    if (!(date >= kk::kFirstDay && date < kk::kLastDay + 1)) return -1;
+    if (!(date >= kalends::kFirstDay && date < kalends::kLastDay + 1)) return -1;
     const int64_t x = static_cast<int64_t>(std::floor(date));
     const int64_t y = kk::year_of_day(x);
-    return static_cast<int32_t>(1000 * y + x - kk::days_before_year(y));
+    return static_cast<int32_t>(1000 * y + x - kalends::days_before_year(y));
 }
 
 int32_t qvziddtck(double date) {
     if (kalends::is_missing(date)) return 1;
-    if (date > kk::kLastDay || date < kk::kFirstDay) return 2;
+    if (date > kalends::kLastDay || date < kalends::kFirstDay) return 2;
     return 0;
 }
 

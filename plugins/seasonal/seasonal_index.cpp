@@ -4,18 +4,15 @@
 #include <limits>
 
 #include "kalends/custom_layer.h"
+#include "kalends/int_math.h"
 #include "kalends/interval.h"
 #include "kalends/seasonal_index.h"
 #include "kalends/shell.h"
 
 namespace {
 
+using kalends::floor_mod;
 using kalends::is_missing;
-
-int64_t floor_mod(int64_t a, int64_t b) {
-    const int64_t r = a % b;
-    return r < 0 ? r + b : r;
-}
 
 void clear(int32_t* p, int32_t n) {
     for (int32_t i = 0; i < n; ++i) p[i] = 0;

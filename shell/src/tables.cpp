@@ -26,8 +26,7 @@ void* xfmuent(int32_t type, int32_t count, const FunctionItem* items, void* cons
     const int64_t bytes = type == 1 ? int64_t{sizeof(FunctionTable)} : int64_t{count} * 8 + 8;
     void* block = vmalcp_handler(v_global_gcb_anchor->module_table_pool, bytes, kPoolZeroFilled);
     if (block == nullptr) {
-        if (const int64_t failed = xmemdef(); failed != 0) xmemmsg(failed);
-        xexit(1016, 0);
+        kalends::end_step_out_of_memory(0);
         return nullptr;
     }
     if (type == 1) {

@@ -106,4 +106,14 @@ bool multibyte_session();
 TaskContext* task_context();
 TaskHandle* task_handle();
 
+// The host's exit code for memory exhaustion.
+inline constexpr int32_t kExitMemoryExhausted = 1016;
+
+// Ends the host step after a failed allocation: the host reports how much
+// memory was wanted, then ends the step with kExitMemoryExhausted and detail.
+inline void end_step_out_of_memory(int32_t detail) {
+    if (const int64_t wanted = xmemdef(); wanted != 0) xmemmsg(wanted);
+    xexit(kExitMemoryExhausted, detail);
+}
+
 }  // namespace kalends

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "kalends/calendar_limits.h"
 #include "kalends/detail/names.h"
 #include "kalends/detail/step.h"
 #include "kalends/detail/yearcheck.h"
@@ -24,8 +25,6 @@ constexpr int32_t kFirstHoliday = 20;
 constexpr int32_t kLastHoliday = 44;
 constexpr int32_t kHolidayCount = kLastHoliday - kFirstHoliday + 1;
 constexpr int32_t kHolidayNameRoom = 32;
-constexpr int64_t kFirstYear = 1582;
-constexpr int64_t kLastYear = 20000;
 
 // How a holiday's date is made.
 enum class Rule : uint8_t {
@@ -120,7 +119,7 @@ double znwdomon(int32_t weekday, double n, double month, double year) {
     if (is_missing(r)) return missing();
     if (!last) return r;
     const double fifth = r + 7;
-    if (fifth <= static_cast<double>(interval::kLastDay) && F::month_of(fifth) == static_cast<double>(trunc32(month)))
+    if (fifth <= static_cast<double>(kLastDay) && F::month_of(fifth) == static_cast<double>(trunc32(month)))
         return fifth;
     return r;
 }

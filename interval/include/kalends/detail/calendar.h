@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "kalends/calendar_limits.h"
 #include "kalends/detail/flavour.h"
 #include "kalends/interval_types.h"
 #include "kalends/shell.h"
@@ -18,8 +19,6 @@
 namespace kalends::interval {
 
 // ---- Constants of the interval arithmetic ----
-inline constexpr int64_t kFirstDay = -138061;          // 1 January 1582
-inline constexpr int64_t kLastDay = 6589335;           // 31 December 20000
 inline constexpr double kStepFuzz = 1e-12;
 inline constexpr double kStepBound = 9007199254740992.0;  // 2^53
 inline constexpr int64_t kOverflowGuard = 9007199248151657;
@@ -39,16 +38,6 @@ inline constexpr int32_t kRetailWeeks[3][12] = {
 // Status answers of the calendar routines.
 inline constexpr int32_t kCalendarBadDate = -1;
 inline constexpr int32_t kCalendarBadSelector = -2;
-
-// Floor division and non-negative remainder; the divisor must be positive.
-constexpr int64_t floor_div(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return (a % b < 0) ? q - 1 : q;
-}
-constexpr int64_t floor_mod(int64_t a, int64_t b) {
-    const int64_t r = a % b;
-    return r < 0 ? r + b : r;
-}
 
 // floor(x) as an integer; x must lie within +-2^62 (NaN excluded). A whole
 // x, the usual case, is taken as converted: the test is a branch, not a
@@ -324,7 +313,7 @@ double week_year_first_sunday(int64_t year) {
         const double dec31 = F::mdy(12, 31, static_cast<int32_t>(year - 1));
         if (is_missing(dec31)) return missing();
         const int64_t day = trunc64(dec31) + 4;
-        const int64_t sunday = day - floor_mod(day + 5, 7);
+        const int64_t sunday = day - weekday_index(day);
         return sunday <= kLastDay ? static_cast<double>(sunday) : missing();
     }
     return step<F>(plain_descriptor<F>(kIntWeek, 'd'), jan4, 0);

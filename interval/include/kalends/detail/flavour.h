@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "kalends/calendar_limits.h"
 #include "kalends/custom_layer.h"
 #include "kalends/interval_types.h"
 #include "kalends/shell.h"
@@ -45,9 +46,9 @@ struct HostFlavour {
     static int32_t year_cutoff() {
         double value = 0;
         int32_t extra = 0;
-        if (static_cast<int32_t>(xyrn6gf(4443, 0, &value, &extra, task_handle())) < 0) return 1926;
+        if (static_cast<int32_t>(xyrn6gf(4443, 0, &value, &extra, task_handle())) < 0) return kDefaultYearCutoff;
         int32_t c = trunc32(value);
-        return c == std::numeric_limits<int32_t>::min() ? 1926 : c;
+        return c == std::numeric_limits<int32_t>::min() ? kDefaultYearCutoff : c;
     }
     template <class... A>
     static void trace(const char* fmt, A... args) {

@@ -27,7 +27,7 @@ struct WeekPattern {
         }
     }
 
-    static int64_t index_of(int64_t day) { return floor_mod(day + 5, 7); }  // 0 Sunday
+    static int64_t index_of(int64_t day) { return weekday_index(day); }  // 0 Sunday
 
     // The last working day not after day; *w receives its weekday index.
     int64_t back_to_working(int64_t day, int64_t* w) const {

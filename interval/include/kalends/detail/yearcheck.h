@@ -4,12 +4,10 @@
 
 #include <cstdint>
 
+#include "kalends/calendar_limits.h"
 #include "kalends/shell.h"
 
 namespace kalends::interval::detail {
-
-constexpr int32_t kFirstYear = 1582;
-constexpr int32_t kLastYear = 20000;
 
 // 0 usable, 1 not, 2 missing. Mode 0 rejects two-digit years; 1 expands them
 // and writes the expanded year back; any other mode expands without writing.
@@ -23,9 +21,7 @@ int32_t zyrcheck(double* year, int32_t mode) {
     int64_t expanded = y;
     if (y <= 99) {
         if (mode == 0) return 1;
-        const int64_t c = F::year_cutoff();
-        const int64_t e = ((c % 100) + 100) % 100;
-        expanded = y + c - e + (y < e ? 100 : 0);
+        expanded = expand_two_digit_year(y, F::year_cutoff());
         if (mode == 1) *year = static_cast<double>(expanded);
     }
     return (expanded < kFirstYear || expanded > kLastYear) ? 1 : 0;

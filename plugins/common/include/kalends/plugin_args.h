@@ -150,11 +150,7 @@ inline void put_name(CharValue* result, const IntervalDescriptor& d) {
 // ---- Task-pool blocks ----
 
 // Ends the host step after a failed pool allocation.
-inline void out_of_memory() {
-    const int64_t bytes = xmemdef();
-    if (bytes != 0) xmemmsg(bytes);
-    xexit(1016, 9);
-}
+inline void out_of_memory() { end_step_out_of_memory(9); }
 
 // A zero-filled record from the task pool (through the task handle), freed
 // through the control block's reference to the same pool. get() is null when
