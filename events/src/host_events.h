@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kalends/detail/datekey_names.h"
-#include "kalends/detail/flavour.h"
-#include "kalends/detail/holidays.h"
+#include "kalends/events/datekey_names.h"
+#include "kalends/interval/flavour.h"
+#include "kalends/events/holidays.h"
 #include "kalends/events_holidays.h"
 #include "kalends/shell.h"
 

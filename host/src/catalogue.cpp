@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "../kernel/names_table.h"
+#include "../standin_kernel/names_table.h"
 #include "standin_impl.h"
 
 namespace kalends::host {

@@ -1,5 +1,5 @@
 // Private state of the stand-in host, shared by the host's own translation
-// units (host/src, host/kernel). Not part of the public interface.
+// units (host/src, host/standin_kernel). Not part of the public interface.
 #pragma once
 
 #include <array>

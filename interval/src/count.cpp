@@ -1,5 +1,5 @@
 // Interval counting for the host.
-#include "kalends/detail/align.h"
+#include "kalends/interval/align.h"
 #include "kalends/interval_arith.h"
 
 namespace kalends::interval {

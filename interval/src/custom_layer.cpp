@@ -1,6 +1,6 @@
 // The custom-interval layer as it stands while no custom interval is
 // registered: every name is unregistered and every lookup fails.
-#include "kalends/custom_layer.h"
+#include "kalends/interval/custom_layer.h"
 
 #include "kalends/shell.h"
 

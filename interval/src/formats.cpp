@@ -1,8 +1,8 @@
 // Default interval formats and the format catalogue: host build.
 #include <cstring>
 
-#include "kalends/detail/flavour.h"
-#include "kalends/detail/formats.h"
+#include "kalends/interval/flavour.h"
+#include "kalends/interval/formats.h"
 #include "kalends/interval_names.h"
 #include "kalends/interval_arith.h"
 

@@ -1,6 +1,6 @@
 // Interval guessing: host build.
-#include "kalends/detail/flavour.h"
-#include "kalends/detail/guess.h"
+#include "kalends/interval/flavour.h"
+#include "kalends/interval/guess.h"
 #include "kalends/interval_fit.h"
 
 extern "C" int32_t zintget(IntervalDescriptor* d, IntervalGuessInfo* info, double x1, double x2, double x3) {

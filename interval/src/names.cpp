@@ -1,6 +1,6 @@
 // Interval names: host build.
-#include "kalends/detail/flavour.h"
-#include "kalends/detail/names.h"
+#include "kalends/interval/flavour.h"
+#include "kalends/interval/names.h"
 
 using kalends::interval::HostFlavour;
 namespace detail = kalends::interval::detail;

@@ -1,6 +1,6 @@
 // Interval nesting: host build.
-#include "kalends/detail/flavour.h"
-#include "kalends/detail/nest.h"
+#include "kalends/interval/flavour.h"
+#include "kalends/interval/nest.h"
 #include "kalends/interval_fit.h"
 
 extern "C" double zintc(const IntervalDescriptor* a, const IntervalDescriptor* b) {

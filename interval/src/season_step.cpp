@@ -1,5 +1,5 @@
 // Season-aware stepping and counting for the host.
-#include "kalends/detail/season_step.h"
+#include "kalends/interval/season_step.h"
 #include "kalends/interval_seasons.h"
 
 using kalends::interval::HostFlavour;

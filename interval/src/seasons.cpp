@@ -1,6 +1,6 @@
 // Seasonality for the host.
-#include "kalends/custom_layer.h"
-#include "kalends/detail/season_step.h"
+#include "kalends/interval/custom_layer.h"
+#include "kalends/interval/season_step.h"
 #include "kalends/interval_fit.h"
 #include "kalends/interval_seasons.h"
 

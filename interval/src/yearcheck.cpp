@@ -1,6 +1,6 @@
 // The year check: host build.
-#include "kalends/detail/flavour.h"
-#include "kalends/detail/yearcheck.h"
+#include "kalends/interval/flavour.h"
+#include "kalends/interval/yearcheck.h"
 #include "kalends/interval_names.h"
 
 extern "C" int32_t zyrcheck(double* year, int32_t mode) {

@@ -1,4 +1,4 @@
-#include "kalends/kernel_access.h"
+#include "kalends/kernel/access.h"
 
 #include <cstring>
 

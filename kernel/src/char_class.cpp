@@ -1,7 +1,7 @@
 // The eleven character-class predicates and the built-in tables behind them.
 #include "kalends/kernel.h"
-#include "kalends/kernel_access.h"
-#include "kalends/kernel_tables.h"
+#include "kalends/kernel/access.h"
+#include "kalends/kernel/tables.h"
 
 extern "C" {
 #include "unicode_tables.inc"

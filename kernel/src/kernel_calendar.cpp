@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "kalends/calendar_limits.h"
-#include "kalends/detail/kernel_flavour.h"
-#include "kalends/kernel_access.h"
+#include "kalends/kernel/flavour.h"
+#include "kalends/kernel/access.h"
 #include "kalends/kernel_interval.h"
 #include "kalends/shell.h"
 

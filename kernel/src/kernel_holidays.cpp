@@ -1,9 +1,9 @@
 // Predefined holidays, Easter and the n-th weekday of a month: kernel build
 // of the holiday algorithms, with the holiday names from the kernel journal
 // "HOLIDAYJnl".
-#include "kalends/detail/holidays.h"
-#include "kalends/detail/kernel_flavour.h"
-#include "kalends/kernel_access.h"
+#include "kalends/events/holidays.h"
+#include "kalends/kernel/flavour.h"
+#include "kalends/kernel/access.h"
 #include "kalends/kernel_interval.h"
 
 using kalends::kernel::KernelFlavour;

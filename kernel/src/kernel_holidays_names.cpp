@@ -3,9 +3,9 @@
 // dates read through the kernel's format extension.
 #include <array>
 
-#include "kalends/detail/datekey_names.h"
-#include "kalends/detail/kernel_flavour.h"
-#include "kalends/kernel_access.h"
+#include "kalends/events/datekey_names.h"
+#include "kalends/kernel/flavour.h"
+#include "kalends/kernel/access.h"
 #include "kalends/kernel_interval.h"
 
 namespace kalends::kernel {

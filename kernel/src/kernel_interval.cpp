@@ -2,12 +2,12 @@
 // build of the interval algorithms over 4-byte characters.
 #include <cstring>
 
-#include "kalends/detail/construct.h"
-#include "kalends/detail/formats.h"
-#include "kalends/detail/kernel_flavour.h"
-#include "kalends/detail/names.h"
-#include "kalends/detail/yearcheck.h"
-#include "kalends/kernel_access.h"
+#include "kalends/interval/construct.h"
+#include "kalends/interval/formats.h"
+#include "kalends/kernel/flavour.h"
+#include "kalends/interval/names.h"
+#include "kalends/interval/yearcheck.h"
+#include "kalends/kernel/access.h"
 #include "kalends/kernel_interval.h"
 
 namespace kalends::kernel {

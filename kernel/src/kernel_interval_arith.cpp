@@ -1,9 +1,9 @@
 // Interval stepping, counting, week dates and retail calendars: kernel build
 // of the interval algorithms on the wide descriptor and the kernel's own
 // calendar primitives.
-#include "kalends/detail/align.h"
-#include "kalends/detail/construct.h"
-#include "kalends/detail/kernel_flavour.h"
+#include "kalends/interval/align.h"
+#include "kalends/interval/construct.h"
+#include "kalends/kernel/flavour.h"
 #include "kalends/kernel_interval.h"
 
 namespace kalends::kernel {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "kalends/kernel.h"
-#include "kalends/kernel_access.h"
-#include "kalends/kernel_tables.h"
+#include "kalends/kernel/access.h"
+#include "kalends/kernel/tables.h"
 
 namespace kalends::kernel {
 

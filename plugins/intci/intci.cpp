@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kalends/custom_layer.h"
+#include "kalends/interval/custom_layer.h"
 #include "kalends/interval.h"
 #include "kalends/season_args.h"
 #include "kalends/seasonal_index.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "kalends/custom_layer.h"
+#include "kalends/interval/custom_layer.h"
 #include "kalends/int_math.h"
 #include "kalends/interval.h"
 #include "kalends/seasonal_index.h"

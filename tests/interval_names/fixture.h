@@ -1,7 +1,7 @@
 // The stand-in host in charge, with this binary's anchors pointing at it.
 #pragma once
 
-#include "kalends/custom_layer.h"
+#include "kalends/interval/custom_layer.h"
 #include "kalends/interval_names.h"
 #include "kalends_test/engine_fixture.h"
 #include "kalends_test/intervals.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fixture.h"
-#include "kalends/detail/formats.h"
+#include "kalends/interval/formats.h"
 
 namespace kalends::testing {
 namespace {

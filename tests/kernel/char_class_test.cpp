@@ -2,8 +2,8 @@
 #include <span>
 
 #include "fixture.h"
-#include "kalends/kernel_access.h"
-#include "kalends/kernel_tables.h"
+#include "kalends/kernel/access.h"
+#include "kalends/kernel/tables.h"
 
 namespace kalends::test {
 namespace {

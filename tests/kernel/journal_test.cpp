@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fixture.h"
-#include "kalends/kernel_access.h"
+#include "kalends/kernel/access.h"
 
 namespace kalends::test {
 namespace {

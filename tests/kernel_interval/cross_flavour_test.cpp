@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "kalends/detail/construct.h"
+#include "kalends/interval/construct.h"
 #include "kalends/events_holidays.h"
 #include "kalends/interval_arith.h"
 #include "kalends/interval_names.h"

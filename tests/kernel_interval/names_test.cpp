@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "kalends/detail/names.h"
+#include "kalends/interval/names.h"
 #include "kalends/interval_names.h"
 #include "kalends/kernel.h"
 

@@ -7,7 +7,7 @@
 //
 // Outputs:
 //   kernel/src/unicode_tables.inc  character-class ranges, ansi_ccl, case tables
-//   host/kernel/unicode_data.inc   general categories and simple case mappings
+//   host/standin_kernel/unicode_data.inc   general categories and simple case mappings
 //                                  of the stand-in kernel's language service
 
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -286,7 +286,7 @@ kernelTables += ansiRows() + '\n' + caseTables();
 
 const outputs = [
   [join(root, 'kernel', 'src', 'unicode_tables.inc'), kernelTables],
-  [join(root, 'host', 'kernel', 'unicode_data.inc'), header + standinData()],
+  [join(root, 'host', 'standin_kernel', 'unicode_data.inc'), header + standinData()],
 ];
 
 const check = process.argv.includes('--check');

@@ -49,7 +49,7 @@ public:
     void* pidb_anchor();
 
     // The kernel handle at ControlBlock 0x290 (null: no kernel). The stand-in
-    // kernel (host/kernel) is owned by whoever creates it.
+    // kernel (host/standin_kernel) is owned by whoever creates it.
     void set_kernel_handle(KernelHandle* kernel);
 
     // Options. nullopt = unset; an empty string is set-but-empty.

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "kalends/abi.h"
-#include "kalends/custom_layer.h"
+#include "kalends/interval/custom_layer.h"
 #include "kalends/interval_types.h"
 #include "kalends/plugin_args.h"
 #include "kalends/shell.h"

@@ -15,7 +15,7 @@
 #include <numeric>
 #include <optional>
 
-#include "kalends/detail/weekday_nest.h"
+#include "kalends/interval/weekday_nest.h"
 #include "kalends/shell.h"
 
 namespace kalends::interval {

@@ -1,5 +1,5 @@
 // Predefined holidays, Easter and the n-th weekday of a month, generic over
-// the flavour (interval/include/kalends/detail/flavour.h). Besides what the
+// the flavour (interval/include/kalends/interval/flavour.h). Besides what the
 // interval algorithms use, a flavour supplies:
 //   kHolidayYearExpands   true: a holiday year goes through the year check
 //                         (two-digit years expand); false: 1582..20000 as given
@@ -14,9 +14,9 @@
 #include <cstdint>
 
 #include "kalends/calendar_limits.h"
-#include "kalends/detail/names.h"
-#include "kalends/detail/step.h"
-#include "kalends/detail/yearcheck.h"
+#include "kalends/interval/names.h"
+#include "kalends/interval/step.h"
+#include "kalends/interval/yearcheck.h"
 #include "kalends/shell.h"
 
 namespace kalends::events::detail {

@@ -1,5 +1,5 @@
 // Week dates, week-years, retail calendars and the actual/actual count for the host.
-#include "kalends/detail/align.h"
+#include "kalends/interval/align.h"
 #include "kalends/interval_arith.h"
 
 using kalends::interval::HostFlavour;

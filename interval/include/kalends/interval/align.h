@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "kalends/detail/count.h"
+#include "kalends/interval/count.h"
 
 namespace kalends::interval {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "kalends/detail/step.h"
+#include "kalends/interval/step.h"
 
 namespace kalends::interval {
 

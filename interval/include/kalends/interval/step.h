@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "kalends/detail/calendar.h"
+#include "kalends/interval/week_dates.h"
 
 namespace kalends::interval {
 

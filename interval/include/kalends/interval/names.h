@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "kalends/detail/formats.h"
+#include "kalends/interval/formats.h"
 #include "kalends/interval_names.h"
 #include "kalends/interval_types.h"
 

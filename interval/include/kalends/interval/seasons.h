@@ -10,9 +10,9 @@
 #include <limits>
 #include <string_view>
 
-#include "kalends/detail/align.h"
-#include "kalends/detail/construct.h"
-#include "kalends/detail/names.h"
+#include "kalends/interval/align.h"
+#include "kalends/interval/construct.h"
+#include "kalends/interval/names.h"
 #include "kalends/interval_seasons.h"
 
 namespace kalends::interval::seasons {

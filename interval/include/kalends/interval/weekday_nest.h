@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <numeric>
 
-#include "kalends/detail/count.h"
+#include "kalends/interval/count.h"
 
 namespace kalends::interval::nest_detail {
 

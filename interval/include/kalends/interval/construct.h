@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "kalends/detail/names.h"
+#include "kalends/interval/names.h"
 #include "kalends/interval_names.h"
 #include "kalends/interval_types.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "kalends/detail/guess.h"
+#include "kalends/interval/guess.h"
 
 namespace kalends::interval::fit_detail {
 

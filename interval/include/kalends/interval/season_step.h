@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "kalends/detail/seasons.h"
+#include "kalends/interval/seasons.h"
 
 namespace kalends::interval::seasons {
 

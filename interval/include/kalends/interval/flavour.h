@@ -21,14 +21,14 @@
 //   intck(d, a, b)        number of intervals from a to b
 //   mdy_real, month_of, upper, same_name, to_whole, NameBook, OutlierReader,
 //   kHolidayYearExpands, kDatekeyNameRoom: the holidays and datekey names
-//   (events/include/kalends/detail/holidays.h, datekey_names.h)
+//   (events/include/kalends/events/holidays.h, datekey_names.h)
 #pragma once
 
 #include <cstdint>
 #include <utility>
 
 #include "kalends/calendar_limits.h"
-#include "kalends/custom_layer.h"
+#include "kalends/interval/custom_layer.h"
 #include "kalends/interval_types.h"
 #include "kalends/shell.h"
 

@@ -1,8 +1,8 @@
 // The kernel flavour of the interval and holiday algorithms: 4-byte
 // characters, the wide descriptor, the kernel's own calendar primitives and
 // year cutoff, the kernel's character classes and case, no debug trace.
-// The algorithms themselves are the templates of interval/include/kalends/detail
-// and events/include/kalends/detail; see HostFlavour for the members.
+// The algorithms themselves are the templates of interval/include/kalends/interval
+// and events/include/kalends/events; see HostFlavour for the members.
 #pragma once
 
 #include <cstdint>

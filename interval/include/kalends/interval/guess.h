@@ -10,10 +10,10 @@
 #include <limits>
 #include <string_view>
 
-#include "kalends/detail/construct.h"
-#include "kalends/detail/formats.h"
-#include "kalends/detail/names.h"
-#include "kalends/detail/season_step.h"
+#include "kalends/interval/construct.h"
+#include "kalends/interval/formats.h"
+#include "kalends/interval/names.h"
+#include "kalends/interval/season_step.h"
 #include "kalends/interval_fit.h"
 
 namespace kalends::interval::guess_detail {

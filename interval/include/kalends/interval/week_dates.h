@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "kalends/calendar_limits.h"
-#include "kalends/detail/flavour.h"
+#include "kalends/interval/flavour.h"
 #include "kalends/interval_types.h"
 #include "kalends/shell.h"
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "kalends/detail/holidays.h"
+#include "kalends/events/holidays.h"
 #include "kalends/events_holidays.h"
 
 namespace kalends::events::detail {
