@@ -1,24 +1,8 @@
 // Datekey name recognisers: host build.
-#include <cmath>
-
 #include "host_events.h"
 
 using kalends::interval::HostFlavour;
 namespace detail = kalends::events::detail;
-
-namespace kalends::interval {
-
-bool HostFlavour::to_whole(const Char* text, int32_t n, int64_t* value) {
-    if (text == nullptr || n <= 0 || value == nullptr) return false;
-    alignas(8) unsigned char work[64] = {};
-    double v = 0;
-    if (wzrlchr(text, n, 0, work, &v) != 0) return false;
-    if (!std::isfinite(v) || v != std::floor(v) || std::fabs(v) > 9.0e15) return false;
-    *value = trunc64(v);
-    return true;
-}
-
-}  // namespace kalends::interval
 
 extern "C" {
 

@@ -1,4 +1,4 @@
-// The host flavour's names and informats for the holidays and datekey names:
+// The names policy of HostFlavour: the names and informats of the holidays and datekey names:
 // holiday names from the built-in table, season names from catalogue 883,
 // outlier dates read with the host's INT, DATE and DATETIME informats.
 #pragma once
@@ -7,14 +7,15 @@
 #include <cstring>
 
 #include "kalends/events/datekey_names.h"
-#include "kalends/interval/flavour.h"
+#include "kalends/interval/host_flavour.h"
 #include "kalends/events/holidays.h"
+#include "kalends/events/policies/names.h"
 #include "kalends/events_holidays.h"
 #include "kalends/shell.h"
 
 namespace kalends::interval {
 
-struct HostFlavour::NameBook {
+struct HostNames::NameBook {
     static constexpr int32_t kCatalogue = 883;
 
     bool ok() const { return true; }
@@ -42,7 +43,7 @@ struct HostFlavour::NameBook {
     }
 };
 
-struct HostFlavour::OutlierReader {
+struct HostNames::OutlierReader {
     bool ok() const { return true; }
 
     // Reads text with the informat of kind; the lookup's or the informat's
@@ -63,5 +64,7 @@ struct HostFlavour::OutlierReader {
 private:
     static constexpr int32_t kInformatKind = 73;
 };
+
+static_assert(events::EventFlavour<HostFlavour>);
 
 }  // namespace kalends::interval

@@ -1,13 +1,8 @@
 // Aligned stepping for the host.
+#include "kalends/interval/host_flavour.h"
 #include "kalends/interval/align.h"
 #include "kalends/interval_arith.h"
 #include "kalends/interval_names.h"
-
-namespace kalends::interval {
-
-int32_t HostFlavour::shift_interval(const Descriptor& d, Descriptor* out) { return zintshft(&d, out); }
-
-}  // namespace kalends::interval
 
 extern "C" double zintnx3(const IntervalDescriptor* d, const char* alignment,
                           IntervalDescriptor* shift_interval, double start, double n) {

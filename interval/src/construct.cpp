@@ -1,6 +1,6 @@
 // Interval construction and canonical names: host build.
 #include "kalends/interval/construct.h"
-#include "kalends/interval/flavour.h"
+#include "kalends/interval/host_flavour.h"
 
 using kalends::interval::HostFlavour;
 namespace detail = kalends::interval::detail;

@@ -1,18 +1,7 @@
 // Interval counting for the host.
+#include "kalends/interval/host_flavour.h"
 #include "kalends/interval/align.h"
 #include "kalends/interval_arith.h"
-
-namespace kalends::interval {
-
-double HostFlavour::custom_count(const Descriptor& d, double a, double b) {
-    Extended x{};
-    x.interval = d;
-    const double result = customINTCK(&x, a, b);
-    custom_release(&x);
-    return result;
-}
-
-}  // namespace kalends::interval
 
 extern "C" {
 

@@ -1,6 +1,6 @@
 // Interval fitting: host build.
 #include "kalends/interval/fit.h"
-#include "kalends/interval/flavour.h"
+#include "kalends/interval/host_flavour.h"
 #include "kalends/interval_fit.h"
 
 extern "C" int32_t zintfit(const char* units, IntervalDescriptor* d, IntervalGuessInfo* info, double a, double b) {

@@ -1,34 +1,8 @@
 // Default interval formats and the format catalogue: host build.
-#include <cstring>
-
-#include "kalends/interval/flavour.h"
+#include "kalends/interval/host_flavour.h"
 #include "kalends/interval/formats.h"
 #include "kalends/interval_names.h"
 #include "kalends/interval_arith.h"
-
-namespace kalends::interval {
-
-// Catalogue names are ASCII; only a multi-byte session needs them converted.
-int32_t HostFlavour::format_row_text(const char* row, int32_t n, Char* out, int32_t room) {
-    const char* text = row;
-    int64_t length = n;
-    if (kalends::multibyte_session()) {
-        const char* converted = nullptr;
-        int64_t converted_length = 0;
-        if (wztxcm2s(row, n, &converted, &converted_length) >= 0 && converted != nullptr &&
-            converted_length >= 0) {
-            text = converted;
-            length = converted_length;
-        }
-    }
-    if (length > room) length = room;
-    std::memcpy(out, text, static_cast<size_t>(length));
-    return static_cast<int32_t>(length);
-}
-
-double HostFlavour::intck(const Descriptor* d, double a, double b) { return zintck2(d, a, b); }
-
-}  // namespace kalends::interval
 
 using kalends::interval::HostFlavour;
 namespace detail = kalends::interval::detail;

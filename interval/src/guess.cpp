@@ -1,5 +1,5 @@
 // Interval guessing: host build.
-#include "kalends/interval/flavour.h"
+#include "kalends/interval/host_flavour.h"
 #include "kalends/interval/guess.h"
 #include "kalends/interval_fit.h"
 

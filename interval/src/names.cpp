@@ -1,5 +1,5 @@
 // Interval names: host build.
-#include "kalends/interval/flavour.h"
+#include "kalends/interval/host_flavour.h"
 #include "kalends/interval/names.h"
 
 using kalends::interval::HostFlavour;

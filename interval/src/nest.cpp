@@ -1,5 +1,5 @@
 // Interval nesting: host build.
-#include "kalends/interval/flavour.h"
+#include "kalends/interval/host_flavour.h"
 #include "kalends/interval/nest.h"
 #include "kalends/interval_fit.h"
 

@@ -1,4 +1,5 @@
 // Season-aware stepping and counting for the host.
+#include "kalends/interval/host_flavour.h"
 #include "kalends/interval/season_step.h"
 #include "kalends/interval_seasons.h"
 

@@ -1,4 +1,5 @@
 // Week dates, week-years, retail calendars and the actual/actual count for the host.
+#include "kalends/interval/host_flavour.h"
 #include "kalends/interval/align.h"
 #include "kalends/interval_arith.h"
 

@@ -1,5 +1,5 @@
 // The year check: host build.
-#include "kalends/interval/flavour.h"
+#include "kalends/interval/host_flavour.h"
 #include "kalends/interval/yearcheck.h"
 #include "kalends/interval_names.h"
 

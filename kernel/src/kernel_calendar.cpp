@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "kalends/calendar_limits.h"
-#include "kalends/kernel/flavour.h"
+#include "kalends/kernel/kernel_flavour.h"
 #include "kalends/kernel/access.h"
 #include "kalends/kernel_interval.h"
 #include "kalends/shell.h"
@@ -74,12 +74,6 @@ int32_t year_cutoff() {
     int32_t cutoff = 0;
     std::memcpy(&cutoff, buffer, sizeof cutoff);
     return cutoff;
-}
-
-double KernelFlavour::year_of(double date) {
-    int32_t y = 0;
-    if (qvzidmdyd(nullptr, nullptr, &y, date) != 0) return missing();
-    return y;
 }
 
 }  // namespace kalends::kernel

@@ -1,6 +1,6 @@
 // Custom intervals of the kernel build as they stand while no custom-interval
 // manager is reached: no name is known, no table loads, every lookup fails.
-#include "kalends/kernel/flavour.h"
+#include "kalends/kernel/kernel_flavour.h"
 #include "kalends/kernel_abi.h"
 
 extern "C" {

@@ -2,7 +2,7 @@
 // of the holiday algorithms, with the holiday names from the kernel journal
 // "HOLIDAYJnl".
 #include "kalends/events/holidays.h"
-#include "kalends/kernel/flavour.h"
+#include "kalends/kernel/kernel_flavour.h"
 #include "kalends/kernel/access.h"
 #include "kalends/kernel_interval.h"
 

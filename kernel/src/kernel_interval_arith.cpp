@@ -3,26 +3,8 @@
 // calendar primitives.
 #include "kalends/interval/align.h"
 #include "kalends/interval/construct.h"
-#include "kalends/kernel/flavour.h"
+#include "kalends/kernel/kernel_flavour.h"
 #include "kalends/kernel_interval.h"
-
-namespace kalends::kernel {
-
-double KernelFlavour::custom_step(const Descriptor& d, double start, double n, bool end) {
-    Descriptor copy = d;
-    return end ? qvcustomINTNXE(&copy, start, n) : qvcustomINTNX(&copy, start, n);
-}
-
-double KernelFlavour::custom_count(const Descriptor& d, double a, double b) {
-    Descriptor copy = d;
-    return qvcustomINTCK(&copy, a, b);
-}
-
-int32_t KernelFlavour::shift_interval(const Descriptor& d, Descriptor* out) {
-    return interval::detail::zintshft<KernelFlavour>(&d, out);
-}
-
-}  // namespace kalends::kernel
 
 using kalends::kernel::KernelFlavour;
 namespace iv = kalends::interval;

@@ -1,15 +1,5 @@
-// The datekey name recognisers, generic over the flavour: seasonal names,
-// n-th weekday names and outlier names. Besides what holidays.h lists, a
-// flavour supplies:
-//   kDatekeyNameRoom       longest name read (longer names are not recognised)
-//   is_digit(c), upper(text, n)
-//   to_whole(text, n, &v)  a whole number written as text
-//   NameBook               book.season(row, k, out, room): the name of season
-//                          k (1-based) of intInfo row `row`, or with k 0 the
-//                          interval's name; -1 when there is none
-//   OutlierReader          reader.ok(); reader.read(kind, text, n, &value) ->
-//                          status, *value missing when the text does not read
-//                          (kinds: Read::kInt, kDate, kDatetime)
+// The datekey name recognisers, generic over the flavour (an EventFlavour,
+// policies/names.h): seasonal names, n-th weekday names and outlier names.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +30,7 @@ bool is_ascii_digit(C c) {
     return c >= C('0') && c <= C('9');
 }
 
-template <class F>
+template <EventFlavour F>
 bool digit(typename F::Char c) {
     return F::is_digit(c) && is_ascii_digit(c);
 }
@@ -66,7 +56,7 @@ inline int32_t season_row(int32_t code) {
 // A seasonal name: a catalogue season name, a catalogue interval name with an
 // underscore and a season number (nothing or 0: the interval's base), or an
 // interval name with an underscore and a season number.
-template <class F>
+template <EventFlavour F>
 int32_t seasnchk(const typename F::Char* name, int32_t length, int32_t* interval_code) {
     using C = typename F::Char;
     if (name == nullptr || length < 1 || length > F::kDatekeyNameRoom) return 0;
@@ -131,7 +121,7 @@ int32_t seasnchk(const typename F::Char* name, int32_t length, int32_t* interval
 
 // N-th weekday names: character 1 n (1..5), 2 "W", 3 the weekday (1..7),
 // 4..6 the month's abbreviation, 7..8 "YR".
-template <class F>
+template <EventFlavour F>
 int32_t nwkdomnchk(const typename F::Char* name, int32_t length, int32_t* n, int32_t* weekday,
                    int32_t* month) {
     using C = typename F::Char;
@@ -158,7 +148,7 @@ int32_t nwkdomnchk(const typename F::Char* name, int32_t length, int32_t* n, int
 
 // The date part of an outlier name's rest: "<n>OBS", "<datetime>DT" with H,
 // M, S at positions 9, 12, 15 standing for colons, or "<date>D<digits>".
-template <class F>
+template <EventFlavour F>
 int32_t extract_date(typename F::OutlierReader& reader, const typename F::Char* text, int32_t n,
                      double* value, int32_t* kind) {
     using C = typename F::Char;
@@ -193,7 +183,7 @@ int32_t extract_date(typename F::OutlierReader& reader, const typename F::Char* 
 }
 
 // The TLS duration after a date part of the given kind.
-template <class F>
+template <EventFlavour F>
 int32_t extract_duration(typename F::OutlierReader& reader, const typename F::Char* text, int32_t n,
                          int32_t kind, double* value) {
     *value = missing();
@@ -218,7 +208,7 @@ int32_t extract_duration(typename F::OutlierReader& reader, const typename F::Ch
     return reader.read(Read::kInt, text + from, n - from, value);
 }
 
-template <class F>
+template <EventFlavour F>
 int32_t outlnchk(const typename F::Char* name, int32_t length, int32_t upper_case, double* date,
                  int32_t* date_kind, int64_t* duration, int32_t* status) {
     using C = typename F::Char;

@@ -1,19 +1,11 @@
 // Predefined holidays, Easter and the n-th weekday of a month, generic over
-// the flavour (interval/include/kalends/interval/flavour.h). Besides what the
-// interval algorithms use, a flavour supplies:
-//   kHolidayYearExpands   true: a holiday year goes through the year check
-//                         (two-digit years expand); false: 1582..20000 as given
-//   mdy_real(m, d, y)     date of month, day, year given as doubles
-//   month_of(date)        month 1..12 of a date
-//   weekday_of(date)      weekday 1 Sunday .. 7 Saturday
-//   same_name(a, la, b, lb)  equal lengths and equal texts but for case
-//   NameBook              book.ok(); book.holiday(code, out, room): the name
-//                         of holiday code 20..44 (-1 when there is none)
+// the flavour (an EventFlavour, policies/names.h).
 #pragma once
 
 #include <cstdint>
 
 #include "kalends/calendar_limits.h"
+#include "kalends/events/policies/names.h"
 #include "kalends/interval/names.h"
 #include "kalends/interval/step.h"
 #include "kalends/interval/yearcheck.h"
@@ -74,7 +66,7 @@ inline constexpr Holiday kHolidays[kHolidayCount] = {
 };
 
 // Parses "WEEK.<weekday>" (weeks starting on that weekday, 1..7).
-template <class F>
+template <EventFlavour F>
 bool week_from(int32_t weekday, typename F::Descriptor* out) {
     using C = typename F::Char;
     const C name[6] = {C('W'), C('E'), C('E'), C('K'), C('.'), C('0' + weekday)};
@@ -84,7 +76,7 @@ bool week_from(int32_t weekday, typename F::Descriptor* out) {
 
 // Easter Sunday by the anonymous Gregorian computus; the date is made from
 // the year as passed.
-template <class F>
+template <EventFlavour F>
 double zeaster(double year) {
     const int64_t y = trunc64(year);
     if (y < kFirstYear || y > kLastYear) return missing();
@@ -102,7 +94,7 @@ double zeaster(double year) {
 
 // The n-th given weekday of a month; n of 5 or more gives the last one. A
 // fractional month counts as its whole part.
-template <class F>
+template <EventFlavour F>
 double znwdomon(int32_t weekday, double n, double month, double year) {
     if (weekday < 1 || weekday > 7) return missing();
     typename F::Descriptor week;
@@ -124,7 +116,7 @@ double znwdomon(int32_t weekday, double n, double month, double year) {
     return r;
 }
 
-template <class F>
+template <EventFlavour F>
 double holiday_date(int32_t code, double year) {
     const Holiday& h = kHolidays[code - kFirstHoliday];
     switch (h.rule) {
@@ -152,7 +144,7 @@ double holiday_date(int32_t code, double year) {
     return missing();
 }
 
-template <class F>
+template <EventFlavour F>
 double zholidat(uint32_t code, double year) {
     if constexpr (F::kHolidayYearExpands) {
         if (interval::detail::zyrcheck<F>(&year, 1) != 0) return missing();
@@ -176,7 +168,7 @@ int32_t strip(const C* text, int32_t n, int32_t* first) {
     return n - a;
 }
 
-template <class F>
+template <EventFlavour F>
 int32_t zholnchk(const typename F::Char* text, int32_t length) {
     using C = typename F::Char;
     if (text == nullptr || length < 1) return 0;
@@ -193,7 +185,7 @@ int32_t zholnchk(const typename F::Char* text, int32_t length) {
     return 0;
 }
 
-template <class F>
+template <EventFlavour F>
 double zholiday(const typename F::Char* text, int32_t length, double year) {
     const int32_t code = zholnchk<F>(text, length);
     if (code == 0) return missing();

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "kalends/interval/count.h"
+#include "kalends/interval/policies.h"
 
 namespace kalends::interval {
 
@@ -26,7 +27,7 @@ char alignment_letter(const Char* text) {
 }
 
 // The last shift position before L when the target interval is too short.
-template <class F>
+template <IntervalFlavour F>
 double clamp_before(const typename F::Descriptor& d, const typename F::Descriptor& h, double start,
                     double L) {
     if (is_missing(L)) return missing();
@@ -47,7 +48,7 @@ double clamp_before(const typename F::Descriptor& d, const typename F::Descripto
 
 // zintnx3: stepping with an alignment. A shift interval given with code 0
 // receives the interval's default shift interval.
-template <class F>
+template <IntervalFlavour F>
 double step_aligned(const typename F::Descriptor& d, const typename F::Char* alignment,
                     typename F::Descriptor* shift_interval, double start, double n) {
     using Descriptor = typename F::Descriptor;

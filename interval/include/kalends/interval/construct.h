@@ -1,6 +1,6 @@
 // Building descriptors from codes, canonical names, folding of retail and
 // ISO-week multiples, and default shift intervals, generic over the flavour
-// (see flavour.h). Every descriptor is made by composing a name and parsing it.
+// (see policies.h). Every descriptor is made by composing a name and parsing it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "kalends/interval/names.h"
+#include "kalends/interval/policies.h"
 #include "kalends/interval_names.h"
 #include "kalends/interval_types.h"
 
@@ -75,7 +76,7 @@ struct NameText {
     }
 };
 
-template <class F>
+template <IntervalFlavour F>
 int32_t zintbase(typename F::Char* out, int32_t* length, const typename F::Descriptor* d) {
     using C = typename F::Char;
     if (out == nullptr || length == nullptr || d == nullptr) return kNameNull;
@@ -94,7 +95,7 @@ bool default_weekend(const D& d) {
     return true;
 }
 
-template <class F>
+template <IntervalFlavour F>
 int32_t zinti2s(typename F::Char* buffer, int32_t* capacity_length, const typename F::Descriptor* d) {
     using C = typename F::Char;
     if (buffer == nullptr || capacity_length == nullptr || d == nullptr) return kNameNull;
@@ -143,7 +144,7 @@ constexpr bool has_plain_base(int32_t code) {
     }
 }
 
-template <class F>
+template <IntervalFlavour F>
 int32_t zintic(int32_t code, typename F::Descriptor* out) {
     using C = typename F::Char;
     if (!has_plain_base(code)) return 1;
@@ -152,7 +153,7 @@ int32_t zintic(int32_t code, typename F::Descriptor* out) {
     return zintstr<F>(t.text, t.length, out);
 }
 
-template <class F>
+template <IntervalFlavour F>
 int32_t zinticms(int32_t code, int32_t multiplier, int32_t shift, typename F::Descriptor* out) {
     using C = typename F::Char;
     if (multiplier < 0) return kNameBadMultiplier;
@@ -172,7 +173,7 @@ int32_t zinticms(int32_t code, int32_t multiplier, int32_t shift, typename F::De
 }
 
 // Folds multiples of ISO weeks, retail months and retail quarters.
-template <class F>
+template <IntervalFlavour F>
 int32_t zintrsimp(typename F::Descriptor* d) {
     using C = typename F::Char;
     if (d == nullptr) return 2;
@@ -210,7 +211,7 @@ int32_t zintrsimp(typename F::Descriptor* d) {
 }
 
 // Default shift interval.
-template <class F>
+template <IntervalFlavour F>
 int32_t zintshft(const typename F::Descriptor* d, typename F::Descriptor* out) {
     using C = typename F::Char;
     if (out == nullptr) return 2;

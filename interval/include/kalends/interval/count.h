@@ -6,11 +6,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "kalends/interval/policies.h"
 #include "kalends/interval/step.h"
 
 namespace kalends::interval {
 
-template <class F>
+template <IntervalFlavour F>
 double step_aligned(const typename F::Descriptor& d, const typename F::Char* alignment,
                     typename F::Descriptor* shift_interval, double start, double n);
 
@@ -25,7 +26,7 @@ constexpr int64_t index(int64_t x, int64_t P, int64_t r0) {
 }  // namespace count_detail
 
 // Date families: intervals from the whole day da to the whole day db.
-template <class F>
+template <IntervalFlavour F>
 double count_days(const typename F::Descriptor& d, unsigned code, int64_t da, int64_t db) {
     const int64_t m = d.multiplier < 1 ? 1 : d.multiplier;
     const int64_t s = d.shift;
@@ -88,7 +89,7 @@ double count_days(const typename F::Descriptor& d, unsigned code, int64_t da, in
 }
 
 // zintck2: intervals from a to b, counted as boundaries crossed.
-template <class F>
+template <IntervalFlavour F>
 double count(const typename F::Descriptor& d, double a, double b) {
     const unsigned code = static_cast<uint8_t>(d.code);
     const bool custom = code == kIntCustom;
@@ -158,7 +159,7 @@ double count(const typename F::Descriptor& d, double a, double b) {
 
 // zintck3: whole intervals from a to b, measured from a itself (SAME
 // alignment); never more than the discrete count.
-template <class F>
+template <IntervalFlavour F>
 double count_continuous(const typename F::Descriptor& d, double a, double b) {
     const double c = count<F>(d, a, b);
     if (is_missing(c)) return missing();

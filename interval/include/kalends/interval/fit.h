@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "kalends/interval/guess.h"
+#include "kalends/interval/policies.h"
 
 namespace kalends::interval::fit_detail {
 
@@ -18,7 +19,7 @@ using guess_detail::start;
 
 // One candidate K (base name, DT form when dt) with the unit U its shift is
 // measured in. True with *out the fitted interval.
-template <class F>
+template <IntervalFlavour F>
 bool candidate(std::string_view base, std::string_view unit, bool dt, double a, double b,
                typename F::Descriptor* out) {
     using Desc = typename F::Descriptor;
@@ -59,7 +60,7 @@ constexpr bool one_of(int32_t v, std::initializer_list<int32_t> set) {
 }
 
 // Dates.
-template <class F>
+template <IntervalFlavour F>
 bool dates(double a, double b, typename F::Descriptor* out) {
     const int64_t N = trunc64(std::floor(b) - std::floor(a));  // out of range: no candidate fits
     int32_t ma = 0, da = 0, ya = 0, mb = 0, db = 0, yb = 0, m1 = 0, d1 = 0, y1 = 0;
@@ -103,7 +104,7 @@ bool dates(double a, double b, typename F::Descriptor* out) {
 }
 
 // Datetimes.
-template <class F>
+template <IntervalFlavour F>
 bool datetimes(double a, double b, typename F::Descriptor* out) {
     using Desc = typename F::Descriptor;
     if (F::time_of_day(a) == F::time_of_day(b)) {
@@ -131,7 +132,7 @@ namespace kalends::interval {
 // zintfit: 0 an interval fits, 1 none does (or the units letter is unknown),
 // 2 a or b is missing, 3 b is not at least one unit after a. After anything
 // but 0 the descriptor holds the failed answer (NONE, units 'u').
-template <class F, class Info>
+template <IntervalFlavour F, class Info>
 int32_t fit(const typename F::Char* units, typename F::Descriptor* d, Info* info, double a, double b) {
     if (d == nullptr) return kFitNone;
     if (info != nullptr) std::memset(static_cast<void*>(info), 0, sizeof(*info));

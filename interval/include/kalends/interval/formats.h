@@ -1,5 +1,5 @@
 // Default interval formats and the format catalogue, generic over the flavour
-// (see flavour.h).
+// (see policies.h).
 #pragma once
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "kalends/interval/policies.h"
 #include "kalends/interval_names.h"
 #include "kalends/interval_types.h"
 #include "kalends/shell.h"
@@ -48,7 +49,7 @@ bool padded_equal(const C* a, int32_t la, const C* b, int32_t lb) {
 }
 
 // Category code of a format name: 4 num, 8 date, 9 time, 10 datetime, 0 other, -1 unknown.
-template <class F>
+template <IntervalFlavour F>
 int32_t zfmttype(const typename F::Char* name, int32_t length) {
     using C = typename F::Char;
     if (name == nullptr || length < 0) length = 0;
@@ -61,7 +62,7 @@ int32_t zfmttype(const typename F::Char* name, int32_t length) {
     return -1;
 }
 
-template <class F>
+template <IntervalFlavour F>
 int32_t zfmtunits(const typename F::Char* name, int32_t length) {
     switch (zfmttype<F>(name, length)) {
         case 4: return 'o';
@@ -81,16 +82,8 @@ void put_format(C* name, int16_t* name_length, int16_t* long_width, int16_t* sho
     *short_width = static_cast<int16_t>(sw < 1 ? 1 : sw);
 }
 
-// Whether a flavour's custom intervals always take their format from the
-// table, whatever their units.
-template <class F>
-constexpr bool custom_format_first() {
-    if constexpr (requires { F::kCustomFormatFirst; }) return F::kCustomFormatFirst;
-    else return false;
-}
-
 // Default display format of an interval.
-template <class F>
+template <IntervalFlavour F>
 int32_t zintfmt(const typename F::Descriptor* d, typename F::Char* name, int16_t* name_length,
                 int16_t* long_width, int16_t* short_width) {
     using C = typename F::Char;
@@ -101,7 +94,7 @@ int32_t zintfmt(const typename F::Descriptor* d, typename F::Char* name, int16_t
         put("D", 9, 7);
         return 1;
     }
-    if ((d->units == 'o' || d->units == 'u') && !(custom_format_first<F>() && d->code == kIntCustom)) {
+    if ((d->units == 'o' || d->units == 'u') && !(F::kCustomFormatFirst && d->code == kIntCustom)) {
         put("F", 6, 4);
         return 0;
     }
@@ -175,7 +168,7 @@ bool name_starts_with_d(const D& d) {
 }
 
 // Time-of-day refinement by one value.
-template <class F>
+template <IntervalFlavour F>
 int32_t zintfmm(const typename F::Descriptor* d, typename F::Char* name, int16_t* name_length,
                 int16_t* long_width, int16_t* short_width, double x) {
     if (d != nullptr && is_time_code(d->code) && d->units != 'o' && d->units != 'u' && !is_missing(x) &&
@@ -188,7 +181,7 @@ int32_t zintfmm(const typename F::Descriptor* d, typename F::Char* name, int16_t
 }
 
 // Time-of-day refinement by a span of values.
-template <class F>
+template <IntervalFlavour F>
 int32_t zintfmp(const typename F::Descriptor* d, typename F::Char* name, int16_t* name_length,
                 int16_t* long_width, int16_t* short_width, double a, double b) {
     if (d == nullptr || !is_time_code(d->code) || d->units == 'o' || d->units == 'u' ||
@@ -221,7 +214,7 @@ int32_t zintfmp(const typename F::Descriptor* d, typename F::Char* name, int16_t
 }
 
 // Time-of-day refinement by the multiplier.
-template <class F>
+template <IntervalFlavour F>
 int32_t zintfmd(const typename F::Descriptor* d, typename F::Char* name, int16_t* name_length,
                 int16_t* long_width, int16_t* short_width) {
     using C = typename F::Char;

@@ -13,6 +13,7 @@
 #include "kalends/interval/construct.h"
 #include "kalends/interval/formats.h"
 #include "kalends/interval/names.h"
+#include "kalends/interval/policies.h"
 #include "kalends/interval/season_step.h"
 #include "kalends/interval_fit.h"
 
@@ -54,7 +55,7 @@ void fail(D* d) {
 // Parses base (with the DT prefix when dt), multiplier m (written when above 1)
 // and 0-based shift s (written as s + 1 when not 0) into *out; false when the
 // name cannot be written in 21 characters or does not parse.
-template <class F>
+template <IntervalFlavour F>
 bool make(std::string_view base, bool dt, int64_t m, int64_t s, typename F::Descriptor* out) {
     detail::NameText<typename F::Char, detail::kNameBuffer> t;
     if (dt) t.add("DT");
@@ -68,7 +69,7 @@ bool make(std::string_view base, bool dt, int64_t m, int64_t s, typename F::Desc
     return detail::zintstr<F>(t.text, t.length, out) == 0;
 }
 
-template <class F>
+template <IntervalFlavour F>
 double start(const typename F::Descriptor& d, double x) {
     return step<F>(d, x, 0);
 }
@@ -76,7 +77,7 @@ double start(const typename F::Descriptor& d, double x) {
 // The three values qualify for a grid of G with a finer unit U: each is a
 // G start, or the G starts strictly increase and the offsets in U from them
 // are below limit, whole and equal.
-template <class F>
+template <IntervalFlavour F>
 bool on_grid(const typename F::Descriptor& G, const typename F::Descriptor& U, double limit, const double x[3]) {
     double s[3];
     bool starts = true;
@@ -98,7 +99,7 @@ bool on_grid(const typename F::Descriptor& G, const typename F::Descriptor& U, d
 // A candidate K (base name, DT form when dt) against the values, counted in
 // unit U divided by a; offsets from K's starts measured in S (and, when given,
 // also equal in the day unit D). True with *out the fitted interval.
-template <class F>
+template <IntervalFlavour F>
 bool test(std::string_view base, bool dt, const typename F::Descriptor& U, double a, const double x[3],
           typename F::Descriptor* out, const typename F::Descriptor* S = nullptr,
           const typename F::Descriptor* D = nullptr) {
@@ -141,7 +142,7 @@ bool test(std::string_view base, bool dt, const typename F::Descriptor& U, doubl
 enum class Dates { kFit, kNone, kRefused };
 
 // The date families (DT forms with dt, values in seconds).
-template <class F>
+template <IntervalFlavour F>
 Dates dates(bool dt, const double x[3], typename F::Descriptor* out) {
     using Desc = typename F::Descriptor;
     Desc M, D, SM, TD;
@@ -218,14 +219,14 @@ Dates dates(bool dt, const double x[3], typename F::Descriptor* out) {
 }
 
 // Evaluation of a time base B (HOUR, MINUTE, SECOND) for datetimes.
-template <class F>
+template <IntervalFlavour F>
 bool time_base(std::string_view base, const double x[3], typename F::Descriptor* out) {
     typename F::Descriptor B;
     if (!make<F>(base, false, 1, 0, &B)) return false;
     return test<F>(base, false, B, 1, x, out);
 }
 
-template <class F>
+template <IntervalFlavour F>
 int32_t guess_values(const double x[3], typename F::Descriptor* out) {
     using Desc = typename F::Descriptor;
     for (int i = 0; i < 3; ++i)
@@ -258,7 +259,7 @@ int32_t guess_values(const double x[3], typename F::Descriptor* out) {
 }
 
 // The default seasonal cycle and display format of a fitted interval.
-template <class F, class Info>
+template <IntervalFlavour F, class Info>
 void fill_info(const typename F::Descriptor& d, Info* info, double x) {
     if (info == nullptr) return;
     seasons::zintsea<F>(&d, &info->season, &info->nseasons, x);
@@ -279,7 +280,7 @@ namespace kalends::interval {
 // zintget: 0 an interval fits, 1 none does, 2 a value is missing, 3 the values
 // do not increase by a whole unit or lie outside the supported range. After
 // anything but 0 the descriptor holds the failed answer (NONE, units 'u').
-template <class F, class Info>
+template <IntervalFlavour F, class Info>
 int32_t guess(typename F::Descriptor* d, Info* info, double x1, double x2, double x3) {
     if (d == nullptr) return kFitNone;
     if (info != nullptr) std::memset(static_cast<void*>(info), 0, sizeof(*info));

@@ -1,5 +1,5 @@
 // Interval names: the base-name table and the name parser, generic over the
-// flavour (see flavour.h).
+// flavour (see policies.h).
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "kalends/interval/formats.h"
+#include "kalends/interval/policies.h"
 #include "kalends/interval_names.h"
 #include "kalends/interval_types.h"
 
@@ -60,7 +61,7 @@ constexpr int64_t shift_bound(int32_t code) {
 }
 
 // Interval code of an upper-case base name (exact, whole), or -1.
-template <class F>
+template <IntervalFlavour F>
 int32_t getname(const typename F::Char* name, int32_t length) {
     if (name == nullptr || length < 1) return -1;
     for (const NameAlias& a : kAliases) {
@@ -73,18 +74,10 @@ int32_t getname(const typename F::Char* name, int32_t length) {
     return -1;
 }
 
-// Whether a flavour takes only the characters 0 to 9 as multiplier and shift
-// digits, so that any other digit character is a syntax error.
-template <class F>
-constexpr bool ascii_number_digits() {
-    if constexpr (requires { F::kAsciiNumberDigits; }) return F::kAsciiNumberDigits;
-    else return false;
-}
-
 // A run of characters read as a whole number from 1 to 2147483647.
 enum class Number { kNone, kValue, kNotDigit, kOutOfRange };
 
-template <class F>
+template <IntervalFlavour F>
 Number read_number(const typename F::Char* s, int32_t n, int64_t* value) {
     *value = 0;
     if (n <= 0) return Number::kNone;
@@ -120,7 +113,7 @@ bool match_at(const C* s, int32_t n, int32_t at, const char* pattern) {
 }
 
 // Parses an interval name into *out.
-template <class F>
+template <IntervalFlavour F>
 int32_t zintstr(const typename F::Char* name, int32_t length, typename F::Descriptor* out) {
     using C = typename F::Char;
     if (name == nullptr || out == nullptr) return kNameNull;
@@ -191,7 +184,7 @@ int32_t zintstr(const typename F::Char* name, int32_t length, typename F::Descri
         if (e == 0) {
             // Observation interval: multiplier digits, optional point, no shift.
             if (w >= 0) return kNameSyntax;
-            if constexpr (ascii_number_digits<F>()) {
+            if constexpr (F::kAsciiNumberDigits) {
                 for (int32_t i = 0; i < length; ++i)
                     if (up[i] != C('.') && (up[i] < C('0') || up[i] > C('9'))) return kNameSyntax;
             }

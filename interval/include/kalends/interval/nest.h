@@ -15,6 +15,7 @@
 #include <numeric>
 #include <optional>
 
+#include "kalends/interval/policies.h"
 #include "kalends/interval/weekday_nest.h"
 #include "kalends/shell.h"
 
@@ -101,7 +102,7 @@ inline double single_unshifted(int64_t m, int64_t s) {
 
 // A TENDAY, SEMIMONTH, MONTH, QTR, SEMIYEAR or YEAR interval against a B of
 // another family (mB units, shift sB); nullopt when B is of that family.
-template <class F>
+template <IntervalFlavour F>
 std::optional<double> calendar_against_other(unsigned code, int64_t mB, int64_t sB) {
     if (is_calendar(code)) return std::nullopt;
     if (is_time(code)) return time_in_days(code, mB, sB);
@@ -119,17 +120,17 @@ std::optional<double> calendar_against_other(unsigned code, int64_t mB, int64_t 
     }
 }
 
-template <class F>
+template <IntervalFlavour F>
 double compisowk(const typename F::Descriptor& A, const typename F::Descriptor& B);
-template <class F>
+template <IntervalFlavour F>
 double compretmon(const typename F::Descriptor& A, const typename F::Descriptor& B);
-template <class F>
+template <IntervalFlavour F>
 double compweek(int64_t mA, int64_t sA, const typename F::Descriptor& B);
 
 // A WEEKV, YEARV or retail interval A against a time interval B: B is taken
 // as the DAY interval D that spans the least common multiple of B and a day
 // (F intervals of B), and D is compared with A by the DAY rule.
-template <class F>
+template <IntervalFlavour F>
 double time_route(const typename F::Descriptor& A, const typename F::Descriptor& B) {
     const unsigned code = static_cast<uint8_t>(B.code);
     const int64_t units = per_day(code);
@@ -158,7 +159,7 @@ double time_route(const typename F::Descriptor& A, const typename F::Descriptor&
 }
 
 // The DAY rule: DAY (mA days, shift sA) against B.
-template <class F>
+template <IntervalFlavour F>
 double compday(int64_t mA, int64_t sA, const typename F::Descriptor& B) {
     const unsigned code = static_cast<uint8_t>(B.code);
     const int64_t mB = multiplier_of(B.multiplier);
@@ -181,7 +182,7 @@ double compday(int64_t mA, int64_t sA, const typename F::Descriptor& B) {
 }
 
 // The WEEK rule: WEEK (mA weeks, shift sA) against B.
-template <class F>
+template <IntervalFlavour F>
 double compweek(int64_t mA, int64_t sA, const typename F::Descriptor& B) {
     const unsigned code = static_cast<uint8_t>(B.code);
     const int64_t mB = multiplier_of(B.multiplier);
@@ -205,7 +206,7 @@ double compweek(int64_t mA, int64_t sA, const typename F::Descriptor& B) {
 }
 
 // A time interval A (seconds) against B.
-template <class F>
+template <IntervalFlavour F>
 double comptime(const typename F::Descriptor& A, const typename F::Descriptor& B) {
     const unsigned ca = static_cast<uint8_t>(A.code);
     const unsigned code = static_cast<uint8_t>(B.code);
@@ -235,7 +236,7 @@ double comptime(const typename F::Descriptor& A, const typename F::Descriptor& B
 }
 
 // TENDAY or SEMIMONTH A (in its own units) against B.
-template <class F>
+template <IntervalFlavour F>
 double comptenday(const typename F::Descriptor& A, const typename F::Descriptor& B) {
     const unsigned ca = static_cast<uint8_t>(A.code);
     const unsigned code = static_cast<uint8_t>(B.code);
@@ -255,7 +256,7 @@ double comptenday(const typename F::Descriptor& A, const typename F::Descriptor&
 }
 
 // MONTH, QTR, SEMIYEAR or YEAR A (in months) against B.
-template <class F>
+template <IntervalFlavour F>
 double compmonth(const typename F::Descriptor& A, const typename F::Descriptor& B) {
     const unsigned ca = static_cast<uint8_t>(A.code);
     const unsigned code = static_cast<uint8_t>(B.code);
@@ -274,7 +275,7 @@ double compmonth(const typename F::Descriptor& A, const typename F::Descriptor& 
 }
 
 // WEEKV or YEARV A against B.
-template <class F>
+template <IntervalFlavour F>
 double compisowk(const typename F::Descriptor& A, const typename F::Descriptor& B) {
     const bool yearv = static_cast<uint8_t>(A.code) == kIntYearV;
     const unsigned code = static_cast<uint8_t>(B.code);
@@ -307,7 +308,7 @@ double compisowk(const typename F::Descriptor& A, const typename F::Descriptor& 
 }
 
 // A retail month, quarter or year A (in retail months) against B.
-template <class F>
+template <IntervalFlavour F>
 double compretmon(const typename F::Descriptor& A, const typename F::Descriptor& B) {
     const unsigned ca = static_cast<uint8_t>(A.code);
     const unsigned code = static_cast<uint8_t>(B.code);
@@ -360,7 +361,7 @@ bool same_name_folded(const C* a, const C* b, int32_t n) {
 }  // namespace nest_detail
 
 // zintc(A, B).
-template <class F>
+template <IntervalFlavour F>
 double nest(const typename F::Descriptor& A, const typename F::Descriptor& B) {
     using namespace nest_detail;
     const unsigned ca = static_cast<uint8_t>(A.code);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "kalends/interval/policies.h"
 #include "kalends/interval/seasons.h"
 
 namespace kalends::interval::seasons {
@@ -14,7 +15,7 @@ namespace kalends::interval::seasons {
 // The season record and number of seasons a record is stepped with. The
 // caller's records are never changed: what the record lacks is computed
 // into *scratch.
-template <class F>
+template <SeasonalFlavour F>
 const Ext<F>* season_frame(const Ext<F>* record, double start, Ext<F>* scratch, int32_t* c) {
     zero(scratch);
     *c = record->nseasons;
@@ -27,7 +28,7 @@ const Ext<F>* season_frame(const Ext<F>* record, double start, Ext<F>* scratch, 
 }
 
 // Number of seasons of a second interval, computed when it is not set.
-template <class F>
+template <SeasonalFlavour F>
 int32_t seasons_of(const Ext<F>* other, double start) {
     if (other->nseasons != 0) return other->nseasons;
     Ext<F> scratch;
@@ -45,13 +46,13 @@ inline bool step_count(double n, int64_t* out) {
     return true;
 }
 
-template <class F>
+template <SeasonalFlavour F>
 double step_same(const Desc<F>& d, double start, int64_t n) {
     const typename F::Char same[2] = {typename F::Char('S'), typename F::Char(0)};
     return step_aligned<F>(d, same, nullptr, start, static_cast<double>(n));
 }
 
-template <class F>
+template <SeasonalFlavour F>
 double nx_seas(Ext<F>* record, const Ext<F>* other, double start, double n) {
     if (record == nullptr) return missing();
     const Desc<F>& r = record->interval;
@@ -147,7 +148,7 @@ double nx_seas(Ext<F>* record, const Ext<F>* other, double start, double n) {
     return intnx<F>(r, start, n);
 }
 
-template <class F>
+template <SeasonalFlavour F>
 double ck_seas(Ext<F>* record, const Ext<F>* other, double a, double b) {
     if (record == nullptr) return missing();
     const Desc<F>& r = record->interval;

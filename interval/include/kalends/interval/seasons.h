@@ -1,6 +1,6 @@
 // Seasonality: default seasonal cycles, the number of intervals in a cycle,
 // setting a record's season from a request, and interval multiplication,
-// generic over the flavour (see flavour.h). Season-aware stepping and
+// generic over the flavour (see policies.h). Season-aware stepping and
 // counting are in season_step.h.
 #pragma once
 
@@ -13,50 +13,37 @@
 #include "kalends/interval/align.h"
 #include "kalends/interval/construct.h"
 #include "kalends/interval/names.h"
+#include "kalends/interval/policies.h"
 #include "kalends/interval_seasons.h"
 
 namespace kalends::interval::seasons {
 
-// What seasonality needs beyond the interval arithmetic, per flavour:
-//   custom_seasons(d)                    largest SEASON of a custom interval (missing: none)
-//   custom_base(d, out, room)            name of the custom interval's INTERVALDS entry; its length, 0 none
-//   fit(units, a, b, out, width, name, name_length)
-//                                        fitted interval of two values and its default format: 0 or nonzero
-//   nest(a, b)                           nesting relation of two intervals (0 equal)
-//   upper(name, n)                       upper-cases a name in place
-template <class F>
-struct Services;
-
-template <>
-struct Services<HostFlavour> {
-    static double custom_seasons(const IntervalDescriptor& d);
-    static int32_t custom_base(const IntervalDescriptor& d, char* out, int32_t room);
-    static int32_t fit(char units, double a, double b, IntervalDescriptor* out, int16_t* width, char* name,
-                       int16_t* name_length);
-    static double nest(const IntervalDescriptor& a, const IntervalDescriptor& b);
-    static void upper(char* name, int32_t n);
-};
-
 using detail::kMaxNameLength;
 using detail::kNameBuffer;
 
-template <class F>
+template <SeasonalFlavour F>
 using Desc = typename F::Descriptor;
-template <class F>
+template <SeasonalFlavour F>
 using Ext = typename F::Extended;
 
 // ---- Small helpers ----
+
+// Upper-cases a name of at most kMaxNameLength characters in place.
+template <SeasonalFlavour F>
+void upper_name(typename F::Char* name, int32_t n) {
+    if (n > 0) F::upper(name, n > kMaxNameLength ? kMaxNameLength : n);
+}
 
 template <class R>
 void zero(R* r) {
     std::memset(static_cast<void*>(r), 0, sizeof(*r));
 }
 
-template <class F>
+template <SeasonalFlavour F>
 double intnx(const Desc<F>& d, double x, double n) {
     return step<F>(d, x, n);
 }
-template <class F>
+template <SeasonalFlavour F>
 double intck(const Desc<F>& d, double a, double b) {
     return count<F>(d, a, b);
 }
@@ -74,7 +61,7 @@ int64_t base_multiplier(const D& d) {
 // is 's'; the weekend pattern of `pattern` is kept for WEEKDAY. Custom
 // intervals take the base name of their INTERVALDS entry. Nonzero when the
 // name cannot be built or does not parse (out cleared).
-template <class F>
+template <SeasonalFlavour F>
 int32_t compose(const Desc<F>& like, uint8_t code, int64_t multiplier, int64_t shift, Desc<F>* out) {
     using C = typename F::Char;
     zero(out);
@@ -82,7 +69,7 @@ int32_t compose(const Desc<F>& like, uint8_t code, int64_t multiplier, int64_t s
     detail::NameText<C, 48> t;
     if (code == kIntCustom) {
         C base[kNameBuffer] = {};
-        const int32_t n = Services<F>::custom_base(like, base, kNameBuffer);
+        const int32_t n = F::custom_base(like, base, kNameBuffer);
         if (n <= 0 || n > kMaxNameLength) return kNameUnknown;
         for (int32_t i = 0; i < n; ++i) t.add(base[i]);
     } else {
@@ -114,7 +101,7 @@ int32_t compose(const Desc<F>& like, uint8_t code, int64_t multiplier, int64_t s
 }
 
 // Parses a plain ASCII name with the DT prefix when dt is set.
-template <class F>
+template <SeasonalFlavour F>
 int32_t parse_plain(std::string_view base, bool dt, int64_t multiplier, Desc<F>* out) {
     using C = typename F::Char;
     detail::NameText<C, 48> t;
@@ -127,7 +114,7 @@ int32_t parse_plain(std::string_view base, bool dt, int64_t multiplier, Desc<F>*
 }
 
 // The week-year y (Sunday-based) has a week 53.
-template <class F>
+template <SeasonalFlavour F>
 bool has_week53(int64_t y) {
     return !is_missing(week_year_date<F>(y, 53, 1));
 }
@@ -174,14 +161,14 @@ constexpr bool default_cycle(unsigned code, int64_t b, int32_t working_days, std
 
 // Custom interval: the season is the interval itself, multiplied by the
 // largest SEASON value when there is one above 1.
-template <class F>
+template <SeasonalFlavour F>
 int32_t custom_cycle(const Desc<F>& iv, Desc<F>* season, int32_t* count, bool rebuild_single) {
     using C = typename F::Char;
     C name[kNameBuffer] = {};
     const int32_t n = iv.name_length < 0 ? 0 : (iv.name_length > kMaxNameLength ? kMaxNameLength : iv.name_length);
     for (int32_t i = 0; i < n; ++i) name[i] = C(iv.name[i]);
     detail::zintstr<F>(name, n, season);
-    const double s = Services<F>::custom_seasons(iv);
+    const double s = F::custom_seasons(iv);
     const int64_t m = base_multiplier(*season);
     if (!is_missing(s) && s > 1) {
         const int32_t k = trunc32(s);
@@ -198,7 +185,7 @@ int32_t custom_cycle(const Desc<F>& iv, Desc<F>* season, int32_t* count, bool re
 
 // Counts the intervals of iv in the cycle of season that holds date; 0, or 1
 // (season cleared) when the cycle bounds are no interval bounds.
-template <class F>
+template <SeasonalFlavour F>
 int32_t count_cycle(const Desc<F>& iv, Desc<F>* season, int32_t* count, double date) {
     double l = intnx<F>(*season, date, 0);
     if (is_missing(l)) l = 0;
@@ -222,7 +209,7 @@ int32_t count_cycle(const Desc<F>& iv, Desc<F>* season, int32_t* count, double d
 
 // The default cycle of iv. extended: zintsea2's answers (OBS, 52/53 request,
 // custom rebuild); request: the count on entry.
-template <class F>
+template <SeasonalFlavour F>
 int32_t default_season(const Desc<F>& iv, Desc<F>* season, int32_t* count, double date, bool extended,
                        int32_t request) {
     const unsigned code = static_cast<uint8_t>(iv.code);
@@ -255,7 +242,7 @@ int32_t default_season(const Desc<F>& iv, Desc<F>* season, int32_t* count, doubl
     return count_cycle<F>(iv, season, count, date);
 }
 
-template <class F>
+template <SeasonalFlavour F>
 int32_t zintsea(const Desc<F>* interval, Desc<F>* season, int32_t* count, double date) {
     if (season == nullptr) {
         if (count != nullptr) *count = 0;
@@ -268,7 +255,7 @@ int32_t zintsea(const Desc<F>* interval, Desc<F>* season, int32_t* count, double
     return default_season<F>(*interval, season, count, date, false, 0);
 }
 
-template <class F>
+template <SeasonalFlavour F>
 int32_t zintsea2(const Ext<F>* record, Ext<F>* season, int32_t* count, double date) {
     if (count == nullptr) {
         if (season != nullptr) zero(season);
@@ -287,14 +274,14 @@ int32_t zintsea2(const Ext<F>* record, Ext<F>* season, int32_t* count, double da
 
 // ---- Stepping and counting in the seasonal frame (season_step.h) ----
 
-template <class F>
+template <SeasonalFlavour F>
 double nx_seas(Ext<F>* record, const Ext<F>* other, double start, double n);
-template <class F>
+template <SeasonalFlavour F>
 double ck_seas(Ext<F>* record, const Ext<F>* other, double a, double b);
 
 // ---- Number of seasons at a date ----
 
-template <class F>
+template <SeasonalFlavour F>
 int32_t zintsea_calc_nseasons(Ext<F>* record, Ext<F>* season, int32_t* count, double date) {
     if (record == nullptr || season == nullptr || count == nullptr) return 2;
     const Desc<F>& I = record->interval;
@@ -347,12 +334,12 @@ int32_t zintsea_calc_nseasons(Ext<F>* record, Ext<F>* season, int32_t* count, do
 
 // ---- Interval multiplication ----
 
-template <class F>
+template <SeasonalFlavour F>
 int32_t zintmult(const Ext<F>* source, int32_t k, Ext<F>* target, int32_t flags);
 
 // ---- Setting a record's season ----
 
-template <class F>
+template <SeasonalFlavour F>
 int32_t zintsea_set(Ext<F>* record, const Ext<F>* name_record, const int32_t* requested, double date) {
     using C = typename F::Char;
     if (record == nullptr) return 2;
@@ -401,7 +388,7 @@ int32_t zintsea_set(Ext<F>* record, const Ext<F>* name_record, const int32_t* re
             const int32_t status = zintsea_calc_nseasons<F>(record, season, &record->nseasons, date);
             if (status != 0) return status;
             if (n > 0 && n != record->nseasons) return 2;
-            Services<F>::upper(season->interval.name, season->interval.name_length);
+            upper_name<F>(season->interval.name, season->interval.name_length);
             return 0;
         }
     }
@@ -419,11 +406,11 @@ int32_t zintsea_set(Ext<F>* record, const Ext<F>* name_record, const int32_t* re
         if (detail::zintstr<F>(own, ol, &season->interval) != 0) season->interval = iv;
         record->nseasons = 1;
     }
-    Services<F>::upper(season->interval.name, season->interval.name_length);
+    upper_name<F>(season->interval.name, season->interval.name_length);
     return 0;
 }
 
-template <class F>
+template <SeasonalFlavour F>
 int32_t zintmult(const Ext<F>* source, int32_t k, Ext<F>* target, int32_t flags) {
     if (source == nullptr || target == nullptr) return 2;
     const int32_t mode = flags & 3;
@@ -483,8 +470,8 @@ int32_t zintmult(const Ext<F>* source, int32_t k, Ext<F>* target, int32_t flags)
                 int16_t width = 0, name_length = 0;
                 typename F::Char fname[9] = {};
                 if (!is_missing(s0) && !is_missing(s1) &&
-                    Services<F>::fit(t.units, s0, s1, &fitted, &width, fname, &name_length) == 0) {
-                    const double z = Services<F>::nest(t, fitted);
+                    F::fit(t.units, s0, s1, &fitted, &width, fname, &name_length) == 0) {
+                    const double z = F::nest(t, fitted);
                     const unsigned sc = static_cast<uint8_t>(source->interval.code);
                     bool take = false;
                     if (z == 0) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "kalends/interval/policies.h"
 #include "kalends/interval/week_dates.h"
 
 namespace kalends::interval {
@@ -62,7 +63,7 @@ struct WeekPattern {
 };
 
 // WEEKDAY stepping on whole days; m is at least 1. False when refused.
-template <class F>
+template <IntervalFlavour F>
 bool weekday(const typename F::Descriptor& d, int64_t day, int64_t n, int64_t m, int64_t s,
              int64_t* out) {
     const WeekPattern<typename F::Descriptor> p(d);
@@ -157,7 +158,7 @@ constexpr const YearDivisor* year_divisor(int64_t P, int64_t shift, int64_t mont
 }
 
 // Month-based stepping of a whole day; false when refused.
-template <class F>
+template <IntervalFlavour F>
 [[gnu::always_inline]] inline bool yearbase(unsigned code, int64_t n, int64_t m, int64_t s, int64_t day, double* out) {
     MonthBase b{};
     if (!month_base(code, &b)) {
@@ -221,7 +222,7 @@ template <class F>
 
 // ---- ISO years ----
 
-template <class F>
+template <IntervalFlavour F>
 bool yearv(int64_t day, int64_t n, int64_t m, int64_t s, double* out) {
     IsoWeek iso;
     if (iso_week<F>(static_cast<double>(day), &iso) != 0) return false;
@@ -239,7 +240,7 @@ bool yearv(int64_t day, int64_t n, int64_t m, int64_t s, double* out) {
 // ---- Date families ----
 
 // The day n intervals of a date family on from the whole day `day`, or missing.
-template <class F>
+template <IntervalFlavour F>
 double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, int64_t steps) {
     const int64_t m = d.multiplier < 1 ? 1 : d.multiplier;
     const int64_t s = d.shift;
@@ -282,7 +283,7 @@ double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, in
 
 // ---- zintnx2 ----
 
-template <class F>
+template <IntervalFlavour F>
 double step(const typename F::Descriptor& d, double start, double n) {
     const unsigned code = static_cast<uint8_t>(d.code);
     const bool custom = code == kIntCustom;

@@ -1,6 +1,6 @@
 // Week dates, week-years, retail calendars and the actual/actual day count.
 //
-// Written once over a flavour F (see flavour.h); the ISO week arithmetic and
+// Written once over a flavour F (see policies.h); the ISO week arithmetic and
 // the actual/actual count use the plain Gregorian leap rule whatever the
 // flavour's own calendar does with years divisible by 4000.
 #pragma once
@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "kalends/calendar_limits.h"
-#include "kalends/interval/flavour.h"
+#include "kalends/interval/policies.h"
 #include "kalends/interval_types.h"
 #include "kalends/shell.h"
 
@@ -174,13 +174,13 @@ constexpr ActActResult act_act(int64_t m1, int64_t d1, int64_t y1, int64_t m2, i
 }
 
 // ---- Forward declarations of the stepping and counting templates ----
-template <class F>
+template <IntervalFlavour F>
 double step(const typename F::Descriptor& d, double start, double n);
-template <class F>
+template <IntervalFlavour F>
 double count(const typename F::Descriptor& d, double a, double b);
 
 // A plain descriptor of an interval code (multiplier 1, no shift).
-template <class F>
+template <IntervalFlavour F>
 typename F::Descriptor plain_descriptor(uint8_t code, char units) {
     typename F::Descriptor d{};
     d.units = units;
@@ -191,7 +191,7 @@ typename F::Descriptor plain_descriptor(uint8_t code, char units) {
 
 // ISO weekday (1 Monday .. 7 Sunday) of a date from the flavour's weekday
 // service, or 0 when the service does not answer 1..7.
-template <class F>
+template <IntervalFlavour F>
 int32_t iso_weekday(double date) {
     const int32_t w = trunc32(F::weekday_of(date));  // 1 Sunday .. 7 Saturday
     if (w < 1 || w > 7) return 0;
@@ -211,7 +211,7 @@ struct YearPosition {
     int32_t weekday = 0;
 };
 
-template <class F>
+template <IntervalFlavour F>
 int32_t year_position(double date, YearPosition* out) {
     if (is_missing(date)) return kCalendarBadDate;
     int32_t m = 0, d = 0, y = 0;
@@ -225,7 +225,7 @@ int32_t year_position(double date, YearPosition* out) {
 }
 
 // ISO 8601 year, week and weekday of a date (the "V" scheme).
-template <class F>
+template <IntervalFlavour F>
 int32_t iso_week(double date, IsoWeek* out) {
     YearPosition p;
     if (int32_t status = year_position<F>(date, &p)) return status;
@@ -251,7 +251,7 @@ int32_t iso_week(double date, IsoWeek* out) {
 
 // zidywdd: week number of a date under scheme U (Sunday weeks from the first
 // Sunday), W (the same with Monday) or V (ISO 8601). Outputs are -1 until set.
-template <class F>
+template <IntervalFlavour F>
 int32_t week_split(const typename F::Char* scheme, double* year, double* week, double* weekday,
                    double date) {
     double y = -1, k = -1, w = -1;
@@ -289,7 +289,7 @@ int32_t week_split(const typename F::Char* scheme, double* year, double* week, d
 }
 
 // ziddywd: date of an ISO week date; weeks and weekdays out of range extrapolate.
-template <class F>
+template <IntervalFlavour F>
 double iso_date(int64_t year, int64_t week, int64_t weekday) {
     if (year < INT32_MIN || year > INT32_MAX) return missing();
     const double jan4 = F::mdy(1, 4, static_cast<int32_t>(year));
@@ -301,7 +301,7 @@ double iso_date(int64_t year, int64_t week, int64_t weekday) {
 }
 
 // The Sunday on or before 4 January of a year, or missing.
-template <class F>
+template <IntervalFlavour F>
 double week_year_first_sunday(int64_t year) {
     if (year < INT32_MIN || year > INT32_MAX) return missing();
     const double jan4 = F::mdy(1, 4, static_cast<int32_t>(year));
@@ -321,7 +321,7 @@ double week_year_first_sunday(int64_t year) {
 
 // ziddywds: date of a Sunday-based week-year date (weeks start on Sunday;
 // week 1 holds 4 January), or missing.
-template <class F>
+template <IntervalFlavour F>
 double week_year_date(int64_t year, int64_t week, int64_t weekday) {
     if (weekday < 1 || weekday > 7 || week < 1 || week > 53) return missing();
     const double s1 = week_year_first_sunday<F>(year);
@@ -337,7 +337,7 @@ double week_year_date(int64_t year, int64_t week, int64_t weekday) {
 
 // zintyrse: start of the Sunday-based week-year holding a date, its year and
 // the start of the next one. Missing (year -1) when the date has no year.
-template <class F>
+template <IntervalFlavour F>
 double week_year_start(int32_t* year_out, double* next_out, double date) {
     int32_t year = -1;
     double next = missing();
@@ -376,7 +376,7 @@ double week_year_start(int32_t* year_out, double* next_out, double date) {
 // zidywdds: Sunday-based week-year, week and weekday (1 Sunday) of a date.
 // Mode 1 makes a week 53 week 1 of the next week-year, mode 52 folds it into
 // week 52, any other mode keeps it. Outputs are -1 when the date has no week.
-template <class F>
+template <IntervalFlavour F>
 int32_t week_year_split(int32_t mode, double* year_out, double* week_out, double* weekday_out,
                         double date) {
     double year = -1, week = -1, weekday = -1;
@@ -407,7 +407,7 @@ int32_t week_year_split(int32_t mode, double* year_out, double* week_out, double
 
 // zidmdydf: retail (pattern 445, 454, 544) or ordinary (pattern 0) month, day
 // of month and year of a date. Another pattern gives -2 with only the year set.
-template <class F>
+template <IntervalFlavour F>
 int32_t retail_split(int32_t* month_out, int32_t* day_out, int32_t* year_out, int32_t pattern,
                      double date) {
     int32_t month = 0, day = 0, year = 0;

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "kalends/interval/count.h"
+#include "kalends/interval/policies.h"
 
 namespace kalends::interval::nest_detail {
 
@@ -47,14 +48,14 @@ constexpr int64_t per_day(unsigned c) {
 }
 
 // No rule for B's code.
-template <class F>
+template <IntervalFlavour F>
 double forgot_b(unsigned code) {
     if constexpr (F::kTrace) F::trace("zintc: forgot a B code: %i", static_cast<int>(code));
     return missing();
 }
 
 // The DAY rule (nest.h): a DAY interval of multiplier mA and shift sA against B.
-template <class F>
+template <IntervalFlavour F>
 double compday(int64_t mA, int64_t sA, const typename F::Descriptor& B);
 
 // A WEEKDAY interval: its pattern, multiplier and shift.
@@ -102,11 +103,11 @@ struct Workweek {
     }
 };
 
-template <class F>
+template <IntervalFlavour F>
 using WorkweekOf = Workweek<typename F::Descriptor>;
 
 // A WEEKDAY interval against DAY with multiplier mD and shift sD.
-template <class F>
+template <IntervalFlavour F>
 double comp_weekday_day(const WorkweekOf<F>& W, int64_t mD, int64_t sD) {
     const int64_t c = W.c();
     if (c == 7) return compare(W.m, W.s, mD, sD);
@@ -118,7 +119,7 @@ double comp_weekday_day(const WorkweekOf<F>& W, int64_t mD, int64_t sD) {
 }
 
 // A WEEKDAY interval against weeks of mK weeks beginning qK days after a Sunday.
-template <class F>
+template <IntervalFlavour F>
 double comp_weekday_week(const WorkweekOf<F>& W, int64_t mK, int64_t qK) {
     const int64_t L = W.c() * mK;  // working days of W in one week interval
     if (L < 1) return missing();
@@ -135,7 +136,7 @@ double comp_weekday_week(const WorkweekOf<F>& W, int64_t mK, int64_t qK) {
 }
 
 // A WEEKDAY interval against WEEKV (weeks beginning on Monday for shift 0).
-template <class F>
+template <IntervalFlavour F>
 double comp_weekday_weekv(const WorkweekOf<F>& W, int64_t mV, int64_t sV) {
     return comp_weekday_week<F>(W, mV, floor_mod(sV + 1, 7 * mV));
 }
@@ -145,7 +146,7 @@ namespace weekday_detail {
 // Every group start of l is a group start of s, and every l interval holds
 // exactly n s intervals, over one common period of the two patterns (or the
 // whole supported range when that is shorter).
-template <class F>
+template <IntervalFlavour F>
 bool groups_agree(const typename F::Descriptor& l, const typename F::Descriptor& s, int64_t n) {
     const Workweek<typename F::Descriptor> wl(l), ws(s);
     const int64_t pl = wl.m / std::gcd(wl.m, wl.c());
@@ -168,7 +169,7 @@ bool groups_agree(const typename F::Descriptor& l, const typename F::Descriptor&
     return true;
 }
 
-template <class F>
+template <IntervalFlavour F>
 bool some_shift_agrees(typename F::Descriptor varied, const typename F::Descriptor& fixed, bool varied_is_long,
                        int64_t n) {
     constexpr int64_t kMaxTrials = 64;
@@ -184,7 +185,7 @@ bool some_shift_agrees(typename F::Descriptor varied, const typename F::Descript
 }
 
 // Two WEEKDAY intervals of different patterns, neither spanning whole weeks.
-template <class F>
+template <IntervalFlavour F>
 double partial_weeks(const typename F::Descriptor& A, const typename F::Descriptor& B) {
     using D = typename F::Descriptor;
     const Workweek<D> wa(A), wb(B);
@@ -216,7 +217,7 @@ double partial_weeks(const typename F::Descriptor& A, const typename F::Descript
 }  // namespace weekday_detail
 
 // WEEKDAY against WEEKDAY.
-template <class F>
+template <IntervalFlavour F>
 double comp_weekday_weekday(const typename F::Descriptor& A, const typename F::Descriptor& B) {
     const WorkweekOf<F> wa(A), wb(B);
     if (wa.c() < 1 || wb.c() < 1) return missing();
@@ -246,7 +247,7 @@ double comp_weekday_weekday(const typename F::Descriptor& A, const typename F::D
 }
 
 // A WEEKDAY interval A against any interval B.
-template <class F>
+template <IntervalFlavour F>
 double compweekday(const typename F::Descriptor& A, const typename F::Descriptor& B) {
     const WorkweekOf<F> W(A);
     if (W.c() < 1) return missing();

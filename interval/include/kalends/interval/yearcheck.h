@@ -1,17 +1,18 @@
 // The year check with the two-digit-year cutoff, generic over the flavour
-// (see flavour.h).
+// (see policies.h).
 #pragma once
 
 #include <cstdint>
 
 #include "kalends/calendar_limits.h"
+#include "kalends/interval/policies.h"
 #include "kalends/shell.h"
 
 namespace kalends::interval::detail {
 
 // 0 usable, 1 not, 2 missing. Mode 0 rejects two-digit years; 1 expands them
 // and writes the expanded year back; any other mode expands without writing.
-template <class F>
+template <IntervalFlavour F>
 int32_t zyrcheck(double* year, int32_t mode) {
     if (year == nullptr) return 1;
     if (is_missing(*year)) return 2;

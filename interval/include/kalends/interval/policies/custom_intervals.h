@@ -1,0 +1,38 @@
+// Custom-interval policy: interval code 65, whose boundaries come from a
+// table the user registers instead of from the calendar.
+//
+// The host build reaches the custom-interval layer of the interval engine
+// (getcustomname, zcustLoad, customINTNX, ...) on an extended record that
+// holds a table reference; the kernel build reaches the kernel's
+// custom-interval manager (qvgetcustomname, qvcustomINTNX, ...) on the wide
+// descriptor, whose table reference stays with the caller. Every other code
+// never touches this policy.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+
+namespace kalends::interval::policies {
+
+template <class P>
+concept CustomIntervalPolicy = requires(const typename P::Descriptor& d, typename P::Extended* x,
+                                        const typename P::Char* name, typename P::Char* out, int16_t* w,
+                                        int32_t n, double v, bool end) {
+    typename P::Descriptor;
+    typename P::Extended;
+    // Whether a custom interval asks its table for its format whatever its units.
+    { P::kCustomFormatFirst } -> std::convertible_to<bool>;
+    // 65 when a custom interval is registered under the name, else 0 or < 0.
+    { P::custom_name(name, n) } -> std::same_as<int32_t>;
+    // Loads d's table once and releases it: 0, or a logged status < 0.
+    { P::custom_prove(d) } -> std::same_as<int32_t>;
+    // BEGIN format of a custom interval: 0 or -1.
+    { P::custom_format(x, out, w, w, w) } -> std::same_as<int32_t>;
+    // Drops the table reference x holds, if any.
+    P::custom_release(x);
+    // BEGIN (or END) of the interval n from the one holding start; count from a to b.
+    { P::custom_step(d, v, v, end) } -> std::same_as<double>;
+    { P::custom_count(d, v, v) } -> std::same_as<double>;
+};
+
+}  // namespace kalends::interval::policies
