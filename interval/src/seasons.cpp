@@ -11,27 +11,27 @@ namespace sea = kalends::interval::seasons;
 extern "C" {
 
 int32_t zintsea(const IntervalDescriptor* interval, IntervalDescriptor* season, int32_t* count, double date) {
-    return sea::zintsea<HostFlavour>(interval, season, count, date);
+    return sea::to_c(sea::zintsea<HostFlavour>(interval, season, count, date));
 }
 
 int32_t zintsea2(const ExtendedIntervalDescriptor* record, ExtendedIntervalDescriptor* season, int32_t* count,
                  double date) {
-    return sea::zintsea2<HostFlavour>(record, season, count, date);
+    return sea::to_c(sea::zintsea2<HostFlavour>(record, season, count, date));
 }
 
 int32_t zintsea_calc_nseasons(ExtendedIntervalDescriptor* record, ExtendedIntervalDescriptor* season,
                               int32_t* count, double date) {
-    return sea::zintsea_calc_nseasons<HostFlavour>(record, season, count, date);
+    return sea::to_c(sea::zintsea_calc_nseasons<HostFlavour>(record, season, count, date));
 }
 
 int32_t zintsea_set(ExtendedIntervalDescriptor* record, const ExtendedIntervalDescriptor* name_record,
                     const int32_t* requested, double date) {
-    return sea::zintsea_set<HostFlavour>(record, name_record, requested, date);
+    return sea::to_c(sea::zintsea_set<HostFlavour>(record, name_record, requested, date));
 }
 
 int32_t zintmult(const ExtendedIntervalDescriptor* source, int32_t k, ExtendedIntervalDescriptor* target,
                  int32_t flags) {
-    return sea::zintmult<HostFlavour>(source, k, target, flags);
+    return sea::to_c(sea::zintmult<HostFlavour>(source, k, target, flags));
 }
 
 }  // extern "C"

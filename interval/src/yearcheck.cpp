@@ -4,5 +4,5 @@
 #include "kalends/interval_names.h"
 
 extern "C" int32_t zyrcheck(double* year, int32_t mode) {
-    return kalends::interval::detail::zyrcheck<kalends::interval::HostFlavour>(year, mode);
+    return kalends::interval::detail::to_c(kalends::interval::detail::zyrcheck<kalends::interval::HostFlavour>(year, mode));
 }

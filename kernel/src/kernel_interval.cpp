@@ -50,6 +50,8 @@ int32_t qvzdigit(char32_t c) {
     return (c >= U'0' && c <= U'9') ? static_cast<int32_t>(c - U'0') : -1;
 }
 
-int32_t qvzyrcheck(double* year, int32_t mode) { return detail::zyrcheck<KernelFlavour>(year, mode); }
+int32_t qvzyrcheck(double* year, int32_t mode) {
+    return detail::to_c(detail::zyrcheck<KernelFlavour>(year, mode));
+}
 
 }  // extern "C"

@@ -37,7 +37,7 @@ int32_t flag(ArgumentSlot* slot, int32_t status) {
     return status;
 }
 
-bool numeric(const ArgumentSlot* slot) { return (slot->type & 0xFB) == 1; }
+bool numeric(const ArgumentSlot* slot) { return (slot->type & kArgTypeMask) == kArgNumeric; }
 double number(const ArgumentSlot* slot) { return *static_cast<const double*>(slot->value); }
 const CharValue& text(const ArgumentSlot* slot) { return *static_cast<const CharValue*>(slot->value); }
 int64_t stripped(const CharValue& value) { return wzstrip(value.text, value.length > 0 ? value.length : 0); }

@@ -59,8 +59,11 @@ KALENDS_EXPORT int32_t zfmttype(const char* name, int32_t length);
 // Units letter of a format name ('o', 'd', 's') or 0.
 KALENDS_EXPORT int32_t zfmtunits(const char* name, int32_t length);
 
-// Year check: 0 usable, 1 not, 2 missing. Mode 0 rejects two-digit years,
-// 1 expands and writes back, others expand without writing back.
+// Results of the year check.
+enum : int32_t { kYearUsable = 0, kYearUnusable = 1, kYearMissing = 2 };
+
+// Year check: kYear*. Mode 0 rejects two-digit years, 1 expands and writes
+// back, others expand without writing back.
 KALENDS_EXPORT int32_t zyrcheck(double* year, int32_t mode);
 
 }  // extern "C"

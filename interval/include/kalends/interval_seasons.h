@@ -26,6 +26,13 @@ enum : int32_t {
     kMultPrefer = 16,
 };
 
+// Results of the seasonality routines.
+enum : int32_t {
+    kSeasonOk = 0,
+    kSeasonNoCycle = 1,  // no cycle (season zeroed)
+    kSeasonRefused = 2,  // a null argument, interval NONE, or a request that cannot be met
+};
+
 // Default seasonal cycle of an interval: the season interval in *season and
 // the number of intervals per cycle in *count. 0, 1 no cycle (season zeroed),
 // 2 a null argument or interval NONE.

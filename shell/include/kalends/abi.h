@@ -167,6 +167,10 @@ struct CharValue {
     char* text;
 };
 
+// The bits of an argument slot's type byte that tell numeric from
+// character: a slot holds a number when they equal kArgNumeric.
+constexpr unsigned kArgTypeMask = 0xFB;
+
 struct ArgumentSlot {
     uint8_t type;       // 1 numeric, 2 character
     uint8_t flags;      // bit 0: missing or invalid

@@ -22,6 +22,7 @@ inline constexpr int64_t kEpochWeekday = 5;
 // Sundays are the days congruent to kSundayResidue modulo 7, Mondays the next ones.
 inline constexpr int64_t kSundayResidue = -kEpochWeekday;
 inline constexpr int64_t kMondayResidue = kSundayResidue + 1;
+inline constexpr int64_t kMondayAfterSunday = kMondayResidue - kSundayResidue;
 
 // Weekday index (0 Sunday .. 6 Saturday) of a day count.
 constexpr int64_t weekday_index(int64_t day) { return floor_mod(day + kEpochWeekday, 7); }

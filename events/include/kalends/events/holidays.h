@@ -147,7 +147,7 @@ double holiday_date(int32_t code, double year) {
 template <EventFlavour F>
 double zholidat(uint32_t code, double year) {
     if constexpr (F::kHolidayYearExpands) {
-        if (interval::detail::zyrcheck<F>(&year, 1) != 0) return missing();
+        if (interval::detail::zyrcheck<F>(&year, 1) != interval::detail::YearCheck::kUsable) return missing();
     } else {
         if (!(year >= static_cast<double>(kFirstYear) && year <= static_cast<double>(kLastYear)))
             return missing();
@@ -189,7 +189,7 @@ template <EventFlavour F>
 double zholiday(const typename F::Char* text, int32_t length, double year) {
     const int32_t code = zholnchk<F>(text, length);
     if (code == 0) return missing();
-    if (interval::detail::zyrcheck<F>(&year, 1) != 0) return missing();
+    if (interval::detail::zyrcheck<F>(&year, 1) != interval::detail::YearCheck::kUsable) return missing();
     return zholidat<F>(static_cast<uint32_t>(code), year);
 }
 

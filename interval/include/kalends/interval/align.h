@@ -9,6 +9,7 @@
 
 #include "kalends/interval/count.h"
 #include "kalends/interval/policies.h"
+#include "kalends/interval/units.h"
 
 namespace kalends::interval {
 
@@ -32,7 +33,7 @@ double clamp_before(const typename F::Descriptor& d, const typename F::Descripto
                     double L) {
     if (is_missing(L)) return missing();
     if (static_cast<uint8_t>(h.code) < kIntDay) return L - 1;
-    const char units = d.units == 's' ? 's' : 'd';
+    const Units units = units_of(d) == Units::kSeconds ? Units::kSeconds : Units::kDays;
     typename F::Descriptor unit = plain_descriptor<F>(kIntDay, units);
     if (h.code == kIntWeekday) {
         unit.code = kIntWeekday;
@@ -41,7 +42,7 @@ double clamp_before(const typename F::Descriptor& d, const typename F::Descripto
     }
     const double before = step<F>(unit, L, -1);
     if (is_missing(before)) return missing();
-    return units == 's' ? before + F::time_of_day(start) : before;
+    return units == Units::kSeconds ? before + F::time_of_day(start) : before;
 }
 
 }  // namespace align_detail

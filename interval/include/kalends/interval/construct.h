@@ -9,6 +9,7 @@
 
 #include "kalends/interval/names.h"
 #include "kalends/interval/policies.h"
+#include "kalends/interval/units.h"
 #include "kalends/interval_names.h"
 #include "kalends/interval_types.h"
 
@@ -81,7 +82,7 @@ int32_t zintbase(typename F::Char* out, int32_t* length, const typename F::Descr
     using C = typename F::Char;
     if (out == nullptr || length == nullptr || d == nullptr) return kNameNull;
     NameText<C, kBaseRoom> t;
-    if (d->code > kIntHour && d->units == 's') t.add("DT");
+    if (d->code > kIntHour && units_of(*d) == Units::kSeconds) t.add("DT");
     t.add(base_name(d->code));
     for (int32_t i = 0; i < t.length; ++i) out[i] = t.text[i];
     *length = t.length;
@@ -220,7 +221,7 @@ int32_t zintshft(const typename F::Descriptor* d, typename F::Descriptor* out) {
         return 2;
     };
     if (d == nullptr) return clear();
-    const bool dt = d->units == 's';
+    const bool dt = units_of(*d) == Units::kSeconds;
     std::string_view base;
     switch (d->code) {
         case kIntNone: base = "NONE"; break;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "kalends/interval/policies.h"
+#include "kalends/interval/units.h"
 #include "kalends/interval/step.h"
 
 namespace kalends::interval {
@@ -36,7 +37,7 @@ double count_days(const typename F::Descriptor& d, unsigned code, int64_t da, in
             return static_cast<double>(index(db, m, s) - index(da, m, s));
         case kIntWeek:
         case kIntWeekV: {
-            const int64_t r0 = s - (code == kIntWeek ? 5 : 4);
+            const int64_t r0 = s + (code == kIntWeek ? kSundayResidue : kMondayResidue);
             return static_cast<double>(index(db, 7 * m, r0) - index(da, 7 * m, r0));
         }
         case kIntWeekday: {
@@ -60,7 +61,7 @@ double count_days(const typename F::Descriptor& d, unsigned code, int64_t da, in
         return static_cast<double>(index(xb, 52 * m, s) - index(xa, 52 * m, s));
     }
     MonthBase base{};
-    if (code == 26 || code == 28 || code == 29 || !month_base(code, &base)) {
+    if (is_unassigned_code(code) || !month_base(code, &base)) {
         if constexpr (F::kTrace) F::trace("zintck2: invalid intcode=%i", static_cast<int>(code));
         return missing();
     }
@@ -109,7 +110,7 @@ double count(const typename F::Descriptor& d, double a, double b) {
     }
     if (!(std::fabs(b) <= kValueBound)) return missing();
     // Whole day counts of the date families without floating-point floors.
-    if (code >= kIntDay && code < kIntCustom && d.units == 'd') {
+    if (code >= kIntDay && code < kIntCustom && units_of(d) == Units::kDays) {
         constexpr double kEnd = static_cast<double>(kLastDay + 1);
         if (!(a >= kFirstDay && a < kEnd && b >= kFirstDay && b < kEnd)) return missing();
         return count_days<F>(d, code, floor_to_int(a), floor_to_int(b));
@@ -119,7 +120,7 @@ double count(const typename F::Descriptor& d, double a, double b) {
 
     if (code == kIntNone) return b - a;
     if (code == kIntObs) {
-        if (d.units != 'o') return missing();
+        if (units_of(d) != Units::kObservations) return missing();
         const double m = d.multiplier == 0 ? 1.0 : static_cast<double>(d.multiplier);
         return std::floor(b / m) - std::floor(a / m);
     }
@@ -132,10 +133,10 @@ double count(const typename F::Descriptor& d, double a, double b) {
     const int64_t s = d.shift;
 
     if (code < kIntDay) {
-        if (d.units == 'd') {
+        if (units_of(d) == Units::kDays) {
             a *= kSecondsPerDay;
             b *= kSecondsPerDay;
-        } else if (d.units != 's') {
+        } else if (units_of(d) != Units::kSeconds) {
             return missing();
         }
         const double unit = time_unit_seconds(code);
@@ -150,7 +151,7 @@ double count(const typename F::Descriptor& d, double a, double b) {
     }
 
     // Datetimes of the date families.
-    if (d.units != 's') return missing();
+    if (units_of(d) != Units::kSeconds) return missing();
     a = std::floor(a / kSecondsPerDay);
     b = std::floor(b / kSecondsPerDay);
     if (a < kFirstDay || a > kLastDay || b < kFirstDay || b > kLastDay) return missing();

@@ -10,6 +10,7 @@
 
 #include "kalends/interval/guess.h"
 #include "kalends/interval/policies.h"
+#include "kalends/interval/units.h"
 
 namespace kalends::interval::fit_detail {
 
@@ -142,9 +143,9 @@ int32_t fit(const typename F::Char* units, typename F::Descriptor* d, Info* info
     const int32_t u = units == nullptr ? 0 : static_cast<int32_t>(units[0]);
     bool ok = false;
     switch (u) {
-        case 'd': ok = fit_detail::dates<F>(a, b, d); break;
-        case 's': ok = fit_detail::datetimes<F>(a, b, d); break;
-        case 'o': ok = fit_detail::candidate<F>("OBS", "OBS", false, a, b, d); break;
+        case units_letter(Units::kDays): ok = fit_detail::dates<F>(a, b, d); break;
+        case units_letter(Units::kSeconds): ok = fit_detail::datetimes<F>(a, b, d); break;
+        case units_letter(Units::kObservations): ok = fit_detail::candidate<F>("OBS", "OBS", false, a, b, d); break;
         default: break;
     }
     if (!ok || d->code == kIntNone) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "kalends/interval/policies.h"
+#include "kalends/interval/units.h"
 #include "kalends/interval_names.h"
 #include "kalends/interval_types.h"
 #include "kalends/shell.h"
@@ -65,10 +66,10 @@ int32_t zfmttype(const typename F::Char* name, int32_t length) {
 template <IntervalFlavour F>
 int32_t zfmtunits(const typename F::Char* name, int32_t length) {
     switch (zfmttype<F>(name, length)) {
-        case 4: return 'o';
-        case 8: return 'd';
+        case 4: return units_letter(Units::kObservations);
+        case 8: return units_letter(Units::kDays);
         case 9:
-        case 10: return 's';
+        case 10: return units_letter(Units::kSeconds);
         default: return 0;
     }
 }
@@ -94,11 +95,11 @@ int32_t zintfmt(const typename F::Descriptor* d, typename F::Char* name, int16_t
         put("D", 9, 7);
         return 1;
     }
-    if ((d->units == 'o' || d->units == 'u') && !(F::kCustomFormatFirst && d->code == kIntCustom)) {
+    if ((units_of(*d) == Units::kObservations || units_of(*d) == Units::kUndefined) && !(F::kCustomFormatFirst && d->code == kIntCustom)) {
         put("F", 6, 4);
         return 0;
     }
-    const bool dates = d->units == 'd';
+    const bool dates = units_of(*d) == Units::kDays;
     const bool shifted = d->shift != 0;
     switch (d->code) {
         case kIntSecond: put("DATETIME", 16, 16); break;
@@ -171,7 +172,7 @@ bool name_starts_with_d(const D& d) {
 template <IntervalFlavour F>
 int32_t zintfmm(const typename F::Descriptor* d, typename F::Char* name, int16_t* name_length,
                 int16_t* long_width, int16_t* short_width, double x) {
-    if (d != nullptr && is_time_code(d->code) && d->units != 'o' && d->units != 'u' && !is_missing(x) &&
+    if (d != nullptr && is_time_code(d->code) && units_of(*d) != Units::kObservations && units_of(*d) != Units::kUndefined && !is_missing(x) &&
         x >= 0 && x <= double(d->multiplier) * 86400.0 + double(d->shift)) {
         const int32_t lw = d->shift != 0 ? 13 : 10;
         put_format<typename F::Char>(name, name_length, long_width, short_width, "TIME", lw, 8);
@@ -184,7 +185,7 @@ int32_t zintfmm(const typename F::Descriptor* d, typename F::Char* name, int16_t
 template <IntervalFlavour F>
 int32_t zintfmp(const typename F::Descriptor* d, typename F::Char* name, int16_t* name_length,
                 int16_t* long_width, int16_t* short_width, double a, double b) {
-    if (d == nullptr || !is_time_code(d->code) || d->units == 'o' || d->units == 'u' ||
+    if (d == nullptr || !is_time_code(d->code) || units_of(*d) == Units::kObservations || units_of(*d) == Units::kUndefined ||
         name_starts_with_d(*d) || is_missing(a) || is_missing(b) || !(a >= 0) ||
         !(a <= 2.0 * (double(d->multiplier) * 86400.0 + double(d->shift))))
         return zintfmt<F>(d, name, name_length, long_width, short_width);
@@ -218,7 +219,7 @@ template <IntervalFlavour F>
 int32_t zintfmd(const typename F::Descriptor* d, typename F::Char* name, int16_t* name_length,
                 int16_t* long_width, int16_t* short_width) {
     using C = typename F::Char;
-    if (d == nullptr || !is_time_code(d->code) || d->units == 'o' || d->units == 'u' ||
+    if (d == nullptr || !is_time_code(d->code) || units_of(*d) == Units::kObservations || units_of(*d) == Units::kUndefined ||
         name_starts_with_d(*d))
         return zintfmt<F>(d, name, name_length, long_width, short_width);
     const int32_t m = d->multiplier;

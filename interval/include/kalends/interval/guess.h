@@ -14,6 +14,7 @@
 #include "kalends/interval/formats.h"
 #include "kalends/interval/names.h"
 #include "kalends/interval/policies.h"
+#include "kalends/interval/units.h"
 #include "kalends/interval/season_step.h"
 #include "kalends/interval_fit.h"
 
@@ -47,7 +48,7 @@ inline bool as_int32(double x, int64_t* out) {
 template <class D>
 void fail(D* d) {
     std::memset(static_cast<void*>(d), 0, sizeof(*d));
-    d->units = 'u';
+    set_units(d, Units::kUndefined);
     d->code = kIntNone;
     d->multiplier = 1;
 }

@@ -8,6 +8,7 @@
 
 #include "kalends/interval/formats.h"
 #include "kalends/interval/policies.h"
+#include "kalends/interval/units.h"
 #include "kalends/interval_names.h"
 #include "kalends/interval_types.h"
 
@@ -194,7 +195,7 @@ int32_t zintstr(const typename F::Char* name, int32_t length, typename F::Descri
             if (r == Number::kNone) m = 1;
             else if (r != Number::kValue) return kNameBadMultiplier;
             if (point >= 0 && point + 1 < length) return kNameBadShift;
-            out->units = 'o';
+            set_units(out, Units::kObservations);
             out->code = kIntObs;
             out->multiplier = static_cast<int32_t>(m);
             return kNameOk;
@@ -205,10 +206,10 @@ int32_t zintstr(const typename F::Char* name, int32_t length, typename F::Descri
         bool prefix_ok = true;
         if (base[0] == C('D')) {
             if (e < 2) prefix_ok = false;
-            else if (base[1] == C('T')) { out->units = 's'; b = base + 2; bl = e - 2; }
+            else if (base[1] == C('T')) { set_units(out, Units::kSeconds); b = base + 2; bl = e - 2; }
         } else if (base[0] == C('T')) {
             if (e < 2) prefix_ok = false;
-            else if (base[1] != C('E')) { out->units = 's'; b = base + 1; bl = e - 1; }
+            else if (base[1] != C('E')) { set_units(out, Units::kSeconds); b = base + 1; bl = e - 1; }
         }
         if (prefix_ok && bl >= 2) code = getname<F>(b, bl);
         if (code < 0) to_custom = true;
@@ -293,11 +294,11 @@ int32_t zintstr(const typename F::Char* name, int32_t length, typename F::Descri
         if (F::custom_prove(*out) < 0) return kNameCustomUnusable;
         return kNameOk;
     }
-    if (out->units != 's') {
-        if (code == kIntNone) out->units = 'u';
-        else if (code == kIntObs) out->units = 'o';
-        else if (code < kIntDay) out->units = 's';
-        else out->units = 'd';
+    if (units_of(*out) != Units::kSeconds) {
+        if (code == kIntNone) set_units(out, Units::kUndefined);
+        else if (code == kIntObs) set_units(out, Units::kObservations);
+        else if (code < kIntDay) set_units(out, Units::kSeconds);
+        else set_units(out, Units::kDays);
     }
     return kNameOk;
 }

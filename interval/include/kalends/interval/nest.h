@@ -65,7 +65,7 @@ constexpr int64_t residue_of(unsigned c, int64_t s) {
 }
 
 // Days after a Sunday of the boundaries of WEEK (m weeks, shift s).
-constexpr int64_t week_residue(int64_t m, int64_t s) { return floor_mod(s - 5, 7 * m); }
+constexpr int64_t week_residue(int64_t m, int64_t s) { return floor_mod(s + kSundayResidue, 7 * m); }
 
 // A time interval B (mB units, shift sB) against an interval holding whole
 // days: 1 when B's boundaries include every midnight, .S when B's length
@@ -174,7 +174,7 @@ double compday(int64_t mA, int64_t sA, const typename F::Descriptor& B) {
         case kIntObs: return families();
         case kIntDay: return compare(mA, sA, mB, sB);
         case kIntWeek: return compare(mA, sA, 7 * mB, week_residue(mB, sB));
-        case kIntWeekV: return compare(mA, sA, 7 * mB, floor_mod(sB - 4, 7 * mB));
+        case kIntWeekV: return compare(mA, sA, 7 * mB, floor_mod(sB + kMondayResidue, 7 * mB));
         case kIntWeekday: return negate(comp_weekday_day<F>(WorkweekOf<F>(B), mA, sA));
         case kIntCustom: return missing();
         default: return forgot_b<F>(code);
@@ -199,7 +199,7 @@ double compweek(int64_t mA, int64_t sA, const typename F::Descriptor& B) {
         case kIntDay: return compare(7 * mA, r, mB, sB);
         case kIntWeekday: return negate(comp_weekday_week<F>(WorkweekOf<F>(B), mA, sA));
         case kIntWeek: return compare(7 * mA, sA, 7 * mB, sB);
-        case kIntWeekV: return compare(7 * mA, sA, 7 * mB, floor_mod(sB + 1, 7 * mB));
+        case kIntWeekV: return compare(7 * mA, sA, 7 * mB, floor_mod(sB + kMondayAfterSunday, 7 * mB));
         case kIntCustom: return missing();
         default: return forgot_b<F>(code);
     }
@@ -287,7 +287,7 @@ double compisowk(const typename F::Descriptor& A, const typename F::Descriptor& 
     switch (code) {
         case kIntObs: return families();
         case kIntDay:
-            if (!yearv) return compare(7 * mA, floor_mod(sA - 4, 7 * mA), mB, sB);
+            if (!yearv) return compare(7 * mA, floor_mod(sA + kMondayResidue, 7 * mA), mB, sB);
             return days_in_monday_weeks(mB, sB);
         case kIntWeekday: {
             const WorkweekOf<F> W(B);

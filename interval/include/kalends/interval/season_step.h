@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "kalends/interval/policies.h"
+#include "kalends/interval/units.h"
 #include "kalends/interval/seasons.h"
 
 namespace kalends::interval::seasons {
@@ -86,7 +87,7 @@ double nx_seas(Ext<F>* record, const Ext<F>* other, double start, double n) {
             int64_t Y = year;
             double f = 0;
             if (c <= 52) {
-                f = intck<F>(plain_descriptor<F>(kIntWeek, 'd'), s, start);
+                f = intck<F>(plain_descriptor<F>(kIntWeek, Units::kDays), s, start);
                 if (is_missing(f)) return missing();
                 if (f >= 52) ++Y;
             }

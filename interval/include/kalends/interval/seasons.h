@@ -14,9 +14,18 @@
 #include "kalends/interval/construct.h"
 #include "kalends/interval/names.h"
 #include "kalends/interval/policies.h"
+#include "kalends/interval/units.h"
 #include "kalends/interval_seasons.h"
 
 namespace kalends::interval::seasons {
+
+// Results of the seasonality routines (kSeason* at the C boundary).
+enum class SeasonResult : int32_t {
+    kOk = kSeasonOk,
+    kNoCycle = kSeasonNoCycle,  // no cycle, or its bounds are no interval bounds
+    kRefused = kSeasonRefused,  // a null argument, interval NONE, or a request that cannot be met
+};
+constexpr int32_t to_c(SeasonResult r) { return static_cast<int32_t>(r); }
 
 using detail::kMaxNameLength;
 using detail::kNameBuffer;
@@ -81,7 +90,7 @@ int32_t compose(const Desc<F>& like, uint8_t code, int64_t multiplier, int64_t s
             zero(out);
             return r;
         }
-        if (code > kIntHour && like.units == 's') t.add("DT");
+        if (code > kIntHour && units_of(like) == Units::kSeconds) t.add("DT");
         t.add(detail::base_name(code));
         if (code == kIntWeekday && !(detail::default_weekend(like) && like.working_days == 5)) {
             for (int i = 0; i < 7; ++i)
@@ -162,7 +171,7 @@ constexpr bool default_cycle(unsigned code, int64_t b, int32_t working_days, std
 // Custom interval: the season is the interval itself, multiplied by the
 // largest SEASON value when there is one above 1.
 template <SeasonalFlavour F>
-int32_t custom_cycle(const Desc<F>& iv, Desc<F>* season, int32_t* count, bool rebuild_single) {
+SeasonResult custom_cycle(const Desc<F>& iv, Desc<F>* season, int32_t* count, bool rebuild_single) {
     using C = typename F::Char;
     C name[kNameBuffer] = {};
     const int32_t n = iv.name_length < 0 ? 0 : (iv.name_length > kMaxNameLength ? kMaxNameLength : iv.name_length);
@@ -180,13 +189,13 @@ int32_t custom_cycle(const Desc<F>& iv, Desc<F>* season, int32_t* count, bool re
         Desc<F> rebuilt;
         if (rebuild_single && m >= 2 && compose<F>(iv, kIntCustom, m, 0, &rebuilt) == 0) *season = rebuilt;
     }
-    return 0;
+    return SeasonResult::kOk;
 }
 
 // Counts the intervals of iv in the cycle of season that holds date; 0, or 1
 // (season cleared) when the cycle bounds are no interval bounds.
 template <SeasonalFlavour F>
-int32_t count_cycle(const Desc<F>& iv, Desc<F>* season, int32_t* count, double date) {
+SeasonResult count_cycle(const Desc<F>& iv, Desc<F>* season, int32_t* count, double date) {
     double l = intnx<F>(*season, date, 0);
     if (is_missing(l)) l = 0;
     const double r = intnx<F>(*season, l, 1);
@@ -194,81 +203,81 @@ int32_t count_cycle(const Desc<F>& iv, Desc<F>* season, int32_t* count, double d
     const double u = intnx<F>(iv, r, 0);
     if (is_missing(r) || is_missing(t) || is_missing(u) || t != l || u != r) {
         zero(season);
-        return 1;
+        return SeasonResult::kNoCycle;
     }
     const double c = intck<F>(iv, l, r);
     const int32_t k = is_missing(c) ? 0 : trunc32(c);
     if (k <= 0) {
         zero(season);
         *count = 0;
-        return 1;
+        return SeasonResult::kNoCycle;
     }
     *count = k;
-    return 0;
+    return SeasonResult::kOk;
 }
 
 // The default cycle of iv. extended: zintsea2's answers (OBS, 52/53 request,
 // custom rebuild); request: the count on entry.
 template <SeasonalFlavour F>
-int32_t default_season(const Desc<F>& iv, Desc<F>* season, int32_t* count, double date, bool extended,
+SeasonResult default_season(const Desc<F>& iv, Desc<F>* season, int32_t* count, double date, bool extended,
                        int32_t request) {
     const unsigned code = static_cast<uint8_t>(iv.code);
     const int64_t b = base_multiplier(iv);
     if (code == kIntCustom) return custom_cycle<F>(iv, season, count, extended);
     if (code == kIntObs) {
-        if (!extended) return 1;
+        if (!extended) return SeasonResult::kNoCycle;
         if (parse_plain<F>("OBS", false, b, season) != 0) {
             zero(season);
-            return 1;
+            return SeasonResult::kNoCycle;
         }
         *count = 1;
-        return 0;
+        return SeasonResult::kOk;
     }
     std::string_view name;
     int32_t listed = 0;
-    if (!default_cycle(code, b, iv.working_days, &name, &listed)) return 1;
+    if (!default_cycle(code, b, iv.working_days, &name, &listed)) return SeasonResult::kNoCycle;
     if (extended && b == 1) {
         if (code == kIntWeek) listed = request == 53 ? 53 : 52;
         if (code == kIntWeekV) listed = request == 52 ? 52 : 53;
     }
-    if (parse_plain<F>(name, iv.units == 's', 1, season) != 0) {
+    if (parse_plain<F>(name, units_of(iv) == Units::kSeconds, 1, season) != 0) {
         zero(season);
-        return 1;
+        return SeasonResult::kNoCycle;
     }
     if (listed != 0) {
         *count = listed;
-        return 0;
+        return SeasonResult::kOk;
     }
     return count_cycle<F>(iv, season, count, date);
 }
 
 template <SeasonalFlavour F>
-int32_t zintsea(const Desc<F>* interval, Desc<F>* season, int32_t* count, double date) {
+SeasonResult zintsea(const Desc<F>* interval, Desc<F>* season, int32_t* count, double date) {
     if (season == nullptr) {
         if (count != nullptr) *count = 0;
-        return 2;
+        return SeasonResult::kRefused;
     }
     zero(season);
-    if (count == nullptr) return 2;
+    if (count == nullptr) return SeasonResult::kRefused;
     *count = 0;
-    if (interval == nullptr || interval->code == kIntNone) return 2;
+    if (interval == nullptr || interval->code == kIntNone) return SeasonResult::kRefused;
     return default_season<F>(*interval, season, count, date, false, 0);
 }
 
 template <SeasonalFlavour F>
-int32_t zintsea2(const Ext<F>* record, Ext<F>* season, int32_t* count, double date) {
+SeasonResult zintsea2(const Ext<F>* record, Ext<F>* season, int32_t* count, double date) {
     if (count == nullptr) {
         if (season != nullptr) zero(season);
-        return 2;
+        return SeasonResult::kRefused;
     }
     const int32_t request = *count;
     if (season == nullptr) {
         *count = 0;
-        return 2;
+        return SeasonResult::kRefused;
     }
     zero(season);
     *count = 0;
-    if (record == nullptr || record->interval.code == kIntNone) return 2;
+    if (record == nullptr || record->interval.code == kIntNone) return SeasonResult::kRefused;
     return default_season<F>(record->interval, &season->interval, count, date, true, request);
 }
 
@@ -282,8 +291,8 @@ double ck_seas(Ext<F>* record, const Ext<F>* other, double a, double b);
 // ---- Number of seasons at a date ----
 
 template <SeasonalFlavour F>
-int32_t zintsea_calc_nseasons(Ext<F>* record, Ext<F>* season, int32_t* count, double date) {
-    if (record == nullptr || season == nullptr || count == nullptr) return 2;
+SeasonResult zintsea_calc_nseasons(Ext<F>* record, Ext<F>* season, int32_t* count, double date) {
+    if (record == nullptr || season == nullptr || count == nullptr) return SeasonResult::kRefused;
     const Desc<F>& I = record->interval;
     const Desc<F>& S = season->interval;
     const unsigned ic = static_cast<uint8_t>(I.code), sc = static_cast<uint8_t>(S.code);
@@ -310,14 +319,14 @@ int32_t zintsea_calc_nseasons(Ext<F>* record, Ext<F>* season, int32_t* count, do
     }
     if (is_missing(start) || is_missing(next) || is_missing(f0) || is_missing(f1) || f0 != start ||
         f1 != next)
-        return 1;
+        return SeasonResult::kNoCycle;
     int64_t k = 0;
     if (week_year) {
         const int32_t mode = record->nseasons == 53 ? 53 : 1;
         double y1 = 0, w1 = 0, y2 = 0, w2 = 0;
         if (week_year_split<F>(mode, &y1, &w1, nullptr, start) != 0 ||
             week_year_split<F>(mode, &y2, &w2, nullptr, next) != 0)
-            return 1;
+            return SeasonResult::kNoCycle;
         k = trunc64((y2 - y1) * 52 + w2 - w1);
         if (I.multiplier > 1) k /= I.multiplier;
     } else {
@@ -326,23 +335,23 @@ int32_t zintsea_calc_nseasons(Ext<F>* record, Ext<F>* season, int32_t* count, do
     }
     if (k <= 0 || k > std::numeric_limits<int32_t>::max()) {
         *count = 0;
-        return 1;
+        return SeasonResult::kNoCycle;
     }
     *count = static_cast<int32_t>(k);
-    return 0;
+    return SeasonResult::kOk;
 }
 
 // ---- Interval multiplication ----
 
 template <SeasonalFlavour F>
-int32_t zintmult(const Ext<F>* source, int32_t k, Ext<F>* target, int32_t flags);
+SeasonResult zintmult(const Ext<F>* source, int32_t k, Ext<F>* target, int32_t flags);
 
 // ---- Setting a record's season ----
 
 template <SeasonalFlavour F>
-int32_t zintsea_set(Ext<F>* record, const Ext<F>* name_record, const int32_t* requested, double date) {
+SeasonResult zintsea_set(Ext<F>* record, const Ext<F>* name_record, const int32_t* requested, double date) {
     using C = typename F::Char;
-    if (record == nullptr) return 2;
+    if (record == nullptr) return SeasonResult::kRefused;
     int32_t n = (requested != nullptr && *requested > 0) ? *requested : 0;
     // The name is copied first: the name record may be the season record itself.
     C name[kNameBuffer] = {};
@@ -370,7 +379,7 @@ int32_t zintsea_set(Ext<F>* record, const Ext<F>* name_record, const int32_t* re
     if (record->interval.code == kIntNone) {
         zero(season);
         parse_plain<F>("NONE", false, 1, &season->interval);
-        return 0;
+        return SeasonResult::kOk;
     }
     if (n == 0 && name_length == 0) return zintsea2<F>(record, season, &record->nseasons, date);
 
@@ -378,22 +387,22 @@ int32_t zintsea_set(Ext<F>* record, const Ext<F>* name_record, const int32_t* re
         zero(season);
         if (detail::zintstr<F>(name, name_length, &season->interval) != 0) {
             zero(season);
-            return 2;  // a season name that is no interval contradicts any cycle
+            return SeasonResult::kRefused;  // a season name that is no interval contradicts any cycle
         }
         if (season->interval.code == kIntObs) {
             const int32_t m = season->interval.multiplier < 1 ? 1 : season->interval.multiplier;
             if (n == 0) n = m;
-            else if (n != m) return 2;
+            else if (n != m) return SeasonResult::kRefused;
         } else {
-            const int32_t status = zintsea_calc_nseasons<F>(record, season, &record->nseasons, date);
-            if (status != 0) return status;
-            if (n > 0 && n != record->nseasons) return 2;
+            const SeasonResult status = zintsea_calc_nseasons<F>(record, season, &record->nseasons, date);
+            if (status != SeasonResult::kOk) return status;
+            if (n > 0 && n != record->nseasons) return SeasonResult::kRefused;
             upper_name<F>(season->interval.name, season->interval.name_length);
-            return 0;
+            return SeasonResult::kOk;
         }
     }
     if (n > 1) {
-        if (zintmult<F>(record, n, season, kMultRecompute | kMultPrefer) != 0) return 2;
+        if (zintmult<F>(record, n, season, kMultRecompute | kMultPrefer) != SeasonResult::kOk) return SeasonResult::kRefused;
         record->nseasons = n;
     } else {
         Ext<F>* keep = season->season;
@@ -407,28 +416,116 @@ int32_t zintsea_set(Ext<F>* record, const Ext<F>* name_record, const int32_t* re
         record->nseasons = 1;
     }
     upper_name<F>(season->interval.name, season->interval.name_length);
-    return 0;
+    return SeasonResult::kOk;
 }
 
-template <SeasonalFlavour F>
-int32_t zintmult(const Ext<F>* source, int32_t k, Ext<F>* target, int32_t flags) {
-    if (source == nullptr || target == nullptr) return 2;
-    const int32_t mode = flags & 3;
-    const bool prefer = (flags & kMultPrefer) != 0;
-    const bool fold = (flags & kMultNoFold) == 0;
-    const bool refit = (flags & kMultNoRefit) == 0;
+namespace mult_detail {
 
+// A weekly multiple of 52 or 53 weeks becomes years: WEEK into YEAR (52
+// first), WEEKV into YEARV (53 first).
+template <SeasonalFlavour F>
+void fold_weeks_into_years(Desc<F>* t) {
+    const unsigned code = static_cast<uint8_t>(t->code);
+    if (code != kIntWeek && code != kIntWeekV) return;
+    const uint8_t year = code == kIntWeek ? kIntYear : kIntYearV;
+    const int32_t first = code == kIntWeek ? 52 : 53;
+    const int32_t second = code == kIntWeek ? 53 : 52;
+    Desc<F> built;
+    if (t->multiplier % first == 0 && compose<F>(*t, year, t->multiplier / first, 0, &built) == 0) *t = built;
+    else if (t->multiplier % second == 0 && compose<F>(*t, year, t->multiplier / second, 0, &built) == 0) *t = built;
+}
+
+// The multiple simplified; failing that, replaced by the interval fitted to
+// its first cycle when that nests with it (prefer: WEEK for unshifted DAY and
+// WEEKDAY sources, and any longer fitted interval for DAY).
+template <SeasonalFlavour F>
+void refit_multiple(Ext<F>* target, const Ext<F>* source, bool prefer) {
+    Desc<F>& t = target->interval;
+    Ext<F> probe = *target;
+    if (detail::zintrsimp<F>(&probe.interval) == 0) {
+        t = probe.interval;
+        return;
+    }
+    Ext<F> frame = *target;
+    frame.season = nullptr;
+    const double s0 = nx_seas<F>(&frame, source, 0, 0);
+    const double s1 = nx_seas<F>(&frame, source, s0, 1);
+    Desc<F> fitted;
+    zero(&fitted);
+    int16_t width = 0, name_length = 0;
+    typename F::Char fname[9] = {};
+    if (is_missing(s0) || is_missing(s1) || F::fit(t.units, s0, s1, &fitted, &width, fname, &name_length) != 0)
+        return;
+    const double z = F::nest(t, fitted);
+    const unsigned sc = static_cast<uint8_t>(source->interval.code);
+    bool take = false;
+    if (z == 0) {
+        take = true;
+        if (prefer && (sc == kIntDay || sc == kIntWeekday) && source->interval.shift == 0 &&
+            fitted.code == kIntWeek) {
+            Desc<F> plain;
+            if (compose<F>(fitted, kIntWeek, base_multiplier(fitted), 0, &plain) == 0) fitted = plain;
+        }
+    } else if (prefer && sc == kIntDay && static_cast<uint8_t>(fitted.code) > kIntWeek) {
+        take = true;
+    }
+    if (!take) return;
+    t = fitted;
+    target->refit_width = width;
+    target->refit_name_length = name_length;
+    for (int i = 0; i < 9; ++i) target->refit_name[i] = i < name_length ? fname[i] : 0;
+}
+
+// The season of the multiple: recomputed (mode 1), or carried from the source
+// with its multiplier scaled by k (mode 2) or its number of seasons divided
+// by k (modes 0 and 3).
+template <SeasonalFlavour F>
+void carry_season(Ext<F>* target, const Ext<F>* source, int32_t k, int32_t mode) {
+    if (mode == 1) {
+        zintsea2<F>(target, target->season, &target->nseasons, 0);
+        return;
+    }
+    int32_t c = source->nseasons;
+    Ext<F>* inner = target->season->season;
+    if (source->season != nullptr && source->season != target->season) {
+        *target->season = *source->season;
+        target->season->custom_table = nullptr;
+    } else if (source->season == nullptr) {
+        int32_t computed = c;
+        zintsea2<F>(source, target->season, &computed, 0);
+        if (c == 0) c = computed;
+    }
+    target->season->season = inner;
+    if (mode == 2) {
+        target->nseasons = c;
+        Desc<F>& s = target->season->interval;
+        const int64_t scaled = base_multiplier(s) * static_cast<int64_t>(k);
+        Desc<F> built;
+        if (s.code != kIntNone && compose<F>(s, static_cast<uint8_t>(s.code), scaled, s.shift, &built) == 0)
+            s = built;
+    } else {
+        target->nseasons = c / k;
+    }
+}
+
+}  // namespace mult_detail
+
+// The multiple: built from the source's name, weekly multiples folded into
+// years, simplified or refitted; then its season.
+template <SeasonalFlavour F>
+SeasonResult zintmult(const Ext<F>* source, int32_t k, Ext<F>* target, int32_t flags) {
+    if (source == nullptr || target == nullptr) return SeasonResult::kRefused;
     Ext<F>* own_season = target->season;
-    auto fail = [&] {
-        zero(target);
-        target->season = own_season;
-        return 2;
-    };
     if (source == target || (own_season != nullptr && own_season == source)) {
         // Work from a copy when the records overlap.
         const Ext<F> copy = *source;
         return zintmult<F>(&copy, k, target, flags);
     }
+    auto fail = [&] {
+        zero(target);
+        target->season = own_season;
+        return SeasonResult::kRefused;
+    };
     const int64_t sm = source->interval.multiplier < 1 ? 1 : source->interval.multiplier;
     const int64_t m = sm * static_cast<int64_t>(k);
     if (k < 1 || m > std::numeric_limits<int32_t>::max()) return fail();
@@ -437,94 +534,17 @@ int32_t zintmult(const Ext<F>* source, int32_t k, Ext<F>* target, int32_t flags)
     target->season = own_season;
     target->custom_table = nullptr;  // the source's owner holds (and releases) the reference
     target->nseasons = 0;
-    {
-        Desc<F> built;
-        if (compose<F>(source->interval, static_cast<uint8_t>(source->interval.code), m, 0, &built) != 0)
-            return fail();
-        target->interval = built;
-    }
+    Desc<F> built;
+    if (compose<F>(source->interval, static_cast<uint8_t>(source->interval.code), m, 0, &built) != 0) return fail();
+    target->interval = built;
 
     if (target->interval.multiplier > 1) {
-        Desc<F>& t = target->interval;
-        const unsigned code = static_cast<uint8_t>(t.code);
-        if (fold && code == kIntWeek) {
-            Desc<F> built;
-            if (t.multiplier % 52 == 0 && compose<F>(t, kIntYear, t.multiplier / 52, 0, &built) == 0) t = built;
-            else if (t.multiplier % 53 == 0 && compose<F>(t, kIntYear, t.multiplier / 53, 0, &built) == 0) t = built;
-        } else if (fold && code == kIntWeekV) {
-            Desc<F> built;
-            if (t.multiplier % 53 == 0 && compose<F>(t, kIntYearV, t.multiplier / 53, 0, &built) == 0) t = built;
-            else if (t.multiplier % 52 == 0 && compose<F>(t, kIntYearV, t.multiplier / 52, 0, &built) == 0) t = built;
-        }
-        if (refit && static_cast<uint8_t>(t.code) != kIntWeekV) {
-            Ext<F> probe = *target;
-            if (detail::zintrsimp<F>(&probe.interval) == 0) {
-                t = probe.interval;
-            } else {
-                Ext<F> frame = *target;
-                frame.season = nullptr;
-                const double s0 = nx_seas<F>(&frame, source, 0, 0);
-                const double s1 = nx_seas<F>(&frame, source, s0, 1);
-                Desc<F> fitted;
-                zero(&fitted);
-                int16_t width = 0, name_length = 0;
-                typename F::Char fname[9] = {};
-                if (!is_missing(s0) && !is_missing(s1) &&
-                    F::fit(t.units, s0, s1, &fitted, &width, fname, &name_length) == 0) {
-                    const double z = F::nest(t, fitted);
-                    const unsigned sc = static_cast<uint8_t>(source->interval.code);
-                    bool take = false;
-                    if (z == 0) {
-                        take = true;
-                        if (prefer && (sc == kIntDay || sc == kIntWeekday) && source->interval.shift == 0 &&
-                            fitted.code == kIntWeek) {
-                            Desc<F> plain;
-                            if (compose<F>(fitted, kIntWeek, base_multiplier(fitted), 0, &plain) == 0)
-                                fitted = plain;
-                        }
-                    } else if (prefer && sc == kIntDay && static_cast<uint8_t>(fitted.code) > kIntWeek) {
-                        take = true;
-                    }
-                    if (take) {
-                        t = fitted;
-                        target->refit_width = width;
-                        target->refit_name_length = name_length;
-                        for (int i = 0; i < 9; ++i) target->refit_name[i] = i < name_length ? fname[i] : 0;
-                    }
-                }
-            }
-        }
+        if ((flags & kMultNoFold) == 0) mult_detail::fold_weeks_into_years<F>(&target->interval);
+        if ((flags & kMultNoRefit) == 0 && static_cast<uint8_t>(target->interval.code) != kIntWeekV)
+            mult_detail::refit_multiple<F>(target, source, (flags & kMultPrefer) != 0);
     }
-
-    if (target->season != nullptr) {
-        if (mode == 1) {
-            zintsea2<F>(target, target->season, &target->nseasons, 0);
-        } else {
-            int32_t c = source->nseasons;
-            Ext<F>* inner = target->season->season;
-            if (source->season != nullptr && source->season != target->season) {
-                *target->season = *source->season;
-                target->season->custom_table = nullptr;
-            } else if (source->season == nullptr) {
-                int32_t computed = c;
-                zintsea2<F>(source, target->season, &computed, 0);
-                if (c == 0) c = computed;
-            }
-            target->season->season = inner;
-            if (mode == 2) {
-                target->nseasons = c;
-                Desc<F>& s = target->season->interval;
-                const int64_t scaled = base_multiplier(s) * static_cast<int64_t>(k);
-                Desc<F> built;
-                if (s.code != kIntNone &&
-                    compose<F>(s, static_cast<uint8_t>(s.code), scaled, s.shift, &built) == 0)
-                    s = built;
-            } else {
-                target->nseasons = c / k;
-            }
-        }
-    }
-    return 0;
+    if (target->season != nullptr) mult_detail::carry_season<F>(target, source, k, flags & 3);
+    return SeasonResult::kOk;
 }
 
 }  // namespace kalends::interval::seasons

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "kalends/interval/policies.h"
+#include "kalends/interval/units.h"
 #include "kalends/interval/week_dates.h"
 
 namespace kalends::interval {
@@ -45,7 +46,7 @@ struct WeekPattern {
     int64_t ordinal(int64_t day) const {
         const int64_t q = floor_div(day, 7);
         int64_t k = working * q;
-        for (int64_t j = 1; j <= day - 7 * q; ++j) k += weekend[(j + 5) % 7] ? 0 : 1;
+        for (int64_t j = 1; j <= day - 7 * q; ++j) k += weekend[(j + kEpochWeekday) % 7] ? 0 : 1;
         return k;
     }
 
@@ -250,7 +251,7 @@ double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, in
         case kIntWeek:
         case kIntWeekV: {
             const int64_t P = code == kIntDay ? m : 7 * m;
-            const int64_t r0 = code == kIntDay ? s : (code == kIntWeek ? s - 5 : s - 4);
+            const int64_t r0 = code == kIntDay ? s : (code == kIntWeek ? s + kSundayResidue : s + kMondayResidue);
             if (beyond_guard(steps, P)) return missing();
             if (P == 1) {
                 result = static_cast<double>(day + steps);
@@ -270,7 +271,7 @@ double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, in
             if (!yearv<F>(day, steps, m, s, &result)) return missing();
             break;
         default:
-            if (code == 26 || code == 28 || code == 29) {  // no family
+            if (is_unassigned_code(code)) {
                 if constexpr (F::kTrace) F::trace("zintnx2: bad intcode=%i", static_cast<int>(code));
                 return missing();
             }
@@ -299,7 +300,7 @@ double step(const typename F::Descriptor& d, double start, double n) {
     // floating-point floors; everything else floors them here.
     const double start_fuzzed = start + kStepFuzz;
     const double n_fuzzed = n + kStepFuzz;
-    if (code >= kIntDay && code < kIntCustom && d.units == 'd') {
+    if (code >= kIntDay && code < kIntCustom && units_of(d) == Units::kDays) {
         if (!(start_fuzzed >= kFirstDay && start_fuzzed < static_cast<double>(kLastDay + 1))) return missing();
         return step_days<F>(d, code, fuzzed_floor_to_int(start, start_fuzzed), fuzzed_floor_to_int(n, n_fuzzed));
     }
@@ -308,7 +309,7 @@ double step(const typename F::Descriptor& d, double start, double n) {
 
     if (code == kIntNone) return start + n;
     if (code == kIntObs) {
-        if (d.units != 'o') return missing();
+        if (units_of(d) != Units::kObservations) return missing();
         const double m = d.multiplier == 0 ? 1.0 : static_cast<double>(d.multiplier);
         if (m == 1.0) return start + n;
         return std::floor(start / m) * m + static_cast<double>(d.shift) + m * n;
@@ -322,7 +323,7 @@ double step(const typename F::Descriptor& d, double start, double n) {
     const int64_t s = d.shift;
 
     if (code < kIntDay) {
-        if (d.units != 's') return missing();
+        if (units_of(d) != Units::kSeconds) return missing();
         const double unit = time_unit_seconds(code);
         if (unit == 0) {
             if constexpr (F::kTrace) F::trace("zintnx2: bad intcode=%i", static_cast<int>(code));
@@ -334,7 +335,7 @@ double step(const typename F::Descriptor& d, double start, double n) {
     }
 
     // Datetimes of the date families.
-    if (d.units != 's') return missing();
+    if (units_of(d) != Units::kSeconds) return missing();
     const double day_value = std::floor(start / kSecondsPerDay);
     if (day_value < kFirstDay || day_value > kLastDay) return missing();
     const double result = step_days<F>(d, code, static_cast<int64_t>(day_value),

@@ -13,6 +13,7 @@
 
 #include "kalends/calendar_limits.h"
 #include "kalends/interval/policies.h"
+#include "kalends/interval/units.h"
 #include "kalends/interval_types.h"
 #include "kalends/shell.h"
 
@@ -26,6 +27,9 @@ inline constexpr double kValueBound = 1.3407807929942597e152;
 inline constexpr int64_t kSecondsPerDay = 86400;
 inline constexpr int64_t kIsoIndexOffset = 101921;      // 1960 * 52 + 1
 inline constexpr int64_t kFirstTargetYear = 1581;
+// The ISO week arithmetic's bias: 4 modulo 7 (so that weeks run Monday to
+// Sunday around their Thursday), large enough to keep its remainder positive.
+inline constexpr int64_t kIsoWeekBias = 382;
 inline constexpr int64_t kLastTargetYear = 20001;
 
 // Whole weeks of the retail year before retail month k (entry k-1).
@@ -99,6 +103,9 @@ constexpr const int32_t* retail_table(int32_t pattern) {
     const int row = retail_row(pattern);
     return row < 0 ? nullptr : kRetailWeeks[row];
 }
+
+// Codes between DAY and WEEK that no interval family claims (WEEKDAY is 27).
+constexpr bool is_unassigned_code(unsigned code) { return code == 26 || code == 28 || code == 29; }
 
 // Retail pattern of each interval code, 0 for the ordinary calendar.
 inline constexpr std::array<int16_t, 256> kRetailPatterns = [] {
@@ -181,9 +188,9 @@ double count(const typename F::Descriptor& d, double a, double b);
 
 // A plain descriptor of an interval code (multiplier 1, no shift).
 template <IntervalFlavour F>
-typename F::Descriptor plain_descriptor(uint8_t code, char units) {
+typename F::Descriptor plain_descriptor(uint8_t code, Units units) {
     typename F::Descriptor d{};
-    d.units = units;
+    set_units(&d, units);
     d.code = code;
     d.multiplier = 1;
     return d;
@@ -230,7 +237,7 @@ int32_t iso_week(double date, IsoWeek* out) {
     YearPosition p;
     if (int32_t status = year_position<F>(date, &p)) return status;
     const int64_t d = p.weekday - 1;  // 0 Sunday .. 6 Saturday
-    auto t = [d](int64_t x) { return x - floor_mod(x - d + 382, 7) + 3; };
+    auto t = [d](int64_t x) { return x - floor_mod(x - d + kIsoWeekBias, 7) + 3; };
     int64_t year = p.year;
     int64_t T = t(p.elapsed);
     if (T < 0) {
@@ -316,7 +323,7 @@ double week_year_first_sunday(int64_t year) {
         const int64_t sunday = day - weekday_index(day);
         return sunday <= kLastDay ? static_cast<double>(sunday) : missing();
     }
-    return step<F>(plain_descriptor<F>(kIntWeek, 'd'), jan4, 0);
+    return step<F>(plain_descriptor<F>(kIntWeek, Units::kDays), jan4, 0);
 }
 
 // ziddywds: date of a Sunday-based week-year date (weeks start on Sunday;
@@ -385,7 +392,7 @@ int32_t week_year_split(int32_t mode, double* year_out, double* week_out, double
     double next = 0;
     const double start = week_year_start<F>(&y, &next, date);
     if (!is_missing(start)) {
-        const double k = count<F>(plain_descriptor<F>(kIntWeek, 'd'), start, date);
+        const double k = count<F>(plain_descriptor<F>(kIntWeek, Units::kDays), start, date);
         if (!is_missing(k)) {
             status = 0;
             year = y;

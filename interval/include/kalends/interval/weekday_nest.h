@@ -9,6 +9,7 @@
 
 #include "kalends/interval/count.h"
 #include "kalends/interval/policies.h"
+#include "kalends/interval/units.h"
 
 namespace kalends::interval::nest_detail {
 
@@ -82,7 +83,7 @@ struct Workweek {
         int64_t w = 0;
         const int64_t last = pattern.back_to_working(0, &w);
         const int64_t day = pattern.advance(last, w, s);
-        return floor_mod(day + 5, 7 * weeks());
+        return floor_mod(day - kSundayResidue, 7 * weeks());
     }
 
     // Groups of m working days that begin on the first working day of ISO
@@ -115,7 +116,7 @@ double comp_weekday_day(const WorkweekOf<F>& W, int64_t mD, int64_t sD) {
     if (!W.whole_weeks()) return 1;
     const int64_t P = 7 * W.weeks();
     if (P % mD != 0 && mD % P != 0) return mismatch();
-    return compare(P, W.group_start_shift(), mD, floor_mod(sD + 5, mD));
+    return compare(P, W.group_start_shift(), mD, floor_mod(sD - kSundayResidue, mD));
 }
 
 // A WEEKDAY interval against weeks of mK weeks beginning qK days after a Sunday.
@@ -132,13 +133,13 @@ double comp_weekday_week(const WorkweekOf<F>& W, int64_t mK, int64_t qK) {
     if (x == 1 || x == -1) return W.group_start_shift() == qK ? 0.0 : shifted();
     if (x > 0) return floor_mod(W.group_start_shift(), 7 * mK) == qK ? x : shifted();
     // A week interval holds -x groups: its first day must begin a group.
-    return floor_mod(W.ordinal(qK - 5) - W.s, W.m) == 0 ? x : shifted();
+    return floor_mod(W.ordinal(qK + kSundayResidue) - W.s, W.m) == 0 ? x : shifted();
 }
 
 // A WEEKDAY interval against WEEKV (weeks beginning on Monday for shift 0).
 template <IntervalFlavour F>
 double comp_weekday_weekv(const WorkweekOf<F>& W, int64_t mV, int64_t sV) {
-    return comp_weekday_week<F>(W, mV, floor_mod(sV + 1, 7 * mV));
+    return comp_weekday_week<F>(W, mV, floor_mod(sV + kMondayAfterSunday, 7 * mV));
 }
 
 namespace weekday_detail {
@@ -192,8 +193,8 @@ double partial_weeks(const typename F::Descriptor& A, const typename F::Descript
     const int64_t num = wa.m * wb.c();  // A's length in weeks times cA * cB
     const int64_t den = wb.m * wa.c();
     D a = A, b = B;
-    a.units = 'd';
-    b.units = 'd';
+    set_units(&a, Units::kDays);
+    set_units(&b, Units::kDays);
     const D* longer = &a;
     const D* shorter = &b;
     int64_t n;

@@ -15,7 +15,7 @@ namespace kalends::plugin_args {
 
 // ---- Arguments ----
 
-inline bool is_numeric(const ArgumentSlot* slot) { return (slot->type & 0xFBu) == 1u; }
+inline bool is_numeric(const ArgumentSlot* slot) { return (slot->type & kArgTypeMask) == kArgNumeric; }
 
 // Marks an argument as missing or invalid.
 inline void flag(ArgumentSlot* slot) { slot->flags |= 1u; }
@@ -54,9 +54,9 @@ inline bool read_count(ArgumentSlot* slot, int32_t* n) {
 inline int32_t check_year(ArgumentSlot* slot, double* year) {
     *year = number(slot);
     switch (zyrcheck(year, 1)) {
-        case 0:
+        case kYearUsable:
             return kStatusOk;
-        case 2:
+        case kYearMissing:
             flag(slot);
             return kStatusMissingArg;
         default:
