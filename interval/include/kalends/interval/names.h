@@ -113,178 +113,198 @@ bool match_at(const C* s, int32_t n, int32_t at, const char* pattern) {
     return true;
 }
 
-// Parses an interval name into *out.
-template <IntervalFlavour F>
-int32_t zintstr(const typename F::Char* name, int32_t length, typename F::Descriptor* out) {
-    using C = typename F::Char;
-    if (name == nullptr || out == nullptr) return kNameNull;
-    if (length < 0) {
-        int32_t n = 0;
-        while (n <= kMaxNameLength && name[n] != C(0)) ++n;  // longer than 21 is refused anyway
-        length = n;
-    }
-    if (length < 1 || length > kMaxNameLength) return kNameBadLength;
+namespace parse_detail {
 
-    std::memset(static_cast<void*>(out), 0, sizeof(*out));
-    for (int32_t i = 0; i < length; ++i) out->name[i] = name[i];
-    out->name_length = static_cast<int16_t>(length);
-    out->multiplier = 1;
-
+// A name being taken apart: its upper-case copy, where its base letters end,
+// and the W and point of its tail.
+template <class C>
+struct NameParts {
     C up[kNameBuffer] = {};
-    F::upper_copy(name, up, length);
+    int32_t length = 0;
+    int32_t base_end = 0;  // the base letters (with any retail digits) are up[0 .. base_end)
+    int32_t tail = 0;      // weekend digits, multiplier and shift run from here to the end
+    int32_t point = -1;    // the point before the shift
+    int32_t w = -1;        // the W after weekend digits
+    bool other = false;    // the tail holds other characters: only a custom name can match
+};
 
-    // Retail base: R followed by 445, 454 or 544 and YR, QTR or MON.
-    int32_t retail = -1;
-    {
-        int32_t p = find3(up, length, "445");
-        if (p < 0) p = find3(up, length, "454");
-        if (p < 0) p = find3(up, length, "544");
-        if (p > 0 && up[p - 1] == C('R') &&
-            (match_at(up, length, p + 3, "YR") || match_at(up, length, p + 3, "QTR") ||
-             match_at(up, length, p + 3, "MON")))
-            retail = p;
-    }
+// Where the digits of a retail base (R followed by 445, 454 or 544 and YR,
+// QTR or MON) begin, or -1.
+template <class C>
+int32_t retail_digits(const C* up, int32_t length) {
+    int32_t p = find3(up, length, "445");
+    if (p < 0) p = find3(up, length, "454");
+    if (p < 0) p = find3(up, length, "544");
+    if (p > 0 && up[p - 1] == C('R') &&
+        (match_at(up, length, p + 3, "YR") || match_at(up, length, p + 3, "QTR") || match_at(up, length, p + 3, "MON")))
+        return p;
+    return -1;
+}
 
-    // Base letters (with the retail digits).
-    C base[kNameBuffer] = {};
+// End of the base letters: the leading letters, with the digits of a retail base.
+template <IntervalFlavour F>
+int32_t base_end(const typename F::Char* up, int32_t length) {
+    const int32_t retail = retail_digits(up, length);
     int32_t e = 0;
     while (e < length) {
         if (e == retail) {
-            base[e] = up[e];
-            base[e + 1] = up[e + 1];
-            base[e + 2] = up[e + 2];
             e += 3;
             continue;
         }
         if (!F::is_letter(up[e])) break;
-        base[e] = up[e];
         ++e;
     }
+    return e;
+}
 
-    // The tail: digits, one W before any point, one point.
-    int32_t point = -1, w = -1;
-    bool other = false;
-    for (int32_t i = e; i < length && !other; ++i) {
-        const C c = up[i];
+// The tail after the base letters: digits, one W before any point, one
+// point. A second point is a syntax error; anything else marks `other`.
+template <IntervalFlavour F>
+int32_t scan_tail(NameParts<typename F::Char>* p) {
+    using C = typename F::Char;
+    for (int32_t i = p->base_end; i < p->length && !p->other; ++i) {
+        const C c = p->up[i];
         if (c == C('W')) {
-            if (w >= 0 || point >= 0) other = true;
-            else w = i;
+            if (p->w >= 0 || p->point >= 0) p->other = true;
+            else p->w = i;
         } else if (c == C('.')) {
-            if (point >= 0) return kNameSyntax;
-            point = i;
+            if (p->point >= 0) return kNameSyntax;
+            p->point = i;
         } else if (!F::is_digit(c)) {
-            other = true;
+            p->other = true;
         }
     }
+    return kNameOk;
+}
 
-    int32_t code = -1;
-    int32_t tail = length;  // the tail runs from `tail` to the end
-    bool to_custom = false;
-
-    if (!other) {
-        if (e == 0) {
-            // Observation interval: multiplier digits, optional point, no shift.
-            if (w >= 0) return kNameSyntax;
-            if constexpr (F::kAsciiNumberDigits) {
-                for (int32_t i = 0; i < length; ++i)
-                    if (up[i] != C('.') && (up[i] < C('0') || up[i] > C('9'))) return kNameSyntax;
-            }
-            const int32_t mend = point >= 0 ? point : length;
-            int64_t m = 1;
-            Number r = read_number<F>(up, mend, &m);
-            if (r == Number::kNone) m = 1;
-            else if (r != Number::kValue) return kNameBadMultiplier;
-            if (point >= 0 && point + 1 < length) return kNameBadShift;
-            set_units(out, Units::kObservations);
-            out->code = kIntObs;
-            out->multiplier = static_cast<int32_t>(m);
-            return kNameOk;
-        }
-        tail = e;
-        const C* b = base;
-        int32_t bl = e;
-        bool prefix_ok = true;
-        if (base[0] == C('D')) {
-            if (e < 2) prefix_ok = false;
-            else if (base[1] == C('T')) { set_units(out, Units::kSeconds); b = base + 2; bl = e - 2; }
-        } else if (base[0] == C('T')) {
-            if (e < 2) prefix_ok = false;
-            else if (base[1] != C('E')) { set_units(out, Units::kSeconds); b = base + 1; bl = e - 1; }
-        }
-        if (prefix_ok && bl >= 2) code = getname<F>(b, bl);
-        if (code < 0) to_custom = true;
-    } else {
-        // Taken apart from the right: [prefix][multiplier digits][.shift digits]
-        point = -1;
-        w = -1;
-        for (int32_t i = length - 1; i >= 0; --i)
-            if (up[i] == C('.')) { point = i; break; }
-        int32_t prefix = length;
-        if (point >= 0) {
-            for (int32_t i = point + 1; i < length; ++i)
-                if (!F::is_digit(up[i])) return kNameSyntax;
-            prefix = point;
-        }
-        while (prefix > 0 && F::is_digit(up[prefix - 1])) --prefix;
-        e = prefix;
-        tail = e;
-        to_custom = true;
+// An observation interval: multiplier digits, an optional point, no shift.
+template <IntervalFlavour F>
+int32_t parse_observation(const NameParts<typename F::Char>& p, typename F::Descriptor* out) {
+    using C = typename F::Char;
+    if (p.w >= 0) return kNameSyntax;
+    if constexpr (F::kAsciiNumberDigits) {
+        for (int32_t i = 0; i < p.length; ++i)
+            if (p.up[i] != C('.') && (p.up[i] < C('0') || p.up[i] > C('9'))) return kNameSyntax;
     }
+    const int32_t mend = p.point >= 0 ? p.point : p.length;
+    int64_t m = 1;
+    Number r = read_number<F>(p.up, mend, &m);
+    if (r == Number::kNone) m = 1;
+    else if (r != Number::kValue) return kNameBadMultiplier;
+    if (p.point >= 0 && p.point + 1 < p.length) return kNameBadShift;
+    set_units(out, Units::kObservations);
+    out->code = kIntObs;
+    out->multiplier = static_cast<int32_t>(m);
+    return kNameOk;
+}
 
-    if (to_custom) {
-        int32_t r = e > 0 ? F::custom_name(name, e) : 0;
-        if (r != kIntCustom) {
-            r = F::custom_name(name, length);
-            if (r != kIntCustom) return kNameUnknown;
-            tail = length;
-            point = -1;
-            w = -1;
-        }
-        code = kIntCustom;
+// Code of a predefined base name, or -1. A DT prefix (or T before anything
+// but E) makes the interval a datetime one.
+template <IntervalFlavour F>
+int32_t predefined_code(const typename F::Char* up, int32_t e, typename F::Descriptor* out) {
+    using C = typename F::Char;
+    const C* b = up;
+    int32_t bl = e;
+    bool prefix_ok = true;
+    if (up[0] == C('D')) {
+        if (e < 2) prefix_ok = false;
+        else if (up[1] == C('T')) { set_units(out, Units::kSeconds); b = up + 2; bl = e - 2; }
+    } else if (up[0] == C('T')) {
+        if (e < 2) prefix_ok = false;
+        else if (up[1] != C('E')) { set_units(out, Units::kSeconds); b = up + 1; bl = e - 1; }
     }
-    out->code = static_cast<uint8_t>(code);
+    return prefix_ok && bl >= 2 ? getname<F>(b, bl) : -1;
+}
 
-    // Weekend days.
-    if (w >= 0 && w >= tail) {
+// A name with other characters in its tail can only be a custom interval:
+// taken apart from the right as [prefix][multiplier digits][.shift digits].
+template <IntervalFlavour F>
+int32_t split_from_right(NameParts<typename F::Char>* p) {
+    using C = typename F::Char;
+    p->point = -1;
+    p->w = -1;
+    for (int32_t i = p->length - 1; i >= 0; --i)
+        if (p->up[i] == C('.')) { p->point = i; break; }
+    int32_t prefix = p->length;
+    if (p->point >= 0) {
+        for (int32_t i = p->point + 1; i < p->length; ++i)
+            if (!F::is_digit(p->up[i])) return kNameSyntax;
+        prefix = p->point;
+    }
+    while (prefix > 0 && F::is_digit(p->up[prefix - 1])) --prefix;
+    p->base_end = prefix;
+    p->tail = prefix;
+    return kNameOk;
+}
+
+// A custom interval registered under the base, or else under the whole name
+// (which then has no tail).
+template <IntervalFlavour F>
+int32_t resolve_custom(const typename F::Char* name, NameParts<typename F::Char>* p) {
+    int32_t r = p->base_end > 0 ? F::custom_name(name, p->base_end) : 0;
+    if (r != kIntCustom) {
+        r = F::custom_name(name, p->length);
+        if (r != kIntCustom) return kNameUnknown;
+        p->tail = p->length;
+        p->point = -1;
+        p->w = -1;
+    }
+    return kNameOk;
+}
+
+// Weekend digits before the W (WEEKDAY only); the default weekend otherwise.
+template <IntervalFlavour F>
+int32_t read_weekend(NameParts<typename F::Char>* p, int32_t code, typename F::Descriptor* out) {
+    using C = typename F::Char;
+    if (p->w >= 0 && p->w >= p->tail) {
         if (code != kIntWeekday) return kNameSyntax;
-        const int32_t count = w - tail;
+        const int32_t count = p->w - p->tail;
         if (count < 1 || count > 6) return kNameSyntax;
-        for (int32_t i = tail; i < w; ++i) {
-            if (up[i] < C('1') || up[i] > C('7')) return kNameSyntax;
-            out->weekend[up[i] - C('1')] = 1;
+        for (int32_t i = p->tail; i < p->w; ++i) {
+            if (p->up[i] < C('1') || p->up[i] > C('7')) return kNameSyntax;
+            out->weekend[p->up[i] - C('1')] = 1;
         }
         int32_t weekend = 0;
         for (uint8_t f : out->weekend) weekend += f;
         if (weekend == 7) return kNameSyntax;
         out->working_days = static_cast<uint8_t>(7 - weekend);
-        tail = w + 1;
+        p->tail = p->w + 1;
     } else if (code == kIntWeekday) {
         out->working_days = 5;
         out->weekend[0] = 1;
         out->weekend[6] = 1;
     }
+    return kNameOk;
+}
 
-    // Multiplier and shift.
-    if (tail < length) {
-        if (code == kIntNone) return kNameUnknown;
-        const int32_t mend = (point >= tail) ? point : length;
-        int64_t m = 1;
-        Number r = read_number<F>(up + tail, mend - tail, &m);
-        if (r == Number::kNotDigit) return kNameSyntax;
-        if (r == Number::kOutOfRange) return kNameBadMultiplier;
-        if (r == Number::kNone) m = 1;
-        out->multiplier = static_cast<int32_t>(m);
-        if (point >= tail && point + 1 < length) {
-            int64_t s = 0;
-            Number rs = read_number<F>(up + point + 1, length - point - 1, &s);
-            if (rs == Number::kNotDigit) return kNameSyntax;
-            if (rs != Number::kValue) return kNameBadShift;
-            if (s > m * shift_bound(code)) return kNameBadShift;
-            out->shift = static_cast<int32_t>(s - 1);
-        }
+// Multiplier digits and the shift after the point; the shift within its bound.
+template <IntervalFlavour F>
+int32_t read_multiplier_and_shift(const NameParts<typename F::Char>& p, int32_t code, typename F::Descriptor* out) {
+    if (p.tail >= p.length) return kNameOk;
+    if (code == kIntNone) return kNameUnknown;
+    const int32_t mend = (p.point >= p.tail) ? p.point : p.length;
+    int64_t m = 1;
+    Number r = read_number<F>(p.up + p.tail, mend - p.tail, &m);
+    if (r == Number::kNotDigit) return kNameSyntax;
+    if (r == Number::kOutOfRange) return kNameBadMultiplier;
+    if (r == Number::kNone) m = 1;
+    out->multiplier = static_cast<int32_t>(m);
+    if (p.point >= p.tail && p.point + 1 < p.length) {
+        int64_t s = 0;
+        Number rs = read_number<F>(p.up + p.point + 1, p.length - p.point - 1, &s);
+        if (rs == Number::kNotDigit) return kNameSyntax;
+        if (rs != Number::kValue) return kNameBadShift;
+        if (s > m * shift_bound(code)) return kNameBadShift;
+        out->shift = static_cast<int32_t>(s - 1);
     }
+    return kNameOk;
+}
 
-    // Units.
+// Units of the parsed interval: a custom interval's from its format (and its
+// table must load), the others' from the code unless DT set them.
+template <IntervalFlavour F>
+int32_t settle_units(int32_t code, typename F::Descriptor* out) {
+    using C = typename F::Char;
     if (code == kIntCustom) {
         C fmt[kFormatNameRoom] = {};
         int16_t fl = 0, w1 = 0, w2 = 0;
@@ -301,6 +321,56 @@ int32_t zintstr(const typename F::Char* name, int32_t length, typename F::Descri
         else set_units(out, Units::kDays);
     }
     return kNameOk;
+}
+
+}  // namespace parse_detail
+
+// Parses an interval name into *out: [DT] base [weekend digits W]
+// [multiplier] [.shift], or a registered custom interval.
+template <IntervalFlavour F>
+int32_t zintstr(const typename F::Char* name, int32_t length, typename F::Descriptor* out) {
+    using C = typename F::Char;
+    using namespace parse_detail;
+    if (name == nullptr || out == nullptr) return kNameNull;
+    if (length < 0) {
+        int32_t n = 0;
+        while (n <= kMaxNameLength && name[n] != C(0)) ++n;  // longer than 21 is refused anyway
+        length = n;
+    }
+    if (length < 1 || length > kMaxNameLength) return kNameBadLength;
+
+    std::memset(static_cast<void*>(out), 0, sizeof(*out));
+    for (int32_t i = 0; i < length; ++i) out->name[i] = name[i];
+    out->name_length = static_cast<int16_t>(length);
+    out->multiplier = 1;
+
+    NameParts<C> p;
+    p.length = length;
+    F::upper_copy(name, p.up, length);
+    p.base_end = base_end<F>(p.up, length);
+    if (const int32_t r = scan_tail<F>(&p); r != kNameOk) return r;
+
+    int32_t code = -1;
+    bool custom = false;
+    p.tail = length;
+    if (!p.other) {
+        if (p.base_end == 0) return parse_observation<F>(p, out);
+        p.tail = p.base_end;
+        code = predefined_code<F>(p.up, p.base_end, out);
+        custom = code < 0;
+    } else {
+        if (const int32_t r = split_from_right<F>(&p); r != kNameOk) return r;
+        custom = true;
+    }
+    if (custom) {
+        if (const int32_t r = resolve_custom<F>(name, &p); r != kNameOk) return r;
+        code = kIntCustom;
+    }
+    out->code = static_cast<uint8_t>(code);
+
+    if (const int32_t r = read_weekend<F>(&p, code, out); r != kNameOk) return r;
+    if (const int32_t r = read_multiplier_and_shift<F>(p, code, out); r != kNameOk) return r;
+    return settle_units<F>(code, out);
 }
 
 }  // namespace kalends::interval::detail
