@@ -29,18 +29,18 @@ constexpr int64_t index(int64_t x, int64_t P, int64_t r0) {
 // Date families: intervals from the whole day da to the whole day db.
 template <IntervalFlavour F>
 double count_days(const typename F::Descriptor& d, unsigned code, int64_t da, int64_t db) {
-    const int64_t m = d.multiplier < 1 ? 1 : d.multiplier;
+    const int64_t m = multiplier_of(d);
     const int64_t s = d.shift;
     using count_detail::index;
-    switch (code) {
-        case kIntDay:
-            return static_cast<double>(index(db, m, s) - index(da, m, s));
-        case kIntWeek:
-        case kIntWeekV: {
-            const int64_t r0 = s + (code == kIntWeek ? kSundayResidue : kMondayResidue);
-            return static_cast<double>(index(db, 7 * m, r0) - index(da, 7 * m, r0));
+    const auto a = static_cast<double>(da);
+    const auto b = static_cast<double>(db);
+    MonthBase base{};
+    switch (family_of(code)) {
+        case Family::kDays: {
+            const auto [P, r0] = day_grid(code, m, s);
+            return static_cast<double>(index(db, P, r0) - index(da, P, r0));
         }
-        case kIntWeekday: {
+        case Family::kWeekday: {
             const WeekPattern<typename F::Descriptor> p(d);
             if (p.working == 0) return missing();
             int64_t w = 0;
@@ -48,22 +48,19 @@ double count_days(const typename F::Descriptor& d, unsigned code, int64_t da, in
             const int64_t kb = p.ordinal(p.back_to_working(db, &w));
             return static_cast<double>(index(kb, m, s) - index(ka, m, s));
         }
+        case Family::kYearV: {
+            IsoWeek wa, wb;
+            if (iso_week<F>(a, &wa) != 0 || iso_week<F>(b, &wb) != 0) return missing();
+            const int64_t xa = 52 * wa.year + std::min<int64_t>(wa.week, 52) - kIsoIndexOffset;
+            const int64_t xb = 52 * wb.year + std::min<int64_t>(wb.week, 52) - kIsoIndexOffset;
+            return static_cast<double>(index(xb, 52 * m, s) - index(xa, 52 * m, s));
+        }
+        case Family::kMonths:
+            if (month_base(code, &base)) break;
+            [[fallthrough]];
         default:
-            break;
-    }
-    const auto a = static_cast<double>(da);
-    const auto b = static_cast<double>(db);
-    if (code == kIntYearV) {
-        IsoWeek wa, wb;
-        if (iso_week<F>(a, &wa) != 0 || iso_week<F>(b, &wb) != 0) return missing();
-        const int64_t xa = 52 * wa.year + std::min<int64_t>(wa.week, 52) - kIsoIndexOffset;
-        const int64_t xb = 52 * wb.year + std::min<int64_t>(wb.week, 52) - kIsoIndexOffset;
-        return static_cast<double>(index(xb, 52 * m, s) - index(xa, 52 * m, s));
-    }
-    MonthBase base{};
-    if (is_unassigned_code(code) || !month_base(code, &base)) {
-        if constexpr (F::kTrace) F::trace("zintck2: invalid intcode=%i", static_cast<int>(code));
-        return missing();
+            if constexpr (F::kTrace) F::trace("zintck2: invalid intcode=%i", static_cast<int>(code));
+            return missing();
     }
     const int32_t pattern = retail_pattern(code);
     int32_t ma = 0, dda = 0, ya = 0, mb = 0, ddb = 0, yb = 0;
@@ -110,7 +107,7 @@ double count(const typename F::Descriptor& d, double a, double b) {
     }
     if (!(std::fabs(b) <= kValueBound)) return missing();
     // Whole day counts of the date families without floating-point floors.
-    if (code >= kIntDay && code < kIntCustom && units_of(d) == Units::kDays) {
+    if (is_date_code(code) && units_of(d) == Units::kDays) {
         constexpr double kEnd = static_cast<double>(kLastDay + 1);
         if (!(a >= kFirstDay && a < kEnd && b >= kFirstDay && b < kEnd)) return missing();
         return count_days<F>(d, code, floor_to_int(a), floor_to_int(b));
@@ -129,7 +126,7 @@ double count(const typename F::Descriptor& d, double a, double b) {
         if constexpr (F::kTrace) F::trace("zintck2: invalid intcode=%i", static_cast<int>(code));
         return missing();
     }
-    const int64_t m = d.multiplier < 1 ? 1 : d.multiplier;
+    const int64_t m = multiplier_of(d);
     const int64_t s = d.shift;
 
     if (code < kIntDay) {

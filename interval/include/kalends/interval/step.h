@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "kalends/interval/families.h"
 #include "kalends/interval/policies.h"
 #include "kalends/interval/units.h"
 #include "kalends/interval/week_dates.h"
@@ -243,15 +244,12 @@ bool yearv(int64_t day, int64_t n, int64_t m, int64_t s, double* out) {
 // The day n intervals of a date family on from the whole day `day`, or missing.
 template <IntervalFlavour F>
 double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, int64_t steps) {
-    const int64_t m = d.multiplier < 1 ? 1 : d.multiplier;
+    const int64_t m = multiplier_of(d);
     const int64_t s = d.shift;
     double result = 0;
-    switch (code) {
-        case kIntDay:
-        case kIntWeek:
-        case kIntWeekV: {
-            const int64_t P = code == kIntDay ? m : 7 * m;
-            const int64_t r0 = code == kIntDay ? s : (code == kIntWeek ? s + kSundayResidue : s + kMondayResidue);
+    switch (family_of(code)) {
+        case Family::kDays: {
+            const auto [P, r0] = day_grid(code, m, s);
             if (beyond_guard(steps, P)) return missing();
             if (P == 1) {
                 result = static_cast<double>(day + steps);
@@ -261,13 +259,13 @@ double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, in
             }
             break;
         }
-        case kIntWeekday: {
+        case Family::kWeekday: {
             int64_t out = 0;
             if (!weekday<F>(d, day, steps, m, s, &out)) return missing();
             result = static_cast<double>(out);
             break;
         }
-        case kIntYearV:
+        case Family::kYearV:
             if (!yearv<F>(day, steps, m, s, &result)) return missing();
             break;
         default:
@@ -275,6 +273,8 @@ double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, in
                 if constexpr (F::kTrace) F::trace("zintnx2: bad intcode=%i", static_cast<int>(code));
                 return missing();
             }
+            [[fallthrough]];  // yearbase traces any other code it does not know
+        case Family::kMonths:
             if (!yearbase<F>(code, steps, m, s, day, &result)) return missing();
             break;
     }
@@ -300,7 +300,7 @@ double step(const typename F::Descriptor& d, double start, double n) {
     // floating-point floors; everything else floors them here.
     const double start_fuzzed = start + kStepFuzz;
     const double n_fuzzed = n + kStepFuzz;
-    if (code >= kIntDay && code < kIntCustom && units_of(d) == Units::kDays) {
+    if (is_date_code(code) && units_of(d) == Units::kDays) {
         if (!(start_fuzzed >= kFirstDay && start_fuzzed < static_cast<double>(kLastDay + 1))) return missing();
         return step_days<F>(d, code, fuzzed_floor_to_int(start, start_fuzzed), fuzzed_floor_to_int(n, n_fuzzed));
     }
@@ -319,7 +319,7 @@ double step(const typename F::Descriptor& d, double start, double n) {
         if constexpr (F::kTrace) F::trace("zintnx2: bad intcode=%i", static_cast<int>(code));
         return missing();
     }
-    const int64_t m = d.multiplier < 1 ? 1 : d.multiplier;
+    const int64_t m = multiplier_of(d);
     const int64_t s = d.shift;
 
     if (code < kIntDay) {
