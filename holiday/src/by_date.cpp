@@ -7,18 +7,17 @@
 
 #include "holiday.h"
 #include "kalends/events_holidays.h"
+#include "kalends/messages.h"
 #include "kalends/shell.h"
 
 namespace h = kalends::holiday;
+namespace messages = kalends::messages;
 using kalends::arg_slot;
 using kalends::is_missing;
 using kalends::missing;
 
 namespace {
 
-constexpr int32_t kCatalogueCount = 744;
-constexpr int32_t kNoEventData = 350;
-constexpr int32_t kNoEventDataInLocale = 351;
 constexpr int32_t kFirstCode = 20;
 constexpr int32_t kLastCode = 44;
 constexpr int64_t kTableNameRoom = sizeof datekeyname[0];
@@ -42,10 +41,6 @@ void scan(h::Mode mode, const h::DatekeyList& list, double date, const char* fun
     }
 }
 
-int32_t clamp32(int64_t n) {
-    return static_cast<int32_t>(std::clamp<int64_t>(n, 0, std::numeric_limits<int32_t>::max()));
-}
-
 }  // namespace
 
 extern "C" {
@@ -61,9 +56,9 @@ int32_t qekholCount(ArgumentBlock* args, double* result) {
     if (mode != h::Mode::kDefaults) list.build(locale);
     if (mode == h::Mode::kEventsOnly && !list.held()) {
         if (!locale.empty()) {
-            xpmlog(kCatalogueCount, kNoEventDataInLocale, "HOLIDAYCOUNT", clamp32(locale.length), locale.data);
+            log_message(messages::kCountNoEventDataInLocale, "HOLIDAYCOUNT", h::clamp32(locale.length), locale.data);
         } else {
-            xpmlog(kCatalogueCount, kNoEventData, "HOLIDAYCOUNT");
+            log_message(messages::kCountNoEventData, "HOLIDAYCOUNT");
         }
         return kStatusOk;
     }

@@ -2,7 +2,9 @@
 // the holiday datekey list of one call, name resolution and messages.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "kalends/abi.h"
 #include "kalends/plugin_args.h"
@@ -12,6 +14,11 @@ struct EventList;
 struct EventItem;
 
 namespace kalends::holiday {
+
+// A length as the 32-bit count of a %.*s conversion (0 .. INT32_MAX).
+inline int32_t clamp32(int64_t n) {
+    return static_cast<int32_t>(std::clamp<int64_t>(n, 0, std::numeric_limits<int32_t>::max()));
+}
 
 // ---- Arguments ----
 

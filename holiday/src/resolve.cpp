@@ -7,15 +7,13 @@
 #include "holiday.h"
 #include "kalends/events_holidays.h"
 #include "kalends/kernel_interval.h"
+#include "kalends/messages.h"
 #include "kalends/shell.h"
 
 namespace kalends::holiday {
 
 namespace {
 
-constexpr int32_t kCatalogueHoliday = 1023;
-constexpr int32_t kUnknownName = 352;
-constexpr int32_t kUnknownNameInLocale = 353;
 // Names go into messages and event look-ups cut to this many characters.
 constexpr int64_t kNameRoom = 31;
 
@@ -24,10 +22,6 @@ constexpr int32_t kOptionRoom = 256;
 constexpr char kDefaults[] = "(DEFAULTS)";
 constexpr char kNoDefaults[] = "NODEFAULTS";
 
-int32_t clamp32(int64_t n) {
-    return static_cast<int32_t>(std::clamp<int64_t>(n, 0, std::numeric_limits<int32_t>::max()));
-}
-
 // Logs an unresolved name with the trimmed locale when a locale slot is given.
 void report_unknown(const char* function, Text name, const ArgumentSlot* locale_slot) {
     char cut[kNameRoom + 1] = {};
@@ -35,10 +29,10 @@ void report_unknown(const char* function, Text name, const ArgumentSlot* locale_
     if (n > 0) std::memcpy(cut, name.data, static_cast<size_t>(n));
     if (locale_slot != nullptr) {
         const Text locale = trimmed(locale_slot);
-        xpmlog(kCatalogueHoliday, kUnknownNameInLocale, function, cut, clamp32(locale.length),
-               locale.empty() ? "" : locale.data);
+        log_message(messages::kHolidayUnknownNameInLocale, function, cut, clamp32(locale.length),
+                    locale.empty() ? "" : locale.data);
     } else {
-        xpmlog(kCatalogueHoliday, kUnknownName, function, cut);
+        log_message(messages::kHolidayUnknownName, function, cut);
     }
 }
 

@@ -174,12 +174,6 @@ std::string format_text_no_args(const char* format);
 
 // ---- Message catalogues ----
 
-struct Message {
-    int32_t catalogue;
-    int32_t number;
-    const char* text;
-};
-
 // The catalogue text of (catalogue, number); nullopt when the stand-in has none.
 std::optional<std::string> catalogue_text(int32_t catalogue, int32_t number);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kalends/interval_fit.h"
+#include "kalends/messages.h"
 #include "kalends/plugin_args.h"
 #include "kalends/shell.h"
 
@@ -60,7 +61,7 @@ void log_not_after(char units, double a, double b) {
         format = nullptr;
     const Rendered ta = render(format, a);
     const Rendered tb = render(format, b);
-    xpmlog(744, 14, "INTFIT", ta.text, tb.text);
+    kalends::messages::log_message(kalends::messages::kFitNotRising, "INTFIT", ta.text, tb.text);
 }
 
 }  // namespace
