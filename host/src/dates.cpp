@@ -142,11 +142,11 @@ double zyear(double date) {
 double zwekday(double date) {
     int32_t d = 0;
     if (!day_of(date, &d)) return missing_value();
-    // Day 0 (1 January 1960) is a Friday, weekday 6; the offset is a multiple
-    // of 7 that keeps every day of the range positive.
+    // Day 0 (1 January 1960) is a Friday (kEpochWeekday, weekday 6); the
+    // offset is a multiple of 7 that keeps every day of the range positive.
     constexpr int32_t kOffset = 7 * 20000;
-    static_assert(kFirstDay + kOffset >= 0 && kLastDay + kOffset + 5 < kRawEnd);
-    const auto x = static_cast<uint32_t>(d + kOffset + 5);
+    static_assert(kFirstDay + kOffset >= 0 && kLastDay + kOffset + kEpochWeekday < kRawEnd);
+    const auto x = static_cast<uint32_t>(d + kOffset + kEpochWeekday);
     const uint32_t w = x - 7 * divide<7>(x);
     return static_cast<double>(w + 1);
 }

@@ -115,36 +115,40 @@ double count(const typename F::Descriptor& d, double a, double b) {
     if (!special_a) a = std::floor(a);
     b = std::floor(b);
 
-    if (code == kIntNone) return b - a;
-    if (code == kIntObs) {
-        if (units_of(d) != Units::kObservations) return missing();
-        const double m = d.multiplier == 0 ? 1.0 : static_cast<double>(d.multiplier);
-        return std::floor(b / m) - std::floor(a / m);
+    switch (family_of(code)) {
+        case Family::kNone:
+            return b - a;
+        case Family::kObs: {
+            if (units_of(d) != Units::kObservations) return missing();
+            const double m = d.multiplier == 0 ? 1.0 : static_cast<double>(d.multiplier);
+            return std::floor(b / m) - std::floor(a / m);
+        }
+        case Family::kCustom:
+            return F::custom_count(d, a, b);
+        case Family::kTime: {
+            if (units_of(d) == Units::kDays) {
+                a *= kSecondsPerDay;
+                b *= kSecondsPerDay;
+            } else if (units_of(d) != Units::kSeconds) {
+                return missing();
+            }
+            const double unit = time_unit_seconds(code);
+            const double P = static_cast<double>(multiplier_of(d)) * unit;
+            if (P == 1) return b - a;
+            const double shift = d.shift != 0 ? P - static_cast<double>(d.shift) * unit : 0.0;
+            return std::floor((b + shift) / P) - std::floor((a + shift) / P);
+        }
+        default:
+            break;
     }
-    if (custom) return F::custom_count(d, a, b);
     if (code > kIntCustom) {
         if constexpr (F::kTrace) F::trace("zintck2: invalid intcode=%i", static_cast<int>(code));
         return missing();
     }
-    const int64_t m = multiplier_of(d);
-    const int64_t s = d.shift;
-
-    if (code < kIntDay) {
-        if (units_of(d) == Units::kDays) {
-            a *= kSecondsPerDay;
-            b *= kSecondsPerDay;
-        } else if (units_of(d) != Units::kSeconds) {
-            return missing();
-        }
-        const double unit = time_unit_seconds(code);
-        if (unit == 0) {
-            if constexpr (F::kTrace) F::trace("zintck2: bad intcode=%i", static_cast<int>(code));
-            return missing();
-        }
-        const double P = static_cast<double>(m) * unit;
-        if (P == 1) return b - a;
-        const double shift = s != 0 ? P - static_cast<double>(s) * unit : 0.0;
-        return std::floor((b + shift) / P) - std::floor((a + shift) / P);
+    if (code < kIntDay) {  // no family; below DAY only dates and datetimes are traced
+        if (units_of(d) != Units::kDays && units_of(d) != Units::kSeconds) return missing();
+        if constexpr (F::kTrace) F::trace("zintck2: bad intcode=%i", static_cast<int>(code));
+        return missing();
     }
 
     // Datetimes of the date families.

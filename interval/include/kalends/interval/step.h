@@ -307,31 +307,31 @@ double step(const typename F::Descriptor& d, double start, double n) {
     if (!special_start) start = std::floor(start_fuzzed);
     n = std::floor(n_fuzzed);
 
-    if (code == kIntNone) return start + n;
-    if (code == kIntObs) {
-        if (units_of(d) != Units::kObservations) return missing();
-        const double m = d.multiplier == 0 ? 1.0 : static_cast<double>(d.multiplier);
-        if (m == 1.0) return start + n;
-        return std::floor(start / m) * m + static_cast<double>(d.shift) + m * n;
+    switch (family_of(code)) {
+        case Family::kNone:
+            return start + n;
+        case Family::kObs: {
+            if (units_of(d) != Units::kObservations) return missing();
+            const double m = d.multiplier == 0 ? 1.0 : static_cast<double>(d.multiplier);
+            if (m == 1.0) return start + n;
+            return std::floor(start / m) * m + static_cast<double>(d.shift) + m * n;
+        }
+        case Family::kCustom:
+            return F::custom_step(d, start, n, false);
+        case Family::kTime: {
+            if (units_of(d) != Units::kSeconds) return missing();
+            const double unit = time_unit_seconds(code);
+            const double P = static_cast<double>(multiplier_of(d)) * unit;
+            const double shift = d.shift != 0 ? P - static_cast<double>(d.shift) * unit : 0.0;
+            return std::fma(P, n + std::floor((start + shift) / P), -shift);
+        }
+        default:
+            break;
     }
-    if (custom) return F::custom_step(d, start, n, false);
-    if (code > kIntCustom) {
+    if (!is_date_code(code)) {  // no family; below DAY only datetimes are traced
+        if (code < kIntDay && units_of(d) != Units::kSeconds) return missing();
         if constexpr (F::kTrace) F::trace("zintnx2: bad intcode=%i", static_cast<int>(code));
         return missing();
-    }
-    const int64_t m = multiplier_of(d);
-    const int64_t s = d.shift;
-
-    if (code < kIntDay) {
-        if (units_of(d) != Units::kSeconds) return missing();
-        const double unit = time_unit_seconds(code);
-        if (unit == 0) {
-            if constexpr (F::kTrace) F::trace("zintnx2: bad intcode=%i", static_cast<int>(code));
-            return missing();
-        }
-        const double P = static_cast<double>(m) * unit;
-        const double shift = s != 0 ? P - static_cast<double>(s) * unit : 0.0;
-        return std::fma(P, n + std::floor((start + shift) / P), -shift);
     }
 
     // Datetimes of the date families.
