@@ -11,10 +11,15 @@
 
 namespace {
 
-// Relative tolerance of weighted boundary tests (1 + 2^-42).
+// Relative tolerance of weighted boundary tests (1 + 2^-42), applied to
+// cumulative weights so that rounding in the sums below a value never moves
+// a target that lies on a boundary.
 constexpr double kTolerance = 1.0000000000002274;
 // Segments of fewer elements are sorted by insertion.
 constexpr int64_t kSmall = 11;
+// Rounds of the extreme phase; ranks left after them go to partitioning, so
+// ranks crowding both ends cost no scan per rank.
+constexpr int kExtremeRounds = 4;
 
 template <bool Weighted, bool Records, int Capacity>
 class Selector {
@@ -28,14 +33,17 @@ public:
         int64_t lo = 0, hi = n_ - 1;
         int32_t j0 = 0, j1 = k_ - 1;
         double below = 0;
-        if (out_[0] <= 1 || out_[k_ - 1] >= static_cast<double>(n_)) extremes(lo, hi, below, j0, j1);
+        double above = 0;  // smallest value above the stretch, when have_above
+        bool have_above = false;
+        if (out_[0] <= 1 || out_[k_ - 1] >= static_cast<double>(n_))
+            extremes(lo, hi, below, j0, j1, above, have_above);
         if (j0 > j1) return;
         if (lo > hi) {  // only reachable with negative weights
             const double v = a_[lo < n_ ? lo : n_ - 1];
             for (int32_t j = j0; j <= j1; ++j) serve(j, v, v);
             return;
         }
-        segments({lo, hi, below, j0, j1});
+        segments({lo, hi, below, j0, j1, above, have_above});
     }
 
 private:
@@ -43,7 +51,13 @@ private:
         int64_t lo, hi;
         double below;  // count or scaled weight below the segment
         int32_t j0, j1;
+        double after;  // smallest value above the segment, when has_after
+        bool has_after;
     };
+
+    double following(const Segment& s, int64_t i) const {
+        return i < s.hi ? a_[i + 1] : s.has_after ? s.after : a_[i];
+    }
 
     double weight(int64_t i) const {
         if constexpr (Weighted) return w_[i] * scale_;
@@ -81,11 +95,10 @@ private:
 
     // Serves the ranks that ask for the smallest or largest remaining value,
     // moving those values out of the stretch lo..hi each round.
-    void extremes(int64_t& lo, int64_t& hi, double& below, int32_t& j0, int32_t& j1) {
+    void extremes(int64_t& lo, int64_t& hi, double& below, int32_t& j0, int32_t& j1, double& above,
+                  bool& have_above) {
         double top = static_cast<double>(n_);  // cumulative weight at the stretch's end
-        bool have_above = false;
-        double above = 0;  // smallest value above the stretch
-        while (j0 <= j1 && lo <= hi) {
+        for (int round = 0; round < kExtremeRounds && j0 <= j1 && lo <= hi; ++round) {
             double mn = a_[lo], mx = a_[lo], wmn = weight(lo), wmx = weight(lo);
             double second_mn = 0;
             bool has_second_mn = false;
@@ -179,9 +192,9 @@ private:
             double c = s.below;
             for (int32_t j = s.j0; j <= s.j1; ++j) {
                 const double t = out_[j];
-                while (i < s.hi && !(t - c <= weight(i) * kTolerance)) c += weight(i++);
+                while (i < s.hi && !within(t, c + weight(i))) c += weight(i++);
                 const bool end = t * kTolerance >= c + weight(i);
-                serve(j, a_[i], end && i < s.hi ? a_[i + 1] : a_[i]);
+                serve(j, a_[i], end ? following(s, i) : a_[i]);
             }
         } else {
             const int64_t size = s.hi - s.lo + 1;
@@ -192,7 +205,7 @@ private:
                 if (pos > size - 1) pos = size - 1;
                 const int64_t i = s.lo + pos;
                 const bool end = t >= s.below + static_cast<double>(pos + 1);
-                serve(j, a_[i], end && i < s.hi ? a_[i + 1] : a_[i]);
+                serve(j, a_[i], end ? following(s, i) : a_[i]);
             }
         }
     }
@@ -241,6 +254,7 @@ private:
         double smallest = p;
         while (j0 <= s.j1 && (ngreater == 0 || within(out_[j0], c_equal))) {
             double after = p;
+            if (ngreater == 0 && s.has_after && at_end(out_[j0], c_equal)) after = s.after;
             if (ngreater > 0 && at_end(out_[j0], c_equal)) {
                 if (!have_smallest) {
                     smallest = a_[greater_start];
@@ -252,8 +266,9 @@ private:
             serve(j0++, p, after);
         }
         int count = 0;
-        if (less_last >= less_first) parts[count++] = {s.lo, less_end - 1, s.below, less_first, less_last};
-        if (j0 <= s.j1) parts[count++] = {greater_start, s.hi, c_equal, j0, s.j1};
+        if (less_last >= less_first)
+            parts[count++] = {s.lo, less_end - 1, s.below, less_first, less_last, p, true};
+        if (j0 <= s.j1) parts[count++] = {greater_start, s.hi, c_equal, j0, s.j1, s.after, s.has_after};
         return count;
     }
 
@@ -267,10 +282,6 @@ private:
             Segment s = stack[--depth];
             for (;;) {
                 const int64_t size = s.hi - s.lo + 1;
-                if (size == 1) {
-                    for (int32_t j = s.j0; j <= s.j1; ++j) serve(j, a_[s.lo], a_[s.lo]);
-                    break;
-                }
                 if (size < kSmall) {
                     sort_small(s);
                     break;
