@@ -210,65 +210,60 @@ private:
         }
     }
 
-    // Splits s three ways around a pivot, serves the ranks that fall on the
-    // smaller part's end or into the equal part, and gives the parts that
-    // still hold ranks (count 0, 1 or 2).
+    // Partitions s around a pivot (median of three, or of three medians of
+    // three): smaller or equal values before it, larger or equal after it.
+    // Serves the ranks that fall on the pivot or on the end of the part
+    // before it, and gives the parts that still hold ranks (0, 1 or 2).
     int split(const Segment& s, Segment* parts) {
-        const double p = a_[pivot(s.lo, s.hi)];
-        // Bentley-McIlroy: equal values gather at both ends, then move inward.
-        int64_t pl = s.lo, i = s.lo, j = s.hi, qr = s.hi;
+        swap(s.lo, pivot(s.lo, s.hi));
+        const double p = a_[s.lo];
+        // Both scans stop on values equal to the pivot, so runs of equal
+        // values split evenly. The other two samples of the median bound
+        // the first scan; the pivot at s.lo bounds the second.
+        int64_t i = s.lo, j = s.hi + 1;
         for (;;) {
-            while (i <= j) {
-                const double x = a_[i];
-                if (p < x) break;
-                if (!(x < p)) swap(pl++, i);
-                ++i;
+            while (a_[++i] < p) {
             }
-            while (i <= j) {
-                const double x = a_[j];
-                if (x < p) break;
-                if (!(p < x)) swap(j, qr--);
-                --j;
+            while (p < a_[--j]) {
             }
-            if (i > j) break;
-            swap(i++, j--);
+            if (i >= j) break;
+            swap(i, j);
         }
-        const int64_t nless = i - pl, ngreater = qr - j;
-        for (int64_t m = 0, c = std::min(pl - s.lo, nless); m < c; ++m) swap(s.lo + m, i - c + m);
-        for (int64_t m = 0, c = std::min(s.hi - qr, ngreater); m < c; ++m) swap(i + m, s.hi - c + 1 + m);
-        const int64_t less_end = s.lo + nless;         // first equal
-        const int64_t greater_start = s.hi - ngreater + 1;
-        const double c_less = s.below + part_weight(s.lo, nless);
-        const double c_equal = c_less + part_weight(less_end, greater_start - less_end);
+        swap(s.lo, j);
+        const bool has_left = j > s.lo, has_right = j < s.hi;
+        const double c_left = s.below + part_weight(s.lo, j - s.lo);
+        const double c_pivot = c_left + weight(j);
 
         int32_t j0 = s.j0;
-        const int32_t less_first = j0;
-        while (j0 <= s.j1 && nless > 0 && within(out_[j0], c_less) && !at_end(out_[j0], c_less)) ++j0;
-        const int32_t less_last = j0 - 1;
-        if (j0 <= s.j1 && nless > 0 && within(out_[j0], c_less)) {
+        const int32_t left_first = j0;
+        while (j0 <= s.j1 && has_left && within(out_[j0], c_left) && !at_end(out_[j0], c_left)) ++j0;
+        const int32_t left_last = j0 - 1;
+        if (j0 <= s.j1 && has_left && within(out_[j0], c_left)) {
             double largest = a_[s.lo];
-            for (int64_t m = s.lo + 1; m < less_end; ++m) largest = std::max(largest, a_[m]);
-            while (j0 <= s.j1 && within(out_[j0], c_less)) serve(j0++, largest, p);
+            for (int64_t m = s.lo + 1; m < j; ++m) largest = std::max(largest, a_[m]);
+            while (j0 <= s.j1 && within(out_[j0], c_left)) serve(j0++, largest, p);
         }
         bool have_smallest = false;
         double smallest = p;
-        while (j0 <= s.j1 && (ngreater == 0 || within(out_[j0], c_equal))) {
+        while (j0 <= s.j1 && (!has_right || within(out_[j0], c_pivot))) {
             double after = p;
-            if (ngreater == 0 && s.has_after && at_end(out_[j0], c_equal)) after = s.after;
-            if (ngreater > 0 && at_end(out_[j0], c_equal)) {
-                if (!have_smallest) {
-                    smallest = a_[greater_start];
-                    for (int64_t m = greater_start + 1; m <= s.hi; ++m) smallest = std::min(smallest, a_[m]);
-                    have_smallest = true;
+            if (at_end(out_[j0], c_pivot)) {
+                if (!has_right) {
+                    if (s.has_after) after = s.after;
+                } else {
+                    if (!have_smallest) {
+                        smallest = a_[j + 1];
+                        for (int64_t m = j + 2; m <= s.hi; ++m) smallest = std::min(smallest, a_[m]);
+                        have_smallest = true;
+                    }
+                    after = smallest;
                 }
-                after = smallest;
             }
             serve(j0++, p, after);
         }
         int count = 0;
-        if (less_last >= less_first)
-            parts[count++] = {s.lo, less_end - 1, s.below, less_first, less_last, p, true};
-        if (j0 <= s.j1) parts[count++] = {greater_start, s.hi, c_equal, j0, s.j1, s.after, s.has_after};
+        if (left_last >= left_first) parts[count++] = {s.lo, j - 1, s.below, left_first, left_last, p, true};
+        if (j0 <= s.j1) parts[count++] = {j + 1, s.hi, c_pivot, j0, s.j1, s.after, s.has_after};
         return count;
     }
 
