@@ -1,6 +1,8 @@
 // Multiple order-statistic selection: the values of several ranks of an
-// array, optionally weighted, with the value after each, in one pass of
-// three-way partitioning. Values, weights and records move together.
+// array, optionally weighted, with the value after each. Ranks that ask for
+// the smallest or largest values are served by scans; the others by
+// partitioning segments that hold ranks, small segments by insertion.
+// Values, weights and records move together.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
