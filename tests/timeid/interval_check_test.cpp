@@ -186,6 +186,11 @@ TEST_F(SeriesGuess, CandidatesRankedByMisfits) {
     // A proposal equal to an earlier one adds nothing.
     EXPECT_EQ(candidates(series, 0, 30, &result), (std::vector<std::string>{"DAY", "WEEK"}));
 
+    // The misfit counts are scratch: a shortage is -1.
+    host_.fail_next_allocation(host_.task_pool());
+    candidates(series, 0, 2, &result, false);
+    EXPECT_EQ(result, -1);
+
     std::vector<double> reversed(series.rbegin(), series.rend());
     const std::vector<double> kept = reversed;
     EXPECT_EQ(candidates(reversed, 0, 2, &result), (std::vector<std::string>{"DAY", "WEEK"}));
