@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 
 #include "kalends/interval.h"
 #include "kalends/timeid.h"
+#include "kalends_bench/median_runs.h"
 #include "kalends_bench/stand_in.h"
 
 namespace {
@@ -185,20 +185,13 @@ class TableReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type != Run::RT_Iteration && !median) continue;
-            std::string name = r.run_name.str();
+        for (const Run* r : kept_.keep(runs)) {
+            std::string name = r->run_name.str();
             const std::string manual = "/manual_time";
             if (name.ends_with(manual)) name.resize(name.size() - manual.size());
-            if (median) {
-                from_median_.insert(name);
-            } else if (from_median_.count(name) != 0) {
-                continue;
-            }
-            seconds_[name] = r.GetAdjustedRealTime() / 1e6 * (r.time_unit == benchmark::kMillisecond ? 1e3 : 1);
-            const auto it = r.counters.find("items_per_second");
-            if (it != r.counters.end()) per_second_[name] = it->second.value;
+            seconds_[name] = r->GetAdjustedRealTime() / (r->time_unit == benchmark::kMillisecond ? 1e3 : 1e6);
+            const auto it = r->counters.find("items_per_second");
+            if (it != r->counters.end()) per_second_[name] = it->second.value;
         }
     }
 
@@ -224,7 +217,7 @@ public:
 private:
     std::map<std::string, double> seconds_;
     std::map<std::string, double> per_second_;
-    std::set<std::string> from_median_;
+    kalends::bench::MedianRuns kept_;
 };
 
 }  // namespace
