@@ -34,6 +34,15 @@ private:
 constexpr const char* kWorkingDays[4] = {"WEEKDAY", "WEEKDAY56W", "WEEKDAY1W", "WEEKDAY7W"};
 constexpr const char* kWorkingDaysDt[4] = {"DTWEEKDAY", "DTWEEKDAY56W", "DTWEEKDAY1W", "DTWEEKDAY7W"};
 
+// The next time ID in x: false at the end of the data, or when the read
+// failed (result 106).
+template <typename Source>
+bool next_value(Source& source, double& x, int32_t& result) {
+    const int r = source.next(x);
+    if (r < 0) result = kTimeIdReadFailed;
+    return r > 0;
+}
+
 // The whole series against interval; range gets the first and last value read.
 template <typename Source>
 int32_t check(Source& source, const IntervalDescriptor* interval, TimeIdRange* range) {
@@ -44,14 +53,7 @@ int32_t check(Source& source, const IntervalDescriptor* interval, TimeIdRange* r
     int32_t result = kTimeIdFits;
     bool gaps = false, first = true;
     double previous = 0, last = 0;
-    for (;;) {
-        double x = 0;
-        const int r = source.next(x);
-        if (r == 0) break;
-        if (r < 0) {
-            result = kTimeIdReadFailed;
-            break;
-        }
+    for (double x = 0; next_value(source, x, result);) {
         last = x;
         if (is_missing(x)) {
             result = kTimeIdMissing;
@@ -104,14 +106,7 @@ int32_t guess(Source& source, IntervalDescriptor* out, IntervalGuessInfo* info) 
     double best = std::numeric_limits<double>::max();
     double triple[3] = {0, 0, 0};
     int32_t result = 0;
-    for (;;) {
-        double x = 0;
-        const int r = source.next(x);
-        if (r == 0) break;
-        if (r < 0) {
-            result = kTimeIdReadFailed;
-            break;
-        }
+    for (double x = 0; next_value(source, x, result);) {
         if (is_missing(x)) {
             result = kTimeIdMissing;
             break;
