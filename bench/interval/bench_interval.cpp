@@ -21,6 +21,7 @@
 #include "kalends/host.h"
 #include "kalends/interval.h"
 #include "kalends/shell.h"
+#include "kalends_bench/median_runs.h"
 
 // ---- Allocation counter ----
 // The replaced operators pair malloc with free, which GCC cannot see through.
@@ -271,19 +272,12 @@ public:
     // repetitions (steadier on a busy machine), otherwise the single run.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type != Run::RT_Iteration && !median) continue;
-            const std::string name = r.run_name.str();
+        for (const Run* r : kept_.keep(runs)) {
+            const std::string name = r->run_name.str();
             if (ns_.find(name) == ns_.end()) order_.push_back(name);
-            if (median) {
-                from_median_.insert(name);
-            } else if (from_median_.count(name) != 0) {
-                continue;
-            }
-            ns_[name] = r.GetAdjustedRealTime();
-            const auto it = r.counters.find("allocs");
-            allocs_[name] = it != r.counters.end() ? it->second.value : 0;
+            ns_[name] = r->GetAdjustedRealTime();
+            const auto it = r->counters.find("allocs");
+            allocs_[name] = it != r->counters.end() ? it->second.value : 0;
         }
     }
 
@@ -327,7 +321,7 @@ public:
 private:
     std::map<std::string, double> ns_;
     std::map<std::string, double> allocs_;
-    std::set<std::string> from_median_;
+    kalends::bench::MedianRuns kept_;
     std::vector<std::string> order_;
 };
 
