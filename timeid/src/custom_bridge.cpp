@@ -2,7 +2,7 @@
 // no table, so every time ID that is not missing lies in no interval.
 #include "custom_bridge.h"
 
-#include "kalends/custom_layer.h"
+#include "kalends/interval/custom_layer.h"
 #include "kalends/shell.h"
 #include "toolkit.h"
 
