@@ -180,19 +180,23 @@ std::string format_text(const char* format, va_list args) {
         std::string flags;
         while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) flags += *p++;
         std::string width;
+        bool star_width = false;
         if (*p == '*') {
             width = std::to_string(va_arg(ap, int));
+            star_width = true;
             ++p;
         } else {
             while (*p >= '0' && *p <= '9') width += *p++;
         }
         std::string precision;
+        bool negative_length = false;
         if (*p == '.') {
             precision = ".";
             ++p;
             if (*p == '*') {
                 const int prec = va_arg(ap, int);
-                precision = prec >= 0 ? "." + std::to_string(prec) : "";
+                negative_length = prec < 0;
+                precision = "." + std::to_string(prec < 0 ? 0 : prec);
                 ++p;
             } else {
                 while (*p >= '0' && *p <= '9') precision += *p++;
@@ -203,6 +207,11 @@ std::string format_text(const char* format, va_list args) {
             flags += '-';
             width.erase(0, 1);
         }
+        // A text given with its length is printed within that length: "%*s"
+        // (length, text) reads at most length bytes, and "%.*s" with a
+        // negative length prints nothing.
+        if (*p == 's' && star_width && precision.empty()) precision = "." + width;
+        if (*p == 's' && negative_length) precision = ".0";
         std::string length;
         while (*p != '\0' && std::strchr("hljztL", *p) != nullptr) length += *p++;
         const char conv = *p;

@@ -8,9 +8,11 @@
 //   xoinfo(h, item, out)     items below; 2/3 answer the count (also in *out as int64)
 //   xvfind(h, name, len, &n, 0)   0 and n >= 1 (case-insensitive), or kStatusNoSuchVariable
 //   xvname(h, n, &attr)      0, or a negative status
-//   xvgeti(h, 3, &tr) / xvgetd(tr, n, 0, buf, width, 8, 0, 0) / xvsele(h) / xvgete(tr)
-//                            bind variable n to buf: numeric width 8 (a double),
-//                            character any width (blank padded or cut); a type
+//   xvgeti(h, 3, &tr) / xvgetd(tr, n, 0, buf, width, 8, type, 0) / xvsele(h) / xvgete(tr)
+//                            bind variable n to buf: a number (a double, width 8) or a
+//                            text (blank padded or cut to width); the expected type is
+//                            `type` (kVariableNumeric / kVariableCharacter) or, with 0,
+//                            width 8 a number and any other width a text; a type
 //                            mismatch binds nothing and answers kStatusTypeMismatch
 //   xybyget(block)           0 and block->observation != NULL; at the end of the data
 //                            (or of a BY group) block->observation = NULL and kStatusEndOfData
@@ -108,6 +110,7 @@ constexpr int64_t kLastObservation = -1;
 struct VariableAttributes {
     int32_t type;                // 0: kVariableNumeric or kVariableCharacter
     int32_t length;              // 4: bytes; 8 for numeric variables, 1..32767 for character ones
+                                 //    (xvnamei resets it to 0: the width xvputd binds)
     int16_t name_length;         // 8
     char name[32];               // 10: blank padded
     int16_t format_length;       // 42: 0 = no format
