@@ -130,6 +130,16 @@ void append_conversion(std::string& out, const std::string& spec, T value) {
     out += big;
 }
 
+// The value of a run of decimal digits ("" is 0; too large saturates).
+std::size_t digits_value(const std::string& digits) {
+    std::size_t v = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') break;
+        v = v > (SIZE_MAX - 9) / 10 ? SIZE_MAX : v * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return v;
+}
+
 }  // namespace
 
 std::optional<std::string> catalogue_text(int32_t catalogue, int32_t number) {
@@ -146,23 +156,6 @@ std::optional<std::string> catalogue_text(int32_t catalogue, int32_t number) {
         }
     }
     return std::nullopt;
-}
-
-std::string format_text_no_args(const char* format) {
-    std::string out;
-    if (format == nullptr) return out;
-    for (const char* p = format; *p != '\0'; ++p) {
-        if (p[0] == '%' && p[1] == '%') {
-            out += '%';
-            ++p;
-        } else if (p[0] == '%' && p[1] == 'n') {
-            out += '\n';
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
 }
 
 std::string format_text(const char* format, va_list args) {
@@ -267,8 +260,17 @@ std::string format_text(const char* format, va_list args) {
                 append_conversion(out, base + "c", va_arg(ap, int));
                 break;
             case 's': {
+                // Written here rather than by snprintf, so that a text given
+                // with a precision is never read past it.
                 const char* s = va_arg(ap, const char*);
-                append_conversion(out, base + "s", s != nullptr ? s : "(null)");
+                if (s == nullptr) s = "(null)";
+                const std::size_t n = precision.empty() ? std::strlen(s) : strnlen(s, digits_value(precision.substr(1)));
+                const std::size_t w = std::min<std::size_t>(digits_value(width), 65536);
+                const std::string fill(w > n ? w - n : 0, ' ');
+                const bool left = flags.find('-') != std::string::npos;
+                if (!left) out += fill;
+                out.append(s, n);
+                if (left) out += fill;
                 break;
             }
             case 'p':

@@ -100,10 +100,32 @@ bool Reader::fill() {
     const std::size_t left = chunk_length_ - chunk_pos_;
     const void* nl = std::memchr(begin, '\n', left);
     const std::size_t slice = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) + 1 : left;
-    if (parser_.pstate == kRowNotBegun && building_.spans.empty()) record_line_ = line_;
+    const bool at_record_start = parser_.pstate == kRowNotBegun && building_.spans.empty();
+    if (at_record_start) record_line_ = line_;
     const int64_t before = completed_;
-    if (csv_parse(&parser_, begin, slice, &on_field, &on_record, this) != slice)
+    std::size_t body = nl != nullptr ? slice - 1 : 0;
+    if (body > 0 && begin[body - 1] == '\r') --body;
+    // A whole line without quotes or carriage returns inside: its fields are
+    // what the parser would give, split at the commas. A blank line is no record.
+    if (at_record_start && nl != nullptr && std::memchr(begin, '"', body) == nullptr &&
+        std::memchr(begin, '\r', body) == nullptr) {
+        if (body > 0) {
+            Record& rec = building_;
+            rec.line = record_line_;
+            rec.outside = begin;
+            uint32_t from = 0;
+            const auto n = static_cast<uint32_t>(body);
+            for (uint32_t i = 0; i < n; ++i) {
+                if (begin[i] != ',') continue;
+                rec.spans.emplace_back(from, i - from);
+                from = i + 1;
+            }
+            rec.spans.emplace_back(from, n - from);
+            on_record('\n', this);
+        }
+    } else if (csv_parse(&parser_, begin, slice, &on_field, &on_record, this) != slice) {
         return fail("line " + std::to_string(line_) + ": " + csv_strerror(csv_error(&parser_)));
+    }
     if (csv_get_buffer_size(&parser_) > kMaxRecordBytes || building_.text.size() > kMaxRecordBytes)
         return fail("line " + std::to_string(record_line_) + ": a record is longer than 16 MiB");
     chunk_pos_ += slice;
@@ -220,6 +242,15 @@ std::optional<int32_t> read_date(std::string_view s, std::size_t& used) {
 }  // namespace
 
 CellKind read_cell(std::string_view cell, double& value) {
+    // Most cells are plain numbers.
+    if (!cell.empty() && ((cell[0] >= '0' && cell[0] <= '9') || cell[0] == '-')) {
+        double v = 0;
+        const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), v);
+        if (ec == std::errc() && end == cell.data() + cell.size() && !std::isnan(v)) {
+            value = v;
+            return CellKind::number;
+        }
+    }
     while (!cell.empty() && (cell.front() == ' ' || cell.front() == '\t')) cell.remove_prefix(1);
     while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\t')) cell.remove_suffix(1);
     if (cell.empty() || cell == ".") {

@@ -17,18 +17,22 @@
 
 namespace kalends::host::csv {
 
-// One record: its fields as spans of one text.
+// One record: its fields as spans of one text. The text is the record's
+// own, or, for a line the reader splits in place, the reader's chunk
+// (`outside`), valid until the reader's next call.
 struct Record {
     std::string text;
+    const char* outside = nullptr;
     std::vector<std::pair<uint32_t, uint32_t>> spans;  // offset, length
     int64_t line = 0;                                  // line the record starts on (1-based)
 
     std::size_t size() const { return spans.size(); }
     std::string_view operator[](std::size_t i) const {
-        return std::string_view(text).substr(spans[i].first, spans[i].second);
+        return std::string_view((outside != nullptr ? outside : text.data()) + spans[i].first, spans[i].second);
     }
     void clear() {
         text.clear();
+        outside = nullptr;
         spans.clear();
     }
 };

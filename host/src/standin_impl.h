@@ -182,7 +182,6 @@ StandIn::Impl& current_impl();
 // conversions it knows %n (a line break) and %T (a text given as a 64-bit
 // length and a pointer; a negative length or a null pointer prints nothing).
 std::string format_text(const char* format, va_list ap);
-std::string format_text_no_args(const char* format);
 
 // ---- Message catalogues ----
 
