@@ -34,6 +34,16 @@ void append_conversion(std::string& out, const std::string& spec, T value) {
     out += big;
 }
 
+// The value of a run of decimal digits ("" is 0; too large saturates).
+std::size_t digits_value(const std::string& digits) {
+    std::size_t v = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') break;
+        v = v > (SIZE_MAX - 9) / 10 ? SIZE_MAX : v * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return v;
+}
+
 }  // namespace
 
 std::optional<std::string> catalogue_text(int32_t catalogue, int32_t number) {
@@ -52,23 +62,6 @@ std::optional<std::string> catalogue_text(int32_t catalogue, int32_t number) {
     return std::nullopt;
 }
 
-std::string format_text_no_args(const char* format) {
-    std::string out;
-    if (format == nullptr) return out;
-    for (const char* p = format; *p != '\0'; ++p) {
-        if (p[0] == '%' && p[1] == '%') {
-            out += '%';
-            ++p;
-        } else if (p[0] == '%' && p[1] == 'n') {
-            out += '\n';
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
-
 std::string format_text(const char* format, va_list args) {
     std::string out;
     if (format == nullptr) return out;
@@ -84,19 +77,23 @@ std::string format_text(const char* format, va_list args) {
         std::string flags;
         while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) flags += *p++;
         std::string width;
+        bool star_width = false;
         if (*p == '*') {
             width = std::to_string(va_arg(ap, int));
+            star_width = true;
             ++p;
         } else {
             while (*p >= '0' && *p <= '9') width += *p++;
         }
         std::string precision;
+        bool negative_length = false;
         if (*p == '.') {
             precision = ".";
             ++p;
             if (*p == '*') {
                 const int prec = va_arg(ap, int);
-                precision = prec >= 0 ? "." + std::to_string(prec) : "";
+                negative_length = prec < 0;
+                precision = "." + std::to_string(prec < 0 ? 0 : prec);
                 ++p;
             } else {
                 while (*p >= '0' && *p <= '9') precision += *p++;
@@ -107,6 +104,11 @@ std::string format_text(const char* format, va_list args) {
             flags += '-';
             width.erase(0, 1);
         }
+        // A text given with its length is printed within that length: "%*s"
+        // (length, text) reads at most length bytes, and "%.*s" with a
+        // negative length prints nothing.
+        if (*p == 's' && star_width && precision.empty()) precision = "." + width;
+        if (*p == 's' && negative_length) precision = ".0";
         std::string length;
         while (*p != '\0' && std::strchr("hljztL", *p) != nullptr) length += *p++;
         const char conv = *p;
@@ -162,8 +164,17 @@ std::string format_text(const char* format, va_list args) {
                 append_conversion(out, base + "c", va_arg(ap, int));
                 break;
             case 's': {
+                // Written here rather than by snprintf, so that a text given
+                // with a precision is never read past it.
                 const char* s = va_arg(ap, const char*);
-                append_conversion(out, base + "s", s != nullptr ? s : "(null)");
+                if (s == nullptr) s = "(null)";
+                const std::size_t n = precision.empty() ? std::strlen(s) : strnlen(s, digits_value(precision.substr(1)));
+                const std::size_t w = std::min<std::size_t>(digits_value(width), 65536);
+                const std::string fill(w > n ? w - n : 0, ' ');
+                const bool left = flags.find('-') != std::string::npos;
+                if (!left) out += fill;
+                out.append(s, n);
+                if (left) out += fill;
                 break;
             }
             case 'p':

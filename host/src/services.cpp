@@ -182,6 +182,7 @@ int32_t wztxcm2s(const char* text, int64_t length, const char** out, int64_t* ou
 
 [[noreturn]] void xexit(int32_t code, int32_t) {
     StandIn::Impl& impl = current_impl();
+    abandon_data_store(impl);
     if (impl.log_echo != nullptr) std::fflush(impl.log_echo);
     if (impl.trace_echo != nullptr) std::fflush(impl.trace_echo);
     std::fflush(stdout);
@@ -361,22 +362,25 @@ void xpmrlog(TaskHandle*, int32_t catalogue, int32_t number, va_list ap) {
     log_message(catalogue, number, ap);
 }
 
-int64_t fetch_message(char* buffer, int64_t size, int32_t catalogue, int32_t number, bool blank_fill) {
+// A catalogue text formatted with its arguments, cut to the caller's size;
+// with blank fill the rest of the buffer is blanks. Never a NUL.
+int64_t fetch_message(char* buffer, int64_t size, int32_t catalogue, int32_t number, bool blank_fill,
+                      va_list ap) {
     if (buffer == nullptr || size <= 0) return 0;
     const std::optional<std::string> text = catalogue_text(catalogue, number);
-    const std::string plain = text ? format_text_no_args(text->c_str()) : std::string();
+    const std::string plain = text ? format_text(text->c_str(), ap) : std::string();
     const auto n = static_cast<int64_t>(std::min<std::size_t>(plain.size(), static_cast<std::size_t>(size)));
     std::memcpy(buffer, plain.data(), static_cast<std::size_t>(n));
     if (blank_fill) std::memset(buffer + n, ' ', static_cast<std::size_t>(size - n));
     return n;
 }
 
-int64_t xpmstr(char* buffer, int64_t size, int32_t catalogue, int32_t number, int32_t fill) {
-    return fetch_message(buffer, size, catalogue, number, fill != 0);
+int64_t xpmstr(char* buffer, int64_t size, int32_t catalogue, int32_t number, int32_t fill, va_list ap) {
+    return fetch_message(buffer, size, catalogue, number, fill != 0, ap);
 }
 
-int64_t xpmrstr(TaskHandle*, char* buffer, int64_t size, int32_t catalogue, int32_t number) {
-    return fetch_message(buffer, size, catalogue, number, false);
+int64_t xpmrstr(TaskHandle*, char* buffer, int64_t size, int32_t catalogue, int32_t number, va_list ap) {
+    return fetch_message(buffer, size, catalogue, number, false, ap);
 }
 
 void xpsprn(const char* format, va_list ap) { current_impl().add_log(0, 0, format_text(format, ap)); }

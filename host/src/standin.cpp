@@ -141,10 +141,13 @@ StandIn::Impl::Impl() {
     cb.kernel = nullptr;
     cb.host_mode = 0;
 
+    datasets = make_data_store();
     install_services(*this);
+    install_dataset_services(*this);
 }
 
 StandIn::Impl::~Impl() {
+    datasets.reset();
     for (Pool& pool : pools) {
         for (auto& [block, bytes] : pool.live) std::free(block);
         pool.live.clear();
@@ -223,6 +226,12 @@ void StandIn::set_year_cutoff(std::optional<int32_t> value) { impl_->year_cutoff
 const std::optional<std::string>& StandIn::eventds() const { return impl_->eventds; }
 const std::optional<std::string>& StandIn::intervalds() const { return impl_->intervalds; }
 std::optional<int32_t> StandIn::year_cutoff() const { return impl_->year_cutoff; }
+void StandIn::set_locale(std::string name) { impl_->locale = std::move(name); }
+const std::string& StandIn::locale() const { return impl_->locale; }
+void StandIn::set_zero_duration_value(double value) {
+    std::memcpy(impl_->session.data() + kSessionZeroDuration, &value, 8);
+}
+void StandIn::set_date_base(double value) { std::memcpy(impl_->session.data() + kSessionDateBase, &value, 8); }
 
 const std::vector<LogRecord>& StandIn::log() const { return impl_->log; }
 void StandIn::clear_log() { impl_->log.clear(); }

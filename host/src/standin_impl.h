@@ -88,6 +88,15 @@ constexpr std::array<VectorSpan, 9> kVectors = {{{0, 411},
                                                  {212, 73}}};
 constexpr int kVectorCount = 213;
 
+struct DataStore;
+struct DataStoreDeleter {
+    void operator()(DataStore* store) const;
+};
+// Creates the data store of a stand-in; deleting it drops unfinished outputs and removes WORK.
+std::unique_ptr<DataStore, DataStoreDeleter> make_data_store();
+// The data store of the stand-in in charge.
+DataStore& current_store();
+
 struct StandIn::Impl {
     Impl();
     ~Impl();
@@ -136,6 +145,7 @@ struct StandIn::Impl {
     std::optional<std::string> eventds;
     std::optional<std::string> intervalds;
     std::optional<int32_t> year_cutoff = kDefaultYearCutoff;
+    std::string locale = "en_US";
     std::array<std::string, 16> option_copies;  // texts handed out by xoptcgt
     std::size_t next_option_copy = 0;
 
@@ -158,6 +168,9 @@ struct StandIn::Impl {
     // Identification word of the service last entered.
     uint64_t last_service = 0;
 
+    // Libraries, data sets and utility files (datasets.cpp).
+    std::unique_ptr<DataStore, DataStoreDeleter> datasets;
+
     void install(int vector, int slot, ServiceFn fn);
 };
 
@@ -170,7 +183,6 @@ StandIn::Impl& current_impl();
 // conversions it knows %n (a line break) and %T (a text given as a 64-bit
 // length and a pointer; a negative length or a null pointer prints nothing).
 std::string format_text(const char* format, va_list ap);
-std::string format_text_no_args(const char* format);
 
 // ---- Message catalogues ----
 
@@ -205,5 +217,9 @@ std::optional<double> read_informat(const Format& format, std::string_view text,
 void install_services(StandIn::Impl& impl);
 // Vectors 40 and 164, in dates.cpp beside the calendar arithmetic.
 void install_date_services(StandIn::Impl& impl);
+// Vectors 212 and 48, znamdiv, zaddlst and the locale services, in dataset_services.cpp.
+void install_dataset_services(StandIn::Impl& impl);
+// What xexit does to the data sets before the process ends.
+void abandon_data_store(StandIn::Impl& impl);
 
 }  // namespace kalends::host

@@ -63,10 +63,15 @@ TEST(Messages, EveryNamedMessageHasAText) {
                               410, 420, 434, 440, 441, 443, 460, 461, 462, 463, 465, 466, 467, 468,
                               469, 471, 472, 473, 474, 475, 476, 477, 478, 479, 480, 500, 601, 602,
                               603, 608, 673, 674};
-    char buf[256];
-    for (int n : numbers883) EXPECT_GT(svc::xpmstr(buf, 256, 883, n, 0), 0) << n;
+    // The raw texts (the fetch services format them with their arguments).
+    auto length = [](int32_t catalogue, int32_t number) {
+        const char* text = nullptr;
+        int64_t n = 0;
+        return svc::wkread(catalogue, number, &text, &n) == 0 ? n : 0;
+    };
+    for (int n : numbers883) EXPECT_GT(length(883, n), 0) << n;
     for (auto [c, n] : {std::pair{744, 14}, {744, 350}, {744, 351}, {1023, 352}, {1023, 353}, {1023, 354}, {208, 176}})
-        EXPECT_GT(svc::xpmstr(buf, 256, c, n, 0), 0) << c << "/" << n;
+        EXPECT_GT(length(c, n), 0) << c << "/" << n;
 }
 
 TEST(Messages, KeywordTextsNameHolidaysSeasonsAndIntervals) {

@@ -60,6 +60,16 @@ public:
     const std::optional<std::string>& intervalds() const;
     std::optional<int32_t> year_cutoff() const;
 
+    // The session locale that wztxgcli reports (default "en_US").
+    void set_locale(std::string name);
+    const std::string& locale() const;
+
+    // Doubles of the session record: at 0x208 the value written for a
+    // duration of 0 (default: the ordinary missing value), at 0x230 the date
+    // base of INTCINDEX (default 0).
+    void set_zero_duration_value(double value);
+    void set_date_base(double value);
+
     // The log. Records are kept for tests; echo (default off) prints them as they come.
     const std::vector<LogRecord>& log() const;
     void clear_log();

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kalends/datasets_abi.h"
+
 #if defined(__GNUC__)
 #define KALENDS_EXPORT __attribute__((visibility("default")))
 #else

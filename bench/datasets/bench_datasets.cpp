@@ -1,0 +1,213 @@
+// Rows per second of a data set of 10^6 rows x 10 numeric variables written
+// and read through the host services (xvputd/xyvput, xvgetd/xybyget/xyvget),
+// beside plain loops over the same file: std::to_chars into a buffer written
+// with write(2), and std::from_chars over the file read in 1 MiB chunks.
+// After the runs a table gives rows per second, the baseline's, and the
+// ratio of their times (goal: within 2).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "call_slot.h"
+#include "kalends/datasets.h"
+#include "kalends/host.h"
+
+namespace {
+
+namespace svc = kalends::test::svc;
+
+constexpr int64_t kRows = 1000000;
+constexpr int kVars = 10;
+
+std::string g_dir;
+
+double value(int64_t row, int var) {
+    // Deterministic values of several magnitudes, with up to three decimals.
+    const uint64_t x = static_cast<uint64_t>(row) * 2654435761u + static_cast<uint64_t>(var) * 40503u;
+    return static_cast<double>(static_cast<int64_t>(x % 20000000) - 10000000) / (var % 3 == 0 ? 1000.0 : 10.0);
+}
+
+HostOpenBlock block(const char* member, int32_t access) {
+    HostOpenBlock b{};
+    std::memset(b.libref, ' ', 8);
+    std::memcpy(b.libref, "BENCH", 5);
+    std::memset(b.member, ' ', 32);
+    b.member_length = static_cast<int16_t>(std::strlen(member));
+    std::memcpy(b.member, member, std::strlen(member));
+    b.access = access;
+    return b;
+}
+
+void write_dataset(const char* member) {
+    HostOpenBlock b = block(member, kOpenOutput);
+    void* h = nullptr;
+    if (svc::xoopen(&h, &b) != 0) std::abort();
+    void* tr = nullptr;
+    svc::xvputi(h, kVars, 32, &tr);
+    double row[kVars];
+    for (int v = 0; v < kVars; ++v) {
+        char name[32];
+        std::memset(name, ' ', sizeof name);
+        name[0] = 'V';
+        name[1] = static_cast<char>('0' + v);
+        svc::xvnamei(tr);
+        svc::xvputd(tr, name, 0, &row[v], 8, 0, 0);
+    }
+    svc::xvpute(tr);
+    for (int64_t r = 0; r < kRows; ++r) {
+        for (int v = 0; v < kVars; ++v) row[v] = value(r, v);
+        if (svc::xyvput(tr, 0) != 0) std::abort();
+    }
+    if (svc::xoclose(h, 0) != 0) std::abort();
+}
+
+void BM_DataSetWrite(benchmark::State& state) {
+    for (auto _ : state) write_dataset("written");
+}
+
+void BM_PlainWrite(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string path = g_dir + "/plain.csv";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::string out = "V0,V1,V2,V3,V4,V5,V6,V7,V8,V9\n";
+        for (int64_t r = 0; r < kRows; ++r) {
+            for (int v = 0; v < kVars; ++v) {
+                if (v > 0) out += ',';
+                char buf[32];
+                const auto res = std::to_chars(buf, buf + sizeof buf, value(r, v));
+                out.append(buf, static_cast<std::size_t>(res.ptr - buf));
+            }
+            out += '\n';
+            if (out.size() >= (std::size_t{1} << 20)) {
+                if (::write(fd, out.data(), out.size()) < 0) std::abort();
+                out.clear();
+            }
+        }
+        if (::write(fd, out.data(), out.size()) < 0) std::abort();
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void BM_DataSetRead(benchmark::State& state) {
+    double sum = 0;
+    for (auto _ : state) {
+        HostOpenBlock b = block("written", kOpenInput);
+        ReaderBlock rb{};
+        if (svc::xoopen(&rb.handle, &b) != 0) std::abort();
+        svc::xvgeti(rb.handle, 3, &rb.transfer);
+        double row[kVars];
+        for (int v = 0; v < kVars; ++v) svc::xvgetd(rb.transfer, v + 1, 0, &row[v], 8, 8, 0, 0);
+        svc::xvsele(rb.handle);
+        svc::xvgete(rb.transfer);
+        int64_t n = 0;
+        while (svc::xybyget(&rb) == 0) {
+            svc::xyvget(rb.transfer, 0);
+            sum += row[0] + row[kVars - 1];
+            ++n;
+        }
+        if (n != kRows) std::abort();
+        svc::xoclose(rb.handle, 0);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+// The baseline: the same file parsed field by field with std::from_chars.
+void BM_PlainRead(benchmark::State& state) {
+    double sum = 0;
+    for (auto _ : state) {
+        const std::string path = g_dir + "/written.csv";
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        std::vector<char> buf(std::size_t{1} << 20);
+        std::size_t have = 0;
+        bool header = true;
+        int64_t n = 0;
+        double row[kVars];
+        for (;;) {
+            const ssize_t got = ::read(fd, buf.data() + have, buf.size() - have);
+            if (got < 0) std::abort();
+            have += static_cast<std::size_t>(got);
+            const char* p = buf.data();
+            const char* end = buf.data() + have;
+            for (;;) {
+                const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+                if (nl == nullptr) break;
+                if (header) {
+                    header = false;
+                } else {
+                    const char* f = p;
+                    for (int v = 0; v < kVars; ++v) {
+                        const auto res = std::from_chars(f, nl, row[v]);
+                        f = res.ptr + 1;
+                    }
+                    sum += row[0] + row[kVars - 1];
+                    ++n;
+                }
+                p = nl + 1;
+            }
+            have = static_cast<std::size_t>(end - p);
+            std::memmove(buf.data(), p, have);
+            if (got == 0) break;
+        }
+        ::close(fd);
+        if (n != kRows) std::abort();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+BENCHMARK(BM_DataSetWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DataSetRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration) seconds_[r.run_name.function_name] = r.GetAdjustedRealTime() / 1e3;
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-8s %16s %16s %8s  %s\n", "data set", "rows/s", "baseline rows/s", "ratio", "goal");
+        const std::pair<const char*, const char*> pairs[] = {{"BM_DataSetWrite", "BM_PlainWrite"},
+                                                             {"BM_DataSetRead", "BM_PlainRead"}};
+        for (const auto& [ours, base] : pairs) {
+            const auto a = seconds_.find(ours);
+            const auto b = seconds_.find(base);
+            if (a == seconds_.end() || b == seconds_.end() || a->second <= 0 || b->second <= 0) continue;
+            const double ratio = a->second / b->second;
+            std::printf("%-8s %16.0f %16.0f %8.2f  %s\n", std::string(ours).find("Write") != std::string::npos ? "write" : "read",
+                        kRows / a->second, kRows / b->second, ratio, ratio <= 2 ? "within 2x: met" : "within 2x: NOT met");
+        }
+    }
+
+private:
+    std::map<std::string, double> seconds_;  // per iteration
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kalends::host::StandIn host;
+    g_dir = (std::filesystem::temp_directory_path() / "kalends-bench-XXXXXX").string();
+    if (::mkdtemp(g_dir.data()) == nullptr) return 1;
+    if (!kalends::host::assign_library("BENCH", g_dir).empty()) return 1;
+    write_dataset("written");  // the file the read benchmarks read
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::filesystem::remove_all(g_dir);
+    return 0;
+}

@@ -1,0 +1,95 @@
+// Libraries and data sets of the stand-in host, for C++ callers (the job
+// runner, the command, tests). Plug-ins reach the same data sets through the
+// host services of vectors 212 and 48 (kalends/datasets_abi.h).
+//
+// A library is a directory. A data set LIB.MEMBER is the file
+// DIR/member.csv (RFC 4180, UTF-8, a header row of variable names) with an
+// optional Frictionless Data descriptor DIR/member.resource.json beside it.
+// Names are case-insensitive and files lower case. A one-level name lives in
+// WORK, a fresh temporary directory made on first use and removed with the
+// stand-in (and when the host ends a step).
+//
+// Output data sets are written to a temporary file in the library directory
+// and renamed into place (descriptor too) when they are closed; until then
+// the old member stays as it was, and readers opened on it keep reading it.
+//
+// Every function acts on the stand-in in charge (StandIn::current()) and
+// never throws; errors come back as texts fit for the user.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kalends/datasets_abi.h"
+
+namespace kalends::host {
+
+// ---- Names ----
+
+// A libref: 1 to 8 letters, digits or underscores, not starting with a digit.
+bool valid_libref(std::string_view name);
+// A member or variable name: the same with 1 to 32 characters.
+bool valid_member_name(std::string_view name);
+
+// ---- Libraries ----
+
+struct Library {
+    std::string name;       // upper case
+    std::string directory;  // as assigned
+};
+
+// Assigns (or reassigns) the library NAME to an existing directory.
+// Returns "" on success, else the message, e.g.
+//   library name "1X" is not valid (1 to 8 letters, digits or underscores, not starting with a digit)
+//   library MYLIB: the directory "/no/such" does not exist
+// WORK cannot be reassigned.
+std::string assign_library(std::string_view name, std::string_view directory);
+
+// The libraries assigned so far (WORK included once it has been made), by name.
+std::vector<Library> libraries();
+
+// ---- Data sets ----
+
+enum class DataSetAccess { read, write };
+
+struct OpenedDataSet {
+    void* handle = nullptr;  // the host data-set handle, as xoopen hands it out
+    std::string error;       // "" when handle is set
+    explicit operator bool() const { return handle != nullptr; }
+};
+
+// Opens "LIB.MEMBER" or "MEMBER" (WORK). Reading needs the member to exist;
+// writing creates or replaces it when the handle is closed. The handle is the
+// one the services take (xvfind, xvgeti, xvputi, xoclose, ...), so a job
+// runner stores it in the parse tree as it stands.
+OpenedDataSet open_dataset(std::string_view name, DataSetAccess access);
+
+// Closes a handle as xoclose does: an output data set is renamed into place
+// (0), or, when it cannot be, left as it was (negative status, message in the
+// stand-in's log). Closing a closed handle does nothing and answers 0.
+int32_t close_dataset(void* handle);
+
+// "LIB.MEMBER" of a handle (also after it was closed); "" for an unknown handle.
+std::string dataset_name(void* handle);
+
+// Closes every data set still open (outputs renamed into place) and every
+// utility file. A job runner calls it at the end of a step. Returns 0, or the
+// first negative status.
+int32_t close_all_datasets();
+
+// What the stand-in does when the host ends a step (xexit): every output
+// being written is dropped (its temporary files removed, the member stays as
+// it was), inputs and utility files are closed, and WORK is removed.
+void abandon_all_datasets();
+
+// BY-group views. Makes an input handle a view of one BY group at a time over
+// the named variables (consecutive observations with equal values): reads end
+// (end of data) at the end of the current group, xbyrwnd returns to its first
+// observation, next_by_group moves to the next group. The first group is
+// current after the call. Returns "" or the message.
+std::string set_by_groups(void* handle, const std::vector<std::string>& variables);
+// Moves the view to the next group; false when there is none.
+bool next_by_group(void* handle);
+
+}  // namespace kalends::host

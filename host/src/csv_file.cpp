@@ -1,0 +1,344 @@
+// The CSV reader, field quoting and numeric cell forms.
+#include "csv_file.h"
+
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "standin_impl.h"
+
+namespace kalends::host::csv {
+
+namespace {
+
+// libcsv's parser states: between records, and inside a field.
+constexpr int kRowNotBegun = 0;
+constexpr int kFieldBegun = 2;
+
+// Fields keep their blanks: the writer writes leading blanks as they are.
+int no_space(unsigned char) { return 0; }
+
+}  // namespace
+
+Reader::Reader(int fd, std::size_t chunk_bytes)
+    : fd_(fd), chunk_(new char[chunk_bytes]), chunk_capacity_(chunk_bytes) {
+    reset_parser();
+    checkpoints_.push_back(Checkpoint{0, 1});
+}
+
+Reader::~Reader() {
+    csv_free(&parser_);
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void Reader::reset_parser() {
+    csv_free(&parser_);
+    csv_init(&parser_, CSV_STRICT_FINI);
+    csv_set_space_func(&parser_, &no_space);
+}
+
+void Reader::on_field(void* data, std::size_t length, void* self) {
+    auto* r = static_cast<Reader*>(self);
+    Record& rec = r->building_;
+    if (rec.spans.empty()) rec.line = r->record_line_;
+    const auto offset = static_cast<uint32_t>(rec.text.size());
+    if (length > 0) rec.text.append(static_cast<const char*>(data), length);
+    rec.spans.emplace_back(offset, static_cast<uint32_t>(length));
+}
+
+void Reader::on_record(int, void* self) {
+    auto* r = static_cast<Reader*>(self);
+    r->ready_.push_back(std::move(r->building_));
+    if (!r->spare_.empty()) {
+        r->building_ = std::move(r->spare_.back());
+        r->spare_.pop_back();
+    } else {
+        r->building_ = Record{};
+    }
+    r->building_.clear();
+    ++r->completed_;
+}
+
+bool Reader::fail(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+    at_end_ = true;
+    ready_.clear();
+    return false;
+}
+
+// Parses up to the next line end (or the end of the chunk), reading a new
+// chunk when the current one is used up. False at the end of the file.
+bool Reader::fill() {
+    if (chunk_pos_ == chunk_length_) {
+        chunk_offset_ += static_cast<int64_t>(chunk_length_);
+        chunk_pos_ = 0;
+        chunk_length_ = 0;
+        ssize_t n = 0;
+        do {
+            n = ::pread(fd_, chunk_.get(), chunk_capacity_, chunk_offset_);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) return fail(std::string("the file cannot be read: ") + std::strerror(errno));
+        if (n == 0) {
+            if ((parser_.pstate == kFieldBegun && parser_.quoted != 0) ||
+                csv_fini(&parser_, &on_field, &on_record, this) != 0)
+                return fail("line " + std::to_string(record_line_) + ": a quoted field is not closed");
+            at_end_ = true;
+            return false;
+        }
+        chunk_length_ = static_cast<std::size_t>(n);
+        if (chunk_offset_ == 0 && chunk_length_ >= 3 && std::memcmp(chunk_.get(), "\xEF\xBB\xBF", 3) == 0) {
+            chunk_pos_ = 3;
+            checkpoints_[0].offset = 3;
+        }
+    }
+    const char* begin = chunk_.get() + chunk_pos_;
+    const std::size_t left = chunk_length_ - chunk_pos_;
+    const void* nl = std::memchr(begin, '\n', left);
+    const std::size_t slice = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) + 1 : left;
+    const bool at_record_start = parser_.pstate == kRowNotBegun && building_.spans.empty();
+    if (at_record_start) record_line_ = line_;
+    const int64_t before = completed_;
+    std::size_t body = nl != nullptr ? slice - 1 : 0;
+    if (body > 0 && begin[body - 1] == '\r') --body;
+    // A whole line without quotes or carriage returns inside: its fields are
+    // what the parser would give, split at the commas. A blank line is no record.
+    if (at_record_start && nl != nullptr && std::memchr(begin, '"', body) == nullptr &&
+        std::memchr(begin, '\r', body) == nullptr) {
+        if (body > 0) {
+            Record& rec = building_;
+            rec.line = record_line_;
+            rec.outside = begin;
+            uint32_t from = 0;
+            const auto n = static_cast<uint32_t>(body);
+            for (uint32_t i = 0; i < n; ++i) {
+                if (begin[i] != ',') continue;
+                rec.spans.emplace_back(from, i - from);
+                from = i + 1;
+            }
+            rec.spans.emplace_back(from, n - from);
+            on_record('\n', this);
+        }
+    } else if (csv_parse(&parser_, begin, slice, &on_field, &on_record, this) != slice) {
+        return fail("line " + std::to_string(line_) + ": " + csv_strerror(csv_error(&parser_)));
+    }
+    if (csv_get_buffer_size(&parser_) > kMaxRecordBytes || building_.text.size() > kMaxRecordBytes)
+        return fail("line " + std::to_string(record_line_) + ": a record is longer than 16 MiB");
+    chunk_pos_ += slice;
+    if (nl != nullptr) {
+        ++line_;
+        // A record ended in this line and nothing has begun after it: the next
+        // record starts here.
+        if (completed_ > before && parser_.pstate == kRowNotBegun && building_.spans.empty() &&
+            completed_ % kCheckpointEvery == 0 &&
+            static_cast<int64_t>(checkpoints_.size()) == completed_ / kCheckpointEvery) {
+            checkpoints_.push_back(Checkpoint{chunk_offset_ + static_cast<int64_t>(chunk_pos_), line_});
+        }
+    }
+    return true;
+}
+
+bool Reader::next(Record& out) {
+    while (ready_.empty()) {
+        if (at_end_ || !error_.empty()) return false;
+        if (!fill() && ready_.empty()) return false;
+    }
+    spare_.push_back(std::move(out));  // the caller's buffers are used again
+    spare_.back().clear();
+    out = std::move(ready_.front());
+    ready_.pop_front();
+    ++next_index_;
+    return true;
+}
+
+void Reader::restart_at(int64_t offset, int64_t record, int64_t line) {
+    reset_parser();
+    for (Record& r : ready_) spare_.push_back(std::move(r));
+    ready_.clear();
+    building_.clear();
+    chunk_offset_ = offset;
+    chunk_length_ = 0;
+    chunk_pos_ = 0;
+    at_end_ = false;
+    completed_ = record;
+    next_index_ = record;
+    line_ = line;
+    record_line_ = line;
+}
+
+bool Reader::seek(int64_t index) {
+    if (index < 0 || !error_.empty()) return false;
+    const int64_t k = std::min<int64_t>(index / kCheckpointEvery, static_cast<int64_t>(checkpoints_.size()) - 1);
+    const Checkpoint c = checkpoints_[static_cast<std::size_t>(k)];
+    // Back from a checkpoint when going back, or when one lies ahead.
+    if (index < next_index_ || k * kCheckpointEvery > next_index_) restart_at(c.offset, k * kCheckpointEvery, c.line);
+    Record skip;
+    while (next_index_ < index) {
+        if (!next(skip)) return false;
+    }
+    return true;
+}
+
+void append_field(std::string& out, std::string_view text, bool quote_empty) {
+    const bool quote = (text.empty() && quote_empty) || text.find_first_of(",\"\r\n") != std::string_view::npos;
+    if (!quote) {
+        out.append(text);
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + 2 * text.size() + 2);
+    const std::size_t n = csv_write(out.data() + start, out.size() - start, text.data(), text.size());
+    out.resize(start + n);
+}
+
+// ---- Numeric cells ----
+
+namespace {
+
+constexpr uint64_t kMissingBase = 0xFFFF000000000000ull;
+constexpr uint64_t kMissingByteMask = 0x0000FF0000000000ull;
+
+double missing_with_byte(unsigned byte) {
+    return std::bit_cast<double>(kMissingBase | (static_cast<uint64_t>(byte) << 40));
+}
+
+// The byte of a host missing value (0xE4..0xFF), or 0 for any other value.
+unsigned missing_byte(double v) {
+    const auto bits = std::bit_cast<uint64_t>(v);
+    if ((bits & ~kMissingByteMask) != kMissingBase) return 0;
+    const auto byte = static_cast<unsigned>((bits & kMissingByteMask) >> 40);
+    return byte >= 0xE4 ? byte : 0;
+}
+
+bool digits(std::string_view s, std::size_t at, std::size_t n, int32_t& out) {
+    if (at + n > s.size()) return false;
+    int32_t v = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    out = v;
+    return true;
+}
+
+// YYYY-MM-DD (or a five-digit year); the day count and the length read.
+std::optional<int32_t> read_date(std::string_view s, std::size_t& used) {
+    std::size_t year_digits = 0;
+    while (year_digits < s.size() && year_digits < 6 && s[year_digits] >= '0' && s[year_digits] <= '9') ++year_digits;
+    if (year_digits != 4 && year_digits != 5) return std::nullopt;
+    int32_t y = 0, m = 0, d = 0;
+    digits(s, 0, year_digits, y);
+    const std::size_t p = year_digits;
+    if (s.size() < p + 6 || s[p] != '-' || s[p + 3] != '-') return std::nullopt;
+    if (!digits(s, p + 1, 2, m) || !digits(s, p + 4, 2, d)) return std::nullopt;
+    used = p + 6;
+    return day_from_civil(y, m, d);
+}
+
+}  // namespace
+
+CellKind read_cell(std::string_view cell, double& value) {
+    // Most cells are plain numbers.
+    if (!cell.empty() && ((cell[0] >= '0' && cell[0] <= '9') || cell[0] == '-')) {
+        double v = 0;
+        const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), v);
+        if (ec == std::errc() && end == cell.data() + cell.size() && !std::isnan(v)) {
+            value = v;
+            return CellKind::number;
+        }
+    }
+    while (!cell.empty() && (cell.front() == ' ' || cell.front() == '\t')) cell.remove_prefix(1);
+    while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\t')) cell.remove_suffix(1);
+    if (cell.empty() || cell == ".") {
+        value = missing_with_byte(0xFE);
+        return CellKind::missing;
+    }
+    if (cell.size() == 2 && cell[0] == '.') {
+        const char c = cell[1];
+        if (c == '_') {
+            value = missing_with_byte(0xFF);
+            return CellKind::missing;
+        }
+        const char up = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        if (up >= 'A' && up <= 'Z') {
+            value = missing_with_byte(static_cast<unsigned>(0xFD - (up - 'A')));
+            return CellKind::missing;
+        }
+    }
+    std::string_view number = cell;
+    if (number.size() > 1 && number[0] == '+' && number[1] != '-' && number[1] != '+') number.remove_prefix(1);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
+    if (ec == std::errc() && end == number.data() + number.size()) {
+        if (std::isnan(v)) return CellKind::other;
+        value = v;
+        return CellKind::number;
+    }
+    if (ec == std::errc::result_out_of_range && end == number.data() + number.size()) return CellKind::other;
+    std::size_t used = 0;
+    const std::optional<int32_t> day = read_date(cell, used);
+    if (!day) return CellKind::other;
+    if (used == cell.size()) {
+        value = *day;
+        return CellKind::date;
+    }
+    // A datetime: date, T or blank, hh:mm[:ss[.fraction]].
+    std::string_view t = cell.substr(used);
+    if (t.size() < 6 || (t[0] != 'T' && t[0] != ' ') || t[3] != ':') return CellKind::other;
+    int32_t h = 0, mi = 0;
+    if (!digits(t, 1, 2, h) || !digits(t, 4, 2, mi) || h > 23 || mi > 59) return CellKind::other;
+    double seconds = 0;
+    if (t.size() > 6) {
+        if (t[6] != ':' || t.size() < 9) return CellKind::other;
+        const std::string_view s = t.substr(7);
+        if (s[0] < '0' || s[0] > '5' || s[1] < '0' || s[1] > '9') return CellKind::other;
+        if (s.size() > 2 && (s[2] != '.' || s.size() == 3)) return CellKind::other;
+        for (std::size_t i = 3; i < s.size(); ++i)
+            if (s[i] < '0' || s[i] > '9') return CellKind::other;
+        const auto [e, err] = std::from_chars(s.data(), s.data() + s.size(), seconds);
+        if (err != std::errc() || e != s.data() + s.size()) return CellKind::other;
+    }
+    value = static_cast<double>(*day) * 86400.0 + h * 3600.0 + mi * 60.0 + seconds;
+    return CellKind::datetime;
+}
+
+std::size_t write_number(double value, char* out, bool as_date, bool as_datetime) {
+    if (std::isnan(value)) {
+        const unsigned byte = missing_byte(value);
+        if (byte == 0xFF) {
+            std::memcpy(out, "._", 2);
+            return 2;
+        }
+        if (byte >= 0xE4 && byte <= 0xFD) {
+            out[0] = '.';
+            out[1] = static_cast<char>('A' + (0xFD - byte));
+            return 2;
+        }
+        return 0;  // the ordinary missing value (and any other NaN)
+    }
+    const bool whole = std::isfinite(value) && value == std::floor(value) && !std::signbit(value == 0 ? value : 1.0);
+    if ((as_date || as_datetime) && whole) {
+        const double day = as_datetime ? std::floor(value / 86400.0) : value;
+        if (day >= kFirstDay && day <= kLastDay) {
+            const auto d = static_cast<int64_t>(day);
+            if (const std::optional<Civil> c = civil_from_day(d)) {
+                int n = std::snprintf(out, 40, "%04d-%02d-%02d", c->year, c->month, c->day);
+                if (as_datetime) {
+                    const auto secs = static_cast<int64_t>(value - day * 86400.0);
+                    n += std::snprintf(out + n, 40 - static_cast<std::size_t>(n), "T%02d:%02d:%02d",
+                                       static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
+                                       static_cast<int>(secs % 60));
+                }
+                return static_cast<std::size_t>(n);
+            }
+        }
+    }
+    const auto r = std::to_chars(out, out + 40, value);
+    return static_cast<std::size_t>(r.ptr - out);
+}
+
+}  // namespace kalends::host::csv

@@ -1,0 +1,855 @@
+// Libraries and data sets: CSV members with Frictionless descriptors, read
+// as streams and written through temporary files renamed into place.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "datasets_impl.h"
+
+namespace kalends::host {
+
+namespace {
+
+constexpr double kUnixEpochIn1960 = 315619200.0;  // 1970-01-01 in seconds since 1960
+constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+constexpr int32_t kMaxCharacterLength = 32767;
+
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+std::string lower(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return u;
+}
+
+bool valid_name(std::string_view name, std::size_t max) {
+    if (name.empty() || name.size() > max) return false;
+    if (name[0] >= '0' && name[0] <= '9') return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+std::string trim_blanks(std::string_view s) {
+    const std::size_t a = s.find_first_not_of(" \t");
+    if (a == std::string_view::npos) return {};
+    return std::string(s.substr(a, s.find_last_not_of(" \t") - a + 1));
+}
+
+std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+double file_time(const struct timespec& t) {
+    return static_cast<double>(t.tv_sec) + kUnixEpochIn1960;
+}
+
+// Writes all of data to fd.
+bool write_all(int fd, const char* data, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, data, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Creates a fresh file beside `base` in the library directory; its name goes to name.
+int create_temp(DataStore& store, const LibraryDir& lib, const std::string& base, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++store.temp_counter);
+        const int fd = ::openat(lib.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Opens a member file of the library for reading: never through a symbolic
+// link, only a regular file. -1 with errno set when it cannot be.
+int open_member_file(const LibraryDir& lib, const std::string& file) {
+    const int fd = ::openat(lib.fd, file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::string open_failure(const std::string& what, const std::string& file, int err) {
+    if (err == ELOOP) return what + ": " + in_quotes(file) + " is a symbolic link; it is not followed";
+    if (err == EINVAL) return what + ": " + in_quotes(file) + " is not a regular file";
+    return what + ": " + in_quotes(file) + " cannot be opened: " + std::strerror(err);
+}
+
+// ---- Descriptors ----
+
+struct FieldInfo {
+    bool numeric = true;
+    bool known_type = false;
+    std::optional<int32_t> length;
+    std::string label;
+    std::string format;
+    int16_t width = 0;
+    int16_t decimals = 0;
+};
+
+struct Descriptor {
+    std::string label;
+    std::vector<std::pair<std::string, FieldInfo>> fields;  // upper-case name -> info
+    std::vector<std::string> missing;
+};
+
+int16_t small_int(const nlohmann::json& j, int lo, int hi) {
+    if (!j.is_number_integer()) return 0;
+    const auto v = j.get<int64_t>();
+    return v >= lo && v <= hi ? static_cast<int16_t>(v) : 0;
+}
+
+// Reads DIR/member.resource.json when it is there. "" or the error.
+std::string read_descriptor(const LibraryDir& lib, const std::string& file, std::optional<Descriptor>& out) {
+    const int fd = open_member_file(lib, file);
+    if (fd < 0) {
+        if (errno == ENOENT) return {};
+        return open_failure("descriptor", file, errno);
+    }
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > (std::size_t{64} << 20)) break;
+    }
+    ::close(fd);
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return "descriptor " + in_quotes(file) + " is not a JSON object";
+    Descriptor d;
+    if (auto t = j.find("title"); t != j.end() && t->is_string()) d.label = t->get<std::string>();
+    const auto schema = j.find("schema");
+    if (schema != j.end() && schema->is_object()) {
+        if (auto mv = schema->find("missingValues"); mv != schema->end() && mv->is_array())
+            for (const auto& s : *mv)
+                if (s.is_string()) d.missing.push_back(s.get<std::string>());
+        if (auto fields = schema->find("fields"); fields != schema->end() && fields->is_array()) {
+            for (const auto& f : *fields) {
+                if (!f.is_object()) continue;
+                auto n = f.find("name");
+                if (n == f.end() || !n->is_string()) continue;
+                FieldInfo info;
+                const std::string type = f.value("type", std::string("any"));
+                if (type == "number" || type == "integer") {
+                    info.known_type = true;
+                } else if (type == "date") {
+                    info.known_type = true;
+                    info.format = "DATE";
+                    info.width = 9;
+                } else if (type == "datetime") {
+                    info.known_type = true;
+                    info.format = "DATETIME";
+                    info.width = 19;
+                } else if (type == "string") {
+                    info.known_type = true;
+                    info.numeric = false;
+                }
+                if (auto t = f.find("title"); t != f.end() && t->is_string()) info.label = t->get<std::string>();
+                if (auto fm = f.find("formatName"); fm != f.end() && fm->is_string()) {
+                    info.format = upper(fm->get<std::string>()).substr(0, 50);
+                    info.width = 0;
+                }
+                if (auto w = f.find("formatWidth"); w != f.end()) info.width = small_int(*w, 0, 32767);
+                if (auto w = f.find("formatDecimals"); w != f.end()) info.decimals = small_int(*w, 0, 99);
+                if (auto l = f.find("length"); l != f.end() && !info.numeric) {
+                    const int16_t v = small_int(*l, 1, kMaxCharacterLength);
+                    if (v > 0) info.length = v;
+                }
+                d.fields.emplace_back(upper(n->get<std::string>()), std::move(info));
+            }
+        }
+    }
+    out = std::move(d);
+    return {};
+}
+
+std::string descriptor_text(const DataSet& ds) {
+    nlohmann::json fields = nlohmann::json::array();
+    for (const Variable& v : ds.schema.vars) {
+        nlohmann::json f;
+        f["name"] = v.name;
+        const Temporal t = temporal_of(v.format);
+        f["type"] = !v.numeric ? "string" : t == Temporal::date ? "date" : t == Temporal::datetime ? "datetime" : "number";
+        if (!v.label.empty()) f["title"] = v.label;
+        if (!v.format.empty()) f["formatName"] = v.format;
+        if (v.width > 0) f["formatWidth"] = v.width;
+        if (v.decimals > 0) f["formatDecimals"] = v.decimals;
+        if (!v.numeric) f["length"] = v.length;
+        fields.push_back(std::move(f));
+    }
+    nlohmann::json missing = nlohmann::json::array({"", ".", "._"});
+    for (char c = 'A'; c <= 'Z'; ++c) missing.push_back(std::string(".") + c);
+    nlohmann::json j;
+    j["profile"] = "tabular-data-resource";
+    j["name"] = lower(ds.member);
+    j["path"] = lower(ds.member) + ".csv";
+    j["format"] = "csv";
+    j["mediatype"] = "text/csv";
+    j["encoding"] = "utf-8";
+    if (!ds.schema.label.empty()) j["title"] = ds.schema.label;
+    j["schema"] = {{"fields", std::move(fields)}, {"missingValues", std::move(missing)}};
+    // Texts that are not UTF-8 are written with replacement characters rather than failing.
+    return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+// ---- Column inference ----
+
+struct Inferred {
+    bool other = false;
+    bool any = false;
+    bool all_date = true;
+    bool all_datetime = true;
+    std::size_t longest = 0;
+};
+
+void infer_cell(Inferred& c, std::string_view cell) {
+    std::size_t used = cell.size();
+    while (used > 0 && cell[used - 1] == ' ') --used;
+    c.longest = std::max(c.longest, used);
+    if (c.other) return;
+    double v = 0;
+    switch (csv::read_cell(cell, v)) {
+        case csv::CellKind::missing:
+            return;
+        case csv::CellKind::number:
+            c.all_date = c.all_datetime = false;
+            break;
+        case csv::CellKind::date:
+            c.all_datetime = false;
+            break;
+        case csv::CellKind::datetime:
+            c.all_date = false;
+            break;
+        case csv::CellKind::other:
+            c.other = true;
+            return;
+    }
+    c.any = true;
+}
+
+bool is_extra_missing(const Schema& schema, std::string_view cell) {
+    if (schema.extra_missing.empty()) return false;
+    const std::string t = trim_blanks(cell);
+    return std::find(schema.extra_missing.begin(), schema.extra_missing.end(), t) != schema.extra_missing.end();
+}
+
+std::string where(const DataSet& ds) { return ds.libref + "." + ds.member; }
+
+}  // namespace
+
+// ---- Names, libraries ----
+
+bool valid_libref(std::string_view name) { return valid_name(name, 8); }
+bool valid_member_name(std::string_view name) { return valid_name(name, 32); }
+
+Temporal temporal_of(std::string_view format) {
+    static constexpr std::string_view kDates[] = {"DATE", "YYMMDD", "MMDDYY", "DDMMYY", "E8601DA", "IS8601DA",
+                                                  "WEEKDATE", "WORDDATE", "MONYY", "YYMM", "YYQ"};
+    static constexpr std::string_view kDatetimes[] = {"DATETIME", "E8601DT", "IS8601DT", "DATEAMPM"};
+    for (std::string_view d : kDates)
+        if (format == d) return Temporal::date;
+    for (std::string_view d : kDatetimes)
+        if (format == d) return Temporal::datetime;
+    return Temporal::none;
+}
+
+int Schema::find(std::string_view name) const {
+    const std::string key = upper(name);
+    for (std::size_t i = 0; i < vars.size(); ++i)
+        if (vars[i].key == key) return static_cast<int>(i);
+    return -1;
+}
+
+LibraryDir::~LibraryDir() {
+    if (fd >= 0) ::close(fd);
+    if (temporary && !directory.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(directory, ec);
+    }
+}
+
+void log_dataset_error(const std::string& text) { current_impl().add_log(0, 0, "ERROR: " + text); }
+
+DataStore::~DataStore() {
+    // Outputs never closed are dropped: the old members stay as they were.
+    for (DataSet& ds : datasets)
+        if (ds.open) close(ds, false);
+    for (Channel& c : channels)
+        if (c.open && c.fd >= 0) ::close(c.fd);
+}
+
+std::shared_ptr<LibraryDir> DataStore::library(std::string_view name, std::string& error) {
+    const std::string key = name.empty() ? std::string("WORK") : upper(name);
+    for (auto& lib : libraries)
+        if (lib->name == key) return lib;
+    if (key != "WORK") {
+        error = "library " + key + " is not assigned";
+        return nullptr;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kalends-work-XXXXXX";
+    if (::mkdtemp(path.data()) == nullptr) {
+        error = std::string("the WORK library cannot be made: ") + std::strerror(errno);
+        return nullptr;
+    }
+    auto lib = std::make_shared<LibraryDir>();
+    lib->name = "WORK";
+    lib->directory = path;
+    lib->temporary = true;
+    lib->fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lib->fd < 0) {
+        error = "the WORK library cannot be opened: " + std::string(std::strerror(errno));
+        return nullptr;
+    }
+    libraries.push_back(lib);
+    return lib;
+}
+
+DataSet* DataStore::dataset(const void* handle) {
+    auto it = by_handle.find(handle);
+    return it == by_handle.end() ? nullptr : it->second;
+}
+
+Transfer* DataStore::transfer(const void* handle) {
+    auto it = by_transfer.find(handle);
+    return it == by_transfer.end() ? nullptr : it->second;
+}
+
+// ---- Opening ----
+
+DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in, bool output, std::string& error) {
+    const std::string libref = trim_blanks(libref_in);
+    const std::string member = trim_blanks(member_in);
+    if (!libref.empty() && !valid_libref(libref)) {
+        error = "library name " + in_quotes(libref) +
+                " is not valid (1 to 8 letters, digits or underscores, not starting with a digit)";
+        return nullptr;
+    }
+    if (!valid_member_name(member)) {
+        error = "data set name " + in_quotes(member) +
+                " is not valid (1 to 32 letters, digits or underscores, not starting with a digit)";
+        return nullptr;
+    }
+    std::shared_ptr<LibraryDir> lib = library(libref, error);
+    if (!lib) return nullptr;
+
+    DataSet& ds = datasets.emplace_back();
+    ds.head.magic = kHostDataSetMagic;
+    ds.head.flags = kDataSetServiceReads;
+    ds.libref = lib->name;
+    ds.member = upper(member);
+    ds.lib = lib;
+    ds.output = output;
+    const std::string base = lower(member);
+    const std::string csv_file = base + ".csv";
+    auto fail = [&](std::string message) -> DataSet* {
+        error = std::move(message);
+        ds.open = false;
+        ds.reader.reset();
+        ds.lib.reset();
+        return nullptr;
+    };
+
+    if (output) {
+        ds.out_fd = create_temp(*this, *lib, csv_file, ds.temp_name);
+        if (ds.out_fd < 0)
+            return fail("data set " + where(ds) + " cannot be written in " + in_quotes(lib->directory) + ": " +
+                        std::strerror(errno));
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        ds.created = ds.modified = file_time(now);
+        by_handle[&ds.head] = &ds;
+        return &ds;
+    }
+
+    const int fd = open_member_file(*lib, csv_file);
+    if (fd < 0) {
+        if (errno == ENOENT) return fail("data set " + where(ds) + " does not exist (" + in_quotes(csv_file) + " in " + in_quotes(lib->directory) + ")");
+        return fail(open_failure("data set " + where(ds), csv_file, errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        ds.created = file_time(st.st_ctim);
+        ds.modified = file_time(st.st_mtim);
+    }
+    ds.reader = std::make_unique<csv::Reader>(fd);
+    std::optional<Descriptor> desc;
+    if (std::string e = read_descriptor(*lib, base + ".resource.json", desc); !e.empty())
+        return fail("data set " + where(ds) + ": " + e);
+
+    csv::Record header;
+    if (!ds.reader->next(header)) {
+        if (!ds.reader->error().empty()) return fail("data set " + where(ds) + ": " + ds.reader->error());
+        return fail("data set " + where(ds) + " has no header row");
+    }
+    // What the data must tell: nothing, a character variable's length, or type and length.
+    enum class Infer { nothing, length, everything };
+    std::vector<Infer> infer(header.size(), Infer::nothing);
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        Variable v;
+        v.name = trim_blanks(header[i]);
+        v.key = upper(v.name);
+        if (!valid_member_name(v.name))
+            return fail("data set " + where(ds) + ": column " + std::to_string(i + 1) + " has the name " +
+                        in_quotes(v.name) + ", which is not a valid variable name");
+        if (ds.schema.find(v.key) >= 0)
+            return fail("data set " + where(ds) + ": the variable " + v.name + " appears twice");
+        const FieldInfo* info = nullptr;
+        if (desc)
+            for (const auto& [key, fi] : desc->fields)
+                if (key == v.key) info = &fi;
+        if (info != nullptr) {
+            v.numeric = info->numeric;
+            v.label = info->label;
+            v.format = info->format;
+            v.width = info->width;
+            v.decimals = info->decimals;
+            v.length = v.numeric ? 8 : info->length.value_or(0);
+            infer[i] = !info->known_type               ? Infer::everything
+                       : (!v.numeric && !info->length) ? Infer::length
+                                                       : Infer::nothing;
+        } else {
+            infer[i] = Infer::everything;
+        }
+        ds.schema.vars.push_back(std::move(v));
+    }
+    if (desc) {
+        ds.schema.label = desc->label;
+        for (const std::string& m : desc->missing) {
+            double x = 0;
+            if (csv::read_cell(m, x) != csv::CellKind::missing) ds.schema.extra_missing.push_back(m);
+        }
+    }
+    if (std::any_of(infer.begin(), infer.end(), [](Infer w) { return w != Infer::nothing; })) {
+        // One pass over the data: types and lengths of the columns the descriptor leaves open.
+        std::vector<Inferred> cols(header.size());
+        csv::Record rec;
+        int64_t n = 0;
+        while (ds.reader->next(rec)) {
+            ++n;
+            for (std::size_t i = 0; i < rec.size() && i < cols.size(); ++i)
+                if (infer[i] != Infer::nothing && !is_extra_missing(ds.schema, rec[i])) infer_cell(cols[i], rec[i]);
+        }
+        if (!ds.reader->error().empty()) return fail("data set " + where(ds) + ": " + ds.reader->error());
+        ds.count = n;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            if (infer[i] == Infer::nothing) continue;
+            Variable& v = ds.schema.vars[i];
+            const Inferred& c = cols[i];
+            if (infer[i] == Infer::everything && !c.other) {
+                v.numeric = true;
+                v.length = 8;
+                if (c.any && c.all_date && v.format.empty()) {
+                    v.format = "DATE";
+                    v.width = 9;
+                } else if (c.any && c.all_datetime && v.format.empty()) {
+                    v.format = "DATETIME";
+                    v.width = 19;
+                }
+            } else {
+                v.numeric = false;
+                v.length = static_cast<int32_t>(std::clamp<std::size_t>(c.longest, 1, kMaxCharacterLength));
+            }
+        }
+        if (!ds.reader->seek(1)) return fail("data set " + where(ds) + ": the file cannot be read again");
+    }
+    ds.num.assign(ds.schema.vars.size(), missing_value());
+    ds.text.assign(ds.schema.vars.size(), std::string());
+    for (std::size_t i = 0; i < ds.schema.vars.size(); ++i)
+        if (!ds.schema.vars[i].numeric)
+            ds.text[i].assign(static_cast<std::size_t>(ds.schema.vars[i].length), ' ');
+    by_handle[&ds.head] = &ds;
+    return &ds;
+}
+
+// ---- Reading ----
+
+int32_t DataStore::read_next(DataSet& ds) {
+    if (!ds.open || ds.output || !ds.reader) return kStatusNotOpen;
+    if (ds.group_ended) return kStatusEndOfData;
+    if (ds.reader->index() != ds.next + 1 && !ds.reader->seek(ds.next + 1)) {
+        if (!ds.reader->error().empty()) {
+            log_dataset_error("data set " + where(ds) + ": " + ds.reader->error());
+            return kStatusDataSetFailed;
+        }
+        ds.count = ds.next;
+        return kStatusEndOfData;
+    }
+    if (!ds.reader->next(ds.record)) {
+        if (!ds.reader->error().empty()) {
+            log_dataset_error("data set " + where(ds) + ": " + ds.reader->error());
+            return kStatusDataSetFailed;
+        }
+        if (ds.count < 0) ds.count = ds.next;
+        return kStatusEndOfData;
+    }
+    const csv::Record& rec = ds.record;
+    const std::size_t nvars = ds.schema.vars.size();
+    for (std::size_t i = nvars; i < rec.size(); ++i) {
+        if (!trim_blanks(rec[i]).empty()) {
+            log_dataset_error("data set " + where(ds) + ", line " + std::to_string(rec.line) + ": " +
+                              std::to_string(rec.size()) + " fields, the header has " + std::to_string(nvars));
+            return kStatusDataSetFailed;
+        }
+    }
+    // A BY-group view ends at the first observation of the next group.
+    if (!ds.by.empty()) {
+        bool same = true;
+        for (std::size_t k = 0; k < ds.by.size(); ++k) {
+            const auto col = static_cast<std::size_t>(ds.by[k]);
+            const std::string cell = col < rec.size() ? trim_blanks(rec[col]) : std::string();
+            if (ds.next == ds.group_start) ds.group_key[k] = cell;
+            else if (cell != ds.group_key[k]) same = false;
+        }
+        if (!same) {
+            ds.group_ended = true;
+            return kStatusEndOfData;
+        }
+    }
+    for (std::size_t i = 0; i < nvars; ++i) {
+        const Variable& v = ds.schema.vars[i];
+        const std::string_view cell = i < rec.size() ? rec[i] : std::string_view();
+        if (v.numeric) {
+            double x = 0;
+            const csv::CellKind kind = csv::read_cell(cell, x);
+            if (kind == csv::CellKind::other) {
+                if (!is_extra_missing(ds.schema, cell)) {
+                    log_dataset_error("data set " + where(ds) + ", line " + std::to_string(rec.line) + ": " +
+                                      in_quotes(trim_blanks(cell).substr(0, 64)) +
+                                      " is not a value of the numeric variable " + v.name);
+                    return kStatusDataSetFailed;
+                }
+                x = missing_value();
+            }
+            ds.num[i] = x;
+        } else {
+            std::string& t = ds.text[i];
+            const std::size_t len = static_cast<std::size_t>(v.length);
+            const std::size_t n = std::min(cell.size(), len);
+            t.assign(cell.data(), n);
+            t.resize(len, ' ');
+        }
+    }
+    ds.current = ds.next;
+    ++ds.next;
+    ++ds.head.observations_read;
+    return 0;
+}
+
+bool DataStore::point(DataSet& ds, int64_t index) {
+    if (!ds.open || ds.output || index < 0) return false;
+    const int64_t n = observations(ds);
+    if (index >= n) return false;
+    ds.next = index;
+    ds.group_ended = false;
+    return true;
+}
+
+int64_t DataStore::observations(DataSet& ds) {
+    if (ds.output) return ds.written;
+    if (ds.count >= 0 || !ds.open || !ds.reader) return std::max<int64_t>(ds.count, 0);
+    // Count with a reader of its own, so the current position stays.
+    const int fd = open_member_file(*ds.lib, lower(ds.member) + ".csv");
+    if (fd < 0) return -1;
+    csv::Reader counter(fd);
+    csv::Record rec;
+    int64_t n = -1;
+    while (counter.next(rec)) ++n;
+    if (!counter.error().empty()) return -1;
+    ds.count = std::max<int64_t>(n, 0);
+    return ds.count;
+}
+
+void DataStore::rewind(DataSet& ds) {
+    ds.next = ds.by.empty() ? 0 : ds.group_start;
+    ds.group_ended = false;
+    ds.current = -1;
+}
+
+bool DataStore::next_group(DataSet& ds) {
+    if (ds.by.empty() || !ds.open) return false;
+    // Read on to the first observation of the next group.
+    while (!ds.group_ended) {
+        const int32_t s = read_next(ds);
+        if (s != 0 && !ds.group_ended) return false;
+    }
+    ds.group_start = ds.next;
+    ds.group_ended = false;
+    ds.current = -1;
+    // The group has at least this one observation.
+    if (read_next(ds) != 0) return false;
+    ds.next = ds.group_start;
+    ds.current = -1;
+    return true;
+}
+
+// ---- Writing ----
+
+namespace {
+
+void append_header(DataSet& ds) {
+    for (std::size_t i = 0; i < ds.schema.vars.size(); ++i) {
+        if (i > 0) ds.out += ',';
+        csv::append_field(ds.out, ds.schema.vars[i].name);
+    }
+    ds.out += '\n';
+    ds.header_written = true;
+}
+
+bool flush(DataSet& ds) {
+    if (ds.out.empty()) return true;
+    const bool ok = write_all(ds.out_fd, ds.out.data(), ds.out.size());
+    ds.out.clear();
+    if (!ok) ds.write_error = std::strerror(errno);
+    return ok;
+}
+
+}  // namespace
+
+int32_t DataStore::write_row(DataSet& ds) {
+    if (!ds.open || !ds.output) return kStatusNotOpen;
+    if (!ds.write_error.empty()) return kStatusDataSetFailed;
+    if (!ds.header_written) append_header(ds);
+    const std::size_t nvars = ds.schema.vars.size();
+    for (std::size_t i = 0; i < nvars; ++i) {
+        if (i > 0) ds.out += ',';
+        const Variable& v = ds.schema.vars[i];
+        const DataSet::Source& src = ds.sources[i];
+        DataSet* in = src.input;
+        if (in != nullptr && (!in->open || in->current < 0)) in = nullptr;
+        if (v.numeric) {
+            double x = missing_value();
+            if (in != nullptr && src.input_var >= 0) x = in->num[static_cast<std::size_t>(src.input_var)];
+            else if (src.buffer != nullptr) std::memcpy(&x, src.buffer, sizeof x);
+            char buf[48];
+            const Temporal t = temporal_of(v.format);
+            const std::size_t n = csv::write_number(x, buf, t == Temporal::date, t == Temporal::datetime);
+            if (n == 0 && nvars == 1) ds.out += "\"\"";  // an empty line would be no record
+            else ds.out.append(buf, n);
+        } else {
+            std::string_view t;
+            if (in != nullptr && src.input_var >= 0) t = in->text[static_cast<std::size_t>(src.input_var)];
+            else if (src.buffer != nullptr)
+                t = std::string_view(static_cast<const char*>(src.buffer),
+                                     static_cast<std::size_t>(std::min(src.width, v.length)));
+            while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
+            csv::append_field(ds.out, t, nvars == 1);
+        }
+    }
+    ds.out += '\n';
+    ++ds.written;
+    if (ds.out.size() >= kFlushBytes && !flush(ds)) {
+        log_dataset_error("data set " + where(ds) + " cannot be written: " + ds.write_error);
+        return kStatusDataSetFailed;
+    }
+    return 0;
+}
+
+int32_t DataStore::close(DataSet& ds, bool commit) {
+    if (!ds.open) return 0;
+    ds.open = false;
+    for (Transfer& t : transfers)
+        if (t.ds == &ds) t.live = false;
+    if (!ds.output) {
+        ds.reader.reset();
+        ds.record = csv::Record{};
+        ds.lib.reset();
+        return 0;
+    }
+    LibraryDir& lib = *ds.lib;
+    const std::string base = lower(ds.member);
+    int32_t status = 0;
+    std::string json_temp;
+    if (commit) {
+        if (!ds.header_written) append_header(ds);
+        bool ok = flush(ds) && ::fsync(ds.out_fd) == 0;
+        if (!ok && ds.write_error.empty()) ds.write_error = std::strerror(errno);
+        if (ok) {
+            const std::string json = descriptor_text(ds);
+            const int jfd = create_temp(*this, lib, base + ".resource.json", json_temp);
+            ok = jfd >= 0 && write_all(jfd, json.data(), json.size());
+            if (!ok) ds.write_error = std::strerror(errno);
+            if (jfd >= 0) ::close(jfd);
+        }
+        if (ok && ::renameat(lib.fd, ds.temp_name.c_str(), lib.fd, (base + ".csv").c_str()) != 0) {
+            ok = false;
+            ds.write_error = std::strerror(errno);
+        }
+        if (ok) {
+            ds.temp_name.clear();
+            if (::renameat(lib.fd, json_temp.c_str(), lib.fd, (base + ".resource.json").c_str()) != 0) {
+                ok = false;
+                ds.write_error = std::string("the descriptor cannot be renamed: ") + std::strerror(errno);
+            } else {
+                json_temp.clear();
+            }
+        }
+        if (!ok) {
+            log_dataset_error("data set " + where(ds) + " cannot be written: " + ds.write_error);
+            status = kStatusDataSetFailed;
+        }
+    }
+    if (ds.out_fd >= 0) ::close(ds.out_fd);
+    ds.out_fd = -1;
+    if (!ds.temp_name.empty()) ::unlinkat(lib.fd, ds.temp_name.c_str(), 0);
+    if (!json_temp.empty()) ::unlinkat(lib.fd, json_temp.c_str(), 0);
+    ds.temp_name.clear();
+    ds.out = std::string();
+    ds.lib.reset();
+    return status;
+}
+
+// ---- The store of the stand-in ----
+
+void DataStoreDeleter::operator()(DataStore* store) const { delete store; }
+
+std::unique_ptr<DataStore, DataStoreDeleter> make_data_store() {
+    return std::unique_ptr<DataStore, DataStoreDeleter>(new DataStore);
+}
+
+DataStore& current_store() { return *current_impl().datasets; }
+
+void abandon_data_store(StandIn::Impl& impl) {
+    DataStore& store = *impl.datasets;
+    for (DataSet& ds : store.datasets)
+        if (ds.open) store.close(ds, false);
+    for (Channel& c : store.channels) {
+        if (c.open && c.fd >= 0) ::close(c.fd);
+        c.open = false;
+    }
+    // WORK goes with the step's process.
+    store.libraries.clear();
+}
+
+// ---- The C++ API ----
+
+std::string assign_library(std::string_view name_in, std::string_view directory) {
+    const std::string name = upper(trim_blanks(name_in));
+    if (!valid_libref(name))
+        return "library name " + in_quotes(name_in) +
+               " is not valid (1 to 8 letters, digits or underscores, not starting with a digit)";
+    if (name == "WORK") return "the WORK library cannot be reassigned";
+    const std::string dir(directory);
+    const int fd = dir.empty() ? -1 : ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = dir.empty() ? ENOENT : errno;
+        if (err == ENOENT) return "library " + name + ": the directory " + in_quotes(dir) + " does not exist";
+        if (err == ENOTDIR) return "library " + name + ": " + in_quotes(dir) + " is not a directory";
+        return "library " + name + ": the directory " + in_quotes(dir) + " cannot be opened: " + std::strerror(err);
+    }
+    DataStore& store = current_store();
+    auto lib = std::make_shared<LibraryDir>();
+    lib->name = name;
+    lib->directory = dir;
+    lib->fd = fd;
+    for (auto& existing : store.libraries) {
+        if (existing->name == name) {
+            existing = lib;  // open data sets keep the directory they were opened in
+            return {};
+        }
+    }
+    store.libraries.push_back(std::move(lib));
+    return {};
+}
+
+std::vector<Library> libraries() {
+    std::vector<Library> out;
+    for (const auto& lib : current_store().libraries) out.push_back(Library{lib->name, lib->directory});
+    std::sort(out.begin(), out.end(), [](const Library& a, const Library& b) { return a.name < b.name; });
+    return out;
+}
+
+OpenedDataSet open_dataset(std::string_view name, DataSetAccess access) {
+    const std::string n = trim_blanks(name);
+    const std::size_t dot = n.find('.');
+    const std::string_view libref = dot == std::string::npos ? std::string_view() : std::string_view(n).substr(0, dot);
+    const std::string_view member = dot == std::string::npos ? std::string_view(n) : std::string_view(n).substr(dot + 1);
+    OpenedDataSet result;
+    if (dot != std::string::npos && libref.empty()) {
+        result.error = "data set name " + in_quotes(n) + " is not valid";
+        return result;
+    }
+    DataSet* ds = current_store().open(libref, member, access == DataSetAccess::write, result.error);
+    if (ds != nullptr) result.handle = &ds->head;
+    return result;
+}
+
+int32_t close_dataset(void* handle) {
+    DataStore& store = current_store();
+    DataSet* ds = store.dataset(handle);
+    return ds != nullptr ? store.close(*ds, true) : 0;
+}
+
+std::string dataset_name(void* handle) {
+    DataSet* ds = current_store().dataset(handle);
+    return ds != nullptr ? ds->libref + "." + ds->member : std::string();
+}
+
+int32_t close_all_datasets() {
+    DataStore& store = current_store();
+    int32_t status = 0;
+    for (DataSet& ds : store.datasets) {
+        if (!ds.open) continue;
+        const int32_t s = store.close(ds, true);
+        if (s < 0 && status == 0) status = s;
+    }
+    for (Channel& c : store.channels) {
+        if (c.open && c.fd >= 0) ::close(c.fd);
+        c.open = false;
+    }
+    return status;
+}
+
+void abandon_all_datasets() { abandon_data_store(current_impl()); }
+
+std::string set_by_groups(void* handle, const std::vector<std::string>& variables) {
+    DataStore& store = current_store();
+    DataSet* ds = store.dataset(handle);
+    if (ds == nullptr || !ds->open || ds->output) return "BY groups need a data set open for reading";
+    std::vector<int> by;
+    for (const std::string& v : variables) {
+        const int i = ds->schema.find(v);
+        if (i < 0) return "BY variable " + v + " is not in the data set " + where(*ds);
+        by.push_back(i);
+    }
+    ds->by = std::move(by);
+    ds->group_key.assign(ds->by.size(), std::string());
+    ds->group_start = 0;
+    store.rewind(*ds);
+    return {};
+}
+
+bool next_by_group(void* handle) {
+    DataStore& store = current_store();
+    DataSet* ds = store.dataset(handle);
+    return ds != nullptr && store.next_group(*ds);
+}
+
+}  // namespace kalends::host

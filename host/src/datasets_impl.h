@@ -1,0 +1,153 @@
+// Private state of the stand-in's libraries, data sets and utility files,
+// shared by datasets.cpp (files and the C++ API) and dataset_services.cpp
+// (the host services).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "csv_file.h"
+#include "kalends/datasets.h"
+#include "standin_impl.h"
+
+namespace kalends::host {
+
+struct Variable {
+    std::string name;  // as written
+    std::string key;   // upper case, for lookups
+    bool numeric = true;
+    int32_t length = 8;
+    std::string label;
+    std::string format;  // upper case, without width
+    int16_t width = 0;
+    int16_t decimals = 0;
+};
+
+enum class Temporal { none, date, datetime };
+Temporal temporal_of(std::string_view format);
+
+struct Schema {
+    std::string label;
+    std::vector<Variable> vars;
+    std::vector<std::string> extra_missing;  // descriptor spellings read as the ordinary missing value
+    int find(std::string_view name) const;   // index, or -1
+};
+
+struct LibraryDir {
+    std::string name;       // upper case
+    std::string directory;  // as assigned
+    int fd = -1;            // the directory, opened once
+    bool temporary = false; // WORK: removed with the store
+    ~LibraryDir();
+};
+
+struct DataSet;
+
+struct Transfer {
+    HostTransfer head{};
+    DataSet* ds = nullptr;
+    bool output = false;
+    bool live = true;
+    struct Binding {
+        int var;
+        char* buffer;
+        int32_t width;
+    };
+    std::vector<Binding> bindings;
+    int32_t name_width = 32;
+    VariableAttributes pending{};
+};
+
+struct DataSet {
+    HostDataSet head{};
+    std::string libref;  // upper case
+    std::string member;  // upper case
+    std::shared_ptr<LibraryDir> lib;
+    bool output = false;
+    bool open = true;
+    Schema schema;
+    double created = 0;
+    double modified = 0;
+
+    // Input.
+    std::unique_ptr<csv::Reader> reader;
+    int64_t count = -1;   // observations; -1 until known
+    int64_t current = -1; // 0-based index of the current observation
+    int64_t next = 0;     // 0-based index of the observation the next read gives
+    csv::Record record;
+    std::vector<double> num;        // current values of numeric variables
+    std::vector<std::string> text;  // current values of character variables (padded)
+    std::vector<int> by;            // BY variables of a BY-group view
+    int64_t group_start = 0;
+    std::vector<std::string> group_key;
+    bool group_ended = false;
+
+    // Output.
+    std::string temp_name;  // the CSV being written, in the library directory
+    int out_fd = -1;
+    std::string out;        // bytes not yet written
+    bool header_written = false;
+    bool defined = false;   // xvpute called
+    int64_t written = 0;
+    struct Source {
+        void* buffer = nullptr;  // bound buffer
+        int32_t width = 0;
+        DataSet* input = nullptr;  // or the current observation of an input variable
+        int input_var = -1;
+    };
+    std::vector<Source> sources;  // one per variable
+    std::string write_error;
+};
+
+struct Channel {
+    int fd = -1;
+    int64_t position = 0;
+    bool open = true;
+};
+
+struct DataStore {
+    std::vector<std::shared_ptr<LibraryDir>> libraries;
+    std::deque<DataSet> datasets;  // stable addresses; closed ones keep their head
+    std::deque<Transfer> transfers;
+    std::deque<Channel> channels;
+    std::unordered_map<const void*, DataSet*> by_handle;
+    std::unordered_map<const void*, Transfer*> by_transfer;
+    std::unordered_map<const void*, Channel*> by_channel;
+    // zaddlst arrays: the array handed out -> its capacity in slots.
+    std::unordered_map<const void*, std::size_t> list_capacity;
+    std::vector<std::unique_ptr<uint64_t[]>> lists;
+    uint64_t temp_counter = 0;
+
+    ~DataStore();
+
+    std::shared_ptr<LibraryDir> library(std::string_view name, std::string& error);
+    DataSet* dataset(const void* handle);
+    Transfer* transfer(const void* handle);
+
+    // Opens LIB.MEMBER (libref "" = WORK); null and the message on failure.
+    DataSet* open(std::string_view libref, std::string_view member, bool output, std::string& error);
+    // Closes; an output is committed (0) or dropped (negative, logged).
+    int32_t close(DataSet& ds, bool commit);
+
+    // Input: reads the next observation (0, kStatusEndOfData or a negative status).
+    int32_t read_next(DataSet& ds);
+    // Positions the next read at observation index (0-based); false past the end.
+    bool point(DataSet& ds, int64_t index);
+    int64_t observations(DataSet& ds);  // counts them on first use; -1 on a read error
+    void rewind(DataSet& ds);
+    bool next_group(DataSet& ds);
+
+    // Output.
+    int32_t write_row(DataSet& ds);
+};
+
+// Logs a message of the data-set layer (catalogue 0).
+void log_dataset_error(const std::string& text);
+
+}  // namespace kalends::host

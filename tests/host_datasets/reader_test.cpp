@@ -1,0 +1,110 @@
+// The streaming CSV reader: records across chunk edges, seeks through checkpoints.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "csv_file.h"
+
+namespace kalends::host::csv {
+namespace {
+
+int memory_file(const std::string& bytes) {
+    const int fd = ::memfd_create("csv", MFD_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    return fd;
+}
+
+std::vector<std::vector<std::string>> all(Reader& r) {
+    std::vector<std::vector<std::string>> out;
+    Record rec;
+    while (r.next(rec)) {
+        std::vector<std::string> fields;
+        for (std::size_t i = 0; i < rec.size(); ++i) fields.emplace_back(rec[i]);
+        out.push_back(std::move(fields));
+    }
+    return out;
+}
+
+TEST(CsvReader, RecordsSurviveEveryChunkSize) {
+    std::string file = "\xEF\xBB\xBFid,text\r\n";
+    std::vector<std::vector<std::string>> want = {{"id", "text"}};
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text = i % 7 == 0 ? "\"a,\r\n\"\"b\"\"\"" : "t" + std::to_string(i);
+        const std::string plain = i % 7 == 0 ? "a,\r\n\"b\"" : text;
+        file += std::to_string(i) + "," + text + (i % 3 == 0 ? "\r\n" : "\n");
+        want.push_back({std::to_string(i), plain});
+    }
+    for (std::size_t chunk : {std::size_t{5}, std::size_t{64}, std::size_t{4096}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(chunk);
+        Reader r(memory_file(file), chunk);
+        EXPECT_EQ(all(r), want);
+        EXPECT_TRUE(r.error().empty());
+        // Seeks back and forth land on the right record.
+        Record rec;
+        for (int64_t k : {int64_t{2999}, int64_t{1}, int64_t{1024}, int64_t{1025}, int64_t{0}, int64_t{2048},
+                          int64_t{3000}, int64_t{7}}) {
+            ASSERT_TRUE(r.seek(k)) << k;
+            ASSERT_TRUE(r.next(rec)) << k;
+            EXPECT_EQ(std::string(rec[0]), want[static_cast<std::size_t>(k)][0]) << k;
+            EXPECT_EQ(std::string(rec[1]), want[static_cast<std::size_t>(k)][1]) << k;
+        }
+        EXPECT_FALSE(r.seek(3002));
+    }
+}
+
+TEST(CsvReader, LinesAndErrors) {
+    Reader r(memory_file("a\n\n\"x\ny\"\nlast"), 3);
+    Record rec;
+    ASSERT_TRUE(r.next(rec));
+    EXPECT_EQ(rec.line, 1);
+    ASSERT_TRUE(r.next(rec));  // blank line skipped
+    EXPECT_EQ(rec.line, 3);
+    EXPECT_EQ(std::string(rec[0]), "x\ny");
+    ASSERT_TRUE(r.next(rec));  // no final line end
+    EXPECT_EQ(std::string(rec[0]), "last");
+    EXPECT_EQ(rec.line, 5);
+    EXPECT_FALSE(r.next(rec));
+
+    Reader open_quote(memory_file("a\n\"never closed\n"));
+    EXPECT_TRUE(open_quote.next(rec));
+    EXPECT_FALSE(open_quote.next(rec));
+    EXPECT_NE(open_quote.error().find("not closed"), std::string::npos);
+}
+
+TEST(CsvCells, NumericCellForms) {
+    const struct {
+        const char* cell;
+        CellKind kind;
+        double value;
+    } cases[] = {{"1.5", CellKind::number, 1.5},        {" +2 ", CellKind::number, 2},
+                 {"-1e-3", CellKind::number, -1e-3},     {".5", CellKind::number, 0.5},
+                 {"1960-01-02", CellKind::date, 1},      {"1959-12-31", CellKind::date, -1},
+                 {"20000-12-31", CellKind::date, 6589335},
+                 {"1960-01-01T00:01:30", CellKind::datetime, 90},
+                 {"1960-01-01 01:00", CellKind::datetime, 3600},
+                 {"1960-01-01T00:00:01.25", CellKind::datetime, 1.25},
+                 {"2023-02-29", CellKind::other, 0},     {"1581-12-31", CellKind::other, 0},
+                 {"1960-01-01T24:00", CellKind::other, 0}, {"nan", CellKind::other, 0},
+                 {"1,5", CellKind::other, 0},           {"++1", CellKind::other, 0},
+                 {"1e999", CellKind::other, 0},         {"abc", CellKind::other, 0}};
+    for (const auto& c : cases) {
+        double v = -99;
+        EXPECT_EQ(read_cell(c.cell, v), c.kind) << c.cell;
+        if (c.kind != CellKind::other) {
+            EXPECT_EQ(v, c.value) << c.cell;
+        }
+    }
+    for (const char* m : {"", ".", " . ", "._", ".a", ".Z"}) {
+        double v = 0;
+        EXPECT_EQ(read_cell(m, v), CellKind::missing) << m;
+    }
+}
+
+}  // namespace
+}  // namespace kalends::host::csv
