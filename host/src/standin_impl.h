@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -157,6 +158,9 @@ struct StandIn::Impl {
     // Identification word of the service last entered.
     uint64_t last_service = 0;
 
+    // What xexit calls before it ends the process.
+    std::function<void(int32_t)> exit_handler;
+
     void install(int vector, int slot, ServiceFn fn);
 };
 
@@ -214,5 +218,7 @@ std::optional<double> read_informat(const Format& format, std::string_view text,
 void install_services(StandIn::Impl& impl);
 // Vectors 40 and 164, in dates.cpp beside the calendar arithmetic.
 void install_date_services(StandIn::Impl& impl);
+// zaddlst, in option_lists.cpp.
+void install_option_list_services(StandIn::Impl& impl);
 
 }  // namespace kalends::host
