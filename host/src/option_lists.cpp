@@ -15,9 +15,28 @@ constexpr int32_t kListOutOfMemory = -1;
 constexpr int32_t kListRefused = -2;
 constexpr int32_t kLargestSlot = 64;
 
+// The live block of a pool that holds address, and that pool.
+Pool* holder(StandIn::Impl& impl, const void* address, void** block, int64_t* bytes) {
+    const auto* a = static_cast<const uint8_t*>(address);
+    for (Pool& p : impl.pools) {
+        if (p.deleted) continue;
+        auto it = p.live.upper_bound(const_cast<uint8_t*>(a));
+        if (it == p.live.begin()) continue;
+        --it;
+        const auto* start = static_cast<const uint8_t*>(it->first);
+        if (a >= start && a < start + std::max<int64_t>(it->second, 1)) {
+            *block = it->first;
+            *bytes = it->second;
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
 // Appends size bytes from value (zeros when null) and answers the slot's
-// index. The array grows in the pool that holds it (the task pool for a list
-// without one); a count lowered by the caller is appended to again.
+// index. The array grows in the pool that holds it; a list without one gets
+// it from the pool that holds the list itself (a parse tree's pool), else
+// from the task pool. A count lowered by the caller is appended to again.
 int32_t zaddlst(void* list, int32_t size, void* value) {
     if (list == nullptr || size <= 0 || size > kLargestSlot) return kListRefused;
     auto* option = static_cast<uint8_t*>(list);
@@ -27,22 +46,20 @@ int32_t zaddlst(void* list, int32_t size, void* value) {
     std::memcpy(&array, option + 16, sizeof array);
     if (count < 0 || count == std::numeric_limits<int32_t>::max()) return kListRefused;
     StandIn::Impl& impl = current_impl();
-    Pool* pool = impl.task_pool;
+    Pool* pool = nullptr;
     int64_t bytes = 0;
+    void* block = nullptr;
     if (array != nullptr) {
-        pool = nullptr;
-        for (Pool& p : impl.pools) {
-            auto it = p.deleted ? p.live.end() : p.live.find(array);
-            if (it != p.live.end()) {
-                pool = &p;
-                bytes = it->second;
-                break;
-            }
-        }
-        if (pool == nullptr) {
+        pool = holder(impl, array, &block, &bytes);
+        if (pool == nullptr || block != array) {
             impl.pool_error("zaddlst on a list whose array is not a live block");
             return kListRefused;
         }
+    } else {
+        int64_t unused = 0;
+        pool = holder(impl, list, &block, &unused);
+        if (pool == nullptr) pool = impl.task_pool;
+        bytes = 0;
     }
     const int64_t used = int64_t{count} * size;
     if (used + size > bytes) {

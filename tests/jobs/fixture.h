@@ -2,6 +2,7 @@
 // that record what they are asked.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -34,14 +35,14 @@ public:
     struct Open {
         std::string libref, member;
         Mode mode;
-        int64_t handle;
+        void* handle;
     };
-    bool open(const jobs::DataSetName& name, Mode mode, int64_t* handle, std::string* error) override {
+    bool open(const jobs::DataSetName& name, Mode mode, void** handle, std::string* error) override {
         if (refused.count(name.member) != 0) {
             *error = "no such member";
             return false;
         }
-        *handle = next_handle++;
+        *handle = &handles[opened.size() % handles.size()];
         opened.push_back({name.libref, name.member, mode, *handle});
         return true;
     }
@@ -53,7 +54,7 @@ public:
     std::set<std::string> refused;  // members that do not open
     std::vector<Open> opened;
     std::vector<bool> ends;
-    int64_t next_handle = 101;
+    std::array<int, 8> handles{};  // what the handles point at
     bool announce = false;
 };
 

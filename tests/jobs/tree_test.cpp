@@ -96,6 +96,7 @@ TEST_F(TreeTest, LayoutAtTheDocumentedOffsets) {
     registry_.add(jobs::Procedure{&kTestProcedure, nullptr, &test_action});
     g_action = {};
     const int64_t pools_before = host_.live_created_pools();
+    const int64_t task_blocks = host_.pool_stats(host_.task_pool()).live_blocks;
     jobs::BuildError error;
     auto tree = build("PROC TESTPROC LOCALE=fr STRICT;\n"
                       "DATA IN=lib.a OUT=b DROP;\n"
@@ -133,8 +134,9 @@ TEST_F(TreeTest, LayoutAtTheDocumentedOffsets) {
     const uint8_t* data = nodes[1];
     EXPECT_EQ(at<uint8_t>(data, 0x28), 0x40 | 0x20 | 0x10);
     const uint8_t* block = at<const uint8_t*>(data, 0x50);
-    EXPECT_EQ(at<int64_t>(block, 0x20), 101);
-    EXPECT_EQ(at<int64_t>(block, 0x38), 102);
+    EXPECT_EQ(at<void*>(block, 0x20), &services_.handles[0]);
+    EXPECT_EQ(at<void*>(block, 0x38), &services_.handles[1]);
+    EXPECT_EQ(services_.opened[1].handle, &services_.handles[1]);
     EXPECT_NE(at<uint8_t>(block, 24), 0);
     EXPECT_NE(at<uint8_t>(block, 48), 0);
     ASSERT_EQ(services_.opened.size(), 2u);
@@ -182,6 +184,8 @@ TEST_F(TreeTest, LayoutAtTheDocumentedOffsets) {
     EXPECT_EQ(at<int16_t>(anchor, 0x18), 0);
     EXPECT_EQ(doubles(option(def, 20)), (std::vector<double>{8 * 256, 4 * 256, 4 * 256, 4 * 256}));
     EXPECT_EQ(doubles(option(def, 21)), (std::vector<double>{1, 3}));
+    // Their arrays are the step's (zaddlst takes the pool of the option block).
+    EXPECT_EQ(host_.pool_stats(host_.task_pool()).live_blocks, task_blocks);
 
     // SELECT.
     const uint8_t* select = nodes[3];

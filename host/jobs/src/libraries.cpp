@@ -19,7 +19,7 @@ bool DirectoryLibraries::assign_library(const std::string& name, const std::stri
     return true;
 }
 
-bool DirectoryLibraries::open(const DataSetName&, Mode, int64_t*, std::string* error) {
+bool DirectoryLibraries::open(const DataSetName&, Mode, void**, std::string* error) {
     *error = "data sets are not available in this build";
     return false;
 }

@@ -75,10 +75,6 @@ void* option_pointer_value(const OptionValue& o) {
     return p;
 }
 
-int64_t option_handle(const OptionValue& o) {
-    return static_cast<int64_t>(o.value);
-}
-
 std::string BuildError::text() const {
     return file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + message;
 }
@@ -300,7 +296,7 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
         case Form::DataSetOut: {
             std::string why;
             const std::optional<DataSetName> name = data_set_name(v.text, &why);
-            int64_t handle = 0;
+            void* handle = nullptr;
             const auto mode = o.form == Form::DataSetIn ? JobServices::Mode::Input : JobServices::Mode::Output;
             if (!name || !services.open(*name, mode, &handle, &why)) {
                 *error = "cannot open " + v.text + ": " + why;
@@ -308,7 +304,7 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
             }
             slot.kind = kOptionHandle;
             slot.set = 1;
-            slot.value = static_cast<uint64_t>(handle);
+            put(&slot.value, handle);
             return true;
         }
         case Form::Custom:
@@ -362,17 +358,8 @@ bool StepTree::write_date_groups(const Value& v, StatementNode& node, int16_t op
     action.group_option = spec.group_option;
     ActionToken token{};
     if (act) {
-        // Room for the lists the action fills: one kind per value plus a
-        // pending pair, one size per group plus a pair.
-        OptionValue* lists[2] = {&node.options[spec.kind_option], &node.options[spec.group_option]};
-        const std::size_t room[2] = {total + 2, groups.size() + 2};
-        for (int k = 0; k < 2; ++k) {
-            lists[k]->pointer = allocate(room[k] * sizeof(double));
-            if (lists[k]->pointer == nullptr) {
-                *error = kOutOfMemory;
-                return false;
-            }
-        }
+        // The action fills its lists with zaddlst, which puts their arrays in
+        // the pool of the option block: the step's.
         anchor_->current = &node;
         anchor_->option_number = option;
         action.step = 1;

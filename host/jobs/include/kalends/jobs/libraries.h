@@ -14,7 +14,7 @@ public:
     // Refuses a name that is not a libref and a directory that does not exist.
     bool assign_library(const std::string& name, const std::string& dir, std::string* error) override;
     // Refuses every data set: there is no data-set layer.
-    bool open(const DataSetName& name, Mode mode, int64_t* handle, std::string* error) override;
+    bool open(const DataSetName& name, Mode mode, void** handle, std::string* error) override;
     void end_step(bool) override {}
     void set_locale(const std::string& locale) override { locale_ = locale; }
 

@@ -28,7 +28,7 @@ struct OptionValue {
     uint8_t kind;        // 0 absent
     uint8_t set;         // 1 when given
     uint8_t unused[6];
-    uint64_t value;      // count or length (low 32 bits), double, pointer or handle
+    uint64_t value;      // count or length (low 32 bits), double or pointer (descriptor, data-set handle)
     void* pointer;       // text, value-block chain or array of doubles
 };
 
@@ -113,7 +113,6 @@ constexpr int16_t kDateKindDatetime = 10;
 int32_t option_count(const OptionValue& o);  // low 32 bits
 double option_number(const OptionValue& o);
 void* option_pointer_value(const OptionValue& o);
-int64_t option_handle(const OptionValue& o);
 
 // Opening data sets and assigning libraries: the data-set side of a job.
 class JobServices {
@@ -124,7 +123,7 @@ public:
     // the directory when it is refused.
     virtual bool assign_library(const std::string& name, const std::string& dir, std::string* error) = 0;
     // Opens a data set (empty libref: WORK); false and a message when it cannot.
-    virtual bool open(const DataSetName& name, Mode mode, int64_t* handle, std::string* error) = 0;
+    virtual bool open(const DataSetName& name, Mode mode, void** handle, std::string* error) = 0;
     // Closes every data set opened in the step: outputs are kept when the step
     // completed and left as they were before it otherwise.
     virtual void end_step(bool completed) = 0;
