@@ -21,6 +21,7 @@
 #include "kalends/jobs/libraries.h"
 #include "kalends/shell.h"
 #include "kalends/standin_kernel.h"
+#include "text.h"
 #if KALENDS_HAVE_DATASETS
 #include "kalends/jobs/host_datasets.h"
 #endif
@@ -237,10 +238,7 @@ int run_command(int argc, char** argv) {
         const std::size_t eq = library.find('=');
         if (eq == std::string::npos || eq == 0 || eq + 1 == library.size())
             return usage_error("--library takes NAME=DIR, not \"" + library + "\"");
-        std::string name = library.substr(0, eq);
-        for (char& c : name)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (!services.assign_library(name, library.substr(eq + 1), &error)) {
+        if (!services.assign_library(upper(library.substr(0, eq)), library.substr(eq + 1), &error)) {
             std::fprintf(stderr, "kalends: --library %s: %s\n", library.c_str(), error.c_str());
             return 1;
         }

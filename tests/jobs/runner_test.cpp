@@ -39,6 +39,14 @@ protected:
         return out;
     }
 
+    // In a death test's child: runs the job with messages on standard error.
+    [[noreturn]] void run_in_child(const std::string& text) {
+        job_ = {};
+        if (read(text)) std::_Exit(9);
+        jobs::run_job(job_, services_, stderr);
+        std::_Exit(0);
+    }
+
     void driver(jobs::Driver d) { registry_.add(jobs::Procedure{&kTestProcedure, std::move(d), nullptr}); }
 
     std::FILE* messages_ = nullptr;
@@ -112,14 +120,7 @@ TEST_F(RunDeathTest, AStepEndedByTheHostEndsTheRun) {
         if (step.step.number == 2) xexit(1016, 0);
         return 0;
     });
-    EXPECT_EXIT(
-        {
-            job_ = {};
-            if (read("PROC TESTPROC;\nRUN;\nPROC TESTPROC; DATA OUT=lib.out;")) std::_Exit(9);
-            jobs::run_job(job_, services_, stderr);
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(3),
+    EXPECT_EXIT(run_in_child("PROC TESTPROC;\nRUN;\nPROC TESTPROC; DATA OUT=lib.out;"), ::testing::ExitedWithCode(3),
         "services: end_step\\(completed\\)\n"
         "kalends: step 2 \\(PROC TESTPROC at job.kal:3:1\\) ended by the host with code 1016\n"
         "services: end_step\\(ended\\)");
@@ -135,14 +136,8 @@ TEST_F(RunDeathTest, APendingErrorOfTheGrammarActionEndsTheStep) {
                                           anchor->pending_error = 3000;
                                       return 0;
                                   }});
-    EXPECT_EXIT(
-        {
-            job_ = {};
-            if (read("PROC TESTPROC; DEF x DATES=(1 2);")) std::_Exit(9);
-            jobs::run_job(job_, services_, stderr);
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(3), "step 1 \\(PROC TESTPROC at job.kal:1:1\\) ended by the host with code 3000");
+    EXPECT_EXIT(run_in_child("PROC TESTPROC; DEF x DATES=(1 2);"), ::testing::ExitedWithCode(3),
+                "step 1 \\(PROC TESTPROC at job.kal:1:1\\) ended by the host with code 3000");
 }
 
 }  // namespace

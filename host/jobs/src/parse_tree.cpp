@@ -6,6 +6,7 @@
 
 #include "kalends/interval_names.h"
 #include "kalends/shell.h"
+#include "upper.h"
 
 namespace kalends::jobs {
 
@@ -89,20 +90,27 @@ std::optional<OptionWriter> OptionWriter::other(int16_t option) {
     return OptionWriter(tree_, node_, option, capacity_);
 }
 
-bool OptionWriter::number(double value) {
+OptionValue& OptionWriter::mark(uint8_t kind) {
     OptionValue& o = option();
-    o.kind = kOptionNumber;
+    o.kind = kind;
     o.set = 1;
-    put(&o.value, value);
+    return o;
+}
+
+bool OptionWriter::number(double value) {
+    put(&mark(kOptionNumber).value, value);
+    return true;
+}
+
+bool OptionWriter::pointer(uint8_t kind, void* value) {
+    put(&mark(kind).value, value);
     return true;
 }
 
 bool OptionWriter::text(std::string_view text) {
     char* copy = tree_.copy_text(text);
     if (copy == nullptr) return false;
-    OptionValue& o = option();
-    o.kind = kOptionText;
-    o.set = 1;
+    OptionValue& o = mark(kOptionText);
     set_count(o, static_cast<int32_t>(text.size()));
     o.pointer = copy;
     return true;
@@ -111,9 +119,7 @@ bool OptionWriter::text(std::string_view text) {
 bool OptionWriter::names(const std::vector<std::string_view>& names) {
     void* chain = tree_.make_chain(names);
     if (chain == nullptr && !names.empty()) return false;
-    OptionValue& o = option();
-    o.kind = kOptionNames;
-    o.set = 1;
+    OptionValue& o = mark(kOptionNames);
     set_count(o, static_cast<int32_t>(names.size()));
     o.pointer = chain;
     return true;
@@ -126,9 +132,7 @@ bool OptionWriter::numbers(const std::vector<double>& values) {
         if (array == nullptr) return false;
         std::memcpy(array, values.data(), values.size() * sizeof(double));
     }
-    OptionValue& o = option();
-    o.kind = kOptionList;
-    o.set = 1;
+    OptionValue& o = mark(kOptionList);
     set_count(o, static_cast<int32_t>(values.size()));
     o.pointer = array;
     return true;
@@ -258,15 +262,12 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
     if (!setting.value || o.option < 0) return true;
     const Value& v = *setting.value;
     StatementNode& node = out.node();
-    OptionValue& slot = out.option();
     bool ok = true;
     switch (o.form) {
         case Form::Flag: break;
         case Form::Number: ok = out.number(v.number); break;
         case Form::Code: {
-            std::string w = v.text;
-            for (char& c : w)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            const std::string w = upper(v.text);
             for (const WordCode& c : o.codes)
                 if (c.word == w) ok = out.number(c.code);
             break;
@@ -287,10 +288,7 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
                 *error = "not a valid interval name (code " + std::to_string(r) + "): '" + v.text + "'";
                 return false;
             }
-            slot.kind = kOptionPointer;
-            slot.set = 1;
-            put(&slot.value, d);
-            return true;
+            return out.pointer(kOptionPointer, d);
         }
         case Form::DataSetIn:
         case Form::DataSetOut: {
@@ -302,10 +300,7 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
                 *error = "cannot open " + v.text + ": " + why;
                 return false;
             }
-            slot.kind = kOptionHandle;
-            slot.set = 1;
-            put(&slot.value, handle);
-            return true;
+            return out.pointer(kOptionHandle, handle);
         }
         case Form::Custom:
             if (o.custom == nullptr) return true;

@@ -4,17 +4,11 @@
 
 #include "kalends/jobs/job.h"
 #include "lexer.h"
+#include "upper.h"
 
 namespace kalends::jobs {
 
 namespace {
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 // A statement as written: its word and items.
 struct Item {

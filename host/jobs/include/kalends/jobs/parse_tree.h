@@ -144,9 +144,12 @@ public:
     bool text(std::string_view text);
     bool names(const std::vector<std::string_view>& names);
     bool numbers(const std::vector<double>& values);
+    // A pointer in the value slot (an interval descriptor, a data-set handle).
+    bool pointer(uint8_t kind, void* value);
 
 private:
     friend class StepTree;
+    OptionValue& mark(uint8_t kind);  // kind byte, set byte
     OptionWriter(class StepTree& tree, StatementNode& node, int16_t option, int16_t capacity)
         : tree_(tree), node_(node), option_(option), capacity_(capacity) {}
     StepTree& tree_;
