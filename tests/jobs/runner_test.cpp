@@ -59,6 +59,7 @@ TEST_F(RunTest, StatementsTakeEffectInOrder) {
         seen.push_back(step.name + " " + step.tree.first()->keyword + " eventds=" + host_.eventds().value_or("-") +
                        " cutoff=" + std::to_string(host_.year_cutoff().value_or(0)));
         EXPECT_EQ(task_context()->parse_chain, step.tree.chain());
+        EXPECT_EQ(&step.host, &host_);
         return 0;
     });
     host_.set_eventds("(DEFAULTS)");

@@ -31,6 +31,10 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
     }
     // Ending the step: the message, the data sets left as they were, the
     // step's memory released; then the host ends the process.
+    struct ExitHandler {
+        host::StandIn& host;
+        ~ExitHandler() { host.set_exit_handler(nullptr); }
+    } handler{host};
     host.set_exit_handler([&](int32_t code) {
         std::fprintf(messages, "kalends: %s ended by the host with code %d\n", name.c_str(), code);
         std::fflush(messages);
@@ -39,9 +43,8 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
     });
     // A pending error of the grammar action ends the step as the host does.
     if (const int16_t pending = tree->anchor()->pending_error; pending != 0) xexit(pending, 0);
-    StepContext context{e, step, *tree, name};
+    StepContext context{host, e, step, *tree, name};
     const int32_t status = step.procedure->driver ? step.procedure->driver(context) : 0;
-    host.set_exit_handler(nullptr);
     services.end_step(status == 0);
     tree->release();
     if (status != 0) {

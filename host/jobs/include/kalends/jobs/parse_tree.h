@@ -20,6 +20,10 @@
 #include "kalends/interval_types.h"
 #include "kalends/jobs/job.h"
 
+namespace kalends::host {
+class StandIn;
+}
+
 namespace kalends::jobs {
 
 extern "C" {
@@ -209,6 +213,7 @@ private:
 
 // What a driver receives for its step.
 struct StepContext {
+    host::StandIn& host;
     const Entry& entry;
     const Step& step;
     StepTree& tree;
