@@ -161,15 +161,15 @@ TEST(ServiceDeathTest, UnimplementedSlotAbortsNamingIt) {
     EXPECT_DEATH(
         {
             StandIn host;
-            test::svc::zaddlst(nullptr, 8, nullptr);
+            test::slot_fn<void (*)()>(40, 240)();
         },
-        "kalends: host service 40/241 is not implemented");
+        "kalends: host service 40/240 is not implemented");
     EXPECT_DEATH(
         {
             StandIn host;
-            test::slot_fn<void (*)()>(212, 53)();
+            test::slot_fn<void (*)()>(212, 52)();
         },
-        "kalends: host service 212/53 is not implemented");
+        "kalends: host service 212/52 is not implemented");
     EXPECT_DEATH(
         {
             StandIn host;
