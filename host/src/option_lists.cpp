@@ -13,7 +13,7 @@ namespace {
 
 constexpr int32_t kListOutOfMemory = -1;
 constexpr int32_t kListRefused = -2;
-constexpr int32_t kLargestSlot = 64;
+constexpr int32_t kSlotSize = 8;
 
 // The live block of a pool that holds address, and that pool.
 Pool* holder(StandIn::Impl& impl, const void* address, void** block, int64_t* bytes) {
@@ -33,12 +33,14 @@ Pool* holder(StandIn::Impl& impl, const void* address, void** block, int64_t* by
     return nullptr;
 }
 
-// Appends size bytes from value (zeros when null) and answers the slot's
-// index. The array grows in the pool that holds it; a list without one gets
-// it from the pool that holds the list itself (a parse tree's pool), else
-// from the task pool. A count lowered by the caller is appended to again.
+// Appends the 8 bytes at value (zeros when null) and answers the slot's
+// index. The array grows in the pool that holds it. A list without an array,
+// or with one that is no pool block of its own (the caller's), gets a new
+// array, with the values it holds, from the pool that holds the list itself
+// (a parse tree's pool), else from the task pool. A count lowered by the
+// caller is appended to again.
 int32_t zaddlst(void* list, int32_t size, void* value) {
-    if (list == nullptr || size <= 0 || size > kLargestSlot) return kListRefused;
+    if (list == nullptr || size != kSlotSize) return kListRefused;
     auto* option = static_cast<uint8_t*>(list);
     int32_t count = 0;
     void* array = nullptr;
@@ -49,13 +51,9 @@ int32_t zaddlst(void* list, int32_t size, void* value) {
     Pool* pool = nullptr;
     int64_t bytes = 0;
     void* block = nullptr;
-    if (array != nullptr) {
-        pool = holder(impl, array, &block, &bytes);
-        if (pool == nullptr || block != array) {
-            impl.pool_error("zaddlst on a list whose array is not a live block");
-            return kListRefused;
-        }
-    } else {
+    if (array != nullptr) pool = holder(impl, array, &block, &bytes);
+    const bool own = pool != nullptr && block == array;
+    if (!own) {
         int64_t unused = 0;
         pool = holder(impl, list, &block, &unused);
         if (pool == nullptr) pool = impl.task_pool;
@@ -66,18 +64,16 @@ int32_t zaddlst(void* list, int32_t size, void* value) {
         const int64_t grown = std::max({used + size, 2 * bytes, int64_t{8} * size});
         void* fresh = impl.allocate(*pool, grown, kPoolZeroFilled);
         if (fresh == nullptr) return kListOutOfMemory;
-        if (array != nullptr) {
-            std::memcpy(fresh, array, static_cast<std::size_t>(std::min(used, bytes)));
-            impl.release(*pool, array, bytes, 0);
-        }
+        if (array != nullptr) std::memcpy(fresh, array, static_cast<std::size_t>(own ? std::min(used, bytes) : used));
+        if (own) impl.release(*pool, array, bytes, 0);
         array = fresh;
         std::memcpy(option + 16, &array, sizeof array);
     }
     auto* slot = static_cast<uint8_t*>(array) + used;
     if (value != nullptr) {
-        std::memcpy(slot, value, static_cast<std::size_t>(size));
+        std::memcpy(slot, value, kSlotSize);
     } else {
-        std::memset(slot, 0, static_cast<std::size_t>(size));
+        std::memset(slot, 0, kSlotSize);
     }
     ++count;
     std::memcpy(option + 8, &count, sizeof count);

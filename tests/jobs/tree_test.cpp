@@ -291,14 +291,20 @@ TEST_F(TreeTest, ZaddlstGrowsShrinksAndRefuses) {
     full.value = 1000;  // beyond the block: it has to grow, and cannot
     EXPECT_EQ(zaddlst(&full, 8, &v), -1);
     EXPECT_LT(zaddlst(nullptr, 8, &v), -1);
-    EXPECT_LT(zaddlst(&list, 0, &v), -1);
-    OptionValue stray{};
-    double not_a_block[4] = {};
-    stray.pointer = not_a_block;
-    EXPECT_LT(zaddlst(&stray, 8, &v), -1);
-    EXPECT_EQ(host_.pool_errors().size(), 1u);
-    host_.clear_pool_errors();
+    EXPECT_LT(zaddlst(&list, 4, &v), -1);
+
+    // An array of the caller's own is taken over with its values.
+    OptionValue caller{};
+    double mine[2] = {7, 8};
+    caller.pointer = mine;
+    caller.value = 2;
+    EXPECT_EQ(zaddlst(&caller, 8, &v), 2);
+    EXPECT_NE(caller.pointer, mine);
+    EXPECT_EQ(doubles(reinterpret_cast<const uint8_t*>(&caller)), (std::vector<double>{7, 8, -1}));
+    EXPECT_EQ(mine[1], 8);
+    EXPECT_TRUE(host_.pool_errors().empty());
     xmpoold(pool);
+    host_.task_pool()->release(host_.task_pool(), caller.pointer, 0, 0);
     host_.task_pool()->release(host_.task_pool(), list.pointer, 0, 0);
 }
 
