@@ -22,6 +22,7 @@
 #include "kalends/loader.h"
 #include "kalends/shell.h"
 #include "own_functions.h"
+#include "run.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +42,7 @@ constexpr int64_t kMaxCapacity = 1 << 20;
 constexpr const char* kUsage = R"(usage: kalends [OPTION]... functions
        kalends [OPTION]... call NAME [ARG]...
        kalends [OPTION]... call --batch FILE|-
+       kalends run [OPTION]... JOB...     (kalends run --help)
 
 Commands:
   functions            list every function: name, module, argument counts,
@@ -537,5 +539,6 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::ios_base::sync_with_stdio(true);
+    if (kalends::cli::is_run_command(argc, argv)) return kalends::cli::run_command(argc, argv);
     return kalends::cli::run(argc, argv);
 }

@@ -1,6 +1,6 @@
 // The host services of data sets (vector 212), utility files and variable
-// attributes (vector 48), two-level names (znamdiv), parse-tree value lists
-// (zaddlst) and the session locale (vector 21).
+// attributes (vector 48), two-level names (znamdiv) and the session
+// locale (vector 21).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -440,42 +440,6 @@ int32_t znamdiv(int32_t, const char* text, int64_t length, int32_t, int32_t, Hos
     return 0;
 }
 
-// ---- Vector 40: parse-tree value lists ----
-
-// An option value: count in the low half of the value slot (+8), the array in
-// the pointer slot (+16).
-int32_t zaddlst(void* list, int32_t size, void* value) {
-    if (list == nullptr || size != 8) return -2;
-    auto* option = static_cast<uint8_t*>(list);
-    int32_t count = 0;
-    uint64_t* array = nullptr;
-    std::memcpy(&count, option + 8, sizeof count);
-    std::memcpy(&array, option + 16, sizeof array);
-    if (count < 0 || count == INT32_MAX) return -2;
-    DataStore& store = current_store();
-    auto it = store.list_capacity.find(array);
-    const std::size_t capacity = array != nullptr && it != store.list_capacity.end() ? it->second : 0;
-    if (static_cast<std::size_t>(count) >= capacity) {
-        // A new array of our own; the values the list holds come along.
-        const std::size_t grown = std::max<std::size_t>(16, static_cast<std::size_t>(count) * 2);
-        std::unique_ptr<uint64_t[]> fresh(new (std::nothrow) uint64_t[grown]());
-        if (!fresh) return -1;
-        if (array != nullptr && count > 0) std::memcpy(fresh.get(), array, static_cast<std::size_t>(count) * 8);
-        if (array != nullptr && it != store.list_capacity.end()) store.list_capacity.erase(it);
-        array = fresh.get();
-        store.list_capacity[array] = grown;
-        store.lists.push_back(std::move(fresh));
-        std::memcpy(option + 16, &array, sizeof array);
-    }
-    uint64_t slot = 0;
-    if (value != nullptr) std::memcpy(&slot, value, 8);
-    array[count] = slot;
-    const int32_t index = count;
-    ++count;
-    std::memcpy(option + 8, &count, sizeof count);
-    return index;
-}
-
 // ---- Vector 21: the session locale ----
 
 constexpr int64_t kSessionLocaleId = 1;
@@ -531,7 +495,6 @@ void install_dataset_services(StandIn::Impl& impl) {
     KALENDS_INSTALL(impl, xcpoint, &xcpoint);
     KALENDS_INSTALL(impl, xcclose, &xcclose);
     KALENDS_INSTALL(impl, znamdiv, &znamdiv);
-    KALENDS_INSTALL(impl, zaddlst, &zaddlst);
     KALENDS_INSTALL(impl, wztxgcli, &wztxgcli);
     KALENDS_INSTALL(impl, wztxgln, &wztxgln);
 }

@@ -119,9 +119,6 @@ struct DataStore {
     std::unordered_map<const void*, DataSet*> by_handle;
     std::unordered_map<const void*, Transfer*> by_transfer;
     std::unordered_map<const void*, Channel*> by_channel;
-    // zaddlst arrays: the array handed out -> its capacity in slots.
-    std::unordered_map<const void*, std::size_t> list_capacity;
-    std::vector<std::unique_ptr<uint64_t[]>> lists;
     uint64_t temp_counter = 0;
 
     ~DataStore();

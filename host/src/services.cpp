@@ -186,7 +186,11 @@ int32_t wztxcm2s(const char* text, int64_t length, const char** out, int64_t* ou
     if (impl.log_echo != nullptr) std::fflush(impl.log_echo);
     if (impl.trace_echo != nullptr) std::fflush(impl.trace_echo);
     std::fflush(stdout);
-    std::fprintf(stderr, "kalends: step ended by the host with code %d\n", code);
+    if (impl.exit_handler) {
+        impl.exit_handler(code);
+    } else {
+        std::fprintf(stderr, "kalends: step ended by the host with code %d\n", code);
+    }
     std::fflush(stderr);
     std::_Exit(StandIn::kExitStatus);
 }
@@ -467,6 +471,7 @@ void install_services(StandIn::Impl& impl) {
     KALENDS_INSTALL(impl, xyrn6gf, &xyrn6gf);
 
     install_date_services(impl);
+    install_option_list_services(impl);
 
     KALENDS_INSTALL(impl, xebug, &xebug);
 }

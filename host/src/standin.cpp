@@ -268,4 +268,6 @@ uint64_t StandIn::last_service_id() const { return impl_->last_service; }
 
 void StandIn::end_task() { impl_->end_task(); }
 
+void StandIn::set_exit_handler(std::function<void(int32_t)> handler) { impl_->exit_handler = std::move(handler); }
+
 }  // namespace kalends::host

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -170,6 +171,8 @@ struct StandIn::Impl {
 
     // Libraries, data sets and utility files (datasets.cpp).
     std::unique_ptr<DataStore, DataStoreDeleter> datasets;
+    // What xexit calls before it ends the process.
+    std::function<void(int32_t)> exit_handler;
 
     void install(int vector, int slot, ServiceFn fn);
 };
@@ -221,5 +224,7 @@ void install_date_services(StandIn::Impl& impl);
 void install_dataset_services(StandIn::Impl& impl);
 // What xexit does to the data sets before the process ends.
 void abandon_data_store(StandIn::Impl& impl);
+// zaddlst, in option_lists.cpp.
+void install_option_list_services(StandIn::Impl& impl);
 
 }  // namespace kalends::host

@@ -468,4 +468,74 @@ TEST_F(CommandTest, LogGoesToStandardError) {
     }
 }
 
+// ---- kalends run ----
+
+class RunCommandTest : public CommandTest {
+protected:
+    fs::path job(const std::string& name, const std::string& text) {
+        const fs::path file = dir_ / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+};
+
+TEST_F(RunCommandTest, HelpAndUsageErrors) {
+    for (const auto& args : {std::vector<std::string>{"run", "--help"}, {"--help", "run"}, {"run", "-h"}}) {
+        Outcome help = run(args);
+        EXPECT_EQ(help.exit_code, 0);
+        EXPECT_NE(help.out.find("usage: kalends run"), std::string::npos);
+        EXPECT_NE(help.out.find("LIBRARY NAME \"DIR\";"), std::string::npos);
+    }
+    EXPECT_NE(run({"--help"}).out.find("kalends run [OPTION]... JOB..."), std::string::npos);
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"run"}, "run needs a job file"},
+        {{"run", "--bogus", "x"}, "unknown option --bogus for run"},
+        {{"run", "--library", "lib", "x"}, "--library takes NAME=DIR"},
+        {{"run", "x", "--locale"}, "--locale needs a value"},
+        {{"--yearcutoff=26", "run", "x"}, "year cutoff must be a year"},
+    };
+    for (const auto& c : cases) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.exit_code, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(RunCommandTest, AJobThatDoesNotReadRunsNothing) {
+    const fs::path good = job("good.kal", "LIBRARY lib \"/no/such/directory\";\n");
+    const fs::path bad = job("bad.kal", "/* fine */\nOPTIONS YEARCUTOFF=1950;\n  OPTIONS LOCALE=\"fr\" bogus=1;\n");
+    Outcome r = run({"run", good.string(), bad.string()});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "kalends: " + bad.string() + ":3:23: unknown option of OPTIONS: 'bogus'\n");
+    EXPECT_EQ(r.out, "");
+
+    Outcome in = run({"run", "-"}, {}, "PROC nosuch;");
+    EXPECT_EQ(in.exit_code, 1);
+    EXPECT_EQ(in.err, "kalends: (stdin):1:6: unknown procedure 'nosuch'\n");
+
+    Outcome missing = run({"run", (dir_ / "none.kal").string()});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.err.find("cannot open " + (dir_ / "none.kal").string()), std::string::npos);
+    EXPECT_NE(run({"run", dir_.string()}).err.find("it is a directory"), std::string::npos);
+}
+
+TEST_F(RunCommandTest, LibrariesAndOptions) {
+    const fs::path ok = job("ok.kal", "library Mine \"" + dir_.string() + "\";\n"
+                                      "options eventds=\"(DEFAULTS)\" intervalds=\"(A=MINE.A)\" yearcutoff=1950 locale=fr_FR;\n");
+    Outcome r = run({"run", "--library", "other=" + dir_.string(), ok.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    Outcome gone = run({"run", "-"}, {}, "OPTIONS LOCALE=de;\nLIBRARY gone \"/no/such/directory\";\n");
+    EXPECT_EQ(gone.exit_code, 1);
+    EXPECT_EQ(gone.err, "kalends: (stdin):2:1: the directory \"/no/such/directory\" of library GONE does not exist\n");
+
+    Outcome flag = run({"run", "--library=gone=/no/such/directory", ok.string()});
+    EXPECT_EQ(flag.exit_code, 1);
+    EXPECT_NE(flag.err.find("\"/no/such/directory\""), std::string::npos) << flag.err;
+}
+
 }  // namespace

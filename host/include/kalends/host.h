@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,6 +108,9 @@ public:
     // on standard error as "kalends: step ended by the host with code N".
     // The process then exits with status 3.
     static constexpr int kExitStatus = 3;
+    // Called by xexit instead of that line (to name the step and close what
+    // the step opened); null restores the line.
+    void set_exit_handler(std::function<void(int32_t code)> handler);
 
     struct Impl;
     Impl& impl();

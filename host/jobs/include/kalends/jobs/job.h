@@ -1,0 +1,148 @@
+// Job files: reading them whole into steps, before anything runs.
+//
+// A job is a sequence of statements, each ended by ';'. Keywords are read in
+// any case. Between statements and tokens, /* ... */ is a comment; a
+// statement that starts with '*' is a comment up to the next ';'. Tokens:
+//   words      a letter or '_' then letters, digits, '_' and '.' (MONTH2.3, LIB.MEMBER)
+//   texts      "..." ("" stands for one quote; line breaks are kept)
+//   numbers    12, -1.5, .5, 2e3
+//   dates      2026-12-14 (days from 1960-01-01)
+//   datetimes  2026-12-14T10:30:00[.fff] (seconds from 1960-01-01T00:00:00)
+//   = ( ) ,    in options and lists
+// Statements:
+//   LIBRARY NAME "DIR";
+//   OPTIONS EVENTDS="..." INTERVALDS="..." YEARCUTOFF=n LOCALE=name;
+//   PROC NAME [options];  statements of that procedure...  [RUN;]
+// A step is a PROC statement and the statements that follow it up to RUN,
+// the next PROC, LIBRARY or OPTIONS statement or the end of its file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "kalends/jobs/procedure.h"
+
+namespace kalends::jobs {
+
+struct Position {
+    int32_t line = 1;    // 1-based
+    int32_t column = 1;  // 1-based, in bytes
+};
+
+// A value of a statement: a scalar or a list (whose items may be lists one
+// level deep, as date groups are).
+struct Value {
+    enum class Kind : uint8_t { Word, Text, Number, Date, Datetime, List };
+    Kind kind = Kind::Word;
+    std::string text;     // Word as written, Text decoded; the lexeme of numbers
+    double number = 0;    // Number, Date (days), Datetime (seconds)
+    std::vector<Value> items;
+    Position at;
+
+    bool numeric() const { return kind == Kind::Number || kind == Kind::Date || kind == Kind::Datetime; }
+};
+
+// A word or value of a statement checked against its table.
+struct Setting {
+    const OptionSpec* spec = nullptr;
+    std::optional<Value> value;  // none for a flag word
+    Position at;                 // of the option word or the value
+};
+
+struct CheckedStatement {
+    const StatementSpec* spec = nullptr;
+    std::string word;  // as written
+    Position at;
+    std::vector<Setting> settings;
+};
+
+struct StepContext;
+using Driver = std::function<int32_t(StepContext& step)>;
+// The grammar action the host calls while it reads a statement:
+// (an argument not read, token record, action record).
+using GrammarAction = int32_t (*)(void* unused, void* token, void* action);
+
+struct Procedure {
+    const ProcedureSpec* spec = nullptr;
+    Driver driver;
+    GrammarAction action = nullptr;  // none: DateGroups options are only written
+};
+
+// Procedure name -> table and driver.
+class Registry {
+public:
+    void add(Procedure procedure);
+    const Procedure* find(std::string_view name) const;  // any case
+
+private:
+    std::map<std::string, Procedure, std::less<>> procedures_;
+};
+
+struct Library {
+    std::string name;  // upper case
+    std::string dir;
+};
+
+struct Options {
+    std::optional<std::string> eventds;
+    std::optional<std::string> intervalds;
+    std::optional<int32_t> year_cutoff;
+    std::optional<std::string> locale;
+};
+
+struct Step {
+    const Procedure* procedure = nullptr;
+    int32_t number = 0;                       // 1-based over the whole job
+    std::vector<CheckedStatement> statements;  // the PROC statement first
+};
+
+struct Entry {
+    std::string file;
+    Position at;
+    std::variant<Library, Options, Step> what;
+};
+
+struct Job {
+    std::vector<Entry> entries;
+};
+
+struct ReadError {
+    std::string file;
+    Position at;
+    std::string message;  // names the offending word
+
+    // FILE:LINE:COLUMN: message
+    std::string text() const;
+};
+
+// Reads one job file's text and appends its entries to *job. Dates are read
+// with the host's date service, so a stand-in host must be in charge.
+// Steps are numbered on from the steps already in *job. On an error nothing
+// is appended.
+std::optional<ReadError> read_job(std::string_view text, const std::string& file, const Registry& registry, Job* job);
+
+// The longest libref and member names.
+constexpr std::size_t kLibrefMax = 8;
+constexpr std::size_t kMemberMax = 32;
+
+// Whether name is a valid libref (1-8) or member (1-32): letters, digits and
+// '_', not starting with a digit.
+bool valid_name(std::string_view name, std::size_t longest);
+
+// LIB.MEMBER or MEMBER (libref empty), checked; nullopt and *error when not valid.
+struct DataSetName {
+    std::string libref;  // upper case, empty for a one-level name
+    std::string member;  // upper case
+};
+std::optional<DataSetName> data_set_name(std::string_view word, std::string* error);
+
+// "step N (PROC NAME at FILE:LINE:COLUMN)"
+std::string step_name(const Entry& entry);
+
+}  // namespace kalends::jobs

@@ -1,0 +1,35 @@
+#include "kalends/jobs/host_datasets.h"
+
+#include "kalends/datasets.h"
+#include "kalends/host.h"
+
+namespace kalends::jobs {
+
+bool HostDataSets::assign_library(const std::string& name, const std::string& dir, std::string* error) {
+    *error = host::assign_library(name, dir);
+    return error->empty();
+}
+
+bool HostDataSets::open(const DataSetName& name, Mode mode, void** handle, std::string* error) {
+    const std::string full = name.libref.empty() ? name.member : name.libref + "." + name.member;
+    host::OpenedDataSet opened = host::open_dataset(
+        full, mode == Mode::Input ? host::DataSetAccess::read : host::DataSetAccess::write);
+    if (!opened) {
+        *error = opened.error;
+        return false;
+    }
+    *handle = opened.handle;
+    return true;
+}
+
+void HostDataSets::end_step(bool completed) {
+    if (completed) {
+        host::close_all_datasets();
+    } else {
+        host::abandon_all_datasets();
+    }
+}
+
+void HostDataSets::set_locale(const std::string& locale) { host::StandIn::current().set_locale(locale); }
+
+}  // namespace kalends::jobs

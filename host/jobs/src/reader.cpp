@@ -1,0 +1,440 @@
+// Statements of a job checked against the procedure tables and grouped into steps.
+#include <algorithm>
+#include <cmath>
+
+#include "kalends/jobs/job.h"
+#include "lexer.h"
+#include "upper.h"
+
+namespace kalends::jobs {
+
+namespace {
+
+// A statement as written: its word and items.
+struct Item {
+    std::string name;           // upper-case option word of NAME=value; empty otherwise
+    std::string word;           // the option word as written
+    Position at;
+    Value value;                // the value, or the bare word
+};
+
+struct RawStatement {
+    std::string word;
+    Position at;
+    std::vector<Item> items;
+};
+
+struct Failure {
+    Position at;
+    std::string message;
+};
+
+Failure failure(Position at, std::string message, std::string_view word) {
+    return {at, std::move(message) + " '" + std::string(word) + "'"};
+}
+
+Value scalar(const Token& t) {
+    Value v;
+    v.at = t.at;
+    v.text = t.text;
+    v.number = t.number;
+    switch (t.kind) {
+        case Token::Kind::Text: v.kind = Value::Kind::Text; break;
+        case Token::Kind::Number: v.kind = Value::Kind::Number; break;
+        case Token::Kind::Date: v.kind = Value::Kind::Date; break;
+        case Token::Kind::Datetime: v.kind = Value::Kind::Datetime; break;
+        default: v.kind = Value::Kind::Word; break;
+    }
+    return v;
+}
+
+bool is_scalar(const Token& t) {
+    return t.kind == Token::Kind::Word || t.kind == Token::Kind::Text || t.kind == Token::Kind::Number ||
+           t.kind == Token::Kind::Date || t.kind == Token::Kind::Datetime;
+}
+
+// Splits tokens into statements.
+class Parser {
+public:
+    explicit Parser(const std::vector<Token>& tokens) : t_(tokens) {}
+
+    std::optional<Failure> statements(std::vector<RawStatement>* out) {
+        while (peek().kind != Token::Kind::End) {
+            RawStatement s;
+            if (auto f = statement(&s)) return f;
+            out->push_back(std::move(s));
+        }
+        return std::nullopt;
+    }
+
+private:
+    const Token& peek(std::size_t ahead = 0) const { return t_[std::min(k_ + ahead, t_.size() - 1)]; }
+    const Token& next() {
+        const Token& t = peek();
+        if (k_ < t_.size() - 1) ++k_;
+        return t;
+    }
+
+    std::optional<Failure> statement(RawStatement* s) {
+        const Token& first = next();
+        if (first.kind != Token::Kind::Word) return failure(first.at, "a statement starts with a word, not", first.text);
+        s->word = first.text;
+        s->at = first.at;
+        while (true) {
+            const Token& t = peek();
+            if (t.kind == Token::Kind::StatementEnd) {
+                next();
+                return std::nullopt;
+            }
+            if (t.kind == Token::Kind::End) return failure(s->at, "statement not ended by ';':", s->word);
+            Item item;
+            item.at = t.at;
+            if (t.kind == Token::Kind::Word && peek(1).kind == Token::Kind::Equals) {
+                item.word = t.text;
+                item.name = upper(t.text);
+                next();
+                next();
+                if (auto f = value(&item.value, 0, item.word)) return f;
+            } else if (auto f = value(&item.value, 0, s->word)) {
+                return f;
+            }
+            s->items.push_back(std::move(item));
+        }
+    }
+
+    // A scalar or a list; lists hold scalars and (depth 0 only) lists.
+    std::optional<Failure> value(Value* v, int depth, std::string_view owner) {
+        const Token& t = next();
+        if (is_scalar(t)) {
+            *v = scalar(t);
+            return std::nullopt;
+        }
+        if (t.kind != Token::Kind::Open) {
+            if (t.kind == Token::Kind::StatementEnd || t.kind == Token::Kind::End)
+                return failure(t.at, "a value is missing after", owner);
+            return failure(t.at, "unexpected", t.text);
+        }
+        if (depth > 1) return failure(t.at, "lists nest one level deep only:", t.text);
+        v->kind = Value::Kind::List;
+        v->at = t.at;
+        v->text = "(";
+        while (true) {
+            const Token& u = peek();
+            if (u.kind == Token::Kind::Close) {
+                next();
+                return std::nullopt;
+            }
+            if (u.kind == Token::Kind::Comma) {
+                next();
+                continue;
+            }
+            if (u.kind == Token::Kind::StatementEnd || u.kind == Token::Kind::End)
+                return failure(v->at, "list not closed by ')':", owner);
+            Value item;
+            if (auto f = value(&item, depth + 1, owner)) return f;
+            v->items.push_back(std::move(item));
+        }
+    }
+
+    const std::vector<Token>& t_;
+    std::size_t k_ = 0;
+};
+
+bool is_name(const Value& v) { return v.kind == Value::Kind::Word || v.kind == Value::Kind::Text; }
+
+const char* form_needs(Form form) {
+    switch (form) {
+        case Form::Number: return "a number, date or datetime";
+        case Form::Code: return "one of its words";
+        case Form::Text: return "a text or a word";
+        case Form::Names: return "a name or a list of names";
+        case Form::Numbers: return "a number or a list of numbers";
+        case Form::DateGroups: return "a number, date, datetime or a list of them and of (groups)";
+        case Form::Interval: return "an interval name";
+        case Form::DataSetIn:
+        case Form::DataSetOut: return "a data-set name LIB.MEMBER or MEMBER";
+        default: return "no value";
+    }
+}
+
+int16_t date_kind(const Value& v) {
+    return v.kind == Value::Kind::Date ? 8 : v.kind == Value::Kind::Datetime ? 10 : 4;
+}
+
+// Whether v has the shape the form takes; *error says why not.
+bool check_value(const OptionSpec& spec, const Value& v, std::string* error) {
+    const auto all = [&](auto pred) {
+        return std::all_of(v.items.begin(), v.items.end(), pred);
+    };
+    bool ok = false;
+    switch (spec.form) {
+        case Form::Flag: ok = false; break;
+        case Form::Number: ok = v.numeric(); break;
+        case Form::Code: {
+            if (v.kind == Value::Kind::Word) {
+                const std::string w = upper(v.text);
+                for (const WordCode& c : spec.codes)
+                    if (c.word == w) return true;
+            }
+            *error = std::string(spec.word) + " takes one of";
+            for (const WordCode& c : spec.codes) *error += " " + std::string(c.word);
+            *error += ", not";
+            return false;
+        }
+        case Form::Text:
+        case Form::Interval: ok = is_name(v); break;
+        case Form::Names:
+            ok = is_name(v) || (v.kind == Value::Kind::List && all([](const Value& i) { return is_name(i); }));
+            if (ok && v.kind != Value::Kind::List && v.text.size() > 255) ok = false;
+            if (ok && v.kind == Value::Kind::List && !all([](const Value& i) { return i.text.size() <= 255; })) {
+                *error = "a name is longer than 255 bytes in";
+                return false;
+            }
+            break;
+        case Form::Numbers:
+            ok = v.numeric() || (v.kind == Value::Kind::List && all([](const Value& i) { return i.numeric(); }));
+            break;
+        case Form::DateGroups:
+            ok = v.numeric() || (v.kind == Value::Kind::List && all([](const Value& i) {
+                                     return i.numeric() || (i.kind == Value::Kind::List && !i.items.empty() &&
+                                                            std::all_of(i.items.begin(), i.items.end(),
+                                                                        [&](const Value& d) {
+                                                                            return d.numeric() &&
+                                                                                   date_kind(d) == date_kind(i.items[0]);
+                                                                        }));
+                                 }));
+            if (!ok && v.kind == Value::Kind::List) {
+                *error = std::string(spec.word) + " takes groups of one kind (numbers, dates or datetimes), not";
+                return false;
+            }
+            break;
+        case Form::DataSetIn:
+        case Form::DataSetOut: {
+            if (v.kind != Value::Kind::Word) break;
+            std::string why;
+            if (data_set_name(v.text, &why)) return true;
+            *error = why;
+            return false;
+        }
+        case Form::Custom: ok = true; break;
+    }
+    if (!ok) *error = std::string(spec.word) + " takes " + form_needs(spec.form) + ", not";
+    return ok;
+}
+
+// Checks a statement's items against its table.
+std::optional<Failure> check_statement(const RawStatement& raw, const StatementSpec& spec,
+                                       std::size_t first_item, CheckedStatement* out) {
+    out->spec = &spec;
+    out->word = raw.word;
+    out->at = raw.at;
+    std::size_t positional = 0;
+    for (std::size_t k = first_item; k < raw.items.size(); ++k) {
+        const Item& item = raw.items[k];
+        const OptionSpec* found = nullptr;
+        Setting setting;
+        setting.at = item.at;
+        if (!item.name.empty()) {
+            for (const OptionSpec& o : spec.options)
+                if (o.form != Form::Flag && o.word == item.name) found = &o;
+            if (found == nullptr) return failure(item.at, "unknown option of " + upper(raw.word) + ":", item.word);
+            setting.value = item.value;
+        } else {
+            if (item.value.kind == Value::Kind::Word) {
+                const std::string w = upper(item.value.text);
+                for (const OptionSpec& o : spec.options)
+                    if (o.form == Form::Flag && o.word == w) found = &o;
+            }
+            if (found == nullptr) {
+                if (positional >= spec.positional.size())
+                    return failure(item.at, "unexpected value in " + upper(raw.word) + ":", item.value.text);
+                found = &spec.positional[positional++];
+                setting.value = item.value;
+            }
+        }
+        std::string why;
+        if (setting.value && !check_value(*found, *setting.value, &why)) return failure(item.at, why, setting.value->text);
+        for (const Setting& earlier : out->settings) {
+            if (earlier.spec == found) return failure(item.at, "given twice:", item.name.empty() ? item.value.text : item.word);
+            if (found->option >= 0 && earlier.spec->option == found->option)
+                return failure(item.at, std::string("cannot be given with ") + std::string(earlier.spec->word) + ":",
+                               item.name.empty() ? item.value.text : item.word);
+        }
+        setting.spec = found;
+        out->settings.push_back(std::move(setting));
+    }
+    const auto given = [&](const OptionSpec& o) {
+        return std::any_of(out->settings.begin(), out->settings.end(), [&](const Setting& s) { return s.spec == &o; });
+    };
+    for (const auto* list : {&spec.positional, &spec.options})
+        for (const OptionSpec& o : *list)
+            if (o.required && !given(o))
+                return failure(raw.at, upper(raw.word) + " needs " + std::string(o.word) + ":", raw.word);
+    return std::nullopt;
+}
+
+// LIBRARY NAME "DIR";
+std::optional<Failure> library(const RawStatement& s, Library* out) {
+    if (s.items.size() != 2 || !s.items[0].name.empty() || s.items[0].value.kind != Value::Kind::Word ||
+        !s.items[1].name.empty() || s.items[1].value.kind != Value::Kind::Text)
+        return failure(s.at, "LIBRARY takes a name and a directory in double quotes:", s.word);
+    const Value& name = s.items[0].value;
+    if (!valid_name(name.text, kLibrefMax))
+        return failure(name.at, "a library name has 1 to 8 letters, digits or '_' and does not start with a digit:",
+                       name.text);
+    if (s.items[1].value.text.empty()) return failure(s.items[1].at, "the library directory is empty:", "\"\"");
+    out->name = upper(name.text);
+    out->dir = s.items[1].value.text;
+    return std::nullopt;
+}
+
+// OPTIONS EVENTDS= INTERVALDS= YEARCUTOFF= LOCALE=;
+std::optional<Failure> options(const RawStatement& s, Options* out) {
+    if (s.items.empty()) return failure(s.at, "OPTIONS needs EVENTDS=, INTERVALDS=, YEARCUTOFF= or LOCALE=:", s.word);
+    for (const Item& item : s.items) {
+        const Value& v = item.value;
+        if (item.name.empty()) return failure(item.at, "OPTIONS takes NAME=value, not", v.text);
+        std::optional<std::string>* text = item.name == "EVENTDS"      ? &out->eventds
+                                           : item.name == "INTERVALDS" ? &out->intervalds
+                                           : item.name == "LOCALE"     ? &out->locale
+                                                                       : nullptr;
+        if (text != nullptr) {
+            if (!is_name(v)) return failure(v.at, item.name + " takes a text or a word, not", v.text);
+            *text = v.text;
+        } else if (item.name == "YEARCUTOFF") {
+            if (v.kind != Value::Kind::Number || v.number != std::floor(v.number) || v.number < 1582 ||
+                v.number > 20000)
+                return failure(v.at, "YEARCUTOFF takes a year from 1582 to 20000, not", v.text);
+            out->year_cutoff = static_cast<int32_t>(v.number);
+        } else {
+            return failure(item.at, "unknown option of OPTIONS:", item.word);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> assemble(const std::vector<RawStatement>& raw, const Registry& registry,
+                                const std::string& file, int32_t first_step, std::vector<Entry>* out) {
+    Step* open_step = nullptr;
+    int32_t steps = first_step;
+    for (const RawStatement& s : raw) {
+        const std::string word = upper(s.word);
+        if (word == "RUN") {
+            if (!s.items.empty()) return failure(s.items[0].at, "RUN takes nothing:", s.items[0].value.text);
+            if (open_step == nullptr) return failure(s.at, "RUN outside a procedure step:", s.word);
+            open_step = nullptr;
+            continue;
+        }
+        if (word == "PROC") {
+            if (s.items.empty() || !s.items[0].name.empty() || s.items[0].value.kind != Value::Kind::Word)
+                return failure(s.at, "PROC needs a procedure name:", s.word);
+            const Procedure* p = registry.find(s.items[0].value.text);
+            if (p == nullptr) return failure(s.items[0].at, "unknown procedure", s.items[0].value.text);
+            Step step;
+            step.procedure = p;
+            step.number = ++steps;
+            CheckedStatement proc;
+            if (auto f = check_statement(s, p->spec->procedure, 1, &proc)) return f;
+            step.statements.push_back(std::move(proc));
+            out->push_back(Entry{file, s.at, std::move(step)});
+            open_step = &std::get<Step>(out->back().what);
+            continue;
+        }
+        if (word == "LIBRARY" || word == "OPTIONS") {
+            open_step = nullptr;  // ends the step as RUN does
+            Entry e{file, s.at, Library{}};
+            if (word == "LIBRARY") {
+                if (auto f = library(s, &std::get<Library>(e.what))) return f;
+            } else {
+                e.what = Options{};
+                if (auto f = options(s, &std::get<Options>(e.what))) return f;
+            }
+            out->push_back(std::move(e));
+            continue;
+        }
+        if (open_step == nullptr) return failure(s.at, "statement outside a procedure step:", s.word);
+        const ProcedureSpec& spec = *open_step->procedure->spec;
+        const StatementSpec* st = nullptr;
+        for (const StatementSpec& candidate : spec.statements)
+            if (candidate.word == word) st = &candidate;
+        if (st == nullptr) return failure(s.at, "not a statement of PROC " + std::string(spec.name) + ":", s.word);
+        CheckedStatement checked;
+        if (auto f = check_statement(s, *st, 0, &checked)) return f;
+        open_step->statements.push_back(std::move(checked));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void Registry::add(Procedure procedure) {
+    procedures_[upper(procedure.spec->name)] = std::move(procedure);
+}
+
+const Procedure* Registry::find(std::string_view name) const {
+    auto it = procedures_.find(upper(name));
+    return it == procedures_.end() ? nullptr : &it->second;
+}
+
+std::string ReadError::text() const {
+    return file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + message;
+}
+
+bool valid_name(std::string_view name, std::size_t longest) {
+    if (name.empty() || name.size() > longest || (name[0] >= '0' && name[0] <= '9')) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+std::optional<DataSetName> data_set_name(std::string_view word, std::string* error) {
+    const std::size_t dot = word.find('.');
+    DataSetName n;
+    if (dot != std::string_view::npos) {
+        n.libref = upper(word.substr(0, dot));
+        n.member = upper(word.substr(dot + 1));
+        if (!valid_name(n.libref, kLibrefMax)) {
+            *error = "a libref has 1 to 8 letters, digits or '_' and does not start with a digit:";
+            return std::nullopt;
+        }
+    } else {
+        n.member = upper(word);
+    }
+    if (!valid_name(n.member, kMemberMax)) {
+        *error = "a member name has 1 to 32 letters, digits or '_' and does not start with a digit:";
+        return std::nullopt;
+    }
+    return n;
+}
+
+std::string step_name(const Entry& entry) {
+    const auto* step = std::get_if<Step>(&entry.what);
+    if (step == nullptr) return entry.file;
+    return "step " + std::to_string(step->number) + " (PROC " + std::string(step->procedure->spec->name) + " at " +
+           entry.file + ":" + std::to_string(entry.at.line) + ":" + std::to_string(entry.at.column) + ")";
+}
+
+std::optional<ReadError> read_job(std::string_view text, const std::string& file, const Registry& registry, Job* job) {
+    ReadError error;
+    error.file = file;
+    const auto tokens = tokenize(text, &error);
+    if (!tokens) return error;
+    std::vector<RawStatement> raw;
+    std::vector<Entry> entries;
+    std::optional<Failure> f = Parser(*tokens).statements(&raw);
+    if (!f) {
+        int32_t steps = 0;
+        for (const Entry& e : job->entries)
+            if (const auto* s = std::get_if<Step>(&e.what)) steps = s->number;
+        f = assemble(raw, registry, file, steps, &entries);
+    }
+    if (f) {
+        error.at = f->at;
+        error.message = std::move(f->message);
+        return error;
+    }
+    for (Entry& e : entries) job->entries.push_back(std::move(e));
+    return std::nullopt;
+}
+
+}  // namespace kalends::jobs

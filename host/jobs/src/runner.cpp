@@ -1,0 +1,77 @@
+// Running a job: global statements in order, each step built and driven.
+#include <cstdio>
+
+#include "kalends/host.h"
+#include "kalends/jobs/parse_tree.h"
+#include "kalends/shell.h"
+
+namespace kalends::jobs {
+
+namespace {
+
+std::string where(const Entry& e) {
+    return e.file + ":" + std::to_string(e.at.line) + ":" + std::to_string(e.at.column);
+}
+
+void apply(const Options& o, host::StandIn& host, JobServices& services) {
+    if (o.eventds) host.set_eventds(*o.eventds);
+    if (o.intervalds) host.set_intervalds(*o.intervalds);
+    if (o.year_cutoff) host.set_year_cutoff(*o.year_cutoff);
+    if (o.locale) services.set_locale(*o.locale);
+}
+
+bool run_step(const Entry& e, const Step& step, JobServices& services, host::StandIn& host, std::FILE* messages) {
+    const std::string name = step_name(e);
+    BuildError error;
+    std::unique_ptr<StepTree> tree = StepTree::build(e, services, &error);
+    if (!tree) {
+        std::fprintf(messages, "kalends: %s\nkalends: %s not run\n", error.text().c_str(), name.c_str());
+        services.end_step(false);
+        return false;
+    }
+    // Ending the step: the message, the data sets left as they were, the
+    // step's memory released; then the host ends the process.
+    struct ExitHandler {
+        host::StandIn& host;
+        ~ExitHandler() { host.set_exit_handler(nullptr); }
+    } handler{host};
+    host.set_exit_handler([&](int32_t code) {
+        std::fprintf(messages, "kalends: %s ended by the host with code %d\n", name.c_str(), code);
+        std::fflush(messages);
+        services.end_step(false);
+        tree->release();
+    });
+    // A pending error of the grammar action ends the step as the host does.
+    if (const int16_t pending = tree->anchor()->pending_error; pending != 0) xexit(pending, 0);
+    StepContext context{host, e, step, *tree, name};
+    const int32_t status = step.procedure->driver ? step.procedure->driver(context) : 0;
+    services.end_step(status == 0);
+    tree->release();
+    if (status != 0) {
+        std::fprintf(messages, "kalends: %s failed with status %d\n", name.c_str(), status);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_job(const Job& job, JobServices& services, std::FILE* messages) {
+    host::StandIn& host = host::StandIn::current();
+    for (const Entry& e : job.entries) {
+        if (const auto* library = std::get_if<Library>(&e.what)) {
+            std::string why;
+            if (!services.assign_library(library->name, library->dir, &why)) {
+                std::fprintf(messages, "kalends: %s: %s\n", where(e).c_str(), why.c_str());
+                return 1;
+            }
+        } else if (const auto* options = std::get_if<Options>(&e.what)) {
+            apply(*options, host, services);
+        } else if (!run_step(e, std::get<Step>(e.what), services, host, messages)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace kalends::jobs
