@@ -375,8 +375,14 @@ int64_t xpmstr(char* buffer, int64_t size, int32_t catalogue, int32_t number, in
     return fetch_message(buffer, size, catalogue, number, fill != 0);
 }
 
-int64_t xpmrstr(TaskHandle*, char* buffer, int64_t size, int32_t catalogue, int32_t number) {
-    return fetch_message(buffer, size, catalogue, number, false);
+// The message text with its arguments; no fill, no NUL.
+int64_t xpmrstr(TaskHandle*, char* buffer, int64_t size, int32_t catalogue, int32_t number, va_list ap) {
+    if (buffer == nullptr || size <= 0) return 0;
+    const std::optional<std::string> text = catalogue_text(catalogue, number);
+    const std::string formatted = text ? format_text(text->c_str(), ap) : std::string();
+    const auto n = static_cast<int64_t>(std::min<std::size_t>(formatted.size(), static_cast<std::size_t>(size)));
+    std::memcpy(buffer, formatted.data(), static_cast<std::size_t>(n));
+    return n;
 }
 
 void xpsprn(const char* format, va_list ap) { current_impl().add_log(0, 0, format_text(format, ap)); }
