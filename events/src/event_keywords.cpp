@@ -116,7 +116,9 @@ int32_t interval_group(EventList* list, const SeriesSpan* span, const Name& grou
     if (span == nullptr && n < 2) {
         char whole[kEvNameBuffer];
         std::memcpy(whole, group.text, kEvNameBuffer);
-        ZTSEVAddEventName(list, members, whole, kEvAddNamed);
+        // The group's own name, to be resolved for a series later: no event
+        // of that name is needed.
+        ZTSEVAddEventName(list, members, whole, kEvAddNamedTolerant);
         return kGroupNeedsSeries;
     }
     for (int32_t i = 1; i <= n; ++i) {
