@@ -75,7 +75,7 @@ bool append(char* name, int32_t* length, const char* text, int32_t n) {
 
 // Writes prefix, date text and suffix of an outlier name; the length, or -1
 // when the kind has no text and -2 when the name would pass 32 bytes.
-int32_t outlier_name(const char* prefix, int32_t kind, double value, char* name) {
+int32_t write_outlier_name(const char* prefix, int32_t kind, double value, char* name) {
     std::memset(name, ' ', kEvNameRoom);
     int32_t length = 0;
     char text[40];
@@ -105,6 +105,16 @@ const char* outlier_prefix(int32_t type) {
 }
 
 }  // namespace
+
+int32_t outlier_name(int32_t type, int32_t kind, double date, char* name) {
+    const char* prefix = outlier_prefix(type);
+    if (name == nullptr || prefix == nullptr) return kEvOutlierType;
+    const int32_t length = write_outlier_name(prefix, kind, date, name);
+    if (length == -1) return kEvOutlierType;
+    if (length < 0) return kEvOutlierTooLong;
+    name[length] = '\0';
+    return kEvOk;
+}
 
 int32_t outlier_date_text(int32_t kind, double value, char* out, int32_t room) {
     const char* format = nullptr;
@@ -200,11 +210,9 @@ int32_t ZTSEVDestroyEventNamelist(EventNameNode** head) {
 
 int32_t ZTSEVAddOutlier(int32_t type, int32_t date_kind, char* name, EventList* list, EventNameNode** head,
                         double date) {
-    if (name == nullptr || (type != 1 && type != 2)) return kEvOutlierType;
-    const int32_t length = outlier_name(outlier_prefix(type), date_kind, date, name);
-    if (length == -1) return kEvOutlierType;
-    if (length < 0) return kEvOutlierTooLong;
-    name[length] = '\0';
+    if (type != 1 && type != 2) return kEvOutlierType;
+    const int32_t written = outlier_name(type, date_kind, date, name);
+    if (written != kEvOk) return written;
     return ZTSEVAddEventName(list, head, name, kEvAddNamed);
 }
 
@@ -232,7 +240,7 @@ int32_t ZTSEVCreateOutlierName(int32_t type, int64_t observation, int32_t date_k
         if (kind == kEvKindDatetime && series.units == 'd') value *= 86400;
     }
     char name[kEvNameRoom];
-    int32_t length = outlier_name(prefix, kind, value, name);
+    int32_t length = write_outlier_name(prefix, kind, value, name);
     if (length == -1) return kEvOutlierType;
     if (length < 0) return kEvOutlierTooLong;
     if (duration != nullptr) {

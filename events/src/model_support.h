@@ -110,6 +110,11 @@ EventItem* make_item(MemoryPool* pool, const char* name, int32_t event_class);
 // list kind).
 void derive_qualifiers(const EventList* list, EventItem* item);
 
+// The name of an outlier of type 1 AO, 2 LS or 11 TLS (no duration) at a
+// date of a kind, NUL-terminated into name (kEvNameBuffer bytes): 0, 21 for
+// a type or kind without a name, 15 when it would pass 32 characters.
+int32_t outlier_name(int32_t type, int32_t kind, double date, char* name);
+
 // The date text of an outlier name: left-aligned, its real length; -1 when
 // the kind has no text or the value does not format.
 int32_t outlier_date_text(int32_t kind, double value, char* out, int32_t room);
