@@ -270,15 +270,20 @@ TEST_F(Keywords, PredefinedGroupsForASeries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.group) + " over " + c.interval);
         const SeriesSpan span = series(c.interval, 0, 24);
-        char out[kEvGroupNameBuffer];
+        char out[kEvGroupNameBuffer + 1];
         std::memset(out, '#', sizeof out);
         EXPECT_EQ(ZTSEVFindGroupPredef(c.group, out, &span), c.result);
         if (c.result == 0) {
             EXPECT_EQ(std::string(out), c.concrete);
         }
+        EXPECT_EQ(out[kEvGroupNameBuffer], '#');  // 34 bytes at most
     }
     char out[kEvGroupNameBuffer];
     EXPECT_EQ(ZTSEVFindGroupPredef("SEASONAL", out, nullptr), 12);
+    // A group name of 32 characters comes back whole and NUL-terminated.
+    const std::string longest = std::string(31, 'Q') + "S";
+    const SeriesSpan span = series("MONTH", 0, 12);
+    EXPECT_EQ(ZTSEVFindGroupPredef(longest.c_str(), out, &span), 32);  // QQQ... is no interval
 }
 
 }  // namespace

@@ -185,7 +185,14 @@ TEST_F(Names, OutlierNameDurationsAndRefusals) {
 TEST_F(Names, OutliersAddedToAChain) {
     EventList* l = list();
     EventNameNode* chain = nullptr;
-    char name[kEvNameBuffer];
+    char name[kEvNameBuffer + 1];
+    std::memset(name, '#', sizeof name);
+    // 21 digits: the name fits its buffer; INT does not read it back, so
+    // there is no such outlier event to list.
+    EXPECT_EQ(ZTSEVAddOutlier(1, kEvKindObs, name, l, &chain, 1e20), 3);
+    EXPECT_EQ(std::string(name), "AO100000000000000000000OBS");
+    EXPECT_EQ(name[kEvNameBuffer], '#');
+    ZTSEVDestroyEventNamelist(&chain);
     EXPECT_EQ(ZTSEVAddOutlier(1, kEvKindDate, name, l, &chain, 14610), 0);
     EXPECT_EQ(std::string(name), "AO01JAN2000D");
     EXPECT_EQ(ZTSEVAddOutlier(2, kEvKindDatetime, name, l, &chain, 14610.0 * 86400 + 3723), 0);
