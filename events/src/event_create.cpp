@@ -105,28 +105,11 @@ void give_datekey(EventList* list, EventItem* item, MemoryPool* pool, const Date
     item->datekey_count = 1;
 }
 
-// Appends a new item of a class to the list (a new list when null).
-EventItem* append_new(EventList* list, MemoryPool* pool, const char* name, int32_t event_class,
-                      EventList** owner) {
-    if (list != nullptr) {
-        findpool(&pool, list);
-    } else {
-        list = ZTSEVNewEventList(pool);
-        pool = list->current_pool;
-    }
-    list->item_count += 1;
-    if (has_column(event_class)) list->dummy_count += 1;
-    EventItem* item = make_item(pool, name, event_class);
-    append_item(list, item);
-    *owner = list;
-    return item;
-}
-
 // PREDEF, COMPLEX and COMB items with their first member.
 int32_t init_with_member(EventList* list, MemoryPool* pool, const char* name, int32_t event_class,
                          const DatekeyName& member, int32_t mode) {
     EventList* owner = nullptr;
-    EventItem* item = append_new(list, pool, name, event_class, &owner);
+    EventItem* item = add_item(list, pool, name, event_class, &owner);
     if (!no_datekey(member)) {
         char text[kEvNameBuffer];
         vzmp(member.text, kEvNameRoom, text, kEvNameRoom);
@@ -240,7 +223,7 @@ void ZTSEVCreateEvents(EventList* list, MemoryPool* pool) {
 int32_t ZTSEVInitSimpleEvent(EventList* list, MemoryPool* pool, const char* name, const double* dates,
                              int64_t count, int32_t date_kind, DatekeyName datekey, int32_t) {
     EventList* owner = nullptr;
-    EventItem* item = append_new(list, pool, name, kEvClassSimple, &owner);
+    EventItem* item = add_item(list, pool, name, kEvClassSimple, &owner);
     pool = item->item_pool;
     if (count >= 1 && dates != nullptr) {
         if (count > std::numeric_limits<int64_t>::max() / 8) out_of_memory(count, 9);

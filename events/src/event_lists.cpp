@@ -127,8 +127,6 @@ void copy_members(MemoryPool* pool, const EventNameNode* from, EventNameNode** h
     }
 }
 
-}  // namespace
-
 void append_item(EventList* list, EventItem* item) {
     item->next = nullptr;
     item->previous = list->last;
@@ -144,6 +142,24 @@ EventItem* make_item(MemoryPool* pool, const char* name, int32_t event_class) {
     vzmp(name, item->name_length, item->name, kEvNameRoom);
     item->name_value = CharValue{kEvNameRoom, item->name_length, item->name};
     item->event_class = event_class;
+    return item;
+}
+
+}  // namespace
+
+EventItem* add_item(EventList* list, MemoryPool* pool, const char* name, int32_t event_class,
+                    EventList** owner) {
+    if (list != nullptr) {
+        findpool(&pool, list);
+    } else {
+        list = ZTSEVNewEventList(pool);
+        pool = list->current_pool;
+    }
+    list->item_count += 1;
+    if (has_column(event_class)) list->dummy_count += 1;
+    EventItem* item = make_item(pool, name, event_class);
+    append_item(list, item);
+    *owner = list;
     return item;
 }
 
@@ -209,16 +225,9 @@ EventItem* ZTSEVNewItem(EventList* list, MemoryPool* pool, const char* name, int
             *status = found;
             return nullptr;
         }
-    } else {
-        list = ZTSEVNewEventList(pool);
-        if (list == nullptr) return nullptr;
-        pool = list->current_pool;
     }
-    list->item_count += 1;
-    if (has_column(event_class)) list->dummy_count += 1;
-    EventItem* item = make_item(pool, name, event_class);
-    append_item(list, item);
-    return item;
+    EventList* owner = nullptr;
+    return add_item(list, pool, name, event_class, &owner);
 }
 
 int32_t ZTSEVCopyItem(EventList* list, const EventItem* source, EventItem* target) {

@@ -101,10 +101,10 @@ inline bool has_column(int32_t event_class) {
     return event_class != kEvClassComplex && event_class != kEvClassPredefComp;
 }
 
-// Links a new item at the end of the list and counts it.
-void append_item(EventList* list, EventItem* item);
-// Allocates a zero-filled item of the pool, names it and sets its class.
-EventItem* make_item(MemoryPool* pool, const char* name, int32_t event_class);
+// Appends a new item of a class, counted, to the list (to a new event list
+// in pool when list is null); *owner receives the list.
+EventItem* add_item(EventList* list, MemoryPool* pool, const char* name, int32_t event_class,
+                    EventList** owner);
 
 // Effective qualifiers and the default label (the rule default follows the
 // list kind).
