@@ -85,9 +85,4 @@ private:
     MemoryPool* pool_ = nullptr;
 };
 
-// A block of doubles of the pool (zero-filled); the step ends (1016, detail)
-// when there is none.
-double* allocate_doubles(MemoryPool* pool, int64_t count, int32_t detail);
-void release(MemoryPool* pool, void* block);
-
 }  // namespace kalends::events::dummy

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "kalends/interval.h"
 #include "kalends_test/dates.h"
 #include "kalends_test/engine_fixture.h"
+#include "kalends_test/event_lists.h"
 #include "kalends_test/intervals.h"
 #include "kalends_test/values.h"
 
