@@ -6,7 +6,10 @@
 extern "C" {
 
 int64_t ZTSEVDatekey2Flag(EventList* list, DatekeyName name) {
-    const auto length = static_cast<int32_t>(wzstrip(name.text, kEvNameRoom));
+    // The text without trailing blanks, ending at a NUL where one follows it.
+    const void* nul = std::memchr(name.text, '\0', sizeof name.text);
+    const int64_t room = nul != nullptr ? static_cast<const char*>(nul) - name.text : kEvNameRoom;
+    const auto length = static_cast<int32_t>(wzstrip(name.text, room));
     if (length <= 0) return 0;
     char text[kEvNameBuffer];
     std::memcpy(text, name.text, static_cast<size_t>(length));

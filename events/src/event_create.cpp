@@ -100,7 +100,7 @@ void give_datekey(EventList* list, EventItem* item, MemoryPool* pool, const Date
     item->datekey_names = allocate_array<DatekeyName>(pool, 1, 9);
     item->datekey_codes = allocate_array<int64_t>(pool, 1, 9);
     item->datekey_pool = pool;
-    item->datekey_names[0] = datekey_of(datekey.text, datekey.length);
+    item->datekey_names[0] = datekey_copy(datekey);
     item->datekey_codes[0] = ZTSEVDatekey2Flag(resolution_list(list), item->datekey_names[0]);
     item->datekey_count = 1;
 }

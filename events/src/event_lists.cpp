@@ -437,7 +437,7 @@ int32_t ZTSEVAddDatekeyToEvent(EventList* list, const char* name, const DatekeyN
     const int64_t n = item->datekey_count;
     item->datekey_names = grow(pool, item->datekey_names, n, n + 1);
     item->datekey_codes = grow(pool, item->datekey_codes, n, n + 1);
-    item->datekey_names[n] = datekey_of(datekey->text, datekey->length);
+    item->datekey_names[n] = datekey_copy(*datekey);
     item->datekey_codes[n] = code;
     item->datekey_count = n + 1;
     return kEvOk;

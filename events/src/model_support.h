@@ -90,6 +90,14 @@ inline DatekeyName datekey_of(const char* text, int64_t length) {
     std::memcpy(d.text, n.text, kEvNameRoom);
     return d;
 }
+// A datekey name record as an item keeps it: its 32 bytes, upper-cased over
+// its length.
+inline DatekeyName datekey_copy(const DatekeyName& given) {
+    DatekeyName d = given;
+    d.length = static_cast<int16_t>(given.length < 0 ? 0 : (given.length > kEvNameRoom ? kEvNameRoom : given.length));
+    if (d.length > 0) wzstrup(d.text, d.length);
+    return d;
+}
 
 // The list datekey names are resolved against: the list itself when it is a
 // datekey list, else its companion.

@@ -163,6 +163,8 @@ TEST_F(Names, OutlierNamesOfObservations) {
         int32_t status = 0;
         if (c.type != 11) {
             EXPECT_NE(zoutlnchk(out.text, out.length, 0, nullptr, nullptr, nullptr, &status), 0);
+            // The record as it is, NUL after the text, classifies as that outlier.
+            EXPECT_EQ(ZTSEVDatekey2Flag(nullptr, out), c.type == 1 ? 101 : 102);
         }
     }
 }
