@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kalends/event_model.h"
+#include "kalends/events_dummies.h"
 #include "kalends/interval_names.h"
 #include "kalends_test/event_lists.h"
 
@@ -224,6 +225,42 @@ TEST_F(Create, SelfReferencesFinishWithoutLooping) {
     EXPECT_EQ(a->datekey_codes[0], kEvDatekeyUserEvent);
     EXPECT_EQ(b->datekey_codes[0], kEvDatekeyUserEvent);
     EXPECT_EQ(c->datekey_codes[0], kEvDatekeyUserEvent);
+}
+
+// ... and such a datekey gives an unresolved dummy, all zero, without an
+// endless expansion; a datekey beside them still has its dates.
+TEST_F(Create, SelfReferencesGiveUnresolvedDummies) {
+    EventList* d = datekey_list();
+    const char* const definitions[][2] = {{"A", "A"}, {"B", "C"}, {"C", "B"}, {"D", "CHRISTMAS"}};
+    for (const auto& def : definitions) {
+        ZTSEVNewItem(d, nullptr, def[0], kEvClassDatekey, nullptr);
+        const DatekeyName key = datekey(def[1]);
+        ZTSEVAddDatekeyToEvent(d, def[0], &key, 2);
+    }
+    ZTSEVCreateEvents(d, nullptr);
+    SeriesSpan daily{};
+    daily.first_time_id = 14610;  // 1 January 2000
+    zintic(kIntDay, &daily.interval.interval);
+    daily.observations = 366;
+    for (const char* n : {"A", "B", "C", "D"}) {
+        SCOPED_TRACE(n);
+        double* column = nullptr;
+        const int32_t code = ZTSEVMakeDummy(d, ZTSEVFindEvent(d, n, nullptr), &daily, &column, d->current_pool);
+        ASSERT_NE(column, nullptr);
+        double sum = 0;
+        for (int i = 0; i < 366; ++i) sum += column[i];
+        // Unresolved: reported as 13, or logged (883/603) with the column
+        // left without dates.
+        if (n[0] == 'D') {
+            EXPECT_EQ(code, 0);
+        } else {
+            EXPECT_TRUE(code == 0 || code == 13) << code;
+        }
+        EXPECT_EQ(sum, n[0] == 'D' ? 1 : 0);
+        if (n[0] == 'D') {
+            EXPECT_EQ(column[359], 1);  // 25 December 2000
+        }
+    }
 }
 
 TEST_F(Create, BuildersAppendCompleteItems) {
