@@ -338,7 +338,6 @@ int32_t comb_dummy(EventList* list, EventItem* item, const SeriesSpan* span, dou
             code = status != 0 ? status : kEvNotFound;
             break;
         }
-        fill(member_column, n, missing());
         const int32_t member_code =
             member->event_class == kEvClassSimple
                 ? simple_dummy(member, list->companion, span, &member_column, pool, &chain)
@@ -364,20 +363,17 @@ int32_t make_dummy(EventList* list, EventItem* item, const SeriesSpan* span, dou
     if (span == nullptr || span->observations < 1) return kNoObservations;
     if (column == nullptr) return kNoPool;
     const int64_t n = span->observations;
+    if (item != nullptr && (item->event_class == kEvClassSimple || item->event_class == kEvClassDatekey)) {
+        // The SIMPLE and DATEKEY routine fills the column itself and leaves
+        // no missing value in it.
+        if (*column == nullptr) *column = model::allocate_array<double>(pool, n);
+        const int32_t code = simple_dummy(item, model::resolution_list(list), span, column, pool, outer);
+        if (code != 0) fill(*column, n, 0);
+        return code;
+    }
     double* c = prepare_column(column, n, pool);
     if (item == nullptr) return kDone;
     switch (item->event_class) {
-        case kEvClassSimple:
-        case kEvClassDatekey: {
-            EventList* datekeys = model::resolution_list(list);
-            const int32_t code = simple_dummy(item, datekeys, span, column, pool, outer);
-            if (code != 0) {
-                fill(c, n, 0);
-                return code;
-            }
-            missing_to_zero(c, n);
-            return 0;
-        }
         case kEvClassPredef: {
             const int32_t code = ZTSEVMakePredefDummy(item, span, column, pool);
             missing_to_zero(c, n);

@@ -34,6 +34,19 @@ int32_t zinttip2_events(const IntervalDescriptor* d, const char* alignment, cons
         lo = t < lo ? t : lo;
         hi = t > hi ? t : hi;
     }
+    // One time ID whose first and last nobody reads: its own alignment
+    // below decides as well (a value that does not align fails there too).
+    if (n == 1 && first == nullptr && last == nullptr) {
+        const double aligned = zintnx3(d, alignment, nullptr, ids[0], 0);
+        if (is_missing(aligned)) return -2;
+        if (is_missing(base)) base = aligned;
+        const double count = zintck2(d, base, aligned);
+        if (is_missing(count)) return -2;
+        if (!(count >= -kTwo63 && count < kTwo63)) return -3;
+        index[0] = trunc64(count);
+        if (largest != nullptr) *largest = index[0] > 0 ? index[0] : 0;
+        return 1;
+    }
     double f = zintnx3(d, alignment, nullptr, lo, 0);
     if (is_missing(f)) {
         const double end = zintnx3(d, "E", nullptr, kFirstDay, 0);
