@@ -235,29 +235,16 @@ using namespace kalends::events::dummy;
 extern "C" {
 
 double* ZTSEVDatekey2Dates(int64_t flag, const EventQualifiers* q, const SeriesSpan* span,
-                           int64_t* count, int32_t* kind, MemoryPool* pool, int32_t* status) {
-    int64_t ignored_count = 0;
-    int32_t ignored_kind = 0, ignored_status = 0;
-    if (count == nullptr) count = &ignored_count;
-    if (kind == nullptr) kind = &ignored_kind;
-    if (status == nullptr) status = &ignored_status;
-    *count = 0;
-    *kind = 0;
-    *status = 0;
-    if (pool == nullptr) {
-        *status = kNoPool;
-        return nullptr;
-    }
-    if (span == nullptr) {
-        *status = kNoWindow;
-        return nullptr;
-    }
+                           int64_t* count_out, int32_t* kind_out, MemoryPool* pool, int32_t* status_out) {
+    DateOutputs outputs(count_out, kind_out, status_out, false);
+    int64_t* const count = outputs.count;
+    int32_t* const kind = outputs.kind;
+    int32_t* const status = outputs.status;
+    if (pool == nullptr) return outputs.fail(kNoPool);
+    if (span == nullptr) return outputs.fail(kNoWindow);
     const IntervalDescriptor& S = series_interval(span);
     const bool obs = S.code == kIntObs;
-    if ((S.code == kIntNone || obs) && !(flag >= 100 && flag <= 200)) {
-        *status = kNoDatesHere;
-        return nullptr;
-    }
+    if ((S.code == kIntNone || obs) && !(flag >= 100 && flag <= 200)) return outputs.fail(kNoDatesHere);
     SeriesWindow w;
     *status = series_window(span, q, &w);
     if (*status != 0) return nullptr;
@@ -457,45 +444,26 @@ double* ZTSEVDatekey2Dates(int64_t flag, const EventQualifiers* q, const SeriesS
 }
 
 double* ZTSEVCustDatekey2Dates(int64_t flag, const EventQualifiers*, const SeriesSpan* span,
-                               int64_t* count, int32_t* kind, MemoryPool* pool, DatekeyName name,
-                               int32_t* status) {
-    int64_t ignored_count = 0;
-    int32_t ignored_kind = 0, ignored_status = 0;
-    if (count == nullptr) count = &ignored_count;
-    if (kind == nullptr) kind = &ignored_kind;
-    if (status == nullptr) status = &ignored_status;
-    *status = 0;
-    *count = 0;
-    *kind = 0;
-    if (pool == nullptr) {
-        *status = kNoPool;
-        return nullptr;
-    }
-    if (span == nullptr) {
-        *status = kNoWindow;
-        return nullptr;
-    }
+                               int64_t* count_out, int32_t* kind_out, MemoryPool* pool, DatekeyName name,
+                               int32_t* status_out) {
+    DateOutputs outputs(count_out, kind_out, status_out, false);
+    int64_t* const count = outputs.count;
+    int32_t* const kind = outputs.kind;
+    if (pool == nullptr) return outputs.fail(kNoPool);
+    if (span == nullptr) return outputs.fail(kNoWindow);
     const int64_t k = flag - 10000;
     const IntervalDescriptor& S = series_interval(span);
     const double b = zintnx3(&S, "Begin", nullptr, base_time_id(span), 0);
     const double e = zintnx3(&S, "End", nullptr, b, static_cast<double>(span->observations - 1));
-    if (is_missing(b) || is_missing(e)) {
-        *status = kNoWindow;
-        return nullptr;
-    }
+    if (is_missing(b) || is_missing(e)) return outputs.fail(kNoWindow);
     int32_t length = 0;
     while (length < 32 && name.text[length] != '_') ++length;
     ExtendedIntervalDescriptor custom{};
     if (length == 32 || length == 0 || zintstr(name.text, length, &custom.interval) != 0 ||
-        custom.interval.code != kIntCustom) {
-        *status = kUnresolved;
-        return nullptr;
-    }
+        custom.interval.code != kIntCustom)
+        return outputs.fail(kUnresolved);
     const double total = zintck2(&custom.interval, b, e);
-    if (is_missing(total) || total < 0) {
-        *status = kNoDatesHere;
-        return nullptr;
-    }
+    if (is_missing(total) || total < 0) return outputs.fail(kNoDatesHere);
     const int64_t N = trunc64(total);
     auto* found = static_cast<int32_t*>(model::allocate(pool, (N + 1) * 4, 9));
     int64_t matches = 0;

@@ -71,6 +71,37 @@ inline void missing_to_zero(double* column, int64_t n) {
         if (is_missing(column[i])) column[i] = 0;
 }
 
+// The count, kind and status outputs of the date routines: a null one is
+// kept locally; the count and status start at 0, the kind too unless it is
+// an input as well.
+class DateOutputs {
+public:
+    DateOutputs(int64_t* count, int32_t* kind, int32_t* status, bool kind_is_input)
+        : count(count != nullptr ? count : &own_count_),
+          kind(kind != nullptr ? kind : &own_kind_),
+          status(status != nullptr ? status : &own_status_) {
+        *this->count = 0;
+        *this->status = 0;
+        if (!kind_is_input) *this->kind = 0;
+    }
+    DateOutputs(const DateOutputs&) = delete;
+    DateOutputs& operator=(const DateOutputs&) = delete;
+    // Ends the routine with a status and no dates.
+    double* fail(int32_t code) {
+        *status = code;
+        return nullptr;
+    }
+
+private:
+    int64_t own_count_ = 0;
+    int32_t own_kind_ = 0, own_status_ = 0;
+
+public:
+    int64_t* const count;
+    int32_t* const kind;
+    int32_t* const status;
+};
+
 // A private pool for one call, deleted when the guard goes. Failing to create
 // it logs the host status and ends the step (9999).
 class ScratchPool {

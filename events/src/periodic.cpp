@@ -78,19 +78,12 @@ using namespace kalends::events::dummy;
 extern "C" {
 
 double* ZTSEVMakePeriodicDates(const SeriesSpan* span, const IntervalDescriptor* period,
-                               const EventQualifiers* q, int64_t* count, int32_t* kind,
-                               MemoryPool* pool, double date, int32_t* status) {
-    int64_t ignored_count = 0;
-    int32_t ignored_kind = 0, ignored_status = 0;
-    if (count == nullptr) count = &ignored_count;
-    if (kind == nullptr) kind = &ignored_kind;
-    if (status == nullptr) status = &ignored_status;
-    *status = 0;
-    *count = 0;
-    auto fail = [&](int32_t code) -> double* {
-        *status = code;
-        return nullptr;
-    };
+                               const EventQualifiers* q, int64_t* count_out, int32_t* kind_out,
+                               MemoryPool* pool, double date, int32_t* status_out) {
+    DateOutputs outputs(count_out, kind_out, status_out, true);
+    int64_t* const count = outputs.count;
+    int32_t* const kind = outputs.kind;
+    auto fail = [&](int32_t code) { return outputs.fail(code); };
     if (pool == nullptr) return fail(kNoPool);
     if (span == nullptr || series_interval(span).code == kIntNone) return fail(12);
     if (period == nullptr || period->code == kIntNone) return fail(24);

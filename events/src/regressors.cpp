@@ -12,6 +12,19 @@ namespace {
 
 enum : int32_t { kUnknownGroup = 32, kIsGroup = 33, kPredefGroup = 34 };
 
+// The list and the pool a request works in: false (with the code) when
+// there is no list or no pool can be had.
+bool resolve(EventList* list, MemoryPool**& pool, MemoryPool** local, int32_t* code) {
+    if (list == nullptr) {
+        *code = kEvNoList;
+        return false;
+    }
+    if (pool == nullptr) pool = local;
+    const int32_t found = findpool(pool, list);
+    if (found != 0) *code = found;
+    return found == 0;
+}
+
 bool has_own_column(int32_t event_class) {
     return event_class == kEvClassSimple || event_class == kEvClassComb || event_class == kEvClassPredef;
 }
@@ -45,15 +58,8 @@ RegMatrix* concrete_group(const char* group, EventList* list, const SeriesSpan* 
 
 RegMatrix* group_matrix(const char* group, EventList* list, const SeriesSpan* span, MemoryPool** pool,
                         EventNameNode** members, int32_t* code) {
-    if (list == nullptr) {
-        *code = kEvNoList;
-        return nullptr;
-    }
-    const int32_t found_pool = findpool(pool, list);
-    if (found_pool != 0) {
-        *code = found_pool;
-        return nullptr;
-    }
+    MemoryPool* local = nullptr;
+    if (!resolve(list, pool, &local, code)) return nullptr;
     int32_t status = 0;
     EventItem* item = ZTSEVFindEvent(list, group, &status);
     if (item == nullptr) {
@@ -120,17 +126,8 @@ RegMatrix* ZTSEVGetRegMatrix(EventNameNode** members, EventList* list, const Ser
         *code = kNoObservations;
         return nullptr;
     }
-    if (list == nullptr) {
-        *code = kEvNoList;
-        return nullptr;
-    }
     MemoryPool* local = nullptr;
-    if (pool == nullptr) pool = &local;
-    const int32_t found_pool = findpool(pool, list);
-    if (found_pool != 0) {
-        *code = found_pool;
-        return nullptr;
-    }
+    if (!resolve(list, pool, &local, code)) return nullptr;
     const int64_t n = span->observations;
     if (members == nullptr || *members == nullptr) return nullptr;
     int64_t count = 0;
@@ -206,17 +203,8 @@ DummyInfo* ZTSEVGetDummy(const char* name, EventList* list, const SeriesSpan* sp
     int32_t ignored = 0;
     if (code == nullptr) code = &ignored;
     *code = 0;
-    if (list == nullptr) {
-        *code = kEvNoList;
-        return nullptr;
-    }
     MemoryPool* local = nullptr;
-    if (pool == nullptr) pool = &local;
-    const int32_t found_pool = findpool(pool, list);
-    if (found_pool != 0) {
-        *code = found_pool;
-        return nullptr;
-    }
+    if (!resolve(list, pool, &local, code)) return nullptr;
     if (name == nullptr) {
         *code = kEvNotFound;
         return nullptr;

@@ -179,6 +179,19 @@ int32_t write_each(double* column, int64_t n, int64_t lo, int64_t hi, int32_t ru
     return status;
 }
 
+// Places a shape's window at the date and hands it to the shape: 15 when
+// the date cannot be placed, 0 when there is nothing to write.
+template <class Shape>
+int32_t shape_at(const double* date, int32_t kind, EventItem* item, EventItem* reference,
+                 const SeriesSpan* span, double* column, bool timed, Shape shape) {
+    if (date == nullptr || item == nullptr || span == nullptr || column == nullptr) return kDone;
+    Window w;
+    const Placed placed = place(date, kind, item, reference, span, timed, &w);
+    if (placed == Placed::kFailed) return kCannotPlace;
+    if (placed == Placed::kNothing) return kDone;
+    return shape(item->effective, w, span->observations);
+}
+
 }  // namespace
 
 }  // namespace kalends::events::dummy
@@ -191,94 +204,81 @@ extern "C" {
 
 int32_t ZTSEVDate2Ramp(const double* date, int32_t kind, EventItem* item, EventItem* reference,
                        const SeriesSpan* span, double* column) {
-    if (date == nullptr || item == nullptr || span == nullptr || column == nullptr) return kDone;
-    Window w;
-    const Placed placed = place(date, kind, item, reference, span, false, &w);
-    if (placed == Placed::kFailed) return kCannotPlace;
-    if (placed == Placed::kNothing) return kDone;
-    const EventQualifiers& q = item->effective;
-    const int64_t n = span->observations;
-    const double v = q.value;
-    const Ramp ramp(q, w);
-    int32_t status = write_each(column, n, ramp.lo(), ramp.hi(), q.rule, [&](int64_t i) {
-        const Ratio r = ramp.at(i);
-        return v * static_cast<double>(r.num) / static_cast<double>(r.den);
-    });
-    if (q.type == kEvTypeRamp) {
-        if (ramp.holds_after() && w.w1 < n - 1)
-            status = write_clipped(column, n, w.w1 + 1, n - 1, v, q.rule);
-        if (ramp.holds_before(n)) status = write_clipped(column, n, 0, w.w0 - 1, v, q.rule);
-    }
-    return status;
+    auto ramp_shape = [&](const EventQualifiers& q, const Window& w, int64_t n) {
+        const double v = q.value;
+        const Ramp ramp(q, w);
+        int32_t status = write_each(column, n, ramp.lo(), ramp.hi(), q.rule, [&](int64_t i) {
+            const Ratio r = ramp.at(i);
+            return v * static_cast<double>(r.num) / static_cast<double>(r.den);
+        });
+        if (q.type == kEvTypeRamp) {
+            if (ramp.holds_after() && w.w1 < n - 1)
+                status = write_clipped(column, n, w.w1 + 1, n - 1, v, q.rule);
+            if (ramp.holds_before(n)) status = write_clipped(column, n, 0, w.w0 - 1, v, q.rule);
+        }
+        return status;
+    };
+    return shape_at(date, kind, item, reference, span, column, false, ramp_shape);
 }
 
 int32_t ZTSEVDate2TC(const double* date, int32_t kind, EventItem* item, EventItem* reference,
                      const SeriesSpan* span, double* column) {
-    if (date == nullptr || item == nullptr || span == nullptr || column == nullptr) return kDone;
-    Window w;
-    const Placed placed = place(date, kind, item, reference, span, false, &w);
-    if (placed == Placed::kFailed) return kCannotPlace;
-    if (placed == Placed::kNothing) return kDone;
-    const EventQualifiers& q = item->effective;
-    const int64_t n = span->observations;
-    const int64_t p = w.p;
-    const int64_t e0 = w.interval_form ? w.w0 : p - std::max<int64_t>(q.before, 1) + 1;
-    const int64_t e1 = w.interval_form ? w.w1 : p + std::max<int64_t>(q.after, 1) - 1;
-    const bool gb = growth(q.slope_before), ga = growth(q.slope_after);
-    // One run of consecutive observations [a, b] whose exponent is
-    // (running exponent) x sign, the running exponent starting at r.
-    auto run = [&](int64_t a, int64_t b, int64_t r, int32_t sign) {
-        if (a > b) return;
-        int64_t index = a, exponent = r;
-        ZTSEVDummyTCValues(column, n, &index, b, &exponent, q.rule, q.value, q.tc, sign);
+    auto tc_shape = [&](const EventQualifiers& q, const Window& w, int64_t n) {
+        const int64_t p = w.p;
+        const int64_t e0 = w.interval_form ? w.w0 : p - std::max<int64_t>(q.before, 1) + 1;
+        const int64_t e1 = w.interval_form ? w.w1 : p + std::max<int64_t>(q.after, 1) - 1;
+        const bool gb = growth(q.slope_before), ga = growth(q.slope_after);
+        // One run of consecutive observations [a, b] whose exponent is
+        // (running exponent) x sign, the running exponent starting at r.
+        auto run = [&](int64_t a, int64_t b, int64_t r, int32_t sign) {
+            if (a > b) return;
+            int64_t index = a, exponent = r;
+            ZTSEVDummyTCValues(column, n, &index, b, &exponent, q.rule, q.value, q.tc, sign);
+        };
+        const int64_t lo = w.lo, hi = w.hi;
+        if (gb && ga) {
+            run(lo, hi, lo - e1, -1);                      // e = E1 - i
+        } else if (!gb && !ga) {
+            run(lo, hi, lo - e0, +1);                      // e = i - E0
+        } else if (gb) {
+            run(lo, std::min(hi, p - 1), lo - p, -1);      // e = p - i
+            const int64_t a = std::max(lo, p);
+            run(a, hi, a - p, +1);                         // e = i - p
+        } else {
+            const int64_t m = std::max(e1 - p, p - e0);
+            run(lo, std::min(hi, p - 1), lo - p + m, +1);  // e = m - (p - i)
+            const int64_t a = std::max(lo, p);
+            run(a, hi, a - p - m, -1);                     // e = m - (i - p)
+        }
+        return kDone;
     };
-    const int64_t lo = w.lo, hi = w.hi;
-    if (gb && ga) {
-        run(lo, hi, lo - e1, -1);                       // e = E1 - i
-    } else if (!gb && !ga) {
-        run(lo, hi, lo - e0, +1);                       // e = i - E0
-    } else if (gb) {
-        run(lo, std::min(hi, p - 1), lo - p, -1);       // e = p - i
-        const int64_t a = std::max(lo, p);
-        run(a, hi, a - p, +1);                          // e = i - p
-    } else {
-        const int64_t m = std::max(e1 - p, p - e0);
-        run(lo, std::min(hi, p - 1), lo - p + m, +1);   // e = m - (p - i)
-        const int64_t a = std::max(lo, p);
-        run(a, hi, a - p - m, -1);                      // e = m - (i - p)
-    }
-    return kDone;
+    return shape_at(date, kind, item, reference, span, column, false, tc_shape);
 }
 
 int32_t ZTSEVDate2PolyTerm(const double* date, int32_t kind, EventItem* item, EventItem* reference,
                            int32_t power, const SeriesSpan* span, double* column) {
-    if (date == nullptr || item == nullptr || span == nullptr || column == nullptr) return kDone;
-    Window w;
-    const Placed placed = place(date, kind, item, reference, span, true, &w);
-    if (placed == Placed::kFailed) return kCannotPlace;
-    if (placed == Placed::kNothing) return kDone;
-    const EventQualifiers& q = item->effective;
     const double pw = static_cast<double>(power);
-    return write_each(column, span->observations, w.lo, w.hi, q.rule, [&](int64_t i) {
-        return q.value * std::pow(static_cast<double>(i - w.p), pw);
-    });
+    auto trend_shape = [&](const EventQualifiers& q, const Window& w, int64_t n) {
+        return write_each(column, n, w.lo, w.hi, q.rule, [&](int64_t i) {
+            return q.value * std::pow(static_cast<double>(i - w.p), pw);
+        });
+    };
+    return shape_at(date, kind, item, reference, span, column, true, trend_shape);
 }
 
 int32_t ZTSEVDate2ObsFunc(const double* date, int32_t kind, EventItem* item, EventItem* reference,
                           const SeriesSpan* span, double* column) {
-    if (date == nullptr || item == nullptr || span == nullptr || column == nullptr) return kDone;
+    if (item == nullptr) return kDone;
     const int32_t type = item->effective.type;
     if (type != kEvTypeInverse && type != kEvTypeLog) return kBadType;
-    Window w;
-    const Placed placed = place(date, kind, item, reference, span, false, &w);
-    if (placed == Placed::kFailed) return kCannotPlace;
-    if (placed == Placed::kNothing) return kDone;
-    const EventQualifiers& q = item->effective;
-    const int64_t start = q.before == 0 ? 0 : w.w0;
-    return write_each(column, span->observations, w.lo, w.hi, q.rule, [&](int64_t i) {
-        const double t = static_cast<double>(i - start + 1);
-        return type == kEvTypeInverse ? q.value / t : q.value * std::log(t);
-    });
+    auto function_shape = [&](const EventQualifiers& q, const Window& w, int64_t n) {
+        const int64_t start = q.before == 0 ? 0 : w.w0;
+        return write_each(column, n, w.lo, w.hi, q.rule, [&](int64_t i) {
+            const double t = static_cast<double>(i - start + 1);
+            return type == kEvTypeInverse ? q.value / t : q.value * std::log(t);
+        });
+    };
+    return shape_at(date, kind, item, reference, span, column, false, function_shape);
 }
 
 }  // extern "C"
