@@ -338,10 +338,7 @@ int32_t comb_dummy(EventList* list, EventItem* item, const SeriesSpan* span, dou
             code = status != 0 ? status : kEvNotFound;
             break;
         }
-        const int32_t member_code =
-            member->event_class == kEvClassSimple
-                ? simple_dummy(member, list->companion, span, &member_column, pool, &chain)
-                : make_dummy(list, member, span, &member_column, pool, &chain);
+        const int32_t member_code = make_dummy(list, member, span, &member_column, pool, &chain);
         if (member_code != 0) {
             code = member_code;
             break;
