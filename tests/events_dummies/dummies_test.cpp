@@ -290,6 +290,34 @@ TEST_F(Dummies, ObservationSeasonsOnlyUpToTheSeriesSeasons) {
     expect_column(dummy(l, ZTSEVFindEvent(l, "S5", nullptr), obs, &code), std::vector<double>(12, 0));
 }
 
+// The routines that make a scratch pool give it back on their early returns.
+TEST_F(Dummies, EarlyReturnsGiveBackTheirScratchPools) {
+    const SeriesSpan daily = span_of("DAY", day(2021, 1, 1), 5);
+    EventList* l = list();
+    simple(l, "E", {day(2021, 1, 2)}, kEvKindDate);
+    ZTSEVInitCombEvent(l, nullptr, "C", 0, datekey("E"));
+    finish(l);
+    EventItem* e = ZTSEVFindEvent(l, "E", nullptr);
+    EventItem* c = ZTSEVFindEvent(l, "C", nullptr);
+    const int64_t pools = host_.live_created_pools();
+    std::vector<double> column(5);
+    e->effective.type = 12;
+    EXPECT_EQ(ZTSEVMakeDummyFromDates(e, l->companion, &daily, column.data()), 21);
+    e->effective.type = kEvTypePoint;
+    EXPECT_EQ(ZTSEVMakeDummyFromDates(c, l->companion, &daily, column.data()), 31);
+    double* none = nullptr;
+    EXPECT_EQ(ZTSEVMakePredefDummy(e, &daily, &none, pool_), 31);
+    EXPECT_EQ(ZTSEVMakePredefDummy(c, &daily, &none, nullptr), 31);
+    double* dates = nullptr;
+    int32_t* kinds = nullptr;
+    int64_t count = 0;
+    EXPECT_EQ(ZTSEVDatesFromUserDatekey(e, l->companion, &daily, pool_, &dates, &count, &kinds, 0, nullptr), 0);
+    EXPECT_EQ(count, 1);
+    vmfree_handler(pool_, dates, -1, 4);
+    vmfree_handler(pool_, kinds, -1, 4);
+    EXPECT_EQ(host_.live_created_pools(), pools);
+}
+
 TEST_F(Dummies, PredefinedEaster) {
     const SeriesSpan daily = span_of("DAY", day(2021, 3, 1), 45);  // Easter 2021: 4 April
     EventList* l = list();
