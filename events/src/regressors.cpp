@@ -249,12 +249,8 @@ DummyInfo* ZTSEVGetOutlier(int32_t type, int32_t date_kind, char* name, EventLis
         *code = name == nullptr ? int32_t{kBadType} : int32_t{kEvNoList};
         return nullptr;
     }
-    // The outlier's name, written as every outlier name is (through a
-    // chain of names that is given back at once).
-    EventNameNode* chain = nullptr;
-    const int32_t written = ZTSEVAddOutlier(type, date_kind, name, list, &chain, date);
-    ZTSEVDestroyEventNamelist(&chain);
-    if (written == kEvOutlierType || written == kEvOutlierTooLong) {
+    const int32_t written = model::outlier_name(type, date_kind, date, name);
+    if (written != 0) {
         *code = written;
         return nullptr;
     }
