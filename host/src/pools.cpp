@@ -48,19 +48,18 @@ Pool* StandIn::Impl::make_pool(std::string name, bool created) {
     p.owner = this;
     p.name = std::move(name);
     p.created = created;
+    pool_index.emplace(&p.ops, &p);
     return &p;
 }
 
 Pool* StandIn::Impl::find_pool(const MemoryPool* pool) {
-    for (Pool& p : pools)
-        if (&p.ops == pool) return &p;
-    return nullptr;
+    const auto it = pool_index.find(pool);
+    return it != pool_index.end() ? it->second : nullptr;
 }
 
 const Pool* StandIn::Impl::find_pool(const MemoryPool* pool) const {
-    for (const Pool& p : pools)
-        if (&p.ops == pool) return &p;
-    return nullptr;
+    const auto it = pool_index.find(pool);
+    return it != pool_index.end() ? it->second : nullptr;
 }
 
 void StandIn::Impl::pool_error(std::string text) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "kalends/abi.h"
@@ -126,6 +127,7 @@ struct StandIn::Impl {
 
     // Pools.
     std::deque<Pool> pools;  // stable addresses
+    std::unordered_map<const MemoryPool*, Pool*> pool_index;  // every pool by its operations
     Pool* module_table_pool = nullptr;
     Pool* task_pool = nullptr;
     Pool* task_lifetime_pool = nullptr;

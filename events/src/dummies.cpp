@@ -1,0 +1,466 @@
+// Dummy columns of events by class: SIMPLE and DATEKEY items from their
+// dates, periodic repetitions, datekeys and referenced user events; COMB
+// items from their members by the rule; PREDEF (WEASTER).
+#include <cstring>
+
+#include "dummy_support.h"
+#include "kalends/events_holidays.h"
+#include "model_support.h"
+#include "rules.h"
+
+namespace kalends::events::dummy {
+
+namespace {
+
+// Items whose dates are being produced, innermost first: a user event met
+// again through its datekeys is unresolved.
+struct Expanding {
+    const EventItem* item;
+    const Expanding* outer;
+
+    bool holds(const EventItem* other) const {
+        for (const Expanding* e = this; e != nullptr; e = e->outer)
+            if (e->item == other) return true;
+        return false;
+    }
+};
+
+// Statuses that only mean that a datekey or date gave no dates: they never
+// decide the result, so the column does not depend on the order of the
+// datekeys.
+bool no_dates(int32_t status) {
+    return status == 0 || status == kUnresolved || status == kNoDatesHere || status == kNoWindow;
+}
+
+void note(int32_t status, int32_t* result) {
+    if (!no_dates(status)) *result = status;
+}
+
+int32_t stored_kind(const EventItem* item, int64_t i) {
+    return item->date_kinds == nullptr ? kEvKindDate : trunc32(item->date_kinds[i]) / kEvKindScale;
+}
+
+// The datekey name as a NUL-terminated name, cut at its first blank.
+struct DatekeyText {
+    char text[kEvNameBuffer];
+    explicit DatekeyText(const DatekeyName& d) {
+        std::memcpy(text, d.text, kEvNameRoom);
+        text[kEvNameRoom] = '\0';
+        text[ZTSEVlenQORname(text)] = '\0';
+    }
+};
+
+// Dates of one datekey (no user events): a block of the pool or null.
+double* datekey_dates(const EventItem* item, int64_t j, const SeriesSpan* span, MemoryPool* pool,
+                      int64_t* count, int32_t* kind, int32_t* status) {
+    const int64_t code = item->datekey_codes[j];
+    const DatekeyName& name = item->datekey_names[j];
+    *count = 0;
+    if (code > 10000)
+        return ZTSEVCustDatekey2Dates(code, &item->effective, span, count, kind, pool, name, status);
+    // An outlier name never stands for an observation season.
+    if (code > 100 && code <= 200) {
+        int32_t outlier_status = 0;
+        const int32_t length = static_cast<int32_t>(wzstrip(name.text, kEvNameRoom));
+        if (zoutlnchk(name.text, length, 0, nullptr, nullptr, nullptr, &outlier_status) != 0) {
+            *status = kUnresolved;
+            return nullptr;
+        }
+    }
+    return ZTSEVDatekey2Dates(code, &item->effective, span, count, kind, pool, status);
+}
+
+// The dates of a user event with their kinds, appended to two arrays of the
+// output pool.
+struct DateList {
+    MemoryPool* pool;
+    double** dates;
+    int64_t* count;
+    int32_t** kinds;
+
+    void append(const double* values, int64_t n, const int32_t* kinds_of, int32_t kind) {
+        if (n <= 0) return;
+        const int64_t old = *count, now = old + n;
+        if (*dates == nullptr) {
+            *dates = model::allocate_array<double>(pool, now);
+            *kinds = model::allocate_array<int32_t>(pool, now);
+        } else {
+            *dates = static_cast<double*>(xmrealc(pool, *dates, old * 8, now * 8, 4));
+            *kinds = static_cast<int32_t*>(xmrealc(pool, *kinds, old * 4, now * 4, 4));
+            if (*dates == nullptr || *kinds == nullptr) model::out_of_memory(now * 8, 0);
+        }
+        for (int64_t i = 0; i < n; ++i) {
+            (*dates)[old + i] = values[i];
+            (*kinds)[old + i] = kinds_of != nullptr ? kinds_of[i] : kind;
+        }
+        *count = now;
+    }
+};
+
+int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan* span,
+                   MemoryPool* pool, double** dates, int64_t* count, int32_t** kinds,
+                   const Expanding* outer);
+
+// The referenced user event of a datekey of code 19 and its dates (into the
+// pool); 13 when it is undefined or its dates cannot be produced.
+int32_t referenced_dates(const DatekeyName& name, EventList* datekeys, const SeriesSpan* span,
+                         MemoryPool* pool, const Expanding* chain, EventItem** reference,
+                         double** dates, int64_t* count, int32_t** kinds) {
+    DatekeyText text(name);
+    int32_t found = 0;
+    *reference = datekeys != nullptr ? ZTSEVFindEvent(datekeys, text.text, &found) : nullptr;
+    if (*reference == nullptr) {
+        xpmrlog(task_handle(), 883, 602, text.text);
+        return kUnresolved;
+    }
+    int32_t result = kUnresolved;
+    if (!chain->holds(*reference)) {
+        const Expanding inner{*reference, chain};
+        result = user_dates(*reference, datekeys, span, pool, dates, count, kinds, &inner);
+    }
+    if (result == kUnresolved) xpmrlog(task_handle(), 883, 603, text.text);
+    return result;
+}
+
+int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan* span,
+                   MemoryPool* pool, double** dates, int64_t* count, int32_t** kinds,
+                   const Expanding* chain) {
+    ScratchPool scratch;
+    DateList out{pool, dates, count, kinds};
+    int32_t status = 0;
+    for (int64_t i = 0; i < event->date_count; ++i) {
+        const double date = event->dates[i];
+        const int32_t kind = stored_kind(event, i);
+        if (event->effective.period.code == kIntNone) {
+            out.append(&date, 1, nullptr, kind);
+            continue;
+        }
+        int64_t n = 0;
+        int32_t k = kind;
+        double* repeated = ZTSEVMakePeriodicDates(span, &event->effective.period, &event->effective, &n,
+                                                  &k, scratch.get(), date, &status);
+        if (status == 12 || status == kCannotPlace || status == kNoDatesHere || status == 24) {
+            status = 0;
+            out.append(&date, 1, nullptr, kind);
+        } else {
+            out.append(repeated, n, nullptr, k);
+        }
+        model::release(scratch.get(), repeated);
+    }
+    for (int64_t j = 0; j < event->datekey_count; ++j) {
+        int64_t n = 0;
+        int32_t kind = 0;
+        if (event->datekey_codes[j] == kEvDatekeyUserEvent) {
+            EventItem* reference = nullptr;
+            double* nested = nullptr;
+            int32_t* nested_kinds = nullptr;
+            status = referenced_dates(event->datekey_names[j], datekeys, span, scratch.get(), chain,
+                                      &reference, &nested, &n, &nested_kinds);
+            out.append(nested, n, nested_kinds, 0);
+            model::release(scratch.get(), nested);
+            model::release(scratch.get(), nested_kinds);
+        } else {
+            double* expanded = datekey_dates(event, j, span, scratch.get(), &n, &kind, &status);
+            out.append(expanded, n, nullptr, kind);
+            model::release(scratch.get(), expanded);
+        }
+        if (status == kNoDatesHere) status = 0;
+    }
+    return status;
+}
+
+// Restores an item's effective type when it goes.
+class TypeFor {
+public:
+    TypeFor(EventItem* item, bool change, int32_t type) : item_(change ? item : nullptr) {
+        if (item_ != nullptr) {
+            saved_ = item_->effective.type;
+            item_->effective.type = type;
+        }
+    }
+    ~TypeFor() {
+        if (item_ != nullptr) item_->effective.type = saved_;
+    }
+    TypeFor(const TypeFor&) = delete;
+    TypeFor& operator=(const TypeFor&) = delete;
+
+private:
+    EventItem* item_;
+    int32_t saved_ = 0;
+};
+
+// The caller's column: allocated from the pool when the pointer is null,
+// filled with the missing value.
+double* prepare_column(double** column, int64_t n, MemoryPool* pool) {
+    if (*column == nullptr) *column = model::allocate_array<double>(pool, n);
+    fill(*column, n, missing());
+    return *column;
+}
+
+// Shapes dates into the column (AND mode: into an operand that is combined
+// into the accumulator afterwards); the first 15 stops.
+struct Shaper {
+    EventItem* item;
+    const SeriesSpan* span;
+    double* column;
+    int32_t result = 0;
+    bool stopped = false;
+
+    void shape(double date, int32_t kind, EventItem* reference) {
+        if (stopped) return;
+        const int32_t s = ZTSEVDate2Shape(&date, kind, item, reference, span, column);
+        note(s, &result);
+        if (s == kCannotPlace) stopped = true;
+    }
+};
+
+int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan* span, double* column,
+                         const Expanding* outer) {
+    ScratchPool scratch;
+    const int32_t type = item->effective.type;
+    if (type < kEvTypePoint || type > kEvTypeLog) return kBadType;
+    if (item->event_class != kEvClassSimple && item->event_class != kEvClassDatekey) return kWrongClass;
+    const int64_t n = span->observations;
+    if (item->date_count <= 0 && item->datekey_count <= 0) {
+        if (column != nullptr) fill(column, n, missing());
+        return kNoDates;
+    }
+    const Expanding chain{item, outer};
+    const bool and_mode = item->effective.rule == kEvRuleAnd;
+    double* accumulator = nullptr;
+    bool combined = false;
+    if (and_mode) {
+        accumulator = model::allocate_array<double>(scratch.get(), n);
+        fill(accumulator, n, 1.0);
+    }
+    Shaper shaper{item, span, column};
+    auto operand_done = [&] {
+        if (!and_mode) return;
+        note(ZTSEVCombDummyFromRule(column, accumulator, accumulator, n, kEvRuleAnd), &shaper.result);
+        combined = true;
+        fill(column, n, missing());
+    };
+
+    for (int64_t i = 0; i < item->date_count && !shaper.stopped; ++i) {
+        const double date = item->dates[i];
+        const int32_t kind = stored_kind(item, i);
+        if (item->effective.period.code != kIntNone) {
+            int64_t count = 0;
+            int32_t k = kind, status = 0;
+            double* repeated = ZTSEVMakePeriodicDates(span, &item->effective.period, &item->effective,
+                                                      &count, &k, scratch.get(), date, &status);
+            if (repeated != nullptr && status == 0) {
+                for (int64_t r = 0; r < count; ++r) shaper.shape(repeated[r], k, nullptr);
+                model::release(scratch.get(), repeated);
+                continue;
+            }
+        }
+        shaper.shape(date, kind, nullptr);
+    }
+    if (item->date_count > 0 && !shaper.stopped) operand_done();
+
+    for (int64_t j = 0; j < item->datekey_count && !shaper.stopped; ++j) {
+        int64_t count = 0;
+        int32_t kind = 0, status = 0;
+        if (item->datekey_codes[j] == kEvDatekeyUserEvent) {
+            EventItem* reference = nullptr;
+            double* dates = nullptr;
+            int32_t* kinds = nullptr;
+            status = referenced_dates(item->datekey_names[j], datekeys, span, scratch.get(), &chain,
+                                      &reference, &dates, &count, &kinds);
+            note(status, &shaper.result);
+            for (int64_t r = 0; r < count; ++r) shaper.shape(dates[r], kinds[r], reference);
+            model::release(scratch.get(), dates);
+            model::release(scratch.get(), kinds);
+        } else {
+            double* dates = datekey_dates(item, j, span, scratch.get(), &count, &kind, &status);
+            note(status, &shaper.result);
+            for (int64_t r = 0; r < count; ++r) shaper.shape(dates[r], kind, nullptr);
+            model::release(scratch.get(), dates);
+        }
+        if (!shaper.stopped) operand_done();
+    }
+    if (and_mode) {
+        if (!combined)
+            fill(column, n, missing());
+        else
+            std::memcpy(column, accumulator, static_cast<size_t>(n) * sizeof(double));
+    }
+    return shaper.result;
+}
+
+int32_t simple_dummy(EventItem* item, EventList* datekeys, const SeriesSpan* span, double** column,
+                     MemoryPool* pool, const Expanding* outer) {
+    if (item == nullptr) return kWrongClass;
+    const bool datekey = item->event_class == kEvClassDatekey;
+    if (!datekey && item->event_class != kEvClassSimple) return kWrongClass;
+    const TypeFor point(item, datekey, kEvTypePoint);
+    if (pool == nullptr) return kNoPool;
+    if (span == nullptr || span->observations < 1) return kNoObservations;
+    const int64_t n = span->observations;
+    double* c = prepare_column(column, n, pool);
+    int32_t code = 0;
+    if (item->effective.type >= kEvTypePoint && item->effective.type <= kEvTypeLog)
+        code = dummy_from_dates(item, datekeys, span, c, outer);
+    if (code == kCannotPlace || code == kNoDates) {
+        fill(c, n, 0);
+    } else if (datekey) {
+        for (int64_t i = 0; i < n; ++i) c[i] = is_missing(c[i]) || c[i] == 0 ? 0.0 : 1.0;
+    } else {
+        missing_to_zero(c, n);
+    }
+    return code;
+}
+
+int32_t make_dummy(EventList* list, EventItem* item, const SeriesSpan* span, double** column,
+                   MemoryPool* pool, const Expanding* outer);
+
+int32_t comb_dummy(EventList* list, EventItem* item, const SeriesSpan* span, double* c,
+                   MemoryPool* pool, const Expanding* outer) {
+    const int64_t n = span->observations;
+    const int32_t rule = item->effective.rule;
+    if (rule == kEvRuleMult || rule == kEvRuleAnd) fill(c, n, 1.0);
+    const Expanding chain{item, outer};
+    double* member_column = model::allocate_array<double>(pool, n);
+    int32_t code = 0;
+    for (const EventNameNode* m = item->members; m != nullptr; m = m->next) {
+        model::Name name = model::name_of(m);
+        int32_t status = 0;
+        EventItem* member = ZTSEVFindEvent(list, name.c_str(), &status);
+        if (member == nullptr) {
+            char keyword[kEvNameBuffer];
+            std::memcpy(keyword, m->name, kEvNameRoom);
+            keyword[m->name_length < 0 ? 0 : m->name_length > kEvNameRoom ? kEvNameRoom : m->name_length] = '\0';
+            member = ZTSEVFindKeyword(list, list->companion, keyword, keyword, &status);
+        }
+        if (member != nullptr && chain.holds(member)) member = nullptr, status = kEvNotFound;
+        if (member == nullptr) {
+            code = status != 0 ? status : kEvNotFound;
+            break;
+        }
+        const int32_t member_code = make_dummy(list, member, span, &member_column, pool, &chain);
+        if (member_code != 0) {
+            code = member_code;
+            break;
+        }
+        code = ZTSEVCombDummyFromRule(c, member_column, c, n, rule);
+    }
+    model::release(pool, member_column);
+    if (code != 0 && code != kBadRuleCode) {
+        fill(c, n, 0);
+        return code;
+    }
+    missing_to_zero(c, n);
+    return code;
+}
+
+int32_t make_dummy(EventList* list, EventItem* item, const SeriesSpan* span, double** column,
+                   MemoryPool* pool, const Expanding* outer) {
+    if (pool == nullptr) return kNoPool;
+    if (span == nullptr || span->observations < 1) return kNoObservations;
+    if (column == nullptr) return kNoPool;
+    const int64_t n = span->observations;
+    if (item != nullptr && (item->event_class == kEvClassSimple || item->event_class == kEvClassDatekey)) {
+        // The SIMPLE and DATEKEY routine fills the column itself and leaves
+        // no missing value in it.
+        if (*column == nullptr) *column = model::allocate_array<double>(pool, n);
+        const int32_t code = simple_dummy(item, model::resolution_list(list), span, column, pool, outer);
+        if (code != 0) fill(*column, n, 0);
+        return code;
+    }
+    double* c = prepare_column(column, n, pool);
+    if (item == nullptr) return kDone;
+    switch (item->event_class) {
+        case kEvClassPredef: {
+            const int32_t code = ZTSEVMakePredefDummy(item, span, column, pool);
+            missing_to_zero(c, n);
+            return code;
+        }
+        case kEvClassComb:
+            if (list == nullptr) {
+                fill(c, n, 0);
+                return kEvNoList;
+            }
+            return comb_dummy(list, item, span, c, pool, outer);
+        default:
+            return kDone;
+    }
+}
+
+}  // namespace
+
+}  // namespace kalends::events::dummy
+
+using namespace kalends;
+using namespace kalends::events;
+using namespace kalends::events::dummy;
+
+extern "C" {
+
+int32_t ZTSEVMakeDummy(EventList* list, EventItem* item, const SeriesSpan* span, double** column,
+                       MemoryPool* pool) {
+    return make_dummy(list, item, span, column, pool, nullptr);
+}
+
+int32_t ZTSEVMakeSimpleDummy(EventItem* item, EventList* datekeys, const SeriesSpan* span,
+                             double** column, MemoryPool* pool) {
+    if (column == nullptr) return kNoPool;
+    return simple_dummy(item, datekeys, span, column, pool, nullptr);
+}
+
+int32_t ZTSEVMakeDummyFromDates(EventItem* item, EventList* datekeys, const SeriesSpan* span,
+                                double* column) {
+    if (item == nullptr) return kWrongClass;
+    if (span == nullptr || span->observations < 1) return kNoObservations;
+    if (column == nullptr) {
+        if (item->date_count <= 0 && item->datekey_count <= 0) return kNoDates;
+        return kNoPool;
+    }
+    return dummy_from_dates(item, datekeys, span, column, nullptr);
+}
+
+int32_t ZTSEVDatesFromUserDatekey(EventItem* event, EventList* datekeys, const SeriesSpan* span,
+                                  MemoryPool* pool, double** dates, int64_t* count, int32_t** kinds,
+                                  int32_t, int32_t* zero) {
+    if (zero != nullptr) *zero = 0;
+    if (event == nullptr || span == nullptr || pool == nullptr || dates == nullptr ||
+        count == nullptr || kinds == nullptr)
+        return kUnresolved;
+    const Expanding chain{event, nullptr};
+    return user_dates(event, datekeys, span, pool, dates, count, kinds, &chain);
+}
+
+int32_t ZTSEVMakePredefDummy(EventItem* item, const SeriesSpan* span, double** column,
+                             MemoryPool* pool) {
+    ScratchPool scratch;
+    if (item == nullptr || item->event_class != kEvClassPredef) return kWrongClass;
+    if (pool == nullptr || column == nullptr) return kNoPool;
+    if (span == nullptr || span->observations < 1) return kNoObservations;
+    const int64_t n = span->observations;
+    double* c = prepare_column(column, n, pool);
+    const EventNameNode* member = item->members;
+    if (member == nullptr || member->name_length != 7 || std::memcmp(member->name, "WEASTER", 7) != 0) {
+        missing_to_zero(c, n);
+        return kEvNotFound;
+    }
+    DatekeyName easter;
+    std::memset(easter.text, ' ', sizeof easter.text);
+    std::memcpy(easter.text, member->name + 1, 6);
+    easter.length = 6;
+    const int64_t flag = ZTSEVDatekey2Flag(nullptr, easter);
+    int64_t count = 0;
+    int32_t kind = kEvKindDate, status = 0;
+    double* dates = flag > 10000 ? ZTSEVCustDatekey2Dates(flag, &item->effective, span, &count, &kind,
+                                                          scratch.get(), easter, &status)
+                                 : ZTSEVDatekey2Dates(flag, &item->effective, span, &count, &kind,
+                                                      scratch.get(), &status);
+    if (status == kNoDatesHere) status = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        status = ZTSEVDate2Pulse(&dates[i], kind, item, nullptr, span, c);
+        if (status == kCannotPlace) return status;
+    }
+    missing_to_zero(c, n);
+    return status;
+}
+
+}  // extern "C"

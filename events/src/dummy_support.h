@@ -1,0 +1,119 @@
+// What the placement, shape, date-expansion and dummy routines share: the
+// series' interval and units, position markers, the two window tests,
+// clipped writes through the rule, and scratch pools.
+#pragma once
+
+#include <cstdint>
+
+#include "kalends/event_model.h"
+#include "kalends/events_dummies.h"
+#include "kalends/shell.h"
+
+namespace kalends::events::dummy {
+
+// Result codes.
+enum : int32_t {
+    kDone = 0,
+    kNoPool = 1,
+    kNoObservations = 10,
+    kUnresolved = 13,
+    kBadRuleCode = 14,
+    kCannotPlace = 15,
+    kNoDates = 16,
+    kBadType = 21,
+    kNoDatesHere = 22,
+    kWrongClass = 31,
+    kNoWindow = -4,
+};
+
+// Position markers of date2pos.
+enum : int64_t { kCannot = -1, kBefore = -2, kAfter = -3, kNoBase = -4 };
+
+inline const IntervalDescriptor& series_interval(const SeriesSpan* span) {
+    return span->interval.interval;
+}
+inline bool obs_series(const SeriesSpan* span) { return span->interval.interval.code == kIntObs; }
+inline char series_units(const SeriesSpan* span) { return span->interval.interval.units; }
+
+// Date kind of values in units 's', 'd' or 'o'.
+inline int32_t kind_of_units(char units) {
+    return units == 's' ? kEvKindDatetime : units == 'o' ? kEvKindObs : kEvKindDate;
+}
+
+// The base time ID of a span: its first time ID, else the first element of
+// its time IDs; missing when neither is there.
+double base_time_id(const SeriesSpan* span);
+
+// Whether the item shapes its dates with its pulse interval: a pulse was
+// given, except a time or date pulse on an observation series.
+bool uses_pulse(const EventItem* item, const SeriesSpan* span);
+// Whether a reference event changes the window of the dates it lends.
+bool is_relative(const EventItem* reference, const SeriesSpan* span);
+
+// Writes w at every observation of [lo, hi] ∩ [0, n - 1] through the rule;
+// the status of the last write (0 when nothing is written).
+int32_t write_clipped(double* column, int64_t n, int64_t lo, int64_t hi, double w, int32_t rule);
+
+// The window of qualifiers q at a date (ZTSEVCalcBegEnd) with the kind of the
+// first and last values returned.
+int32_t interval_window(const EventQualifiers* q, const double* date, int32_t kind,
+                        const SeriesSpan* span, int64_t* first, int64_t* last, int64_t* first_raw,
+                        int64_t* last_raw, double* first_value, double* last_value,
+                        int32_t* value_kind);
+
+// Fills n doubles with a value.
+inline void fill(double* column, int64_t n, double value) {
+    for (int64_t i = 0; i < n; ++i) column[i] = value;
+}
+// Missing elements become 0.
+inline void missing_to_zero(double* column, int64_t n) {
+    for (int64_t i = 0; i < n; ++i)
+        if (is_missing(column[i])) column[i] = 0;
+}
+
+// The count, kind and status outputs of the date routines: a null one is
+// kept locally; the count and status start at 0, the kind too unless it is
+// an input as well.
+class DateOutputs {
+public:
+    DateOutputs(int64_t* count, int32_t* kind, int32_t* status, bool kind_is_input)
+        : count(count != nullptr ? count : &own_count_),
+          kind(kind != nullptr ? kind : &own_kind_),
+          status(status != nullptr ? status : &own_status_) {
+        *this->count = 0;
+        *this->status = 0;
+        if (!kind_is_input) *this->kind = 0;
+    }
+    DateOutputs(const DateOutputs&) = delete;
+    DateOutputs& operator=(const DateOutputs&) = delete;
+    // Ends the routine with a status and no dates.
+    double* fail(int32_t code) {
+        *status = code;
+        return nullptr;
+    }
+
+private:
+    int64_t own_count_ = 0;
+    int32_t own_kind_ = 0, own_status_ = 0;
+
+public:
+    int64_t* const count;
+    int32_t* const kind;
+    int32_t* const status;
+};
+
+// A private pool for one call, deleted when the guard goes. Failing to create
+// it logs the host status and ends the step (9999).
+class ScratchPool {
+public:
+    ScratchPool();
+    ~ScratchPool();
+    ScratchPool(const ScratchPool&) = delete;
+    ScratchPool& operator=(const ScratchPool&) = delete;
+    MemoryPool* get() const { return pool_; }
+
+private:
+    MemoryPool* pool_ = nullptr;
+};
+
+}  // namespace kalends::events::dummy

@@ -1,0 +1,472 @@
+// Event lists and items: creation, pools, linking, sorting, look-up by name,
+// and the dates, datekeys and given qualifiers added to an item by name.
+#include <limits>
+
+#include "kalends/interval_names.h"
+#include "model_support.h"
+
+namespace kalends::events::model {
+
+namespace {
+
+constexpr int32_t kDateKeyMode = 2;  // the date and datekey adders: 2 selects the last item
+
+MemoryPool* new_pool() {
+    MemoryPool* pool = xmpoolc(0, 1024, 6);
+    if (pool == nullptr) out_of_memory(1024, 0);
+    return pool;
+}
+
+// A list record in pool (a new pool when null); message `message` when it
+// cannot be allocated.
+EventList* new_list(MemoryPool* pool, int32_t message) {
+    if (pool == nullptr) pool = new_pool();
+    auto* list = static_cast<EventList*>(vmalcp_handler(pool, sizeof(EventList), kPoolZeroFilled));
+    if (list == nullptr) {
+        xpmrlog(task_handle(), kCatalogue, message);
+        out_of_memory(sizeof(EventList), 0);
+        return nullptr;
+    }
+    list->creation_pool = pool;
+    list->current_pool = pool;
+    list->pools[0] = pool;
+    list->pools_in_use = 1;
+    list->warning_limit = kEvDefaultWarningLimit;
+    list->kind = kEvListEvents;
+    return list;
+}
+
+// The item an adder acts on: mode 2 the last of the name, else the first.
+EventItem* find_for(EventList* list, const char* name, int32_t mode, int32_t* status) {
+    if (mode == kDateKeyMode) {
+        int32_t occurrence = 0;
+        return ZTSEVFindEventDup(list, name, &occurrence, status);
+    }
+    return ZTSEVFindEvent(list, name, status);
+}
+
+EventItem* last_of(EventList* list, const char* name, int32_t* status) {
+    int32_t occurrence = 0;
+    return ZTSEVFindEventDup(list, name, &occurrence, status);
+}
+
+// Sets one given qualifier by its code.
+void set_given(EventItem* item, int32_t code, double value) {
+    GivenQualifiers& g = item->given;
+    switch (code) {
+        case kEvQualValue:
+            g.value_flag = 1;
+            g.value = value;
+            break;
+        case kEvQualTcParm:
+            g.tc_flag = 1;
+            g.tc = value;
+            break;
+        case kEvQualType:
+            g.type_flag = 1;
+            g.type = trunc32(value);
+            break;
+        case kEvQualRule:
+            g.rule_flag = 1;
+            g.rule = trunc32(value);
+            break;
+        case kEvQualBefore:
+            g.duration_flag = 1;
+            g.before_flag = 1;
+            g.before = trunc64(value);
+            break;
+        case kEvQualAfter:
+            g.duration_flag = 1;
+            g.after_flag = 1;
+            g.after = trunc64(value);
+            break;
+        case kEvQualSlopeBefore:
+            g.slope_flag = 1;
+            g.slope_before_flag = 1;
+            g.slope_before = trunc64(value);
+            break;
+        case kEvQualSlopeAfter:
+            g.slope_flag = 1;
+            g.slope_after_flag = 1;
+            g.slope_after = trunc64(value);
+            break;
+        case kEvQualShift:
+            g.shift_flag = 1;
+            g.shift = trunc64(value);
+            break;
+        case kEvQualPulse:
+            g.pulse_flag = 1;
+            g.pulse = IntervalDescriptor{};
+            zintic(trunc32(value), &g.pulse);
+            break;
+        case kEvQualPeriod:
+            g.period_flag = 1;
+            g.period = IntervalDescriptor{};
+            zintic(trunc32(value), &g.period);
+            break;
+        case kEvQualLabel:
+            g.label_flag = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+// Copies a member chain node by node (no keyword look-up: the names are the
+// source item's own).
+void copy_members(MemoryPool* pool, const EventNameNode* from, EventNameNode** head) {
+    ZTSEVDestroyEventNamelist(head);
+    EventNameNode** tail = head;
+    for (; from != nullptr; from = from->next) {
+        auto* node = static_cast<EventNameNode*>(allocate(pool, kEvNameNodeBytes));
+        *node = *from;
+        node->next = nullptr;
+        node->pool = pool;
+        *tail = node;
+        tail = &node->next;
+    }
+}
+
+void append_item(EventList* list, EventItem* item) {
+    item->next = nullptr;
+    item->previous = list->last;
+    if (list->last != nullptr) list->last->next = item;
+    else list->first = item;
+    list->last = item;
+}
+
+EventItem* make_item(MemoryPool* pool, const char* name, int32_t event_class) {
+    auto* item = static_cast<EventItem*>(allocate(pool, sizeof(EventItem)));
+    item->item_pool = pool;
+    item->name_length = static_cast<int16_t>(ZTSEVlenQORname(name));
+    vzmp(name, item->name_length, item->name, kEvNameRoom);
+    item->name_value = CharValue{kEvNameRoom, item->name_length, item->name};
+    item->event_class = event_class;
+    return item;
+}
+
+}  // namespace
+
+EventItem* add_item(EventList* list, MemoryPool* pool, const char* name, int32_t event_class,
+                    EventList** owner) {
+    if (list != nullptr) {
+        findpool(&pool, list);
+    } else {
+        list = ZTSEVNewEventList(pool);
+        pool = list->current_pool;
+    }
+    list->item_count += 1;
+    if (has_column(event_class)) list->dummy_count += 1;
+    EventItem* item = make_item(pool, name, event_class);
+    append_item(list, item);
+    *owner = list;
+    return item;
+}
+
+}  // namespace kalends::events::model
+
+using namespace kalends;
+using namespace kalends::events::model;
+
+extern "C" {
+
+int64_t ZTSEVlenQORname(const char* name) {
+    if (name == nullptr) return 0;
+    int64_t n = 0;
+    while (n < kEvNameRoom && name[n] != '\0' && name[n] != ' ') ++n;
+    return n;
+}
+
+int32_t findpool(MemoryPool** pool, EventList* list) {
+    if (pool != nullptr && *pool != nullptr) return kEvOk;
+    if (list == nullptr) return kEvNoList;
+    MemoryPool* found = list->current_pool;
+    if (found == nullptr) {
+        if (list->pools_in_use < kEvPoolSlots) {
+            found = new_pool();
+            list->pools[list->pools_in_use++] = found;
+        } else {
+            // Every slot is taken: the pool recorded last serves again, so no
+            // pool is made that the list could not give back.
+            found = list->pools[kEvPoolSlots - 1];
+        }
+        list->current_pool = found;
+    }
+    if (pool != nullptr) *pool = found;
+    return kEvOk;
+}
+
+EventList* ZTSDKNewDatekeyList(MemoryPool* pool) {
+    // The input chain of the EVENTDS data sets is attached by the data-set
+    // layer; without it the list starts empty.
+    return new_list(pool, 601);
+}
+
+EventList* ZTSEVNewEventList(MemoryPool* pool) {
+    EventList* list = new_list(pool, 301);
+    if (list == nullptr) return nullptr;
+    EventList* companion = ZTSDKNewDatekeyList(list->creation_pool);
+    if (companion != nullptr) {
+        companion->kind = kEvListDatekeys;
+        list->companion = companion;
+        ZTSEVCreateEvents(companion, nullptr);
+    }
+    return list;
+}
+
+EventItem* ZTSEVNewItem(EventList* list, MemoryPool* pool, const char* name, int32_t event_class,
+                        int32_t* status) {
+    int32_t ignored = 0;
+    if (status == nullptr) status = &ignored;
+    *status = kEvOk;
+    if (list != nullptr) {
+        const int32_t found = findpool(&pool, list);
+        if (found != kEvOk) {
+            *status = found;
+            return nullptr;
+        }
+    }
+    EventList* owner = nullptr;
+    return add_item(list, pool, name, event_class, &owner);
+}
+
+int32_t ZTSEVCopyItem(EventList* list, const EventItem* source, EventItem* target) {
+    MemoryPool* pool = nullptr;
+    const int32_t found = findpool(&pool, list);
+    if (found != kEvOk) return found;
+    if (source == nullptr || target == nullptr) return kEvNoItem;
+    // The target stays on the list: its column counts as its new class says.
+    if (has_column(target->event_class) != has_column(source->event_class))
+        list->dummy_count += has_column(source->event_class) ? 1 : -1;
+    target->event_class = source->event_class;
+    if (source->date_count > 0) {
+        const int64_t n = source->date_count;
+        target->dates = allocate_array<double>(pool, n, 9);
+        target->date_kinds = allocate_array<double>(pool, n, 9);
+        std::memcpy(target->dates, source->dates, static_cast<size_t>(n) * sizeof(double));
+        std::memcpy(target->date_kinds, source->date_kinds, static_cast<size_t>(n) * sizeof(double));
+        target->date_count = n;
+        target->date_pool = pool;
+        target->group_count = source->group_count;
+        target->group_sizes = nullptr;
+        if (source->group_count > 0) {
+            target->group_sizes = allocate_array<int64_t>(pool, source->group_count, 9);
+            std::memcpy(target->group_sizes, source->group_sizes,
+                        static_cast<size_t>(source->group_count) * sizeof(int64_t));
+        }
+    }
+    if (source->datekey_count > 0) {
+        const int64_t n = source->datekey_count;
+        target->datekey_names = allocate_array<DatekeyName>(pool, n, 9);
+        target->datekey_codes = allocate_array<int64_t>(pool, n, 9);
+        std::memcpy(target->datekey_names, source->datekey_names, static_cast<size_t>(n) * sizeof(DatekeyName));
+        std::memcpy(target->datekey_codes, source->datekey_codes, static_cast<size_t>(n) * sizeof(int64_t));
+        target->datekey_count = n;
+        target->datekey_pool = pool;
+    }
+    target->given = source->given;
+    if (source->given.label_flag != 0) {
+        target->label_present = source->label_present;
+        target->label_length = source->label_length;
+        target->label_text = source->label_text;
+    }
+    if (source->given.locale_flag != 0) {
+        target->locale_length = source->locale_length;
+        std::memcpy(target->locale, source->locale, sizeof target->locale);
+    }
+    // A predefined event or group is its members: the copy takes them along.
+    if (source->event_class == kEvClassPredef || source->event_class == kEvClassPredefComp)
+        copy_members(pool, source->members, &target->members);
+    return kEvOk;
+}
+
+int32_t ZTSEVInsItem(EventList* list, EventItem* item, EventItem* before) {
+    if (list == nullptr) return kEvNoList;
+    if (item == nullptr) return kEvNoItem;
+    if (before != nullptr) {
+        item->next = before;
+        item->previous = before->previous;
+        if (before->previous != nullptr) before->previous->next = item;
+        else list->first = item;
+        before->previous = item;
+    } else {
+        append_item(list, item);
+    }
+    list->item_count += 1;
+    if (has_column(item->event_class)) list->dummy_count += 1;
+    return kEvOk;
+}
+
+int32_t ZTSEVDelItem(EventList* list, EventItem* item, int32_t mode) {
+    if (list == nullptr) return kEvNoList;
+    if (item == nullptr) return kEvNoItem;
+    // The item keeps its own links, so a walk may still step from it.
+    if (item->previous != nullptr) item->previous->next = item->next;
+    else if (list->first == item) list->first = item->next;
+    if (item->next != nullptr) item->next->previous = item->previous;
+    else if (list->last == item) list->last = item->previous;
+    list->item_count -= 1;
+    if (has_column(item->event_class)) list->dummy_count -= 1;
+    if (mode != kEvDelFree) return kEvOk;
+    if (item->item_pool == nullptr) return kEvNoItemPool;
+    return ZTSEVDeleteEventP(item);
+}
+
+int32_t ZTSEVDeleteEventP(EventItem* item) {
+    if (item == nullptr) return kEvOk;
+    release(item->date_pool, item->dates);
+    release(item->date_pool, item->date_kinds);
+    release(item->date_pool, item->group_sizes);
+    release(item->datekey_pool, item->datekey_codes);
+    release(item->datekey_pool, item->datekey_names);
+    item->dates = item->date_kinds = nullptr;
+    item->group_sizes = nullptr;
+    item->datekey_codes = nullptr;
+    item->datekey_names = nullptr;
+    const int32_t status = ZTSEVDestroyEventNamelist(&item->members);
+    if (status != kEvOk) return status;
+    release(item->item_pool, item);
+    return kEvOk;
+}
+
+int64_t ZTSEVSortEvents(EventList* list) {
+    if (list == nullptr) return kEvNoList;
+    int64_t counter = 1;
+    for (EventItem* p = list->first; p != nullptr; p = p->next) {
+        EventItem* q = p->next;
+        while (q != nullptr) {
+            counter += 1;
+            EventItem* following = q->next;
+            if (wzstcmn(p->name, p->name_length, q->name, q->name_length, 0) > 0) {
+                ZTSEVDelItem(list, q, kEvDelUnlink);
+                ZTSEVInsItem(list, q, p);
+                p = q;
+            }
+            q = following;
+        }
+    }
+    return counter;
+}
+
+EventItem* ZTSEVFindEvent(EventList* list, const char* name, int32_t* status) {
+    int32_t ignored = 0;
+    if (status == nullptr) status = &ignored;
+    if (list == nullptr) {
+        *status = kEvNoList;
+        return nullptr;
+    }
+    const Name key = Name::of(name);
+    for (EventItem* item = list->first; item != nullptr; item = item->next) {
+        if (key.same(name_of(item))) {
+            *status = kEvOk;
+            return item;
+        }
+    }
+    *status = kEvNotFound;
+    return nullptr;
+}
+
+EventItem* ZTSEVFindEventDup(EventList* list, const char* name, int32_t* occurrence, int32_t* status) {
+    int32_t ignored = 0;
+    if (status == nullptr) status = &ignored;
+    int32_t wanted = occurrence != nullptr ? *occurrence : 0;
+    if (list == nullptr) {
+        *status = kEvNoList;
+        return nullptr;
+    }
+    const Name key = Name::of(name);
+    int32_t matches = 0;
+    EventItem* chosen = nullptr;
+    for (EventItem* item = list->first; item != nullptr; item = item->next) {
+        if (!key.same(name_of(item))) continue;
+        matches += 1;
+        if (wanted <= 0 || matches == wanted) chosen = item;
+    }
+    if (occurrence != nullptr) *occurrence = matches;
+    *status = matches > 0 ? kEvOk : kEvNotFound;
+    return chosen;
+}
+
+int32_t ZTSEVAddDatesToEvent(EventList* list, MemoryPool*, const char* name, const double* dates,
+                             int64_t count, int32_t date_kind, int32_t mode) {
+    if (count <= 0 || dates == nullptr) return kEvOk;
+    int32_t status = kEvOk;
+    EventItem* item = find_for(list, name, mode, &status);
+    if (item == nullptr) return status;
+    if (item->date_pool == nullptr) {
+        MemoryPool* pool = nullptr;
+        const int32_t found = findpool(&pool, list);
+        if (found != kEvOk) return found;
+        item->date_pool = pool;
+    }
+    MemoryPool* pool = item->date_pool;
+    const int64_t old = item->date_count;
+    if (count > std::numeric_limits<int64_t>::max() / 8 - old) {
+        out_of_memory(count, 0);
+        return kEvNotFound;
+    }
+    item->dates = grow(pool, item->dates, old, old + count);
+    item->date_kinds = grow(pool, item->date_kinds, old, old + count);
+    item->group_sizes = grow(pool, item->group_sizes, item->group_count, item->group_count + 1);
+    const double kind = static_cast<double>(date_kind) * kEvKindScale;
+    for (int64_t i = 0; i < count; ++i) {
+        item->dates[old + i] = dates[i];
+        item->date_kinds[old + i] = kind;
+    }
+    item->group_sizes[item->group_count] = count;
+    item->group_count += 1;
+    item->date_count = old + count;
+    return kEvOk;
+}
+
+int32_t ZTSEVAddDatekeyToEvent(EventList* list, const char* name, const DatekeyName* datekey, int32_t mode) {
+    if (datekey == nullptr || no_datekey(*datekey)) return kEvUnknownDatekey;
+    // A name not known yet is kept with code 0: finishing the list resolves
+    // it like the datekey of a first definition (or drops it with 883/602).
+    const int64_t code = ZTSEVDatekey2Flag(resolution_list(list), *datekey);
+    int32_t status = kEvOk;
+    EventItem* item = find_for(list, name, mode, &status);
+    if (item == nullptr) return status;
+    if (item->datekey_pool == nullptr) {
+        MemoryPool* pool = nullptr;
+        const int32_t found = findpool(&pool, list);
+        if (found != kEvOk) return found;
+        item->datekey_pool = pool;
+    }
+    MemoryPool* pool = item->datekey_pool;
+    const int64_t n = item->datekey_count;
+    item->datekey_names = grow(pool, item->datekey_names, n, n + 1);
+    item->datekey_codes = grow(pool, item->datekey_codes, n, n + 1);
+    item->datekey_names[n] = datekey_copy(*datekey);
+    item->datekey_codes[n] = code;
+    item->datekey_count = n + 1;
+    return kEvOk;
+}
+
+int32_t ZTSEVSetQualifier(EventList* list, const char* name, int32_t code, double value) {
+    int32_t status = kEvOk;
+    EventItem* item = last_of(list, name, &status);
+    if (item == nullptr) return status;
+    set_given(item, code, value);
+    return kEvOk;
+}
+
+int32_t ZTSEVSetQualifierList(EventList* list, const char* name, QualifierList q) {
+    int32_t status = kEvOk;
+    EventItem* item = last_of(list, name, &status);
+    if (item == nullptr) return status;
+    const struct {
+        double value;
+        int32_t code;
+    } fields[] = {
+        {q.type, kEvQualType},           {q.value, kEvQualValue},   {q.pulse, kEvQualPulse},
+        {q.before, kEvQualBefore},       {q.after, kEvQualAfter},   {q.tc, kEvQualTcParm},
+        {q.rule, kEvQualRule},           {q.slope_before, kEvQualSlopeBefore},
+        {q.slope_after, kEvQualSlopeAfter}, {q.shift, kEvQualShift}, {q.period, kEvQualPeriod},
+    };
+    for (const auto& f : fields)
+        if (!is_missing(f.value)) set_given(item, f.code, f.value);
+    return kEvOk;
+}
+
+}  // extern "C"

@@ -1,0 +1,130 @@
+// What the list, creation, keyword and name-chain routines share: names
+// blank-padded to 32 bytes and compared upper-cased, pool blocks whose
+// failure ends the host step, and the engine's messages.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "kalends/event_model.h"
+#include "kalends/shell.h"
+
+namespace kalends::events::model {
+
+constexpr int32_t kCatalogue = 883;
+constexpr int32_t kOutOfMemory = 1016;
+
+// A name as the engine compares it: 32 bytes blank-padded, upper-cased over
+// its length, with a NUL after the field.
+struct Name {
+    char text[kEvNameBuffer];
+    int64_t length;
+
+    // The name given to the engine: cut at its first NUL or blank, at most 32.
+    static Name of(const char* name) { return of(name, ZTSEVlenQORname(name)); }
+    // A field with its length.
+    static Name of(const char* field, int64_t length) {
+        Name n;
+        n.length = length < 0 ? 0 : (length > kEvNameRoom ? kEvNameRoom : length);
+        vzmp(field, n.length, n.text, kEvNameRoom);
+        n.text[kEvNameRoom] = '\0';
+        if (n.length > 0) wzstrup(n.text, n.length);
+        return n;
+    }
+    bool same(const Name& other) const {
+        return wzstcom(text, length, other.text, other.length) == 0;
+    }
+    // The text NUL-terminated after its length (for names handed on as C texts).
+    const char* c_str() {
+        text[length] = '\0';
+        return text;
+    }
+};
+
+inline Name name_of(const EventItem* item) { return Name::of(item->name, item->name_length); }
+inline Name name_of(const EventNameNode* node) { return Name::of(node->name, node->name_length); }
+
+// A name that stands for nothing: null, or a first byte of blank or '.'.
+inline bool no_name(const char* name) { return name == nullptr || name[0] == ' ' || name[0] == '.'; }
+inline bool no_datekey(const DatekeyName& d) { return d.text[0] == ' ' || d.text[0] == '.'; }
+
+// Ends the host step for a failed allocation: xmemmsg with the byte count the
+// host reports (or the request), then xexit(1016, detail).
+inline void out_of_memory(int64_t bytes, int32_t detail) {
+    const int64_t failed = xmemdef();
+    xmemmsg(failed != 0 ? failed : bytes);
+    xexit(kOutOfMemory, detail);
+}
+
+// A zero-filled block of the pool; the step ends when there is none.
+inline void* allocate(MemoryPool* pool, int64_t bytes, int32_t detail = 0) {
+    void* block = vmalcp_handler(pool, bytes, kPoolZeroFilled);
+    if (block == nullptr) out_of_memory(bytes, detail);
+    return block;
+}
+template <class T>
+T* allocate_array(MemoryPool* pool, int64_t count, int32_t detail = 0) {
+    return static_cast<T*>(allocate(pool, count * static_cast<int64_t>(sizeof(T)), detail));
+}
+
+// Grows an array of the pool from old_count to new_count elements.
+template <class T>
+T* grow(MemoryPool* pool, T* array, int64_t old_count, int64_t new_count) {
+    const auto size = static_cast<int64_t>(sizeof(T));
+    void* block = xmrealc(pool, array, old_count * size, new_count * size, kPoolArrayA);
+    if (block == nullptr) out_of_memory(new_count * size, 0);
+    return static_cast<T*>(block);
+}
+
+// Frees a block of an item's arrays back to its pool.
+inline void release(MemoryPool* pool, void* block) {
+    if (block != nullptr) vmfree_handler(pool, block, -1, 4);
+}
+
+// Datekey name record of a text of a given length (blank-padded, upper-cased
+// over its length).
+inline DatekeyName datekey_of(const char* text, int64_t length) {
+    const Name n = Name::of(text, length);
+    DatekeyName d;
+    d.length = static_cast<int16_t>(n.length);
+    std::memcpy(d.text, n.text, kEvNameRoom);
+    return d;
+}
+// A datekey name record as an item keeps it: its 32 bytes, upper-cased over
+// its length.
+inline DatekeyName datekey_copy(const DatekeyName& given) {
+    DatekeyName d = given;
+    d.length = static_cast<int16_t>(given.length < 0 ? 0 : (given.length > kEvNameRoom ? kEvNameRoom : given.length));
+    if (d.length > 0) wzstrup(d.text, d.length);
+    return d;
+}
+
+// The list datekey names are resolved against: the list itself when it is a
+// datekey list, else its companion.
+inline EventList* resolution_list(EventList* list) {
+    return list == nullptr ? nullptr : (list->kind == kEvListDatekeys ? list : list->companion);
+}
+
+inline bool has_column(int32_t event_class) {
+    return event_class != kEvClassComplex && event_class != kEvClassPredefComp;
+}
+
+// Appends a new item of a class, counted, to the list (to a new event list
+// in pool when list is null); *owner receives the list.
+EventItem* add_item(EventList* list, MemoryPool* pool, const char* name, int32_t event_class,
+                    EventList** owner);
+
+// Effective qualifiers and the default label (the rule default follows the
+// list kind).
+void derive_qualifiers(const EventList* list, EventItem* item);
+
+// The name of an outlier of type 1 AO, 2 LS or 11 TLS (no duration) at a
+// date of a kind, NUL-terminated into name (kEvNameBuffer bytes): 0, 21 for
+// a type or kind without a name, 15 when it would pass 32 characters.
+int32_t outlier_name(int32_t type, int32_t kind, double date, char* name);
+
+// The date text of an outlier name: left-aligned, its real length; -1 when
+// the kind has no text or the value does not format.
+int32_t outlier_date_text(int32_t kind, double value, char* out, int32_t room);
+
+}  // namespace kalends::events::model

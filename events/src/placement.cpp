@@ -1,0 +1,401 @@
+// Date placement, event windows, pulses and the shape dispatch.
+#include <cmath>
+
+#include "dummy_support.h"
+#include "kalends/interval.h"
+#include "rules.h"
+
+namespace kalends::events::dummy {
+
+namespace {
+
+constexpr double kDay = 86400;
+constexpr double kFirstDay = -138061;
+constexpr double kPastLastDay = 6589336;
+constexpr double kTwo63 = 9223372036854775808.0;
+
+// Interval indexes of time IDs counted from a base (alignment, known order
+// class, first/last/largest outputs as the time-ID toolkit's zinttip2 has
+// them, for every interval but a custom one, which fails here with -2).
+// TO BE REPLACED by zinttip2 once the time-ID toolkit is built in.
+int32_t zinttip2_events(const IntervalDescriptor* d, const char* alignment, const double* ids,
+                        int64_t n, int32_t order, int64_t* index, double base, int64_t* largest,
+                        double* first, double* last) {
+    if (first != nullptr) *first = missing();
+    if (last != nullptr) *last = missing();
+    if (largest != nullptr) *largest = 0;
+    if (n <= 0) return 1;
+    const double scale = d->units == 's' ? kDay : d->units == 'd' ? 1 : 0;
+    double lo = ids[0], hi = ids[0];
+    for (int64_t i = 0; i < n; ++i) {
+        const double t = ids[i];
+        if (is_missing(t)) return -1;
+        if (scale != 0 && !(t >= kFirstDay * scale && t < kPastLastDay * scale)) return -2;
+        lo = t < lo ? t : lo;
+        hi = t > hi ? t : hi;
+    }
+    // One time ID whose first and last nobody reads: its own alignment
+    // below decides as well (a value that does not align fails there too).
+    if (n == 1 && first == nullptr && last == nullptr) {
+        const double aligned = zintnx3(d, alignment, nullptr, ids[0], 0);
+        if (is_missing(aligned)) return -2;
+        if (is_missing(base)) base = aligned;
+        const double count = zintck2(d, base, aligned);
+        if (is_missing(count)) return -2;
+        if (!(count >= -kTwo63 && count < kTwo63)) return -3;
+        index[0] = trunc64(count);
+        if (largest != nullptr) *largest = index[0] > 0 ? index[0] : 0;
+        return 1;
+    }
+    double f = zintnx3(d, alignment, nullptr, lo, 0);
+    if (is_missing(f)) {
+        const double end = zintnx3(d, "E", nullptr, kFirstDay, 0);
+        if (is_missing(end)) return -2;
+        f = lo <= end ? lo : missing();
+    }
+    double l = zintnx3(d, alignment, nullptr, hi, 0);
+    if (is_missing(l)) {
+        const double begin = zintnx3(d, "B", nullptr, kPastLastDay, 0);
+        if (is_missing(begin)) return -2;
+        l = hi >= begin ? hi : missing();
+    }
+    if (first != nullptr) *first = f;
+    if (last != nullptr) *last = l;
+    if (is_missing(base)) base = f;
+    int64_t top = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        const double aligned = zintnx3(d, alignment, nullptr, ids[i], 0);
+        if (is_missing(aligned)) return -2;
+        const double count = zintck2(d, base, aligned);
+        if (is_missing(count)) return -2;
+        if (!(count >= -kTwo63 && count < kTwo63)) return -3;
+        index[i] = trunc64(count);
+        top = index[i] > top ? index[i] : top;
+    }
+    if (largest != nullptr) *largest = top;
+    if (n < 2) return 1;
+    if (order != 0) return order;
+    bool equal = false;
+    for (int64_t i = 1; i < n; ++i) {
+        if (index[i] < index[i - 1]) return 3;
+        equal = equal || index[i] == index[i - 1];
+    }
+    return equal ? 2 : 1;
+}
+
+int64_t mark(int64_t raw, int64_t n) { return raw < 0 ? kBefore : raw >= n ? kAfter : raw; }
+
+// The window interval of qualifiers on a series: the pulse interval; an OBS
+// pulse (or none) on a dated series is the series interval times the pulse
+// multiplier.
+bool window_interval(const EventQualifiers* q, const SeriesSpan* span, IntervalDescriptor* P) {
+    const uint8_t code = q->pulse.code;
+    if ((code == kIntObs || code == kIntNone) && !obs_series(span)) {
+        const int32_t k = code == kIntObs ? q->pulse.multiplier : 1;
+        if (k > 1) {
+            ExtendedIntervalDescriptor source{};
+            source.interval = series_interval(span);
+            ExtendedIntervalDescriptor target{};
+            if (zintmult(&source, k, &target, kMultRecompute) != 0) return false;
+            *P = target.interval;
+        } else {
+            *P = series_interval(span);
+        }
+    } else if (code == kIntNone) {
+        *P = series_interval(span);
+    } else {
+        *P = q->pulse;
+    }
+    if (series_units(span) == 's') P->units = 's';
+    return true;
+}
+
+}  // namespace
+
+double base_time_id(const SeriesSpan* span) {
+    if (!is_missing(span->first_time_id)) return span->first_time_id;
+    if (span->time_ids == nullptr) return missing();
+    return span->time_ids[0];
+}
+
+bool uses_pulse(const EventItem* item, const SeriesSpan* span) {
+    if (item == nullptr || item->given.pulse_flag == 0) return false;
+    const uint8_t code = item->effective.pulse.code;
+    return !(obs_series(span) && code >= kIntSecond && code <= kIntYear);
+}
+
+bool is_relative(const EventItem* reference, const SeriesSpan* span) {
+    if (reference == nullptr) return false;
+    return uses_pulse(reference, span) || reference->effective.before != 1 ||
+           reference->effective.after != 1;
+}
+
+int32_t write_clipped(double* column, int64_t n, int64_t lo, int64_t hi, double w, int32_t rule) {
+    if (lo < 0) lo = 0;
+    if (hi > n - 1) hi = n - 1;
+    return write_span(column, lo, hi, w, rule);
+}
+
+int32_t interval_window(const EventQualifiers* q, const double* date, int32_t kind,
+                        const SeriesSpan* span, int64_t* first, int64_t* last, int64_t* first_raw,
+                        int64_t* last_raw, double* first_value, double* last_value,
+                        int32_t* value_kind) {
+    IntervalDescriptor P{};
+    if (!window_interval(q, span, &P)) return kCannotPlace;
+    const IntervalDescriptor& S = series_interval(span);
+    if (kind == 0) kind = kind_of_units(series_units(span));
+    double x;
+    if (obs_series(span)) {
+        x = *date;
+    } else if (kind == kEvKindObs) {
+        x = zintnx3(&S, "Begin", nullptr, base_time_id(span), *date - 1);
+        if (P.units != S.units && P.units == 's') x *= kDay;
+    } else if (kind == kEvKindDate) {
+        x = P.units == 's' ? *date * kDay : *date;
+    } else if (kind == kEvKindDatetime) {
+        x = *date;
+        P.units = 's';
+    } else {
+        return kCannotPlace;
+    }
+    if (is_missing(x)) return kCannotPlace;
+    if (q->shift != 0) x = zintnx3(&P, "Same", nullptr, x, static_cast<double>(q->shift));
+    double b = zintnx3(&P, "Begin", nullptr, x, 0);
+    double e = zintnx3(&P, "End", nullptr, x, 0);
+    if (is_missing(b) || is_missing(e)) return kCannotPlace;
+    if (q->before >= 2) b = zintnx3(&P, "Begin", nullptr, x, static_cast<double>(1 - q->before));
+    if (q->after >= 2) e = zintnx3(&P, "End", nullptr, x, static_cast<double>(q->after - 1));
+    if (is_missing(b) || is_missing(e)) return kCannotPlace;
+    const int32_t pkind = kind_of_units(P.units);
+    const int64_t n = span->observations;
+    int64_t rb = 0, re = 0;
+    const int64_t mb = date2pos(&b, pkind, span, &rb);
+    const int64_t me = date2pos(&e, pkind, span, &re);
+    if (mb == kCannot || me == kCannot || mb == kNoBase || me == kNoBase) return kCannotPlace;
+    if (mb == kAfter)
+        *first = q->before != 0 ? rb : 0;
+    else
+        *first = (rb < 0 || q->before == 0) ? 0 : rb;
+    if (me == kBefore)
+        *last = q->after != 0 ? re : n - 1;
+    else
+        *last = (re >= n || q->after == 0) ? n - 1 : re;
+    *first_raw = rb;
+    *last_raw = re;
+    if (first_value != nullptr) *first_value = b;
+    if (last_value != nullptr) *last_value = e;
+    if (value_kind != nullptr) *value_kind = pkind;
+    return kDone;
+}
+
+// The observation shift of an event position: by the event's pulse interval
+// when it uses one (a SAME step of the date), else by observations.
+namespace {
+
+int64_t shift_position(const EventItem* event, const double* date, int32_t kind,
+                       const SeriesSpan* span, int64_t raw, int64_t marker, int64_t* out_marker,
+                       double* shifted) {
+    const double s = static_cast<double>(event->effective.shift);
+    const int64_t n = span->observations;
+    if (uses_pulse(event, span)) {
+        double value = *date;
+        int32_t k = kind == 0 ? kind_of_units(series_units(span)) : kind;
+        if (k == kEvKindObs && !obs_series(span)) {
+            value = zintnx3(&series_interval(span), "Begin", nullptr, base_time_id(span), value - 1);
+            k = kind_of_units(series_units(span));
+        }
+        *shifted = zintnx3(&event->given.pulse, "Same", nullptr, value, s);
+        int64_t r = 0;
+        *out_marker = date2pos(shifted, k, span, &r);
+        return r;
+    }
+    if (marker == kCannot || marker == kNoBase) {
+        *out_marker = marker;
+        return raw;
+    }
+    const int64_t r = shiftByObs(raw, n, out_marker, s);
+    *shifted = zintnx2(&series_interval(span), base_time_id(span), static_cast<double>(r));
+    return r;
+}
+
+}  // namespace
+
+}  // namespace kalends::events::dummy
+
+using namespace kalends;
+using namespace kalends::events;
+using namespace kalends::events::dummy;
+
+extern "C" {
+
+int64_t date2pos(const double* date, int32_t kind, const SeriesSpan* span, int64_t* raw) {
+    int64_t ignored = 0;
+    if (raw == nullptr) raw = &ignored;
+    *raw = 0;
+    if (date == nullptr || span == nullptr) return kCannot;
+    const int64_t n = span->observations;
+    if (kind == kEvKindObs) {
+        const double v = std::trunc(*date);
+        if (!(v >= -kTwo63 / 2 && v < kTwo63 / 2)) return kCannot;
+        *raw = trunc64(v) - 1;
+        return mark(*raw, n);
+    }
+    if (kind != kEvKindDate && kind != kEvKindDatetime && kind != 0) return kCannot;
+    double value = *date;
+    const char units = series_units(span);
+    if (kind == kEvKindDate && units == 's') value *= kDay;
+    if (kind == kEvKindDatetime && units == 'd') value = std::floor(value / kDay);
+    const double base = base_time_id(span);
+    if (is_missing(base)) return kNoBase;
+    int64_t index = 0;
+    const int32_t r = zinttip2_events(&series_interval(span), "B", &value, 1, 0, &index, base,
+                                      nullptr, nullptr, nullptr);
+    if (r < 0) return kCannot;
+    *raw = index;
+    return mark(index, n);
+}
+
+int64_t shiftByObs(int64_t raw, int64_t n, int64_t* marker, double shift) {
+    const int64_t r = trunc64(static_cast<double>(raw) + shift);
+    if (marker != nullptr) *marker = mark(r, n);
+    return r;
+}
+
+int64_t ZTSEVCalcTimingObs(const EventItem* item, const EventItem* reference, const double* date,
+                           int32_t kind, const SeriesSpan* span, int64_t* marker, double* shifted) {
+    int64_t ignored_marker = 0;
+    double ignored_date = 0;
+    if (marker == nullptr) marker = &ignored_marker;
+    if (shifted == nullptr) shifted = &ignored_date;
+    *marker = kCannot;
+    if (item == nullptr || date == nullptr || span == nullptr) return 0;
+    *shifted = *date;
+    int64_t raw = 0;
+    const int64_t m = date2pos(date, kind, span, &raw);
+    int64_t position = raw;
+    *marker = m;
+    if (reference != nullptr && reference->effective.shift != 0)
+        position = shift_position(reference, date, kind, span, raw, m, marker, shifted);
+    if (item->effective.shift != 0)
+        position = shift_position(item, date, kind, span, raw, m, marker, shifted);
+    return position;
+}
+
+int32_t ZTSEVCalcBegEnd(const EventQualifiers* q, const double* date, int32_t kind,
+                        const SeriesSpan* span, int64_t* first, int64_t* last, int64_t* first_raw,
+                        int64_t* last_raw, double* first_value, double* last_value) {
+    if (q == nullptr || date == nullptr || span == nullptr || first == nullptr || last == nullptr ||
+        first_raw == nullptr || last_raw == nullptr)
+        return kCannotPlace;
+    return interval_window(q, date, kind, span, first, last, first_raw, last_raw, first_value,
+                           last_value, nullptr);
+}
+
+int32_t ZTSEVCalcBegEndObs(const EventQualifiers* q, const double* date, int32_t kind,
+                           const SeriesSpan* span, int64_t* first, int64_t* last,
+                           int64_t* first_raw, int64_t* last_raw, void*, void*) {
+    if (q == nullptr || date == nullptr || span == nullptr || first == nullptr || last == nullptr ||
+        first_raw == nullptr || last_raw == nullptr)
+        return kCannotPlace;
+    int64_t raw = 0;
+    const int64_t m = date2pos(date, kind, span, &raw);
+    if (m == kCannot || m == kNoBase) return kCannotPlace;
+    const int64_t n = span->observations;
+    const int64_t r = trunc64(static_cast<double>(raw) + static_cast<double>(q->shift));
+    *first_raw = *last_raw = r;
+    *first = r < 0 ? 0 : (q->before != 0 ? r : 0);
+    if (r < 0)
+        *last = q->after != 0 ? r : n - 1;
+    else
+        *last = (r >= n || q->after == 0) ? n - 1 : r;
+    return kDone;
+}
+
+int32_t ZTSEVDate2Pulse(const double* date, int32_t kind, EventItem* item, EventItem* reference,
+                        const SeriesSpan* span, double* column) {
+    if (date == nullptr || item == nullptr || span == nullptr || column == nullptr) return kDone;
+    if (obs_series(span) && kind != kEvKindObs) return kDone;
+    if (is_relative(reference, span))
+        return ZTSEVDate2PulseR(date, kind, item, reference, span, column);
+    const EventQualifiers& q = item->effective;
+    const int64_t n = span->observations;
+    int64_t raw = 0;
+    const int64_t m = date2pos(date, kind, span, &raw);
+    if (m == kCannot) return kCannotPlace;
+    if (m == kNoBase) return kDone;
+    if (uses_pulse(item, span)) {
+        int64_t first = 0, last = 0, fr = 0, lr = 0;
+        if (ZTSEVCalcBegEnd(&q, date, kind, span, &first, &last, &fr, &lr, nullptr, nullptr) != 0)
+            return kDone;
+        return write_clipped(column, n, first, last, q.value, q.rule);
+    }
+    const int64_t p = q.shift != 0 ? shiftByObs(raw, n, nullptr, static_cast<double>(q.shift)) : raw;
+    const int64_t lo = q.before == 0 ? 0 : p - q.before + 1;
+    const int64_t hi = q.after == 0 ? n - 1 : p + q.after - 1;
+    return write_clipped(column, n, lo, hi, q.value, q.rule);
+}
+
+int32_t ZTSEVDate2PulseR(const double* date, int32_t kind, EventItem* item, EventItem* reference,
+                         const SeriesSpan* span, double* column) {
+    if (date == nullptr || item == nullptr || span == nullptr || column == nullptr) return kDone;
+    if (obs_series(span) && kind != kEvKindObs) return kDone;
+    if (!is_relative(reference, span))
+        return ZTSEVDate2Pulse(date, kind, item, reference, span, column);
+    int64_t raw = 0;
+    const int64_t m = date2pos(date, kind, span, &raw);
+    if (m == kCannot) return kCannotPlace;
+    if (m == kNoBase) return kDone;
+    const EventQualifiers& q = item->effective;
+    const int64_t n = span->observations;
+    int64_t rf = 0, rl = 0, rfr = 0, rlr = 0;
+    double bv = 0, ev = 0;
+    int32_t vkind = 0;
+    if (interval_window(&reference->effective, date, kind, span, &rf, &rl, &rfr, &rlr, &bv, &ev,
+                        &vkind) != 0)
+        return kDone;
+    if (uses_pulse(item, span)) {
+        int64_t f1 = 0, l1 = 0, f2 = 0, l2 = 0, r1 = 0, r2 = 0;
+        if (ZTSEVCalcBegEnd(&q, &bv, vkind, span, &f1, &l1, &r1, &r2, nullptr, nullptr) != 0)
+            return kDone;
+        if (ZTSEVCalcBegEnd(&q, &ev, vkind, span, &f2, &l2, &r1, &r2, nullptr, nullptr) != 0)
+            return kDone;
+        return write_clipped(column, n, f1, l2, q.value, q.rule);
+    }
+    if (q.shift != 0) {
+        rfr += q.shift;
+        rlr += q.shift;
+    }
+    const int64_t lo = q.before == 0 ? 0 : rfr - q.before + 1;
+    const int64_t hi = q.after == 0 ? n - 1 : rlr + q.after - 1;
+    return write_clipped(column, n, lo, hi, q.value, q.rule);
+}
+
+int32_t ZTSEVDate2Shape(const double* date, int32_t kind, EventItem* item, EventItem* reference,
+                        const SeriesSpan* span, double* column) {
+    if (item == nullptr) return kDone;
+    switch (item->effective.type) {
+        case kEvTypePoint:
+        case kEvTypeLs:
+            if (is_relative(reference, span))
+                return ZTSEVDate2PulseR(date, kind, item, reference, span, column);
+            return ZTSEVDate2Pulse(date, kind, item, reference, span, column);
+        case kEvTypeRamp:
+        case kEvTypeTr:
+            return ZTSEVDate2Ramp(date, kind, item, reference, span, column);
+        case kEvTypeTc:
+            return ZTSEVDate2TC(date, kind, item, reference, span, column);
+        case kEvTypeLinear:
+            return ZTSEVDate2PolyTerm(date, kind, item, reference, 1, span, column);
+        case kEvTypeQuad:
+            return ZTSEVDate2PolyTerm(date, kind, item, reference, 2, span, column);
+        case kEvTypeCubic:
+            return ZTSEVDate2PolyTerm(date, kind, item, reference, 3, span, column);
+        case kEvTypeInverse:
+        case kEvTypeLog:
+            return ZTSEVDate2ObsFunc(date, kind, item, reference, span, column);
+        default:
+            return kDone;
+    }
+}
+
+}  // extern "C"

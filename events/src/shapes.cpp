@@ -1,0 +1,284 @@
+// Ramp, TC, trend and observation-function shapes.
+#include <algorithm>
+#include <cmath>
+
+#include "dummy_support.h"
+#include "rules.h"
+
+namespace kalends::events::dummy {
+
+namespace {
+
+// The event position and raw window bounds of a shape at a date.
+struct Window {
+    int64_t p = 0;
+    int64_t w0 = 0, w1 = 0;  // raw bounds
+    int64_t lo = 0, hi = 0;  // written range before clipping
+    bool interval_form = false;
+};
+
+enum class Placed { kYes, kNothing, kFailed };
+
+using WindowFn = int32_t (*)(const EventQualifiers*, const double*, int32_t, const SeriesSpan*,
+                             int64_t*, int64_t*, int64_t*, int64_t*, double*, double*);
+
+int32_t observation_window(const EventQualifiers* q, const double* date, int32_t kind,
+                           const SeriesSpan* span, int64_t* first, int64_t* last, int64_t* first_raw,
+                           int64_t* last_raw, double*, double*) {
+    return ZTSEVCalcBegEndObs(q, date, kind, span, first, last, first_raw, last_raw, nullptr, nullptr);
+}
+
+// Observation form: p from the date's position plus the item's shift (or
+// from the timing routine, for the trends). Interval form: p from the
+// timing routine, the window from the interval windows (around a relative
+// reference event's window when there is one).
+Placed place(const double* date, int32_t kind, const EventItem* item, const EventItem* reference,
+             const SeriesSpan* span, bool timed_position, Window* w) {
+    if (obs_series(span) && kind != kEvKindObs) return Placed::kNothing;
+    const EventQualifiers& q = item->effective;
+    const int64_t n = span->observations;
+    const bool relative = is_relative(reference, span);
+    w->interval_form = uses_pulse(item, span) || relative;
+    int64_t marker = 0;
+    if (timed_position || w->interval_form) {
+        w->p = ZTSEVCalcTimingObs(item, reference, date, kind, span, &marker, nullptr);
+    } else {
+        int64_t raw = 0;
+        marker = date2pos(date, kind, span, &raw);
+        w->p = q.shift != 0 ? shiftByObs(raw, n, nullptr, static_cast<double>(q.shift)) : raw;
+    }
+    if (marker == kCannot) return Placed::kFailed;
+    if (marker == kNoBase) return Placed::kNothing;
+    if (!w->interval_form) {
+        w->w0 = w->p - q.before + 1;
+        w->w1 = w->p + q.after - 1;
+    } else if (!relative) {
+        int64_t first = 0, last = 0;
+        if (ZTSEVCalcBegEnd(&q, date, kind, span, &first, &last, &w->w0, &w->w1, nullptr, nullptr) != 0)
+            return Placed::kNothing;
+    } else {
+        int64_t rf = 0, rl = 0, rfr = 0, rlr = 0, f = 0, l = 0, unused = 0;
+        double bv = 0, ev = 0;
+        int32_t vkind = 0;
+        if (interval_window(&reference->effective, date, kind, span, &rf, &rl, &rfr, &rlr, &bv, &ev,
+                            &vkind) != 0)
+            return Placed::kNothing;
+        const WindowFn around = uses_pulse(item, span) ? ZTSEVCalcBegEnd : observation_window;
+        if (around(&q, &bv, vkind, span, &f, &l, &w->w0, &unused, nullptr, nullptr) != 0)
+            return Placed::kNothing;
+        if (around(&q, &ev, vkind, span, &f, &l, &unused, &w->w1, nullptr, nullptr) != 0)
+            return Placed::kNothing;
+    }
+    w->lo = q.before == 0 ? 0 : w->w0;
+    w->hi = q.after == 0 ? n - 1 : w->w1;
+    return Placed::kYes;
+}
+
+// The span of observations that exist.
+int64_t clip_lo(int64_t lo) { return lo < 0 ? 0 : lo; }
+int64_t clip_hi(int64_t hi, int64_t n) { return hi > n - 1 ? n - 1 : hi; }
+
+bool growth(int64_t slope) { return slope != kEvSlopeDecay; }
+
+// v times num / den.
+struct Ratio {
+    int64_t num = 0;
+    int64_t den = 1;
+    bool full() const { return num == den; }
+};
+
+// The ramp as a broken line of ratios of v.
+class Ramp {
+public:
+    Ramp(const EventQualifiers& q, const Window& w) : q_(q), w_(w) {
+        const int64_t B = q.before, A = q.after;
+        sb_ = growth(q.slope_before);
+        sa_ = growth(q.slope_after);
+        if (B == 0 && A == 0) {
+            case_ = Case::kWhole;
+        } else if (B == 1 && A == 1) {
+            case_ = Case::kPoint;
+        } else if (sb_ == sa_) {
+            case_ = Case::kLine;
+            if (w.interval_form) {
+                s_ = w.w0;
+                e_ = w.w1;
+                l_ = std::max<int64_t>(w.w1 - w.w0, 1);
+            } else {
+                l_ = (B >= 1 && A >= 1) ? (B - 1) + (A - 1) : B + A - 1;
+                l_ = std::max<int64_t>(l_, 1);
+                s_ = B >= 1 ? w.w0 : w.p;
+                e_ = A >= 2 ? w.w1 : w.p;
+            }
+        } else {
+            case_ = Case::kSides;
+            if (w.interval_form) {
+                lb_ = std::max<int64_t>(w.p - w.w0, 1);
+                la_ = std::max<int64_t>(w.w1 - w.p, 1);
+            } else {
+                lb_ = B - 1;
+                la_ = A - 1;
+                if (B == 0) lb_ = A >= 2 ? A - 1 : 1;
+                if (A == 0) la_ = B >= 2 ? B - 1 : 1;
+            }
+            flat_tent_ = sb_ && B < 2 && A < 2;
+        }
+    }
+
+    Ratio at(int64_t i) const {
+        const int64_t p = w_.p;
+        switch (case_) {
+            case Case::kWhole: {
+                const bool g = i <= p ? sb_ : sa_;
+                return {g ? i - p : p - i, 1};
+            }
+            case Case::kPoint:
+                return {0, 1};
+            case Case::kLine:
+                return sb_ ? Ratio{i - s_, l_} : Ratio{e_ - i, l_};
+            case Case::kSides:
+                if (sb_) {  // tent
+                    if (flat_tent_) return {i < p ? i - p : p - i, 1};
+                    if (i < p) return {lb_ - (p - i), lb_};
+                    if (i > p) return {la_ - (i - p), la_};
+                    return {1, 1};
+                }
+                if (i < p) return {p - i, lb_};  // V
+                if (i > p) return {i - p, la_};
+                return {0, 1};
+        }
+        return {0, 1};
+    }
+
+    // The written range; a single observation for a one-observation window.
+    int64_t lo() const { return case_ == Case::kPoint ? w_.p : case_ == Case::kWhole ? INT64_MIN / 2 : w_.lo; }
+    int64_t hi() const { return case_ == Case::kPoint ? w_.p : case_ == Case::kWhole ? INT64_MAX / 2 : w_.hi; }
+    bool holds_after() const {
+        return case_ != Case::kWhole && q_.after >= 1 && at(w_.w1).full();
+    }
+    bool holds_before(int64_t n) const {
+        return case_ != Case::kWhole && q_.before >= 1 && w_.w0 > 0 && w_.w0 <= n - 1 &&
+               at(w_.w0).full();
+    }
+
+private:
+    enum class Case { kWhole, kPoint, kLine, kSides };
+    const EventQualifiers& q_;
+    const Window& w_;
+    Case case_ = Case::kWhole;
+    bool sb_ = true, sa_ = true, flat_tent_ = false;
+    int64_t s_ = 0, e_ = 0, l_ = 1, lb_ = 1, la_ = 1;
+};
+
+// Writes value(i) at every existing observation of [lo, hi] through the rule.
+template <class F>
+int32_t write_each(double* column, int64_t n, int64_t lo, int64_t hi, int32_t rule, F value) {
+    int32_t status = 0;
+    for (int64_t i = clip_lo(lo), last = clip_hi(hi, n); i <= last; ++i)
+        column[i] = value_from_rule(rule, &status, column[i], value(i));
+    return status;
+}
+
+// Places a shape's window at the date and hands it to the shape: 15 when
+// the date cannot be placed, 0 when there is nothing to write.
+template <class Shape>
+int32_t shape_at(const double* date, int32_t kind, EventItem* item, EventItem* reference,
+                 const SeriesSpan* span, double* column, bool timed, Shape shape) {
+    if (date == nullptr || item == nullptr || span == nullptr || column == nullptr) return kDone;
+    Window w;
+    const Placed placed = place(date, kind, item, reference, span, timed, &w);
+    if (placed == Placed::kFailed) return kCannotPlace;
+    if (placed == Placed::kNothing) return kDone;
+    return shape(item->effective, w, span->observations);
+}
+
+}  // namespace
+
+}  // namespace kalends::events::dummy
+
+using namespace kalends;
+using namespace kalends::events;
+using namespace kalends::events::dummy;
+
+extern "C" {
+
+int32_t ZTSEVDate2Ramp(const double* date, int32_t kind, EventItem* item, EventItem* reference,
+                       const SeriesSpan* span, double* column) {
+    auto ramp_shape = [&](const EventQualifiers& q, const Window& w, int64_t n) {
+        const double v = q.value;
+        const Ramp ramp(q, w);
+        int32_t status = write_each(column, n, ramp.lo(), ramp.hi(), q.rule, [&](int64_t i) {
+            const Ratio r = ramp.at(i);
+            return v * static_cast<double>(r.num) / static_cast<double>(r.den);
+        });
+        if (q.type == kEvTypeRamp) {
+            if (ramp.holds_after() && w.w1 < n - 1)
+                status = write_clipped(column, n, w.w1 + 1, n - 1, v, q.rule);
+            if (ramp.holds_before(n)) status = write_clipped(column, n, 0, w.w0 - 1, v, q.rule);
+        }
+        return status;
+    };
+    return shape_at(date, kind, item, reference, span, column, false, ramp_shape);
+}
+
+int32_t ZTSEVDate2TC(const double* date, int32_t kind, EventItem* item, EventItem* reference,
+                     const SeriesSpan* span, double* column) {
+    auto tc_shape = [&](const EventQualifiers& q, const Window& w, int64_t n) {
+        const int64_t p = w.p;
+        const int64_t e0 = w.interval_form ? w.w0 : p - std::max<int64_t>(q.before, 1) + 1;
+        const int64_t e1 = w.interval_form ? w.w1 : p + std::max<int64_t>(q.after, 1) - 1;
+        const bool gb = growth(q.slope_before), ga = growth(q.slope_after);
+        // One run of consecutive observations [a, b] whose exponent is
+        // (running exponent) x sign, the running exponent starting at r.
+        auto run = [&](int64_t a, int64_t b, int64_t r, int32_t sign) {
+            if (a > b) return;
+            int64_t index = a, exponent = r;
+            ZTSEVDummyTCValues(column, n, &index, b, &exponent, q.rule, q.value, q.tc, sign);
+        };
+        const int64_t lo = w.lo, hi = w.hi;
+        if (gb && ga) {
+            run(lo, hi, lo - e1, -1);                      // e = E1 - i
+        } else if (!gb && !ga) {
+            run(lo, hi, lo - e0, +1);                      // e = i - E0
+        } else if (gb) {
+            run(lo, std::min(hi, p - 1), lo - p, -1);      // e = p - i
+            const int64_t a = std::max(lo, p);
+            run(a, hi, a - p, +1);                         // e = i - p
+        } else {
+            const int64_t m = std::max(e1 - p, p - e0);
+            run(lo, std::min(hi, p - 1), lo - p + m, +1);  // e = m - (p - i)
+            const int64_t a = std::max(lo, p);
+            run(a, hi, a - p - m, -1);                     // e = m - (i - p)
+        }
+        return kDone;
+    };
+    return shape_at(date, kind, item, reference, span, column, false, tc_shape);
+}
+
+int32_t ZTSEVDate2PolyTerm(const double* date, int32_t kind, EventItem* item, EventItem* reference,
+                           int32_t power, const SeriesSpan* span, double* column) {
+    const double pw = static_cast<double>(power);
+    auto trend_shape = [&](const EventQualifiers& q, const Window& w, int64_t n) {
+        return write_each(column, n, w.lo, w.hi, q.rule, [&](int64_t i) {
+            return q.value * std::pow(static_cast<double>(i - w.p), pw);
+        });
+    };
+    return shape_at(date, kind, item, reference, span, column, true, trend_shape);
+}
+
+int32_t ZTSEVDate2ObsFunc(const double* date, int32_t kind, EventItem* item, EventItem* reference,
+                          const SeriesSpan* span, double* column) {
+    if (item == nullptr) return kDone;
+    const int32_t type = item->effective.type;
+    if (type != kEvTypeInverse && type != kEvTypeLog) return kBadType;
+    auto function_shape = [&](const EventQualifiers& q, const Window& w, int64_t n) {
+        const int64_t start = q.before == 0 ? 0 : w.w0;
+        return write_each(column, n, w.lo, w.hi, q.rule, [&](int64_t i) {
+            const double t = static_cast<double>(i - start + 1);
+            return type == kEvTypeInverse ? q.value / t : q.value * std::log(t);
+        });
+    };
+    return shape_at(date, kind, item, reference, span, column, false, function_shape);
+}
+
+}  // extern "C"

@@ -1,0 +1,342 @@
+// Dummies by event class, on event lists built through the list routines.
+#include "dummy_lists.h"
+
+namespace kalends::test {
+namespace {
+
+using Dummies = DummyListTest;
+
+const double M = missing();
+
+struct SeriesCase {
+    const char* name;
+    SeriesSpan span;
+    double date;
+    int32_t kind;
+};
+
+std::vector<SeriesCase> four_series() {
+    return {
+        {"daily", span_of("DAY", day(2021, 1, 1), 60), day(2021, 1, 20), kEvKindDate},
+        {"weekly", span_of("WEEK", day(2021, 1, 3), 30), day(2021, 3, 10), kEvKindDate},
+        {"monthly", span_of("MONTH", day(2020, 1, 1), 36), day(2021, 6, 15), kEvKindDate},
+        {"observations", span_of("OBS", 1, 40), 12, kEvKindObs},
+    };
+}
+
+// Every type of a SIMPLE item over each kind of series is the shape of its
+// date with missing values made 0; the column comes from the pool.
+TEST_F(Dummies, SimpleItemOfEachTypeOverEachSeries) {
+    for (const SeriesCase& s : four_series()) {
+        for (int32_t type = kEvTypePoint; type <= kEvTypeLog; ++type) {
+            SCOPED_TRACE(std::string(s.name) + " type " + std::to_string(type));
+            EventList* l = list();
+            simple(l, "E", {s.date}, s.kind);
+            set(l, "E", kEvQualType, type);
+            set(l, "E", kEvQualValue, 2);
+            if (type == kEvTypeRamp || type == kEvTypeTr) set(l, "E", kEvQualAfter, 3);
+            finish(l);
+            EventItem* item = ZTSEVFindEvent(l, "E", nullptr);
+            int32_t code = -1;
+            const std::vector<double> got = dummy(l, item, s.span, &code);
+            EXPECT_EQ(code, 0);
+            std::vector<double> want = missing_column(s.span.observations);
+            ZTSEVDate2Shape(&s.date, s.kind, item, nullptr, &s.span, want.data());
+            for (double& v : want) v = is_missing(v) ? 0 : v;
+            expect_column(got, want);
+            bool touched = false;
+            for (double v : got) touched = touched || v != 0;
+            EXPECT_TRUE(touched);
+        }
+    }
+}
+
+TEST_F(Dummies, ClassesWithoutAColumnOrDates) {
+    const SeriesSpan daily = span_of("DAY", day(2021, 1, 1), 10);
+    EventList* l = list();
+    simple(l, "EMPTY", {}, 0);
+    ZTSEVInitCompEvent(l, nullptr, "G", 0, datekey("CHRISTMAS"));
+    finish(l);
+    int32_t code = -1;
+    expect_column(dummy(l, ZTSEVFindEvent(l, "EMPTY", nullptr), daily, &code), std::vector<double>(10, 0));
+    EXPECT_EQ(code, 16);
+    // A group has no column: it stays missing, code 0.
+    expect_column(dummy(l, ZTSEVFindEvent(l, "G", nullptr), daily, &code), missing_column(10));
+    EXPECT_EQ(code, 0);
+    // No pool, no observations.
+    double* column = nullptr;
+    EventItem* empty = ZTSEVFindEvent(l, "EMPTY", nullptr);
+    EXPECT_EQ(ZTSEVMakeDummy(l, empty, &daily, &column, nullptr), 1);
+    SeriesSpan none = daily;
+    none.observations = 0;
+    EXPECT_EQ(ZTSEVMakeDummy(l, empty, &none, &column, pool_), 10);
+    EXPECT_EQ(column, nullptr);
+    EXPECT_EQ(ZTSEVMakeDummyFromDates(empty, nullptr, &daily, nullptr), 16);
+    EXPECT_EQ(ZTSEVMakeSimpleDummy(ZTSEVFindEvent(l, "G", nullptr), nullptr, &daily, &column, pool_), 31);
+}
+
+TEST_F(Dummies, ReusedColumnIsRefilled) {
+    const SeriesSpan daily = span_of("DAY", day(2021, 1, 1), 5);
+    EventList* l = list();
+    simple(l, "E", {day(2021, 1, 2)}, kEvKindDate);
+    finish(l);
+    std::vector<double> mine = {9, 9, 9, 9, 9};
+    double* column = mine.data();
+    EXPECT_EQ(ZTSEVMakeDummy(l, ZTSEVFindEvent(l, "E", nullptr), &daily, &column, pool_), 0);
+    EXPECT_EQ(column, mine.data());
+    expect_column(mine, {0, 1, 0, 0, 0});
+}
+
+// A DATEKEY item is 0/1 whatever its shape: its type is POINT while the
+// column is made, and is restored on every path.
+TEST_F(Dummies, DatekeyItemsAreZeroOrOne) {
+    const SeriesSpan daily = span_of("DAY", day(2021, 12, 20), 10);
+    EventList* d = datekey_list();
+    EventItem* item = ZTSEVNewItem(d, nullptr, "XMAS", kEvClassDatekey, nullptr);
+    const DatekeyName christmas = datekey("CHRISTMAS");
+    ZTSEVAddDatekeyToEvent(d, "XMAS", &christmas, 2);
+    set(d, "XMAS", kEvQualType, kEvTypeRamp);
+    set(d, "XMAS", kEvQualValue, -4);
+    set(d, "XMAS", kEvQualBefore, 2);
+    finish(d);
+    ASSERT_EQ(item->effective.type, kEvTypeRamp);
+    int32_t code = -1;
+    expect_column(dummy(d, item, daily, &code), {0, 0, 0, 1, 1, 1, 0, 0, 0, 0});
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(item->effective.type, kEvTypeRamp);
+    double* column = nullptr;
+    EXPECT_EQ(ZTSEVMakeSimpleDummy(item, d, &daily, &column, nullptr), 1);
+    EXPECT_EQ(item->effective.type, kEvTypeRamp);
+    SeriesSpan none = daily;
+    none.observations = 0;
+    EXPECT_EQ(ZTSEVMakeSimpleDummy(item, d, &none, &column, pool_), 10);
+    EXPECT_EQ(item->effective.type, kEvTypeRamp);
+}
+
+TEST_F(Dummies, CombinationsByTheirRules) {
+    const SeriesSpan daily = span_of("DAY", day(2021, 1, 1), 8);
+    const struct {
+        int32_t rule;
+        std::vector<double> want;
+    } cases[] = {
+        {kEvRuleAdd, {0, 2, 2, 3, 1, 0, 0, 0}},
+        {kEvRuleMult, {0, 0, 0, 2, 0, 0, 0, 0}},
+        {kEvRuleMax, {0, 2, 2, 2, 1, 0, 0, 0}},
+        {kEvRuleAnd, {0, 0, 0, 1, 0, 0, 0, 0}},
+        {kEvRuleOr, {0, 1, 1, 1, 1, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EventList* l = list();
+        simple(l, "A", {day(2021, 1, 2), day(2021, 1, 3), day(2021, 1, 4)}, kEvKindDate);
+        set(l, "A", kEvQualValue, 2);
+        simple(l, "B", {day(2021, 1, 4), day(2021, 1, 5)}, kEvKindDate);
+        ZTSEVInitCombEvent(l, nullptr, "C", 0, datekey("A"));
+        EventItem* comb = ZTSEVFindEvent(l, "C", nullptr);
+        ZTSEVAddEventName(l, &comb->members, "B", kEvAddNamedTolerant);
+        set(l, "C", kEvQualRule, c.rule);
+        finish(l);
+        int32_t code = -1;
+        expect_column(dummy(l, comb, daily, &code), c.want);
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// A member that cannot be looked up is a failure: its code and a zeroed
+// column, whatever was combined before it.
+TEST_F(Dummies, CombinationMemberNotFoundFails) {
+    const SeriesSpan daily = span_of("DAY", day(2021, 1, 1), 5);
+    EventList* l = list();
+    simple(l, "A", {day(2021, 1, 2)}, kEvKindDate);
+    ZTSEVInitCombEvent(l, nullptr, "C", 0, datekey("A"));
+    EventItem* comb = ZTSEVFindEvent(l, "C", nullptr);
+    ZTSEVAddEventName(l, &comb->members, "NOSUCHEVENT", kEvAddNamedTolerant);
+    finish(l);
+    int32_t code = -1;
+    expect_column(dummy(l, comb, daily, &code), std::vector<double>(5, 0));
+    EXPECT_EQ(code, 3);
+    // A combination that lists itself cannot be computed either.
+    ZTSEVInitCombEvent(l, nullptr, "SELF", 0, datekey("A"));
+    EventItem* self = ZTSEVFindEvent(l, "SELF", nullptr);
+    ZTSEVAddEventName(l, &self->members, "SELF", kEvAddNamedTolerant);
+    finish(l);
+    self = ZTSEVFindEvent(l, "SELF", nullptr);
+    expect_column(dummy(l, self, daily, &code), std::vector<double>(5, 0));
+    EXPECT_NE(code, 0);
+}
+
+TEST_F(Dummies, AndModeNeedsEveryOperand) {
+    const SeriesSpan daily = span_of("DAY", day(2021, 12, 20), 12);
+    EventList* l = list();
+    // Windows of a day on each side: the explicit dates cover 22 .. 28
+    // December, CHRISTMAS 24 .. 26 and BOXING 25 .. 27; 1 only where all
+    // three are nonzero.
+    simple(l, "E", {day(2021, 12, 23), day(2021, 12, 24), day(2021, 12, 25), day(2021, 12, 26), day(2021, 12, 27)},
+           kEvKindDate, "CHRISTMAS");
+    const DatekeyName boxing = datekey("BOXING");
+    ZTSEVAddDatekeyToEvent(l, "E", &boxing, 2);
+    set(l, "E", kEvQualRule, kEvRuleAnd);
+    set(l, "E", kEvQualBefore, 1);
+    set(l, "E", kEvQualAfter, 1);
+    finish(l);
+    int32_t code = -1;
+    expect_column(dummy(l, ZTSEVFindEvent(l, "E", nullptr), daily, &code),
+                  {0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0});
+    EXPECT_EQ(code, 0);
+}
+
+// The column never depends on the order of the datekeys: an undefined user
+// datekey gives no dates (883/602) and no code, first or last.
+TEST_F(Dummies, UnresolvedDatekeyDoesNotZeroTheColumn) {
+    const SeriesSpan daily = span_of("DAY", day(2021, 12, 20), 10);
+    std::vector<double> columns[2];
+    for (int order = 0; order < 2; ++order) {
+        EventList* l = list();
+        simple(l->companion, "GONE", {}, 0, "NEWYEAR");
+        simple(l, "E", {}, 0, order == 0 ? "GONE" : "CHRISTMAS");
+        const DatekeyName second = datekey(order == 0 ? "CHRISTMAS" : "GONE");
+        ZTSEVAddDatekeyToEvent(l, "E", &second, 2);
+        finish(l);
+        EventItem* item = ZTSEVFindEvent(l, "E", nullptr);
+        // GONE was a user event when the datekey was resolved; then it went.
+        ZTSEVDelItem(l->companion, ZTSEVFindEvent(l->companion, "GONE", nullptr), kEvDelFree);
+        const int64_t before = logged(602);
+        int32_t code = -1;
+        columns[order] = dummy(l, item, daily, &code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(logged(602), before + 1);
+    }
+    expect_column(columns[0], {0, 0, 0, 0, 0, 1, 0, 0, 0, 0});
+    expect_column(columns[1], columns[0]);
+}
+
+// User events named by datekeys lend their dates and their windows; a chain
+// of references that comes back to an event is unresolved (883/603), never
+// an endless recursion.
+TEST_F(Dummies, UserEventsNamedByDatekeys) {
+    const SeriesSpan daily = span_of("DAY", day(2021, 12, 20), 10);
+    EventList* d = datekey_list();
+    simple(d, "EVE", {day(2021, 12, 24)}, kEvKindDate);
+    set(d, "EVE", kEvQualBefore, 1);  // with the day before
+    simple(d, "USES", {}, 0, "EVE");
+    simple(d, "SELF", {day(2021, 12, 21)}, kEvKindDate, "SELF");
+    simple(d, "B", {day(2021, 12, 22)}, kEvKindDate, "C");
+    simple(d, "C", {}, 0, "B");
+    finish(d);
+    int32_t code = -1;
+    expect_column(dummy(d, ZTSEVFindEvent(d, "USES", nullptr), daily, &code), {0, 0, 0, 1, 1, 0, 0, 0, 0, 0});
+    EXPECT_EQ(code, 0);
+    const int64_t before = logged(603);
+    expect_column(dummy(d, ZTSEVFindEvent(d, "SELF", nullptr), daily, &code), {0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(code, 0);
+    EXPECT_GT(logged(603), before);
+    expect_column(dummy(d, ZTSEVFindEvent(d, "C", nullptr), daily, &code), {0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(code, 0);
+    // The dates of a user event with their kinds, appended in the caller's pool.
+    double* dates = nullptr;
+    int32_t* kinds = nullptr;
+    int64_t count = 0;
+    int32_t zero = 7;
+    EXPECT_EQ(ZTSEVDatesFromUserDatekey(ZTSEVFindEvent(d, "B", nullptr), d, &daily, pool_, &dates, &count, &kinds,
+                                        0, &zero), 13);
+    EXPECT_EQ(zero, 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(dates[0], day(2021, 12, 22));
+    EXPECT_EQ(kinds[0], kEvKindDate);
+    vmfree_handler(pool_, dates, -1, 4);
+    vmfree_handler(pool_, kinds, -1, 4);
+}
+
+TEST_F(Dummies, PeriodicDatesAndPlacementFailures) {
+    const SeriesSpan monthly = span_of("MONTH", day(2020, 1, 1), 24);
+    EventList* l = list();
+    simple(l, "YEARLY", {day(2015, 7, 4)}, kEvKindDate);
+    set(l, "YEARLY", kEvQualPeriod, kIntYear);
+    simple(l, "NINE", {day(2020, 3, 1)}, 9);  // kind 9 is no date kind
+    finish(l);
+    int32_t code = -1;
+    std::vector<double> want(24, 0);
+    want[6] = want[18] = 1;
+    expect_column(dummy(l, ZTSEVFindEvent(l, "YEARLY", nullptr), monthly, &code), want);
+    EXPECT_EQ(code, 0);
+    expect_column(dummy(l, ZTSEVFindEvent(l, "NINE", nullptr), monthly, &code), std::vector<double>(24, 0));
+    EXPECT_EQ(code, 15);
+    // A datetime on an observation series is not placed: 0, not 15.
+    SeriesSpan obs = span_of("OBS", 1, 6);
+    simple(l, "DT", {day(2020, 3, 1) * 86400}, kEvKindDatetime);
+    finish(l);
+    expect_column(dummy(l, ZTSEVFindEvent(l, "DT", nullptr), obs, &code), std::vector<double>(6, 0));
+    EXPECT_EQ(code, 0);
+    // No base time ID: the dates lie outside the series.
+    SeriesSpan none = monthly;
+    none.first_time_id = missing();
+    simple(l, "LS", {day(2020, 3, 1)}, kEvKindDate);
+    set(l, "LS", kEvQualType, kEvTypeLs);
+    finish(l);
+    expect_column(dummy(l, ZTSEVFindEvent(l, "LS", nullptr), none, &code), std::vector<double>(24, 0));
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(Dummies, ObservationSeasonsOnlyUpToTheSeriesSeasons) {
+    SeriesSpan obs = span_of("OBS", 1, 12);
+    obs.interval.nseasons = 4;
+    EventList* l = list();
+    simple(l, "S2", {}, 0, "OBS_2");
+    simple(l, "S5", {}, 0, "OBS_5");
+    finish(l);
+    int32_t code = -1;
+    expect_column(dummy(l, ZTSEVFindEvent(l, "S2", nullptr), obs, &code), {0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0});
+    EXPECT_EQ(code, 0);
+    expect_column(dummy(l, ZTSEVFindEvent(l, "S5", nullptr), obs, &code), std::vector<double>(12, 0));
+}
+
+// The routines that make a scratch pool give it back on their early returns.
+TEST_F(Dummies, EarlyReturnsGiveBackTheirScratchPools) {
+    const SeriesSpan daily = span_of("DAY", day(2021, 1, 1), 5);
+    EventList* l = list();
+    simple(l, "E", {day(2021, 1, 2)}, kEvKindDate);
+    ZTSEVInitCombEvent(l, nullptr, "C", 0, datekey("E"));
+    finish(l);
+    EventItem* e = ZTSEVFindEvent(l, "E", nullptr);
+    EventItem* c = ZTSEVFindEvent(l, "C", nullptr);
+    const int64_t pools = host_.live_created_pools();
+    std::vector<double> column(5);
+    e->effective.type = 12;
+    EXPECT_EQ(ZTSEVMakeDummyFromDates(e, l->companion, &daily, column.data()), 21);
+    e->effective.type = kEvTypePoint;
+    EXPECT_EQ(ZTSEVMakeDummyFromDates(c, l->companion, &daily, column.data()), 31);
+    double* none = nullptr;
+    EXPECT_EQ(ZTSEVMakePredefDummy(e, &daily, &none, pool_), 31);
+    EXPECT_EQ(ZTSEVMakePredefDummy(c, &daily, &none, nullptr), 31);
+    double* dates = nullptr;
+    int32_t* kinds = nullptr;
+    int64_t count = 0;
+    EXPECT_EQ(ZTSEVDatesFromUserDatekey(e, l->companion, &daily, pool_, &dates, &count, &kinds, 0, nullptr), 0);
+    EXPECT_EQ(count, 1);
+    vmfree_handler(pool_, dates, -1, 4);
+    vmfree_handler(pool_, kinds, -1, 4);
+    EXPECT_EQ(host_.live_created_pools(), pools);
+}
+
+TEST_F(Dummies, PredefinedEaster) {
+    const SeriesSpan daily = span_of("DAY", day(2021, 3, 1), 45);  // Easter 2021: 4 April
+    EventList* l = list();
+    int32_t status = -1;
+    EventItem* weaster = ZTSEVFindKeyword(l, l->companion, "W", "WEASTER", &status);
+    ASSERT_NE(weaster, nullptr);
+    int32_t code = -1;
+    const std::vector<double> got = dummy(l, weaster, daily, &code);
+    EXPECT_EQ(code, 0);
+    std::vector<double> want(45, 0);
+    for (int i = 34 - 21; i <= 34; ++i) want[size_t(i)] = 1;  // Easter and the 21 days before
+    expect_column(got, want);
+    // A PREDEF item whose member is not WEASTER: 3 and a zeroed column.
+    ZTSEVInitPredefEvent(l, nullptr, "P", 0, datekey("WEASTERX"));
+    finish(l);
+    EventItem* p = ZTSEVFindEvent(l, "P", nullptr);
+    expect_column(dummy(l, p, daily, &code), std::vector<double>(45, 0));
+    EXPECT_EQ(code, 3);
+}
+
+}  // namespace
+}  // namespace kalends::test

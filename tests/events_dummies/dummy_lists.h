@@ -1,0 +1,56 @@
+// Event lists built through the list routines, and dummies made from them
+// with every call checked to give back the pools it made.
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+#include "spans.h"
+
+namespace kalends::test {
+
+class DummyListTest : public EventListTest {
+protected:
+    void SetUp() override {
+        EventListTest::SetUp();
+        pool_ = xmpoolc(0, 1024, 2);
+    }
+    void TearDown() override {
+        xmpoold(pool_);
+        EventListTest::TearDown();
+    }
+
+    // A SIMPLE item with dates of one kind and a datekey (" " for none).
+    static void simple(EventList* l, const char* name, std::initializer_list<double> dates, int32_t kind,
+                       const char* key = " ") {
+        const std::vector<double> d(dates);
+        ZTSEVInitSimpleEvent(l, nullptr, name, d.empty() ? nullptr : d.data(), static_cast<int64_t>(d.size()),
+                             kind, datekey(key), 0);
+    }
+    static void set(EventList* l, const char* name, int32_t code, double value) {
+        ZTSEVSetQualifier(l, name, code, value);
+    }
+    static void finish(EventList* l) { ZTSEVCreateEvents(l, nullptr); }
+
+    // The column of an item, allocated in the test's pool and given back;
+    // the call leaves no pool of its own and no block but the column.
+    std::vector<double> dummy(EventList* l, EventItem* item, const SeriesSpan& span, int32_t* code) {
+        const int64_t pools = host_.live_created_pools();
+        const int64_t blocks = host_.pool_stats(pool_).live_blocks;
+        double* column = nullptr;
+        *code = ZTSEVMakeDummy(l, item, &span, &column, pool_);
+        EXPECT_EQ(host_.live_created_pools(), pools);
+        std::vector<double> out;
+        if (column != nullptr) {
+            out.assign(column, column + span.observations);
+            vmfree_handler(pool_, column, -1, 4);
+        }
+        EXPECT_EQ(host_.pool_stats(pool_).live_blocks, blocks);
+        EXPECT_TRUE(host_.pool_errors().empty());
+        return out;
+    }
+
+    MemoryPool* pool_ = nullptr;
+};
+
+}  // namespace kalends::test
