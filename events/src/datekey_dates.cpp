@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "dummy_support.h"
-#include "kalends/custom_layer.h"
+#include "kalends/interval/custom_layer.h"
 #include "kalends/events_holidays.h"
 #include "kalends/interval.h"
 #include "model_support.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "dummy_support.h"
-#include "kalends/custom_layer.h"
+#include "kalends/interval/custom_layer.h"
 #include "kalends/interval.h"
 #include "model_support.h"
 
