@@ -1,6 +1,6 @@
 // The data-set forms of the interval guess and check, over a fake of the
 // host's data-set services installed in the stand-in's service table. The
-// fake follows the records of timeid/src/host_dataset.h; once the stand-in
+// fake follows the host records of kalends/datasets_abi.h; once the stand-in
 // serves data sets itself these cases run against it unchanged in intent.
 #include <gtest/gtest.h>
 
@@ -18,10 +18,6 @@ namespace {
 
 using kalends::test::missing_value;
 using kalends::test::TimeIdTest;
-using kalends::timeid::NamePart;
-using kalends::timeid::OpenParameters;
-using kalends::timeid::ReaderBlock;
-using kalends::timeid::VariableAttributes;
 
 struct Variable {
     std::string name;
@@ -51,7 +47,7 @@ int32_t fake_znamdiv(int32_t, const char* text, int64_t length, void*, int32_t, 
     const size_t dot = name.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return -1;
     auto put = [](void* out, const std::string& s) {
-        NamePart part{};
+        HostName part{};
         part.length = static_cast<int16_t>(s.size());
         std::memcpy(part.text, s.data(), std::min(s.size(), sizeof part.text));
         std::memcpy(out, &part, sizeof part);
@@ -62,12 +58,12 @@ int32_t fake_znamdiv(int32_t, const char* text, int64_t length, void*, int32_t, 
 }
 
 int32_t fake_xoopen(void** handle, void* parameters) {
-    const auto* p = static_cast<const OpenParameters*>(parameters);
+    const auto* p = static_cast<const HostOpenBlock*>(parameters);
     std::string libref(p->libref, 8);
     libref.erase(libref.find_last_not_of(' ') + 1);
-    const std::string key = upper(libref + "." + std::string(p->member.text, size_t(p->member.length)));
+    const std::string key = upper(libref + "." + std::string(p->member, size_t(p->member_length)));
     const auto it = g_library->find(key);
-    if (it == g_library->end() || p->mode != 0x1000001 || p->minus_one != -1 || p->open_mode != 1) return -1;
+    if (it == g_library->end() || p->mode != 0x1000001 || p->minus_one != -1 || p->access != kOpenInput) return -1;
     ++it->second.opens;
     it->second.cursor = 0;
     *handle = &it->second;
@@ -109,7 +105,7 @@ int32_t fake_xbyrwnd(void* handle, int32_t mode) {
 }
 
 int32_t fake_xybyget(void* reader) {
-    auto* ds = static_cast<FakeDataSet*>(static_cast<ReaderBlock*>(reader)->data_set);
+    auto* ds = static_cast<FakeDataSet*>(static_cast<ReaderBlock*>(reader)->handle);
     if (ds->cursor >= ds->observations) return 1;  // end of data
     if (ds->cursor == ds->fail_read) return -5;
     ++ds->cursor;

@@ -9,46 +9,18 @@
 
 namespace kalends::timeid {
 
-// One level of a two-level name as znamdiv writes it.
-struct NamePart {
-    int16_t length;
-    char text[32];
-};
-
-// Open-parameter block of xoopen.
-struct OpenParameters {
-    char libref[8];  // blank padded
-    NamePart member;
-    uint8_t reserved42[2];
-    int32_t mode;       // 0x1000001: input
-    int32_t minus_one;  // -1
-    int32_t open_mode;  // 1
-    uint8_t reserved[72];
-};
-
-// Reader block: the data-set handle first, then the host's reader fields.
-struct ReaderBlock {
-    void* data_set;
-    uint8_t reserved[120];
-};
-
-// Attribute record of xvname: the variable's type first (1 numeric).
-struct VariableAttributes {
-    int32_t type;
-    uint8_t reserved[508];
-};
-
-constexpr int32_t kOpenInput = 0x1000001;
+// The records are the host's (kalends/datasets_abi.h); these are the values
+// the time-ID readers put in them.
+constexpr uint32_t kTimeIdOpenMode = 0x1000001;
 constexpr int32_t kRewindMode = 66;
 constexpr int32_t kReadStatusMode = 1;
-constexpr int32_t kNumericVariable = 1;
 
 // Reads one numeric variable of an open data set observation by observation.
 class DataSetValues {
 public:
-    DataSetValues(void* data_set, int32_t variable) : variable_(variable) { reader_.data_set = data_set; }
+    DataSetValues(void* data_set, int32_t variable) : variable_(variable) { reader_.handle = data_set; }
 
-    void rewind() { xbyrwnd(reader_.data_set, kRewindMode); }
+    void rewind() { xbyrwnd(reader_.handle, kRewindMode); }
 
     // 1 with the value in x, 0 at the end of the data, -1 when a read failed.
     int next(double& x) {
@@ -56,7 +28,7 @@ public:
         if (status != 0) status = xofprc(&reader_, status, kReadStatusMode);
         if (status > 0) return 0;
         if (status < 0) return -1;
-        return xvget1f(reader_.data_set, variable_, &x) == 0 ? 1 : -1;
+        return xvget1f(reader_.handle, variable_, &x) == 0 ? 1 : -1;
     }
 
 private:

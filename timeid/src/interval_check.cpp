@@ -179,17 +179,18 @@ int32_t with_variable(const char* data_set_name, int32_t name_length, const char
                       int32_t variable_length, Body body) {
     using namespace kalends::timeid;
     if (data_set_name == nullptr || name_length <= 0) return kTimeIdBadDataSetName;
-    NamePart libref{}, member{};
-    if (znamdiv(4, data_set_name, name_length, nullptr, 2, &libref, &member) != 0 || libref.length < 0 ||
+    HostName libref{}, member{};
+    if (znamdiv(4, data_set_name, name_length, 0, 2, &libref, &member) != 0 || libref.length < 0 ||
         libref.length > 8 || member.length < 0 || member.length > 32)
         return kTimeIdBadDataSetName;
-    OpenParameters parameters{};
+    HostOpenBlock parameters{};
     std::memset(parameters.libref, ' ', sizeof parameters.libref);
     std::memcpy(parameters.libref, libref.text, static_cast<size_t>(libref.length));
-    parameters.member = member;
-    parameters.mode = kOpenInput;
+    parameters.member_length = member.length;
+    std::memcpy(parameters.member, member.text, sizeof parameters.member);
+    parameters.mode = kTimeIdOpenMode;
     parameters.minus_one = -1;
-    parameters.open_mode = 1;
+    parameters.access = kOpenInput;
     void* data_set = nullptr;
     if (xoopen(&data_set, &parameters) < 0) return kTimeIdCannotOpen;
 
@@ -199,7 +200,7 @@ int32_t with_variable(const char* data_set_name, int32_t name_length, const char
     if (variable_name != nullptr && variable_length > 0 &&
         xvfind(data_set, variable_name, variable_length, &variable, 0) >= 0 && variable >= 1 &&
         xvname(data_set, variable, &attributes) >= 0) {
-        if (attributes.type != kNumericVariable) {
+        if (attributes.type != kVariableNumeric) {
             result = kTimeIdNotNumeric;
         } else {
             xvsele(data_set);
