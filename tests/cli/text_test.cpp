@@ -59,9 +59,17 @@ TEST(JsonString, EscapesWhatJsonNeeds) {
     EXPECT_EQ(json_string("\xf4\x90\x80\x80"), "\"\\u00f4\\u0090\\u0080\\u0080\"");  // past U+10FFFF
 }
 
+// Splits text (quoted words are decoded in it).
+std::optional<std::vector<Word>> split(std::string& text, std::string* error) {
+    std::vector<Word> words;
+    if (!split_line(text.data(), text.size(), &words, error)) return std::nullopt;
+    return words;
+}
+
 TEST(SplitLine, WordsAndQuotes) {
     std::string error;
-    auto words = split_line("  F a\t\"b c\" \"\" \"x\\\"y\\\\z\\n\"  ", &error);
+    std::string line = "  F a\t\"b c\" \"\" \"x\\\"y\\\\z\\n\"  ";
+    auto words = split(line, &error);
     ASSERT_TRUE(words) << error;
     ASSERT_EQ(words->size(), 5u);
     EXPECT_EQ((*words)[1].text, "a");
@@ -71,13 +79,25 @@ TEST(SplitLine, WordsAndQuotes) {
     EXPECT_EQ((*words)[3].text, "");
     EXPECT_TRUE((*words)[3].quoted);
     EXPECT_EQ((*words)[4].text, "x\"y\\z\\n");
-    EXPECT_FALSE(split_line("F \"a\\\"", &error));  // the escaped quote does not close
+    line = "F \"a\\\"";
+    EXPECT_FALSE(split(line, &error));  // the escaped quote does not close
     EXPECT_EQ(error, "unclosed double quote");
-    EXPECT_FALSE(split_line("F \"a\"b", &error));
+    line = "F \"a\"b";
+    EXPECT_FALSE(split(line, &error));
     // A quote inside an unquoted word is an ordinary byte.
-    words = split_line("F a\"b", &error);
+    line = "F a\"b";
+    words = split(line, &error);
     ASSERT_TRUE(words);
     EXPECT_EQ((*words)[1].text, "a\"b");
+}
+
+TEST(QuoteWord, AtMost80Bytes) {
+    EXPECT_EQ(quote_word("abc"), "\"abc\"");
+    const std::string long_word(1000, 'x');
+    EXPECT_EQ(quote_word(long_word), "\"" + std::string(80, 'x') + "...\"");
+    // Not cut inside a character: the two-byte e-acute at bytes 79 and 80 goes whole.
+    const std::string accented = std::string(79, 'x') + "\xc3\xa9" + std::string(10, 'y');
+    EXPECT_EQ(quote_word(accented), "\"" + std::string(79, 'x') + "...\"");
 }
 
 // Dates read and written through the stand-in's date services.
