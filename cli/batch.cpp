@@ -82,8 +82,11 @@ LineReader::Next LineReader::skip_long_line(char** line, std::size_t* size) {
 }
 
 bool take_line_options(std::vector<Word>* words, As* as, std::string* error) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < words->size(); ++i) {
+    const auto option = [](const Word& w) {
+        return w.text.size() >= 4 && w.text[0] == '-' && w.text[1] == '-' && !w.quoted && w.text.starts_with("--as");
+    };
+    std::size_t kept = std::find_if(words->begin(), words->end(), option) - words->begin();
+    for (std::size_t i = kept; i < words->size(); ++i) {
         const Word& word = (*words)[i];
         std::string_view value;
         if (!word.quoted && word.text == "--as") {

@@ -117,7 +117,7 @@ void Caller::append_result(As as) {
             line_.append(frame_.text());
     } else {
         const double x = frame_.number();
-        const bool missing = missing_code(x).has_value();
+        const bool missing = is_missing(x);
         const std::size_t start = line_.size();
         if (settings_.json) line_ += '"';
         const bool shown = !missing && ((as == As::Date && append_date(line_, x)) ||
@@ -154,13 +154,16 @@ void Caller::append_result(As as) {
         line_ += "\tstatus=" + std::to_string(frame_.status()) + "\tflags=";
         append_flags();
     }
-    host_.clear_log();
-    host_.clear_trace();
+    forget_records();
+}
+
+void Caller::forget_records() {
+    if (!host_.log().empty()) host_.clear_log();
+    if (!host_.trace().empty()) host_.clear_trace();
 }
 
 void Caller::refuse(std::string_view echo, std::string_view error) {
-    host_.clear_log();
-    host_.clear_trace();
+    forget_records();
     start_line(echo);
     if (settings_.json) {
         if (!settings_.echo) line_ += '{';
@@ -176,7 +179,7 @@ void Caller::refuse(std::string_view echo, std::string_view error) {
 
 void Caller::finish_line() {
     line_ += '\n';
-    std::fwrite(line_.data(), 1, line_.size(), out_);
+    fwrite_unlocked(line_.data(), 1, line_.size(), out_);
 }
 
 }  // namespace kalends::cli

@@ -36,6 +36,8 @@ private:
     void start_line(std::string_view echo);
     void append_result(As as);
     void finish_line();
+    // The records of a call were echoed while it ran; a long batch keeps no history.
+    void forget_records();
 
     kalends::host::StandIn& host_;
     const Catalogue& catalogue_;

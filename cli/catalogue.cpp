@@ -61,11 +61,42 @@ std::string text_line(const FunctionInfo& fn) {
 
 }  // namespace
 
+uint32_t Catalogue::hash(std::string_view upper_name) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (const char c : upper_name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
+}
+
+const Catalogue::Slot* Catalogue::slot_of(std::string_view upper_name, uint32_t h) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.fn == nullptr || (s.hash == h && s.fn->name == upper_name)) return &s;
+    }
+}
+
+void Catalogue::insert(const FunctionInfo& fn, uint32_t h) {
+    if (2 * (used_ + 1) > slots_.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+        old.swap(slots_);
+        used_ = 0;
+        for (const Slot& s : old)
+            if (s.fn != nullptr) insert(*s.fn, s.hash);
+    }
+    *const_cast<Slot*>(slot_of(fn.name, h)) = {h, &fn};
+    ++used_;
+}
+
 void Catalogue::index(const FunctionInfo& fn, const std::string& file) {
-    const auto [it, added] = by_name_.emplace(fn.name, &fn);
-    if (!added)
-        shadowed_.push_back(fn.name + " of " + file + " is hidden by the one of " +
-                            (it->second->module == kOwnModule ? std::string("kalends") : where(it->second)));
+    const uint32_t h = hash(fn.name);
+    const Slot* earlier = slot_of(fn.name, h);
+    if (earlier == nullptr || earlier->fn == nullptr) {
+        insert(fn, h);
+        return;
+    }
+    shadowed_.push_back(fn.name + " of " + file + " is hidden by the one of " +
+                        (earlier->fn->module == kOwnModule ? std::string("kalends") : where(earlier->fn)));
 }
 
 void Catalogue::load(const fs::path& dir, kalends::host::StandIn& host) {
@@ -110,8 +141,9 @@ const FunctionInfo* Catalogue::find(std::string_view name) const {
         const char c = name[i];
         upper_name[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    const auto it = by_name_.find(std::string_view(upper_name, name.size()));
-    return it == by_name_.end() ? nullptr : it->second;
+    const std::string_view wanted(upper_name, name.size());
+    const Slot* s = slot_of(wanted, hash(wanted));
+    return s != nullptr ? s->fn : nullptr;
 }
 
 void Catalogue::list(bool json, std::FILE* out) const {

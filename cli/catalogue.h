@@ -2,12 +2,12 @@
 // one directory, found by name through a table built once at load.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "kalends/host.h"
@@ -35,8 +35,19 @@ private:
     void index(const kalends::host::FunctionInfo& fn, const std::string& file);
     std::string where(const kalends::host::FunctionInfo* fn) const;
 
+    // Open addressing over the upper-case names: a power-of-two number of
+    // slots, at most half of them used.
+    struct Slot {
+        uint32_t hash = 0;
+        const kalends::host::FunctionInfo* fn = nullptr;
+    };
+    static uint32_t hash(std::string_view upper_name);
+    const Slot* slot_of(std::string_view upper_name, uint32_t h) const;
+    void insert(const kalends::host::FunctionInfo& fn, uint32_t h);
+
     std::vector<std::unique_ptr<kalends::host::Deliverable>> deliverables_;
-    std::unordered_map<std::string_view, const kalends::host::FunctionInfo*> by_name_;  // upper-case names
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
     std::vector<std::string> problems_;
     std::vector<std::string> shadowed_;
 };

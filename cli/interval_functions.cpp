@@ -32,6 +32,44 @@ char option_letter(ArgumentBlock* args, uint64_t i) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Descriptors of the names read lately: a batch names few intervals. A name
+// the parser reads as a standard interval always gives the same descriptor;
+// a custom interval's depends on the custom-interval registry and is read
+// anew every time.
+class NameCache {
+public:
+    bool find(const pa::Token& name, IntervalDescriptor* d) const {
+        const Entry& e = entries_[slot(name)];
+        if (e.length != name.length || std::memcmp(e.name, name.text, static_cast<std::size_t>(name.length)) != 0)
+            return false;
+        *d = e.descriptor;
+        return true;
+    }
+    void keep(const pa::Token& name, const IntervalDescriptor& d) {
+        if (d.code == kIntCustom) return;
+        Entry& e = entries_[slot(name)];
+        e.length = name.length;
+        std::memcpy(e.name, name.text, static_cast<std::size_t>(name.length));
+        e.descriptor = d;
+    }
+
+private:
+    struct Entry {
+        int32_t length = -1;
+        char name[pa::kNameLimit];
+        IntervalDescriptor descriptor;
+    };
+    static std::size_t slot(const pa::Token& name) {
+        uint32_t h = static_cast<uint32_t>(name.length);
+        for (int32_t i = 0; i < name.length; ++i) h = h * 31 + static_cast<uint8_t>(name.text[i]);
+        return h % kEntries;
+    }
+    static constexpr std::size_t kEntries = 32;
+    Entry entries_[kEntries];
+};
+
+NameCache name_cache;
+
 // Parses argument 1 (blanks around the name are passed over). On failure the
 // argument is flagged and the stand-in's log names the interval.
 bool interval_argument(ArgumentBlock* args, IntervalDescriptor* d) {
@@ -39,7 +77,11 @@ bool interval_argument(ArgumentBlock* args, IntervalDescriptor* d) {
     const pa::Text name = pa::trimmed(slot);
     // Longer names are refused by the parser; pass a length it refuses too.
     const pa::Token token{name.data, static_cast<int32_t>(std::min(name.length, pa::kNameLimit)), false};
-    if (!name.empty() && pa::parse_name(token, d)) return true;
+    if (!name.empty() && name_cache.find(token, d)) return true;
+    if (!name.empty() && pa::parse_name(token, d)) {
+        name_cache.keep(token, *d);
+        return true;
+    }
     pa::flag(slot);
     // The log gets a copy: the name may be empty, its bytes end where the text ends.
     char shown[kShownName + 4] = {};

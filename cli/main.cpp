@@ -157,6 +157,8 @@ constexpr Command kCommands[] = {
 };
 
 int run(int argc, char** argv) {
+    // Batch output to a file or pipe goes out in large writes.
+    if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     Options options;
     std::string error;
     if (!parse_options(argc, argv, &options, &error)) return usage_error(error);

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -16,7 +17,13 @@ namespace {
 constexpr int32_t kFirstYear = 1582;
 constexpr int32_t kLastYear = 20000;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+constexpr auto kBlanks = [] {
+    std::array<bool, 256> blank{};
+    for (const unsigned char c : {' ', '\t', '\r', '\n'}) blank[c] = true;
+    return blank;
+}();
+
+bool is_blank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Digits [from, from + count) of word as a number; nullopt when any is not a digit.
@@ -215,8 +222,30 @@ std::optional<double> read_missing(std::string_view word) {
     return std::nullopt;
 }
 
+namespace {
+
+// A whole number of at most 15 digits with an optional sign, all of word:
+// the usual word, read exactly without the general reader.
+std::optional<double> read_small_integer(std::string_view word) {
+    std::size_t i = !word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0;
+    if (word.size() == i || word.size() - i > 15) return std::nullopt;
+    int64_t n = 0;
+    for (; i < word.size(); ++i) {
+        if (!is_digit(word[i])) return std::nullopt;
+        n = n * 10 + (word[i] - '0');
+    }
+    const double x = static_cast<double>(n);
+    return word[0] == '-' ? -x : x;
+}
+
+}  // namespace
+
 NumericWord read_numeric(std::string_view word) {
     NumericWord out;
+    if (auto number = read_small_integer(word)) {
+        out.value = number;
+        return out;
+    }
     if (auto missing = read_missing(word)) {
         out.value = missing;
         return out;

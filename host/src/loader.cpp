@@ -245,6 +245,8 @@ bool CallFrame::call(StandIn& host, const FunctionInfo& fn, std::span<const Argu
     const std::size_t count = args.size();
     if (count < std::size_t(fn.min_args) || count > std::size_t(fn.max_args))
         return refuse(describe_count(fn) + ", " + std::to_string(count) + " given");
+    std::size_t text_count = 0;
+    std::size_t text_bytes = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned type = i < fn.arg_types.size() ? fn.arg_types[i] : 0u;
         if (type == kArgNumeric && args[i].is_text)
@@ -253,6 +255,10 @@ bool CallFrame::call(StandIn& host, const FunctionInfo& fn, std::span<const Argu
             return refuse("argument " + std::to_string(i + 1) + " of " + fn.name + " must be character");
         if (type != kArgNumeric && type != kArgCharacter && type != kArgEither)
             return refuse("argument " + std::to_string(i + 1) + " of " + fn.name + " has no known type");
+        if (args[i].is_text) {
+            ++text_count;
+            text_bytes += text_room(args[i].text.size());
+        }
     }
     if (fn.impl == nullptr) return refuse(fn.name + " has no implementation");
     if (fn.character_result && capacity < 0) return refuse("the result capacity must not be negative");
@@ -260,12 +266,6 @@ bool CallFrame::call(StandIn& host, const FunctionInfo& fn, std::span<const Argu
     // The block holds exactly the passed arguments, the number and text
     // records sit in arrays of exactly their count, and every text has
     // exactly its bytes.
-    std::size_t text_count = 0;
-    std::size_t text_bytes = 0;
-    for (const ArgumentView& arg : args) {
-        text_count += arg.is_text ? 1 : 0;
-        text_bytes += arg.is_text ? text_room(arg.text.size()) : 0;
-    }
     Blocks& b = *blocks_;
     const std::size_t block_bytes = kBlockHeader + kSlotBytes * count;
     auto* block = reinterpret_cast<ArgumentBlock*>(b.block.expose(block_bytes));
