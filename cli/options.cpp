@@ -148,6 +148,21 @@ std::optional<int64_t> whole_number(std::string_view text, int64_t low, int64_t 
     return n;
 }
 
+// The value of a count option into *n when it is given; false and a
+// message when it is no whole number from low to high.
+bool read_count(const std::optional<std::string>& value, const char* name, int64_t low, int64_t high, int64_t* n,
+                std::string* error) {
+    if (!value) return true;
+    const auto read = whole_number(*value, low, high);
+    if (!read) {
+        *error = std::string(name) + " takes a whole number from " + std::to_string(low) + " to " +
+                 std::to_string(high) + ", not " + quote_word(*value);
+        return false;
+    }
+    *n = *read;
+    return true;
+}
+
 }  // namespace
 
 std::optional<As> read_as(std::string_view value) {
@@ -220,24 +235,10 @@ bool read_settings(const Options& o, Settings* s, std::string* error) {
         }
         s->call.as = *as;
     }
-    if (o.capacity) {
-        const auto n = whole_number(*o.capacity, 0, kMaxCapacity);
-        if (!n) {
-            *error = "--capacity takes a whole number from 0 to " + std::to_string(kMaxCapacity) + ", not " +
-                     quote_word(*o.capacity);
-            return false;
-        }
-        s->call.capacity = *n;
-    }
-    if (o.max_line) {
-        const auto n = whole_number(*o.max_line, 1, kLargestMaxLine);
-        if (!n) {
-            *error = "--max-line takes a whole number from 1 to " + std::to_string(kLargestMaxLine) + ", not " +
-                     quote_word(*o.max_line);
-            return false;
-        }
-        s->call.max_line = static_cast<std::size_t>(*n);
-    }
+    if (!read_count(o.capacity, "--capacity", 0, kMaxCapacity, &s->call.capacity, error)) return false;
+    int64_t max_line = kDefaultMaxLine;
+    if (!read_count(o.max_line, "--max-line", 1, kLargestMaxLine, &max_line, error)) return false;
+    s->call.max_line = static_cast<std::size_t>(max_line);
     // A flag wins over the environment.
     s->eventds = o.eventds ? o.eventds : env("KALENDS_EVENTDS");
     s->intervalds = o.intervalds ? o.intervalds : env("KALENDS_INTERVALDS");

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -21,6 +20,7 @@
 #include "catalogue.h"
 #include "kalends/interval.h"
 #include "kalends_bench/stand_in.h"
+#include "kalends_bench/times.h"
 #include "own_functions.h"
 #include "text.h"
 
@@ -138,42 +138,19 @@ void BM_EngineParsedEachCall(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineParsedEachCall);
 
-// Remembers ns per call of each benchmark to print the comparison.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                ns_[run.benchmark_name()] = run.GetAdjustedCPUTime() / kLines;  // one core
-        ConsoleReporter::ReportRuns(runs);
+// Calls per second of the batch and ns per call of each, on one core.
+void print(const kalends::bench::TimesReporter& times) {
+    const double once = times.cpu_ns("BM_EngineParsedOnce") / kLines;
+    const double each = times.cpu_ns("BM_EngineParsedEachCall") / kLines;
+    for (const char* name : {"BM_BatchDayCounts", "BM_BatchDates"}) {
+        const double batch = times.cpu_ns(name) / kLines;
+        if (batch <= 0 || once <= 0 || each <= 0) continue;
+        std::printf("%s: %.2f million calls/s (%.1f ns per call; goal 5 million/s); engine %.1f ns per call "
+                    "(%.1f ns parsing the name each call): batch/engine %.1fx\n",
+                    name, 1e3 / batch, batch, once, each, batch / once);
     }
-    void print() const {
-        const double once = get("BM_EngineParsedOnce"), each = get("BM_EngineParsedEachCall");
-        for (const char* name : {"BM_BatchDayCounts", "BM_BatchDates"}) {
-            const double batch = get(name);
-            if (batch <= 0 || once <= 0 || each <= 0) continue;
-            std::printf("%s: %.2f million calls/s (%.1f ns per call; goal 5 million/s); engine %.1f ns per call "
-                        "(%.1f ns parsing the name each call): batch/engine %.1fx, engine share %.0f%%\n",
-                        name, 1e3 / batch, batch, once, each, batch / once, 100 * each / batch);
-        }
-    }
-
-private:
-    double get(const char* name) const {
-        const auto it = ns_.find(name);
-        return it == ns_.end() ? 0 : it->second;
-    }
-    std::map<std::string, double> ns_;
-};
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kalends::bench::run_benchmarks(argc, argv, print); }

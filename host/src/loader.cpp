@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/asan_interface.h>)
@@ -321,8 +322,16 @@ std::optional<CallResult> call(StandIn& host, const FunctionInfo& fn, const std:
         else
             views[i] = {true, 0, std::get<std::string>(args[i])};
     }
-    CallFrame frame;
-    if (!frame.call(host, fn, views, capacity, error)) return std::nullopt;
+    // One frame per thread serves these calls; a call made from inside one
+    // gets a frame of its own.
+    thread_local CallFrame shared;
+    thread_local bool in_use = false;
+    std::optional<CallFrame> own;
+    CallFrame& frame = in_use ? own.emplace() : shared;
+    const bool was_in_use = std::exchange(in_use, true);
+    const bool made = frame.call(host, fn, views, capacity, error);
+    in_use = was_in_use;
+    if (!made) return std::nullopt;
     CallResult out;
     if (frame.character_result())
         out.result = std::string(frame.text());
