@@ -102,8 +102,6 @@ void Caller::start_line(std::string_view echo) {
 }
 
 void Caller::append_result(As as) {
-    // The records of the call were echoed while it ran; a long batch keeps no history.
-    const auto log = frame_.log(host_);
     if (settings_.json) {
         if (!settings_.echo) line_ += '{';
         line_ += "\"function\":";
@@ -142,6 +140,7 @@ void Caller::append_result(As as) {
         line_ += ",\"status\":" + std::to_string(frame_.status()) + ",\"flags\":[";
         append_flags();
         line_ += "],\"log\":[";
+        const auto log = frame_.log(host_);
         for (std::size_t i = 0; i < log.size(); ++i) {
             if (i) line_ += ',';
             line_ += "{\"catalogue\":" + std::to_string(log[i].catalogue) +
