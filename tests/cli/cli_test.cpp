@@ -169,7 +169,7 @@ TEST_F(CommandTest, BadPluginDirectory) {
     // One line that names the file once.
     const std::string broken = (plugins_ / "broken.so").string();
     EXPECT_EQ(listed.err.rfind("kalends: warning: " + broken + ": cannot be loaded: ", 0), 0u) << listed.err;
-    EXPECT_EQ(listed.err.find(broken, 1), listed.err.find(broken)) << listed.err;
+    EXPECT_EQ(listed.err.find(broken, listed.err.find(broken) + 1), std::string::npos) << listed.err;
     EXPECT_EQ(lines(listed.err).size(), 1u) << listed.err;
     if (have_plugin_) {
         EXPECT_NE(listed.out.find("qebtestx"), std::string::npos) << listed.out;
