@@ -1,14 +1,19 @@
 // What kalends writes for values no test function returns, and the edges of
-// its word reading.
+// its line and word reading.
 #include "text.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "batch.h"
 #include "kalends/host.h"
 #include "kalends/shell.h"
 #include "kalends_test/engine_fixture.h"
@@ -98,6 +103,40 @@ TEST(QuoteWord, AtMost80Bytes) {
     // Not cut inside a character: the two-byte e-acute at bytes 79 and 80 goes whole.
     const std::string accented = std::string(79, 'x') + "\xc3\xa9" + std::string(10, 'y');
     EXPECT_EQ(quote_word(accented), "\"" + std::string(79, 'x') + "...\"");
+}
+
+// Lines up to the limit are read whole, across the reader's refills; longer
+// ones are skipped and show their start; the last line needs no line break.
+TEST(LineReader, LimitAndRefills) {
+    const std::size_t limit = 100000;
+    const std::vector<std::string> given{std::string(limit, 'a'), std::string(limit + 1, 'b'), "",
+                                         std::string(70000, 'c'), std::string(3 * limit, 'd'), "end"};
+    std::string input;
+    for (const auto& line : given) input += line + "\n";
+    input.pop_back();
+    const int fd = memfd_create("lines", 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    lseek(fd, 0, SEEK_SET);
+    LineReader in(fd, limit);
+    for (const auto& expected : given) {
+        char* line = nullptr;
+        std::size_t size = 0;
+        const LineReader::Next got = in.next(&line, &size);
+        if (expected.size() > limit) {
+            EXPECT_EQ(got, LineReader::Next::TooLong);
+            EXPECT_EQ(std::string(line, size), expected.substr(0, size));
+            EXPECT_GE(size, 80u);
+        } else {
+            EXPECT_EQ(got, LineReader::Next::Line);
+            EXPECT_EQ(std::string(line, size), expected);
+        }
+    }
+    char* line = nullptr;
+    std::size_t size = 0;
+    EXPECT_EQ(in.next(&line, &size), LineReader::Next::End);
+    EXPECT_EQ(in.number(), 6);
+    close(fd);
 }
 
 // Dates read and written through the stand-in's date services.
