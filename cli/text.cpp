@@ -250,11 +250,16 @@ NumericWord read_numeric(std::string_view word) {
         out.value = missing;
         return out;
     }
-    if (auto number = read_decimal(word, &out.problem)) {
-        out.value = number;
-        return out;
+    // Four or five digits and a dash start no decimal number: a date.
+    const std::size_t year_digits = digit_run(word, 0);
+    const bool dated = (year_digits == 4 || year_digits == 5) && year_digits < word.size() && word[year_digits] == '-';
+    if (!dated) {
+        if (auto number = read_decimal(word, &out.problem)) {
+            out.value = number;
+            return out;
+        }
+        if (!out.problem.empty()) return out;
     }
-    if (!out.problem.empty()) return out;
     std::size_t length = 0;
     if (auto days = read_date_part(word, &length, &out.problem)) {
         if (length == word.size()) {
