@@ -5,10 +5,12 @@
 //                                            E end, M middle, S same, else beginning
 //   INTCK(interval, from, to [, method])     method by its first letter, any case:
 //                                            C continuous, else discrete
+#include <algorithm>
 #include <cstdint>
-#include <string_view>
+#include <cstring>
 
 #include "kalends/interval.h"
+#include "kalends/plugin_args.h"
 #include "kalends/shell.h"
 #include "own_functions.h"
 
@@ -16,41 +18,77 @@ namespace kalends::cli {
 
 namespace {
 
-constexpr int32_t kMaxNameLength = 21;
+namespace pa = kalends::plugin_args;
 
-std::string_view text_argument(ArgumentBlock* args, uint64_t i) {
-    if (i >= args->count) return {};
-    const auto* value = static_cast<const CharValue*>(arg_slot(args, i)->value);
-    if (value == nullptr || value->text == nullptr || value->length <= 0) return {};
-    return {value->text, static_cast<std::size_t>(value->length)};
-}
+constexpr int64_t kShownName = 64;  // bytes of an invalid name the log shows
 
-double number_argument(ArgumentBlock* args, uint64_t i) {
-    const auto* value = static_cast<const double*>(arg_slot(args, i)->value);
-    return value != nullptr ? *value : missing();
-}
-
-// First character of an optional text argument, upper-cased; 0 when absent or empty.
+// First byte of an optional text argument, upper-cased; 0 when absent, empty
+// or starting with a blank.
 char option_letter(ArgumentBlock* args, uint64_t i) {
-    const std::string_view text = text_argument(args, i);
-    if (text.empty()) return 0;
-    const char c = text.front();
+    const ArgumentSlot* slot = pa::optional_slot(args, i);
+    const pa::Token token = slot != nullptr ? pa::name_token(slot) : pa::Token{};
+    if (token.length == 0) return 0;
+    const char c = token.text[0];
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
+
+// Descriptors of the names read lately: a batch names few intervals. A name
+// the parser reads as a standard interval always gives the same descriptor;
+// a custom interval's depends on the custom-interval registry and is read
+// anew every time.
+class NameCache {
+public:
+    bool find(const pa::Token& name, IntervalDescriptor* d) const {
+        const Entry& e = entries_[slot(name)];
+        if (e.length != name.length || std::memcmp(e.name, name.text, static_cast<std::size_t>(name.length)) != 0)
+            return false;
+        *d = e.descriptor;
+        return true;
+    }
+    void keep(const pa::Token& name, const IntervalDescriptor& d) {
+        if (d.code == kIntCustom) return;
+        Entry& e = entries_[slot(name)];
+        e.length = name.length;
+        std::memcpy(e.name, name.text, static_cast<std::size_t>(name.length));
+        e.descriptor = d;
+    }
+
+private:
+    struct Entry {
+        int32_t length = -1;
+        char name[pa::kNameLimit];
+        IntervalDescriptor descriptor;
+    };
+    static std::size_t slot(const pa::Token& name) {
+        uint32_t h = static_cast<uint32_t>(name.length);
+        for (int32_t i = 0; i < name.length; ++i) h = h * 31 + static_cast<uint8_t>(name.text[i]);
+        return h % kEntries;
+    }
+    static constexpr std::size_t kEntries = 32;
+    Entry entries_[kEntries];
+};
+
+NameCache name_cache;
 
 // Parses argument 1 (blanks around the name are passed over). On failure the
 // argument is flagged and the stand-in's log names the interval.
 bool interval_argument(ArgumentBlock* args, IntervalDescriptor* d) {
-    std::string_view name = text_argument(args, 0);
-    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    ArgumentSlot* slot = arg_slot(args, 0);
+    const pa::Text name = pa::trimmed(slot);
     // Longer names are refused by the parser; pass a length it refuses too.
-    const auto length = static_cast<int32_t>(name.size() > kMaxNameLength ? kMaxNameLength + 1 : name.size());
-    if (!name.empty() && zintstr(name.data(), length, d) == kNameOk) return true;
-    arg_slot(args, 0)->flags |= 1;
-    const int shown = static_cast<int>(name.size() > 64 ? 64 : name.size());
-    xpsprn("ERROR: Invalid interval name \"%.*s%s\".", shown, name.data() ? name.data() : "",
-           name.size() > 64 ? "..." : "");
+    const pa::Token token{name.data, static_cast<int32_t>(std::min(name.length, pa::kNameLimit)), false};
+    if (!name.empty() && name_cache.find(token, d)) return true;
+    if (!name.empty() && pa::parse_name(token, d)) {
+        name_cache.keep(token, *d);
+        return true;
+    }
+    pa::flag(slot);
+    // The log gets a copy: the name may be empty, its bytes end where the text ends.
+    char shown[kShownName + 4] = {};
+    const int64_t n = std::min(name.length, kShownName);
+    if (n > 0) std::memcpy(shown, name.data, static_cast<std::size_t>(n));
+    if (name.length > kShownName) std::memcpy(shown + n, "...", 3);
+    xpsprn("ERROR: Invalid interval name \"%s\".", shown);
     return false;
 }
 
@@ -59,7 +97,11 @@ int32_t intnx_impl(ArgumentBlock* args, double* result) noexcept {
     IntervalDescriptor d{};
     if (!interval_argument(args, &d)) return static_cast<int32_t>(kStatusInvalidArg);
     const char alignment[2] = {option_letter(args, 3), 0};
-    *result = zintnx3(&d, alignment, nullptr, number_argument(args, 1), number_argument(args, 2));
+    const double start = pa::number(arg_slot(args, 1));
+    const double steps = pa::number(arg_slot(args, 2));
+    // Any other alignment is the beginning, which is what zintnx2 answers.
+    const bool aligned = alignment[0] == 'E' || alignment[0] == 'M' || alignment[0] == 'S';
+    *result = aligned ? zintnx3(&d, alignment, nullptr, start, steps) : zintnx2(&d, start, steps);
     return 0;
 }
 
@@ -67,8 +109,8 @@ int32_t intck_impl(ArgumentBlock* args, double* result) noexcept {
     *result = missing();
     IntervalDescriptor d{};
     if (!interval_argument(args, &d)) return static_cast<int32_t>(kStatusInvalidArg);
-    const double from = number_argument(args, 1);
-    const double to = number_argument(args, 2);
+    const double from = pa::number(arg_slot(args, 1));
+    const double to = pa::number(arg_slot(args, 2));
     *result = option_letter(args, 3) == 'C' ? zintck3(&d, from, to) : zintck2(&d, from, to);
     return 0;
 }
@@ -87,6 +129,7 @@ kalends::host::FunctionInfo numeric_function(const char* name, NumericImpl impl)
 }  // namespace
 
 void register_interval_functions() {
+    if (find_own_function("INTNX") != nullptr) return;
     register_own_function(numeric_function("INTNX", &intnx_impl));
     register_own_function(numeric_function("INTCK", &intck_impl));
 }

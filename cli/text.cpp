@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -12,7 +13,17 @@ namespace kalends::cli {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The years of the host's calendar.
+constexpr int32_t kFirstYear = 1582;
+constexpr int32_t kLastYear = 20000;
+
+constexpr auto kBlanks = [] {
+    std::array<bool, 256> blank{};
+    for (const unsigned char c : {' ', '\t', '\r', '\n'}) blank[c] = true;
+    return blank;
+}();
+
+bool is_blank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Digits [from, from + count) of word as a number; nullopt when any is not a digit.
@@ -26,20 +37,19 @@ std::optional<int32_t> digits(std::string_view word, std::size_t from, std::size
     return n;
 }
 
-// Decodes the inside of a quoted word: \" and \\ are escapes, other bytes stand.
-std::string unescape(std::string_view inner) {
-    std::string out;
-    out.reserve(inner.size());
-    for (std::size_t i = 0; i < inner.size(); ++i) {
-        if (inner[i] == '\\' && i + 1 < inner.size() && (inner[i + 1] == '"' || inner[i + 1] == '\\')) {
-            out.push_back(inner[i + 1]);
-            ++i;
-        } else {
-            out.push_back(inner[i]);
-        }
+// Decodes the inside of a quoted word in place (\" and \\ are escapes, other
+// bytes stand); answers the decoded length.
+std::size_t unescape(char* inner, std::size_t size) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (inner[i] == '\\' && i + 1 < size && (inner[i + 1] == '"' || inner[i + 1] == '\\')) ++i;
+        inner[n++] = inner[i];
     }
-    return out;
+    return n;
 }
+
+constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
 
 // A finite decimal number (optional sign, digits, point, exponent) using all of word.
 std::optional<double> read_decimal(std::string_view word, std::string* problem) {
@@ -62,20 +72,52 @@ std::optional<double> read_decimal(std::string_view word, std::string* problem) 
     return value;
 }
 
+// The number of digits from `from` on.
+std::size_t digit_run(std::string_view word, std::size_t from) {
+    std::size_t n = 0;
+    while (from + n < word.size() && is_digit(word[from + n])) ++n;
+    return n;
+}
+
+// Why yyyy-mm-dd (digits checked) is no day of the calendar.
+std::string date_problem(int32_t year, int32_t month, int32_t day) {
+    if (month < 1 || month > 12) return "is not a date: the month must be 01 to 12";
+    if (year >= kFirstYear && year <= kLastYear) {
+        const double first = ziddmdy(month, 1, year);
+        const double next = month == 12 ? first + 31 : ziddmdy(month + 1, 1, year);
+        const double days = next - first;
+        if (!is_missing(first) && !is_missing(next) && (day < 1 || day > days))
+            return "is not a day of its month: " + std::string(kMonthNames[month - 1]) + " " + std::to_string(year) +
+                   " has " + format_number(days) + " days";
+    }
+    return "is not a day of the calendar (1582-01-01 to 20000-12-31)";
+}
+
 // Day count of yyyy-mm-dd (4 or 5 year digits) at the start of word; sets *length.
 // nullopt with *problem set when it has the shape but is no day of the calendar.
 std::optional<double> read_date_part(std::string_view word, std::size_t* length, std::string* problem) {
-    const std::size_t year_digits = (word.size() > 4 && word[4] == '-') ? 4 : 5;
-    auto year = digits(word, 0, year_digits);
-    if (!year || word.size() < year_digits + 6 || word[year_digits] != '-' || word[year_digits + 3] != '-')
+    const std::size_t year_digits = digit_run(word, 0);
+    if ((year_digits != 4 && year_digits != 5) || year_digits >= word.size() || word[year_digits] != '-')
         return std::nullopt;
-    auto month = digits(word, year_digits + 1, 2);
-    auto day = digits(word, year_digits + 4, 2);
-    if (!month || !day) return std::nullopt;
+    const std::size_t month_digits = digit_run(word, year_digits + 1);
+    const std::size_t dash = year_digits + 1 + month_digits;
+    if (month_digits == 0 || month_digits > 2 || dash >= word.size() || word[dash] != '-') return std::nullopt;
+    const std::size_t day_digits = digit_run(word, dash + 1);
+    if (day_digits == 0 || day_digits > 2) return std::nullopt;
+    auto year = digits(word, 0, year_digits);
+    auto month = digits(word, year_digits + 1, month_digits);
+    auto day = digits(word, dash + 1, day_digits);
+    if (month_digits == 1 || day_digits == 1) {
+        char padded[48];
+        std::snprintf(padded, sizeof padded, "%d-%02d-%02d", static_cast<int>(*year), static_cast<int>(*month),
+                      static_cast<int>(*day));
+        *problem = "has a one-digit month or day: write two digits, as in " + std::string(padded);
+        return std::nullopt;
+    }
     *length = year_digits + 6;
     const double days = ziddmdy(*month, *day, *year);
     if (is_missing(days)) {
-        *problem = "is not a day of the calendar (1582-01-01 to 20000-12-31)";
+        *problem = date_problem(*year, *month, *day);
         return std::nullopt;
     }
     return days;
@@ -106,38 +148,67 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-std::optional<std::vector<Word>> split_line(std::string_view line, std::string* error) {
-    std::vector<Word> words;
+bool split_line(char* line, std::size_t size, std::vector<Word>* words, std::string* error) {
+    words->clear();
     std::size_t i = 0;
     while (true) {
-        while (i < line.size() && is_blank(line[i])) ++i;
-        if (i >= line.size()) break;
+        while (i < size && is_blank(line[i])) ++i;
+        if (i >= size) break;
         if (line[i] != '"') {
             const std::size_t start = i;
-            while (i < line.size() && !is_blank(line[i])) ++i;
-            words.push_back({std::string(line.substr(start, i - start)), false});
+            while (i < size && !is_blank(line[i])) ++i;
+            words->push_back({std::string_view(line + start, i - start), false});
             continue;
         }
         const std::size_t start = ++i;
-        while (i < line.size() && line[i] != '"') i += (line[i] == '\\' && i + 1 < line.size()) ? 2 : 1;
-        if (i >= line.size()) {
+        while (i < size && line[i] != '"') i += (line[i] == '\\' && i + 1 < size) ? 2 : 1;
+        if (i >= size) {
             *error = "unclosed double quote";
-            return std::nullopt;
+            return false;
         }
-        words.push_back({unescape(line.substr(start, i - start)), true});
+        words->push_back({std::string_view(line + start, unescape(line + start, i - start)), true});
         ++i;
-        if (i < line.size() && !is_blank(line[i])) {
+        if (i < size && !is_blank(line[i])) {
             *error = "text right after a closing double quote";
-            return std::nullopt;
+            return false;
         }
     }
-    return words;
+    return true;
 }
 
-Word command_word(std::string_view arg) {
+Word command_word(std::string& arg) {
     if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"')
-        return {unescape(arg.substr(1, arg.size() - 2)), true};
-    return {std::string(arg), false};
+        return {std::string_view(arg.data() + 1, unescape(arg.data() + 1, arg.size() - 2)), true};
+    return {arg, false};
+}
+
+namespace {
+
+// At most the first 80 bytes of word, not cut inside a UTF-8 sequence.
+std::string_view cut_word(std::string_view word, bool* was_cut) {
+    constexpr std::size_t kShown = 80;
+    *was_cut = word.size() > kShown;
+    if (!*was_cut) return word;
+    std::size_t n = kShown;
+    while (n > 0 && (static_cast<unsigned char>(word[n]) & 0xC0) == 0x80) --n;
+    return word.substr(0, n);
+}
+
+}  // namespace
+
+std::string short_word(std::string_view word) {
+    bool cut = false;
+    std::string out(cut_word(word, &cut));
+    if (cut) out += "...";
+    return out;
+}
+
+std::string quote_word(std::string_view word) {
+    bool cut = false;
+    const std::string_view shown = cut_word(word, &cut);
+    std::string out = json_string(shown);
+    if (cut) out.insert(out.size() - 1, "...");
+    return out;
 }
 
 std::optional<double> read_missing(std::string_view word) {
@@ -151,17 +222,44 @@ std::optional<double> read_missing(std::string_view word) {
     return std::nullopt;
 }
 
+namespace {
+
+// A whole number of at most 15 digits with an optional sign, all of word:
+// the usual word, read exactly without the general reader.
+std::optional<double> read_small_integer(std::string_view word) {
+    std::size_t i = !word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0;
+    if (word.size() == i || word.size() - i > 15) return std::nullopt;
+    int64_t n = 0;
+    for (; i < word.size(); ++i) {
+        if (!is_digit(word[i])) return std::nullopt;
+        n = n * 10 + (word[i] - '0');
+    }
+    const double x = static_cast<double>(n);
+    return word[0] == '-' ? -x : x;
+}
+
+}  // namespace
+
 NumericWord read_numeric(std::string_view word) {
     NumericWord out;
+    if (auto number = read_small_integer(word)) {
+        out.value = number;
+        return out;
+    }
     if (auto missing = read_missing(word)) {
         out.value = missing;
         return out;
     }
-    if (auto number = read_decimal(word, &out.problem)) {
-        out.value = number;
-        return out;
+    // Four or five digits and a dash start no decimal number: a date.
+    const std::size_t year_digits = digit_run(word, 0);
+    const bool dated = (year_digits == 4 || year_digits == 5) && year_digits < word.size() && word[year_digits] == '-';
+    if (!dated) {
+        if (auto number = read_decimal(word, &out.problem)) {
+            out.value = number;
+            return out;
+        }
+        if (!out.problem.empty()) return out;
     }
-    if (!out.problem.empty()) return out;
     std::size_t length = 0;
     if (auto days = read_date_part(word, &length, &out.problem)) {
         if (length == word.size()) {
@@ -188,49 +286,97 @@ std::optional<std::string> missing_code(double value) {
     return std::string(".");
 }
 
-std::string format_number(double value) {
-    if (auto code = missing_code(value)) return *code;
+void append_number(std::string& out, double value) {
+    if (auto code = missing_code(value)) {
+        out += *code;
+        return;
+    }
     char buf[64];
     auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    if (ec != std::errc()) return "?";
-    return std::string(buf, ptr);
+    if (ec != std::errc()) {
+        out += '?';
+        return;
+    }
+    out.append(buf, ptr);
 }
 
-std::optional<std::string> format_date(double days) {
-    if (!std::isfinite(days)) return std::nullopt;
-    const double day = std::floor(days);
+std::string format_number(double value) {
+    std::string out;
+    append_number(out, value);
+    return out;
+}
+
+namespace {
+
+// Appends n as `width` digits at least.
+void append_digits(std::string& out, int32_t n, int width) {
+    char buf[16];
+    int length = 0;
+    do {
+        buf[length++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0 && length < 15);
+    while (length < width) buf[length++] = '0';
+    while (length > 0) out += buf[--length];
+}
+
+}  // namespace
+
+bool append_date(std::string& out, double days) {
+    if (!std::isfinite(days)) return false;
     int32_t month = 0, mday = 0, year = 0;
-    if (zidmdyd(&month, &mday, &year, day) != 0) return std::nullopt;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", static_cast<int>(year), static_cast<int>(month),
-                  static_cast<int>(mday));
-    return std::string(buf);
+    if (zidmdyd(&month, &mday, &year, std::floor(days)) != 0) return false;
+    append_digits(out, year, 4);
+    out += '-';
+    append_digits(out, month, 2);
+    out += '-';
+    append_digits(out, mday, 2);
+    return true;
 }
 
-std::optional<std::string> format_datetime(double seconds) {
-    if (!std::isfinite(seconds)) return std::nullopt;
+bool append_datetime(std::string& out, double seconds) {
+    if (!std::isfinite(seconds)) return false;
     const double day = std::floor(seconds / 86400.0);
-    auto date = format_date(day);
-    if (!date) return std::nullopt;
+    if (!append_date(out, day)) return false;
     double rest = seconds - day * 86400.0;
     if (rest < 0) rest = 0;
     if (rest >= 86400.0) rest = std::nextafter(86400.0, 0.0);
     const int32_t whole = trunc32(rest);
     const double fraction = rest - whole;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%sT%02d:%02d:%02d", date->c_str(), static_cast<int>(whole / 3600),
-                  static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60));
-    std::string out(buf);
+    out += 'T';
+    append_digits(out, whole / 3600, 2);
+    out += ':';
+    append_digits(out, whole / 60 % 60, 2);
+    out += ':';
+    append_digits(out, whole % 60, 2);
     if (fraction > 0) {
         char frac[64];
         auto [ptr, ec] = std::to_chars(frac, frac + sizeof frac, fraction, std::chars_format::fixed);
         if (ec == std::errc() && ptr - frac > 1) out.append(frac + 1, ptr);  // drop the leading 0
     }
+    return true;
+}
+
+std::optional<std::string> format_date(double days) {
+    std::string out;
+    if (!append_date(out, days)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> format_datetime(double seconds) {
+    std::string out;
+    if (!append_datetime(out, seconds)) return std::nullopt;
     return out;
 }
 
 std::string json_string(std::string_view text) {
-    std::string out = "\"";
+    std::string out;
+    append_json_string(out, text);
+    return out;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    out.push_back('"');
     std::size_t i = 0;
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -281,7 +427,6 @@ std::string json_string(std::string_view text) {
         }
     }
     out.push_back('"');
-    return out;
 }
 
 }  // namespace kalends::cli

@@ -1,6 +1,7 @@
 // Reading the words of a call and writing its answer.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,23 +12,30 @@ namespace kalends::cli {
 std::string upper(std::string_view text);
 
 // A word of a call: its text and whether it was written in double quotes.
+// The text is a view into the line or argument it was read from.
 struct Word {
-    std::string text;
+    std::string_view text;
     bool quoted = false;
 };
 
-// Splits a line into words. Words are separated by blanks and tabs; a word
-// that starts with a double quote runs to the matching closing quote and may
-// hold blanks; inside it \" stands for a quote and \\ for a backslash (any
-// other backslash is kept). A closing quote must end the word. Answers
-// nullopt and a reason in *error for an unclosed quote or text glued to a
-// closing quote.
-std::optional<std::vector<Word>> split_line(std::string_view line, std::string* error);
+// Splits a line into words, in place. Words are separated by blanks and
+// tabs; a word that starts with a double quote runs to the matching closing
+// quote and may hold blanks; inside it \" stands for a quote and \\ for a
+// backslash (any other backslash is kept), decoded in the line itself. A
+// closing quote must end the word. *words is cleared first (its room is kept).
+// Answers false and a reason in *error for an unclosed quote or text glued to
+// a closing quote.
+bool split_line(char* line, std::size_t size, std::vector<Word>* words, std::string* error);
 
 // A word given on the command line: "..." (at least two bytes, quote at both
-// ends) is a quoted text with the escapes of split_line; anything else is
-// taken as it stands.
-Word command_word(std::string_view arg);
+// ends) is a quoted text with the escapes of split_line, decoded in arg;
+// anything else is taken as it stands.
+Word command_word(std::string& arg);
+
+// A word as a message shows it: at most its first 80 bytes (cut at a
+// character boundary, "..." marking the cut), as it is or as a JSON string.
+std::string short_word(std::string_view word);
+std::string quote_word(std::string_view word);
 
 // A word read as a numeric value.
 struct NumericWord {
@@ -52,14 +60,19 @@ std::optional<std::string> missing_code(double value);
 
 // Shortest text that reads back as the same double; missing values as their code.
 std::string format_number(double value);
+void append_number(std::string& out, double value);
 
 // ISO date / datetime of a day or second count (floored to the day; seconds
-// keep their fraction); nullopt when it lies outside the calendar.
+// keep their fraction); nullopt (false, nothing appended) when it lies
+// outside the calendar.
 std::optional<std::string> format_date(double days);
 std::optional<std::string> format_datetime(double seconds);
+bool append_date(std::string& out, double days);
+bool append_datetime(std::string& out, double seconds);
 
 // A JSON string literal: quotes, backslashes and control bytes escaped; bytes
 // that are not valid UTF-8 are written as \u00XX.
 std::string json_string(std::string_view text);
+void append_json_string(std::string& out, std::string_view text);
 
 }  // namespace kalends::cli

@@ -103,13 +103,8 @@ function(kalends_add_deliverable module)
   string(SHA1 module_hash "kalends:${module}")
   string(SUBSTRING "${module_hash}" 0 15 module_hash)
   set(KALENDS_MODULE_WORD "0x${module_hash}ull")
-  string(TIMESTAMP KALENDS_BUILD_SECONDS "%s" UTC)
-  string(TIMESTAMP month "%b" UTC)
-  string(TIMESTAMP day "%d" UTC)
-  string(TIMESTAMP year "%Y" UTC)
-  string(REGEX REPLACE "^0" "" day "${day}")
-  set(KALENDS_BUILD_DATE "${month} ${day} ${year}")
-  string(TIMESTAMP KALENDS_BUILD_TIME "%Y-%m-%d %H:%M:%S UTC" UTC)
+  # The build date and time come from the compiler (module.cpp.in), so that
+  # configuring again leaves the generated source as it is.
   set(KALENDS_RELEASE "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
   set(KALENDS_VERSION "${PROJECT_VERSION}")
   set(KALENDS_PLATFORM "${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR}")
@@ -138,10 +133,17 @@ function(kalends_add_deliverable module)
     LINK_DEPENDS "${dir}/exports.map;${dir}/require.ld")
   # require.ld (a linker script given as input) pulls every exported name out
   # of the subsystem archives and fails the link when one is not defined.
+  # Clang links the sanitizer runtimes into programs only: a sanitized
+  # deliverable takes them from the program that loads it.
+  set(no_undefined -Wl,--no-undefined)
+  if(KALENDS_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(no_undefined)
+  endif()
   target_link_options(${module} PRIVATE
-    -Wl,--no-undefined -Wl,-Bsymbolic
+    ${no_undefined} -Wl,-Bsymbolic
     -Wl,--version-script=${dir}/exports.map
     ${dir}/require.ld)
+  set_property(GLOBAL APPEND PROPERTY KALENDS_DELIVERABLES ${module})
   # The export lists are complete once every directory is configured.
   cmake_language(EVAL CODE
     "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _kalends_write_exports [[${module}]])")
@@ -182,6 +184,28 @@ function(kalends_add_subfolders first)
   foreach(child ${children})
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
       add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# kalends_add_main_target(<name>): a target that builds the kalends command
+# and every deliverable that lands in KALENDS_PLUGIN_DIR (what the main job
+# needs), bound once every directory is configured.
+function(kalends_add_main_target name)
+  add_custom_target(${name})
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _kalends_bind_main_target [[${name}]])")
+endfunction()
+
+function(_kalends_bind_main_target name)
+  if(TARGET kalends)
+    add_dependencies(${name} kalends)
+  endif()
+  get_property(modules GLOBAL PROPERTY KALENDS_DELIVERABLES)
+  foreach(module IN LISTS modules)
+    get_target_property(dir ${module} LIBRARY_OUTPUT_DIRECTORY)
+    if(dir STREQUAL KALENDS_PLUGIN_DIR)
+      add_dependencies(${name} ${module})
     endif()
   endforeach()
 endfunction()

@@ -2,13 +2,13 @@
 // loader (argument checks, ArgumentBlock, result preset, log capture) and as
 // a direct call of the implementation with a prepared ArgumentBlock.
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "kalends_bench/stand_in.h"
+#include "kalends_bench/times.h"
 
 namespace {
 
@@ -47,34 +47,12 @@ void BM_DirectCall(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectCall);
 
-// Remembers ns per iteration of each benchmark to print their ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                ns_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void print_ratio() const {
-        auto loader = ns_.find("BM_LoaderCall"), direct = ns_.find("BM_DirectCall");
-        if (loader == ns_.end() || direct == ns_.end() || direct->second <= 0) return;
-        std::printf("loader call %.1f ns, direct call %.1f ns, ratio %.2f\n", loader->second, direct->second,
-                    loader->second / direct->second);
-    }
-
-private:
-    std::map<std::string, double> ns_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratio();
-    benchmark::Shutdown();
-    return 0;
+    return kalends::bench::run_benchmarks(argc, argv, [](const kalends::bench::TimesReporter& times) {
+        const double loader = times.real_ns("BM_LoaderCall"), direct = times.real_ns("BM_DirectCall");
+        if (loader > 0 && direct > 0)
+            std::printf("loader call %.1f ns, direct call %.1f ns, ratio %.2f\n", loader, direct, loader / direct);
+    });
 }

@@ -88,7 +88,7 @@ public:
     bool occurs(int64_t i) const;
 
 private:
-    const DatekeyList& list_;
+    [[maybe_unused]] const DatekeyList& list_;
     double* column_ = nullptr;
     int64_t days_ = 0;
 };

@@ -3,11 +3,23 @@
 
 #include <dlfcn.h>
 
-#include <array>
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 #include "kalends/shell.h"
 
@@ -112,8 +124,12 @@ std::unique_ptr<Deliverable> Deliverable::open(const std::string& path, StandIn&
     impl->path = path;
     impl->handle = dlopen(path.c_str(), RTLD_LOCAL | RTLD_NOW);
     if (impl->handle == nullptr) {
-        const char* reason = dlerror();
-        return fail(std::string("cannot be loaded: ") + (reason != nullptr ? reason : "unknown reason"));
+        const char* text = dlerror();
+        std::string_view reason = text != nullptr ? text : "unknown reason";
+        // The dynamic loader names the file too.
+        if (reason.starts_with(path) && reason.substr(path.size()).starts_with(": "))
+            reason.remove_prefix(path.size() + 2);
+        return fail("cannot be loaded: " + std::string(reason));
     }
     auto load = reinterpret_cast<LoadEntry>(dlsym(impl->handle, "mcn_main"));
     if (load == nullptr) return fail("is not a deliverable (no mcn_main)");
@@ -149,87 +165,183 @@ const FunctionInfo* Deliverable::find(const std::string& name) const {
 
 void* Deliverable::symbol(const char* name) const { return dlsym(impl_->handle, name); }
 
-std::optional<CallResult> call(StandIn& host, const FunctionInfo& fn, const std::vector<Value>& args,
-                               int64_t capacity, std::string* error) {
-    auto refuse = [&](const std::string& reason) -> std::optional<CallResult> {
+namespace {
+
+constexpr std::size_t kBlockHeader = 40;  // ArgumentBlock before its slots
+constexpr std::size_t kSlotBytes = 16;
+
+// Bytes kept from call to call. Under AddressSanitizer only what the current
+// call uses is addressable.
+class Region {
+public:
+    Region() = default;
+    ~Region() { ASAN_UNPOISON_MEMORY_REGION(data_.get(), size_); }
+    Region(const Region&) = delete;
+    Region& operator=(const Region&) = delete;
+
+    // Room for at least `bytes`, all of it poisoned; its start.
+    std::byte* reserve(std::size_t bytes) {
+        if (bytes > size_ || data_ == nullptr) {
+            ASAN_UNPOISON_MEMORY_REGION(data_.get(), size_);
+            const std::size_t size = std::max({bytes, 2 * size_, std::size_t{64}});
+            data_ = std::make_unique<std::byte[]>(size);
+            size_ = size;
+        }
+        ASAN_POISON_MEMORY_REGION(data_.get(), size_);
+        return data_.get();
+    }
+    // Makes [at, at + bytes) of the reserved room addressable.
+    static void open(const void* at, std::size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(at, bytes); }
+    // Room for exactly `bytes` addressable, the rest poisoned; its start.
+    std::byte* expose(std::size_t bytes) {
+        std::byte* at = reserve(bytes);
+        open(at, bytes);
+        return at;
+    }
+
+private:
+    std::unique_ptr<std::byte[]> data_;
+    std::size_t size_ = 0;
+};
+
+// Each text starts on an 8-byte boundary with at least one poisoned byte
+// after it, so reading past its end is caught even when it is empty.
+constexpr std::size_t text_room(std::size_t length) { return (length + 8) & ~std::size_t{7}; }
+
+}  // namespace
+
+struct CallFrame::Blocks {
+    Region block;
+    Region numbers;
+    Region records;  // CharValue of each text argument
+    Region bytes;    // the texts
+    Region result;   // a character result
+};
+
+CallFrame::CallFrame() : blocks_(std::make_unique<Blocks>()) {}
+CallFrame::~CallFrame() = default;
+
+int CallFrame::flag(std::size_t i) const {
+    return i < count_ ? kalends::arg_slot(block_, i)->flags & 1 : 0;
+}
+
+std::span<const LogRecord> CallFrame::log(const StandIn& host) const {
+    const std::vector<LogRecord>& log = host.log();
+    const std::size_t from = std::min(log_before_, log.size());
+    return {log.data() + from, log.size() - from};
+}
+
+bool CallFrame::call(StandIn& host, const FunctionInfo& fn, std::span<const ArgumentView> args, int64_t capacity,
+                     std::string* error) {
+    auto refuse = [&](const std::string& reason) {
         if (error != nullptr) *error = reason;
-        return std::nullopt;
+        return false;
     };
+    count_ = 0;
+    character_ = fn.character_result;
+    number_ = std::bit_cast<double>(kalends::kMissingBits);
+    text_ = {};
+    status_ = 0;
+    log_before_ = host.log().size();
     const std::size_t count = args.size();
     if (count < std::size_t(fn.min_args) || count > std::size_t(fn.max_args))
         return refuse(describe_count(fn) + ", " + std::to_string(count) + " given");
+    std::size_t text_count = 0;
+    std::size_t text_bytes = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned type = i < fn.arg_types.size() ? fn.arg_types[i] : 0u;
-        const bool is_number = std::holds_alternative<double>(args[i]);
-        if (type == kArgNumeric && !is_number)
+        if (type == kArgNumeric && args[i].is_text)
             return refuse("argument " + std::to_string(i + 1) + " of " + fn.name + " must be numeric");
-        if (type == kArgCharacter && is_number)
+        if (type == kArgCharacter && !args[i].is_text)
             return refuse("argument " + std::to_string(i + 1) + " of " + fn.name + " must be character");
         if (type != kArgNumeric && type != kArgCharacter && type != kArgEither)
             return refuse("argument " + std::to_string(i + 1) + " of " + fn.name + " has no known type");
+        if (args[i].is_text) {
+            ++text_count;
+            text_bytes += text_room(args[i].text.size());
+        }
     }
     if (fn.impl == nullptr) return refuse(fn.name + " has no implementation");
     if (fn.character_result && capacity < 0) return refuse("the result capacity must not be negative");
 
-    // The block holds exactly the passed arguments, every number and text
-    // record sits in an array of exactly their count, and every text has
-    // exactly its bytes, so a plug-in that reads past them is caught.
-    std::size_t text_count = 0;
-    for (const Value& arg : args) text_count += std::holds_alternative<std::string>(arg) ? 1 : 0;
-    auto block_bytes = std::make_unique<std::byte[]>(40 + 16 * count);
-    auto* block = reinterpret_cast<ArgumentBlock*>(block_bytes.get());
+    // The block holds exactly the passed arguments, the number and text
+    // records sit in arrays of exactly their count, and every text has
+    // exactly its bytes.
+    Blocks& b = *blocks_;
+    const std::size_t block_bytes = kBlockHeader + kSlotBytes * count;
+    auto* block = reinterpret_cast<ArgumentBlock*>(b.block.expose(block_bytes));
+    std::memset(static_cast<void*>(block), 0, block_bytes);
     block->count = count;
-    std::unique_ptr<double[]> numbers;
-    std::unique_ptr<CharValue[]> texts;
-    // Owners of the text copies (the plug-in never sees them): on the stack
-    // for the usual few texts.
-    std::array<std::unique_ptr<char[]>, 4> local_buffers;
-    std::unique_ptr<std::unique_ptr<char[]>[]> more_buffers;
-    std::unique_ptr<char[]>* buffers = local_buffers.data();
-    if (count > text_count) numbers = std::make_unique<double[]>(count - text_count);
-    if (text_count > 0) texts = std::make_unique<CharValue[]>(text_count);
-    if (text_count > local_buffers.size()) {
-        more_buffers = std::make_unique<std::unique_ptr<char[]>[]>(text_count);
-        buffers = more_buffers.get();
-    }
+    auto* numbers = reinterpret_cast<double*>(b.numbers.expose(sizeof(double) * (count - text_count)));
+    auto* texts = reinterpret_cast<CharValue*>(b.records.expose(sizeof(CharValue) * text_count));
+    auto* bytes = reinterpret_cast<char*>(b.bytes.reserve(text_bytes));
     for (std::size_t i = 0, n = 0, t = 0; i < count; ++i) {
         ArgumentSlot* slot = kalends::arg_slot(block, i);
-        if (const double* number = std::get_if<double>(&args[i])) {
-            numbers[n] = *number;
+        if (!args[i].is_text) {
+            numbers[n] = args[i].number;
             slot->type = kArgNumeric;
             slot->value = &numbers[n++];
-        } else {
-            const std::string& text = std::get<std::string>(args[i]);
-            buffers[t] = std::make_unique<char[]>(text.size());
-            std::memcpy(buffers[t].get(), text.data(), text.size());
-            texts[t] = CharValue{int64_t(text.size()), int64_t(text.size()), buffers[t].get()};
-            slot->type = kArgCharacter;
-            slot->value = &texts[t++];
+            continue;
         }
+        const std::string_view text = args[i].text;
+        Region::open(bytes, text.size());
+        if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+        texts[t] = CharValue{int64_t(text.size()), int64_t(text.size()), bytes};
+        bytes += text_room(text.size());
+        slot->type = kArgCharacter;
+        slot->value = &texts[t++];
     }
 
-    const std::size_t log_before = host.log().size();
-    CallResult out;
     if (fn.character_result) {
-        auto buffer = std::make_unique<char[]>(static_cast<std::size_t>(capacity));
-        std::memset(buffer.get(), ' ', static_cast<std::size_t>(capacity));
-        CharValue result{capacity, 0, buffer.get()};
-        out.status = static_cast<uint32_t>(reinterpret_cast<CharacterImpl>(fn.impl)(block, &result));
-        if (result.text != buffer.get() || result.capacity != capacity)
+        auto* buffer = reinterpret_cast<char*>(b.result.expose(static_cast<std::size_t>(capacity)));
+        std::memset(buffer, ' ', static_cast<std::size_t>(capacity));
+        CharValue result{capacity, 0, buffer};
+        status_ = static_cast<uint32_t>(reinterpret_cast<CharacterImpl>(fn.impl)(block, &result));
+        block_ = block;
+        count_ = count;
+        if (result.text != buffer || result.capacity != capacity)
             return refuse(fn.name + " replaced its result record");
         if (result.length < 0 || result.length > capacity)
             return refuse(fn.name + " returned a text length of " + std::to_string(result.length) +
                           ", outside 0 to " + std::to_string(capacity));
-        out.result = std::string(buffer.get(), static_cast<std::size_t>(result.length));
+        text_ = {buffer, static_cast<std::size_t>(result.length)};
     } else {
-        double result = std::bit_cast<double>(kalends::kMissingBits);
-        out.status = static_cast<uint32_t>(reinterpret_cast<NumericImpl>(fn.impl)(block, &result));
-        out.result = result;
+        status_ = static_cast<uint32_t>(reinterpret_cast<NumericImpl>(fn.impl)(block, &number_));
+        block_ = block;
+        count_ = count;
     }
-    out.flags.resize(count);
-    for (std::size_t i = 0; i < count; ++i) out.flags[i] = kalends::arg_slot(block, i)->flags & 1;
-    const std::vector<LogRecord>& log = host.log();
-    out.log.assign(log.begin() + std::ptrdiff_t(log_before <= log.size() ? log_before : 0), log.end());
+    return true;
+}
+
+std::optional<CallResult> call(StandIn& host, const FunctionInfo& fn, const std::vector<Value>& args,
+                               int64_t capacity, std::string* error) {
+    std::vector<ArgumentView> views(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (const double* number = std::get_if<double>(&args[i]))
+            views[i].number = *number;
+        else
+            views[i] = {true, 0, std::get<std::string>(args[i])};
+    }
+    // One frame per thread serves these calls; a call made from inside one
+    // gets a frame of its own.
+    thread_local CallFrame shared;
+    thread_local bool in_use = false;
+    std::optional<CallFrame> own;
+    CallFrame& frame = in_use ? own.emplace() : shared;
+    const bool was_in_use = std::exchange(in_use, true);
+    const bool made = frame.call(host, fn, views, capacity, error);
+    in_use = was_in_use;
+    if (!made) return std::nullopt;
+    CallResult out;
+    if (frame.character_result())
+        out.result = std::string(frame.text());
+    else
+        out.result = frame.number();
+    out.status = frame.status();
+    out.flags.resize(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) out.flags[i] = frame.flag(i);
+    const std::span<const LogRecord> log = frame.log(host);
+    out.log.assign(log.begin(), log.end());
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -116,10 +117,15 @@ TEST_F(CommandTest, HelpAndUsageErrors) {
     Outcome help = run({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("usage: kalends"), std::string::npos);
+    // What a new user needs: --as covers every numeric result, the holiday
+    // functions' optional locale, the holiday names.
+    for (const char* text : {"every numeric result", "HOLIDAY(name, year [, locale])", "USINDEPENDENCE", "--max-line",
+                             "--echo"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
 
     struct Case {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     } cases[] = {
         {{}, "no command"},
         {{"frobnicate"}, "unknown command frobnicate"},
@@ -129,7 +135,16 @@ TEST_F(CommandTest, HelpAndUsageErrors) {
         {{"call", "X", "--capacity"}, "--capacity needs a value"},
         {{"call", "X", "--capacity=-1"}, "--capacity takes a whole number"},
         {{"call", "X", "--capacity", "12abc"}, "--capacity takes a whole number"},
-        {{"call", "X", "--as=month"}, "--as takes date or datetime"},
+        {{"call", "X", "--as=month"}, "--as takes date, datetime or number, not \"month\""},
+        // A value that is no number, a mistyped option.
+        {{"--capacity", "call", "INTTEST", "MONTH"}, "--capacity needs a number, not \"call\""},
+        {{"--max-line", "call", "INTTEST", "MONTH"}, "--max-line needs a number, not \"call\""},
+        {{"call", "X", "--max-line=0"}, "--max-line takes a whole number from 1 to"},
+        {{"call", "X", "--capcity=3"}, "unknown option --capcity (did you mean --capacity?)"},
+        {{"call", "X", "--jsn"}, "unknown option --jsn (did you mean --json?)"},
+        {{"call", "X", "--max"}, "unknown option --max (did you mean --max-line?)"},
+        {{"call", "X", "--frobnicate"}, "unknown option --frobnicate (put -- before words that are not options)"},
+        {{"call", "X", "--" + std::string(200, 'x')}, "unknown option --" + std::string(78, 'x') + "... (put"},
         {{"call", "X", "--json=1"}, "--json takes no value"},
         {{"call", "X", "--yearcutoff=26"}, "year cutoff must be a year"},
     };
@@ -151,7 +166,10 @@ TEST_F(CommandTest, BadPluginDirectory) {
     std::ofstream(plugins_ / "broken.so") << "not a shared library";
     Outcome listed = kalends({"functions"});
     EXPECT_EQ(listed.exit_code, 1);
-    EXPECT_NE(listed.err.find("cannot load " + (plugins_ / "broken.so").string()), std::string::npos) << listed.err;
+    // One line that names the file once.
+    const std::string broken = (plugins_ / "broken.so").string();
+    EXPECT_EQ(listed.err.rfind("kalends: warning: " + broken + ": cannot be loaded: ", 0), 0u) << listed.err;
+    EXPECT_EQ(listed.err.find(broken, listed.err.find(broken) + 1), std::string::npos) << listed.err;
     EXPECT_EQ(lines(listed.err).size(), 1u) << listed.err;
     if (have_plugin_) {
         EXPECT_NE(listed.out.find("qebtestx"), std::string::npos) << listed.out;
@@ -229,6 +247,7 @@ TEST_F(CommandTest, ReadsNumericWords) {
         {"12", "12", "13"},
         {"+7", "7", "8"},
         {"2e3", "2000", "2001"},
+        {"1234e-3", "1", "2.234"},
         {"-1.5", ".\tstatus=120836\tflags=1", "-0.5"},
         {"1960-01-01", "0", "1"},
         {"2000-02-29", "14669", "14670"},
@@ -259,10 +278,14 @@ TEST_F(CommandTest, RefusesWordsOfTheWrongType) {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{"TSTNUM", "4000-02-29"}, "argument 1 of TSTNUM: \"4000-02-29\" is not a day of the calendar"},
-        {{"TSTNUM", "1581-12-31"}, "\"1581-12-31\" is not a day of the calendar"},
-        {{"TSTNUM", "2026-02-30"}, "\"2026-02-30\" is not a day of the calendar"},
-        {{"TSTNUM", "2026-13-01"}, "\"2026-13-01\" is not a day of the calendar"},
+        {{"TSTNUM", "4000-02-29"}, "argument 1 of TSTNUM: \"4000-02-29\" is not a day of its month: February 4000 has 28 days"},
+        {{"TSTNUM", "1581-12-31"}, "\"1581-12-31\" is not a day of the calendar (1582-01-01 to 20000-12-31)"},
+        {{"TSTNUM", "2023-02-30"}, "\"2023-02-30\" is not a day of its month: February 2023 has 28 days"},
+        {{"TSTNUM", "2024-04-31"}, "\"2024-04-31\" is not a day of its month: April 2024 has 30 days"},
+        {{"TSTNUM", "2024-04-00"}, "\"2024-04-00\" is not a day of its month: April 2024 has 30 days"},
+        {{"TSTNUM", "2026-13-01"}, "\"2026-13-01\" is not a date: the month must be 01 to 12"},
+        {{"TSTNUM", "2023-2-3"}, "\"2023-2-3\" has a one-digit month or day: write two digits, as in 2023-02-03"},
+        {{"TSTNUM", "2023-12-3T10:00:00"}, "write two digits, as in 2023-12-03"},
         {{"TSTNUM", "20001-01-01"}, "\"20001-01-01\" is not a day of the calendar"},
         {{"TSTNUM", "2026-12-14T24:00:00"}, "is not a number, date, datetime or missing value"},
         {{"TSTNUM", "2026-12-14T10:30"}, "is not a number, date, datetime or missing value"},
@@ -536,6 +559,104 @@ TEST_F(RunCommandTest, LibrariesAndOptions) {
     Outcome flag = run({"run", "--library=gone=/no/such/directory", ok.string()});
     EXPECT_EQ(flag.exit_code, 1);
     EXPECT_NE(flag.err.find("\"/no/such/directory\""), std::string::npos) << flag.err;
+}
+
+TEST_F(CommandTest, ListsFunctionsAsJson) {
+    NEED_PLUGIN();
+    Outcome r = kalends({"--json", "functions"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const auto out = lines(r.out);
+    for (const auto& line : out) EXPECT_EQ(line.rfind("{\"name\":\"", 0), 0u) << line;
+    auto has = [&](const std::string& line) { return std::find(out.begin(), out.end(), line) != out.end(); };
+    EXPECT_TRUE(has(R"({"name":"TSTNUM","module":"qebtestx","min_args":1,"max_args":3,)"
+                    R"("arg_types":["numeric","character","either"],"result":"numeric"})"))
+        << r.out;
+    EXPECT_TRUE(has(R"({"name":"INTNX","module":"kalends","min_args":3,"max_args":4,)"
+                    R"("arg_types":["character","numeric","numeric","character"],"result":"numeric"})"))
+        << r.out;
+}
+
+// A batch line may carry its own --as; --echo writes each call beside its result.
+TEST_F(CommandTest, LineOptionsAndEcho) {
+    NEED_PLUGIN();
+    const std::string batch =
+        "TSTNUM 14669 --as date\n"
+        "  TSTNUM 86401 --as=datetime \t\n"
+        "TSTNUM --as date 14669\n"
+        "TSTNUM 14669\n"
+        "TSTCHAR \"--as\" 1\n"
+        "TSTNUM 1 --as month\n"
+        "TSTNUM 1 --as\n"
+        "--as date\n";
+    Outcome plain = kalends({"call", "--batch", "-"}, {}, batch);
+    EXPECT_EQ(plain.exit_code, 1);
+    EXPECT_EQ(lines(plain.out), (std::vector<std::string>{
+                                    "2000-02-29",
+                                    "1960-01-02T00:00:01",
+                                    "2000-02-29",
+                                    "14669",
+                                    "--AS",
+                                    "error: line 6: --as takes date, datetime or number, not \"month\"",
+                                    "error: line 7: --as needs a value (date, datetime or number)",
+                                    "error: line 8: no function name",
+                                }));
+    // The run's --as holds for every line that does not say otherwise.
+    Outcome run_wide = kalends({"--as=date", "call", "--batch", "-"}, {}, "TSTNUM 14669\nTSTNUM 14669 --as number\n");
+    EXPECT_EQ(lines(run_wide.out), (std::vector<std::string>{"2000-02-29", "14669"}));
+
+    Outcome echo = kalends({"--echo", "call", "--batch", "-"}, {}, "  TSTNUM 14669 --as date \nNOSUCH 1\nTSTNUM .\n");
+    EXPECT_EQ(lines(echo.out), (std::vector<std::string>{
+                                   "TSTNUM 14669 --as date\t2000-02-29",
+                                   "NOSUCH 1\terror: line 2: unknown function NOSUCH",
+                                   "TSTNUM .\t.\tstatus=120833\tflags=1",
+                               }));
+    Outcome json = kalends({"--echo", "--json", "call", "--batch", "-"}, {}, "TSTNUM 1\nNOSUCH\n");
+    EXPECT_EQ(lines(json.out),
+              (std::vector<std::string>{
+                  R"({"call":"TSTNUM 1","function":"TSTNUM","result":1,"status":0,"flags":[0],"log":[]})",
+                  R"({"call":"NOSUCH","error":"line 2: unknown function NOSUCH"})"}));
+    Outcome one = kalends({"--echo", "call", "TSTCHAR", "\"a b\"", "2"});
+    EXPECT_EQ(one.out, "TSTCHAR \"a b\" 2\tA BA B\n");
+}
+
+// A line longer than --max-line (1 MB by default) gives an error line; the
+// batch goes on; an error line shows at most 80 bytes of a word.
+TEST_F(CommandTest, LongLinesAndWords) {
+    NEED_PLUGIN();
+    const std::string huge_name(3 << 20, 'X');
+    Outcome r = kalends({"call", "--batch", "-"}, {},
+                        "TSTNUM 1\n" + huge_name + " 1\nTSTNUM 2\n" + huge_name + "\nTSTNUM 3");
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string refused = "longer than 1048576 bytes (--max-line sets the limit); it begins \"" +
+                                std::string(80, 'X') + "...\"";
+    EXPECT_EQ(lines(r.out), (std::vector<std::string>{"1", "error: line 2: " + refused, "2",
+                                                      "error: line 4: " + refused, "3"}));
+
+    Outcome limited = kalends({"--max-line=13", "call", "--batch", "-"}, {}, "TSTNUM 123456\nTSTNUM 1234567\nTSTNUM 1\n");
+    EXPECT_EQ(lines(limited.out),
+              (std::vector<std::string>{"123456",
+                                        "error: line 2: longer than 13 bytes (--max-line sets the limit); it begins "
+                                        "\"TSTNUM 1234567\"",
+                                        "1"}));
+
+    const std::string long_word(5000, 'y');
+    Outcome words = kalends({"call", "--batch", "-"}, {}, long_word + "\nTSTNUM " + long_word + "\n");
+    EXPECT_EQ(lines(words.out),
+              (std::vector<std::string>{"error: line 1: unknown function " + std::string(80, 'y') + "...",
+                                        "error: line 2: argument 1 of TSTNUM: \"" + std::string(80, 'y') +
+                                            "...\" is not a number, date, datetime or missing value"}));
+}
+
+// An interval name of blanks: the log names it without reading past it, and
+// a batch goes on.
+TEST_F(CommandTest, BlankIntervalName) {
+    Outcome one = kalends({"call", "INTNX", " ", "0", "1"});
+    EXPECT_EQ(one.exit_code, 0);
+    EXPECT_EQ(one.out, ".\tstatus=120836\tflags=1,0,0\n");
+    EXPECT_NE(one.err.find("Invalid interval name \"\""), std::string::npos) << one.err;
+    Outcome batch = kalends({"call", "--batch", "-"}, {}, "INTNX \"   \" 0 1\nINTCK \" \" 0 1\nINTNX DAY 0 1\n");
+    EXPECT_EQ(lines(batch.out), (std::vector<std::string>{".\tstatus=120836\tflags=1,0,0",
+                                                          ".\tstatus=120836\tflags=1,0,0", "1"}));
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // What kalends writes for values no test function returns, and the edges of
-// its word reading.
+// its line and word reading.
 #include "text.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "batch.h"
 #include "kalends/host.h"
 #include "kalends/shell.h"
 #include "kalends_test/engine_fixture.h"
@@ -59,9 +64,17 @@ TEST(JsonString, EscapesWhatJsonNeeds) {
     EXPECT_EQ(json_string("\xf4\x90\x80\x80"), "\"\\u00f4\\u0090\\u0080\\u0080\"");  // past U+10FFFF
 }
 
+// Splits text (quoted words are decoded in it).
+std::optional<std::vector<Word>> split(std::string& text, std::string* error) {
+    std::vector<Word> words;
+    if (!split_line(text.data(), text.size(), &words, error)) return std::nullopt;
+    return words;
+}
+
 TEST(SplitLine, WordsAndQuotes) {
     std::string error;
-    auto words = split_line("  F a\t\"b c\" \"\" \"x\\\"y\\\\z\\n\"  ", &error);
+    std::string line = "  F a\t\"b c\" \"\" \"x\\\"y\\\\z\\n\"  ";
+    auto words = split(line, &error);
     ASSERT_TRUE(words) << error;
     ASSERT_EQ(words->size(), 5u);
     EXPECT_EQ((*words)[1].text, "a");
@@ -71,13 +84,59 @@ TEST(SplitLine, WordsAndQuotes) {
     EXPECT_EQ((*words)[3].text, "");
     EXPECT_TRUE((*words)[3].quoted);
     EXPECT_EQ((*words)[4].text, "x\"y\\z\\n");
-    EXPECT_FALSE(split_line("F \"a\\\"", &error));  // the escaped quote does not close
+    line = "F \"a\\\"";
+    EXPECT_FALSE(split(line, &error));  // the escaped quote does not close
     EXPECT_EQ(error, "unclosed double quote");
-    EXPECT_FALSE(split_line("F \"a\"b", &error));
+    line = "F \"a\"b";
+    EXPECT_FALSE(split(line, &error));
     // A quote inside an unquoted word is an ordinary byte.
-    words = split_line("F a\"b", &error);
+    line = "F a\"b";
+    words = split(line, &error);
     ASSERT_TRUE(words);
     EXPECT_EQ((*words)[1].text, "a\"b");
+}
+
+TEST(QuoteWord, AtMost80Bytes) {
+    EXPECT_EQ(quote_word("abc"), "\"abc\"");
+    const std::string long_word(1000, 'x');
+    EXPECT_EQ(quote_word(long_word), "\"" + std::string(80, 'x') + "...\"");
+    // Not cut inside a character: the two-byte e-acute at bytes 79 and 80 goes whole.
+    const std::string accented = std::string(79, 'x') + "\xc3\xa9" + std::string(10, 'y');
+    EXPECT_EQ(quote_word(accented), "\"" + std::string(79, 'x') + "...\"");
+}
+
+// Lines up to the limit are read whole, across the reader's refills; longer
+// ones are skipped and show their start; the last line needs no line break.
+TEST(LineReader, LimitAndRefills) {
+    const std::size_t limit = 100000;
+    const std::vector<std::string> given{std::string(limit, 'a'), std::string(limit + 1, 'b'), "",
+                                         std::string(70000, 'c'), std::string(3 * limit, 'd'), "end"};
+    std::string input;
+    for (const auto& line : given) input += line + "\n";
+    input.pop_back();
+    const int fd = memfd_create("lines", 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    lseek(fd, 0, SEEK_SET);
+    LineReader in(fd, limit);
+    for (const auto& expected : given) {
+        char* line = nullptr;
+        std::size_t size = 0;
+        const LineReader::Next got = in.next(&line, &size);
+        if (expected.size() > limit) {
+            EXPECT_EQ(got, LineReader::Next::TooLong);
+            EXPECT_EQ(std::string(line, size), expected.substr(0, size));
+            EXPECT_GE(size, 80u);
+        } else {
+            EXPECT_EQ(got, LineReader::Next::Line);
+            EXPECT_EQ(std::string(line, size), expected);
+        }
+    }
+    char* line = nullptr;
+    std::size_t size = 0;
+    EXPECT_EQ(in.next(&line, &size), LineReader::Next::End);
+    EXPECT_EQ(in.number(), 6);
+    close(fd);
 }
 
 // Dates read and written through the stand-in's date services.

@@ -107,7 +107,8 @@ TEST_F(IntervalFunctionsTest, EngineMissingIsStatusZero) {
 }
 
 TEST_F(IntervalFunctionsTest, InvalidIntervalNames) {
-    for (const char* name : {"MONTHS2X", "", "NOSUCH", "MONTH.2", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"}) {
+    // Blanks only: the log must not read past the text.
+    for (const char* name : {"MONTHS2X", "", " ", "   ", "NOSUCH", "MONTH.2", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"}) {
         for (const char* fn : {"INTNX", "INTCK"}) {
             const CallResult r = call(fn, {std::string(name), 45.0, 1.0});
             EXPECT_EQ(r.status, kStatusInvalidArg) << fn << " " << name;
@@ -116,7 +117,10 @@ TEST_F(IntervalFunctionsTest, InvalidIntervalNames) {
             ASSERT_EQ(r.log.size(), 1u) << fn << " " << name;
             EXPECT_EQ(r.log[0].catalogue, 0);
             EXPECT_NE(r.log[0].text.find("Invalid interval name"), std::string::npos) << r.log[0].text;
-            EXPECT_NE(r.log[0].text.find(std::string(name).substr(0, 20)), std::string::npos) << r.log[0].text;
+            std::string shown(name);  // without the blanks around it
+            shown.erase(0, shown.find_first_not_of(' '));
+            shown.erase(shown.find_last_not_of(' ') + 1);
+            EXPECT_NE(r.log[0].text.find('"' + shown.substr(0, 20)), std::string::npos) << r.log[0].text;
         }
     }
 }

@@ -164,10 +164,10 @@ TEST(CharClass, AsciiRowsAgreeWithTheRangeTables) {
     for (std::size_t p = 0; p < 11; ++p)
         for (int32_t c = 0; c < 128; ++c)
             EXPECT_EQ(answers[0][p][c], answers[1][p][c]) << kPredicates[p].name << " " << c;
-    EXPECT_EQ(ansi_ccl['a'][1], 0x40000002u);
-    EXPECT_EQ(ansi_ccl['a'][4], uint32_t('A'));
-    EXPECT_EQ(ansi_ccl['Q'][5], uint32_t('q'));
-    EXPECT_EQ(ansi_ccl['\t'][1], 0x1800u);
+    EXPECT_EQ(ansi_ccl[unsigned('a')][1], 0x40000002u);
+    EXPECT_EQ(ansi_ccl[unsigned('a')][4], uint32_t('A'));
+    EXPECT_EQ(ansi_ccl[unsigned('Q')][5], uint32_t('q'));
+    EXPECT_EQ(ansi_ccl[unsigned('\t')][1], 0x1800u);
     for (uint32_t c = 0; c < 128; ++c) EXPECT_EQ(ansi_ccl[c][0], c);
 }
 

@@ -21,7 +21,13 @@ using kalends::host::FunctionInfo;
 using kalends::host::StandIn;
 using kalends::host::Value;
 
-const double kMissing = std::bit_cast<double>(kalends::kMissingBits);
+#if defined(__SANITIZE_ADDRESS__)
+#define KALENDS_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KALENDS_TEST_ASAN 1
+#endif
+#endif
 
 class LoaderTest : public kalends::test::PluginTest {
 protected:
@@ -177,5 +183,74 @@ TEST_F(LoaderTest, OpenReportsWhatIsWrong) {
     EXPECT_EQ(Deliverable::open("libm.so.6", h, &error), nullptr);
     EXPECT_NE(error.find("no mcn_main"), std::string::npos) << error;
 }
+
+// A frame kept from call to call answers every call as blocks of its own do,
+// whatever the calls before it left in its blocks.
+TEST_F(LoaderTest, CallFrameAnswersAsFreshBlocks) {
+    const std::string long_text(300, 'q');
+    struct Case {
+        const char* name;
+        std::vector<Value> args;
+        int64_t capacity;
+    } cases[] = {
+        {"TSTCHAR", {long_text, 2.0}, 1000},
+        {"TSTNUM", {5.0, std::string("ab"), 1.5}, 0},
+        {"TSTCHAR", {std::string("ab ")}, 10},
+        {"TSTNUM", {5.0, long_text, std::string("xyz  ")}, 0},
+        {"TSTNUM", {5.0, std::string(" "), 2.0}, 0},
+        {"TSTCHAR", {std::string(""), 3.0}, 0},
+        {"TSTNUM", {1.0}, 0},
+        {"TSTCHAR", {std::string("ab"), 101.0}, 4},
+    };
+    kalends::host::CallFrame frame;
+    std::vector<kalends::host::ArgumentView> views;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CallResult fresh = run(c.name, c.args, c.capacity);
+        views.clear();
+        for (const Value& v : c.args) {
+            if (const auto* x = std::get_if<double>(&v))
+                views.push_back({false, *x, {}});
+            else
+                views.push_back({true, 0, std::get<std::string>(v)});
+        }
+        std::string error;
+        ASSERT_TRUE(frame.call(host_, function(c.name), views, c.capacity, &error)) << error;
+        EXPECT_EQ(frame.status(), fresh.status);
+        for (std::size_t i = 0; i < c.args.size(); ++i) EXPECT_EQ(frame.flag(i), fresh.flags[i]) << i;
+        if (frame.character_result())
+            EXPECT_EQ(frame.text(), std::get<std::string>(fresh.result));
+        else
+            EXPECT_EQ(std::bit_cast<uint64_t>(frame.number()), std::bit_cast<uint64_t>(number(fresh)));
+    }
+}
+
+#ifdef KALENDS_TEST_ASAN
+// Reads the byte after its text argument.
+int32_t read_past_text(ArgumentBlock* args, double* result) {
+    const auto* value = static_cast<const CharValue*>(kalends::arg_slot(args, 0)->value);
+    *result = static_cast<unsigned char>(value->text[value->length]);
+    return 0;
+}
+
+// A frame whose text room is larger than the call needs still catches a
+// plug-in that reads past its text.
+TEST_F(LoaderTest, CallFrameCatchesReadsPastATextUnderAsan) {
+    FunctionInfo past;
+    past.name = "PAST";
+    past.min_args = past.max_args = 1;
+    past.arg_types = {kArgCharacter};
+    past.impl = reinterpret_cast<void*>(&read_past_text);
+    kalends::host::CallFrame frame;
+    const std::string long_text(64, 'x');
+    std::string error;
+    const kalends::host::ArgumentView wide{true, 0, long_text};
+    ASSERT_TRUE(frame.call(host_, function("TSTNUM"), {{{false, 1.0, {}}, wide}}, 0, &error)) << error;
+    for (const std::string_view text : {"", "abc", "abcdefgh"}) {
+        const kalends::host::ArgumentView narrow{true, 0, text};
+        EXPECT_DEATH(frame.call(host_, past, {&narrow, 1}, 0, &error), "AddressSanitizer") << text;
+    }
+}
+#endif
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -60,10 +62,57 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Calls a function as the host does: checks the argument count and types
-// (refusing with a one-line reason in *error before the plug-in is entered),
-// builds the ArgumentBlock, presets the result (missing / length 0), calls,
-// and returns result, status, flags and the log records of the call.
+// An argument seen without a copy: a number, or a text the caller keeps
+// unchanged until the call returns.
+struct ArgumentView {
+    bool is_text = false;
+    double number = 0;
+    std::string_view text;
+};
+
+// Calls functions as the host does, one after another, with argument and
+// result blocks kept from call to call: once they are large enough a call
+// allocates nothing. Every block is laid out as for a call of exactly its
+// arguments and capacity, and under AddressSanitizer the unused rest of each
+// is poisoned, so a plug-in that reads past its arguments or result is caught.
+class CallFrame {
+public:
+    CallFrame();
+    ~CallFrame();
+    CallFrame(const CallFrame&) = delete;
+    CallFrame& operator=(const CallFrame&) = delete;
+
+    // Checks the argument count and types (refusing with a one-line reason in
+    // *error before the plug-in is entered), builds the ArgumentBlock,
+    // presets the result (missing / length 0) and calls. False when the call
+    // was refused or the plug-in broke its result record.
+    bool call(StandIn& host, const FunctionInfo& fn, std::span<const ArgumentView> args, int64_t capacity,
+              std::string* error);
+
+    // The last call's answer, valid until the next call.
+    bool character_result() const { return character_; }
+    double number() const { return number_; }
+    std::string_view text() const { return text_; }
+    uint32_t status() const { return status_; }
+    std::size_t argument_count() const { return count_; }
+    int flag(std::size_t i) const;  // 0 or 1: argument i marked missing or invalid
+    // The log records the call produced (the host's log from where it stood).
+    std::span<const LogRecord> log(const StandIn& host) const;
+
+private:
+    struct Blocks;
+    std::unique_ptr<Blocks> blocks_;
+    ArgumentBlock* block_ = nullptr;  // the last call's
+    bool character_ = false;
+    double number_ = 0;
+    std::string_view text_;
+    uint32_t status_ = 0;
+    std::size_t count_ = 0;
+    std::size_t log_before_ = 0;
+};
+
+// One call with blocks of its own: result, status, flags and the log
+// records of the call (see CallFrame::call).
 std::optional<CallResult> call(StandIn& host, const FunctionInfo& fn, const std::vector<Value>& args,
                                int64_t capacity, std::string* error);
 

@@ -1,0 +1,184 @@
+#include "caller.h"
+
+#include <cmath>
+
+#include "kalends/shell.h"
+
+using kalends::host::ArgumentView;
+using kalends::host::FunctionInfo;
+
+namespace kalends::cli {
+
+namespace {
+
+std::string count_text(const FunctionInfo& fn) {
+    const auto plural = [](int n) { return std::to_string(n) + (n == 1 ? " argument" : " arguments"); };
+    if (fn.min_args == fn.max_args) return plural(fn.max_args);
+    return std::to_string(fn.min_args) + " to " + plural(fn.max_args);
+}
+
+std::string where(long line) { return line > 0 ? "line " + std::to_string(line) + ": " : std::string(); }
+
+}  // namespace
+
+Caller::Caller(kalends::host::StandIn& host, const Catalogue& catalogue, const CallSettings& settings,
+               std::FILE* out)
+    : host_(host), catalogue_(catalogue), settings_(settings), out_(out) {}
+
+bool Caller::call(std::span<const Word> words, As as, std::string_view echo, long line) {
+    if (!make(words, &error_)) {
+        refuse(echo, where(line) + error_);
+        return false;
+    }
+    start_line(echo);
+    append_result(as);
+    finish_line();
+    return true;
+}
+
+bool Caller::make(std::span<const Word> words, std::string* error) {
+    const std::string_view name = words.front().text;
+    fn_ = catalogue_.find(name);
+    if (fn_ == nullptr) {
+        *error = "unknown function " + short_word(name);
+        const auto& problems = catalogue_.problems();
+        if (!problems.empty())
+            *error += " (" + std::to_string(problems.size()) + " plug-in load problem" +
+                      (problems.size() == 1 ? "" : "s") + ": " + problems.front() + ")";
+        return false;
+    }
+    const std::size_t given = words.size() - 1;
+    if (given < static_cast<std::size_t>(fn_->min_args) || given > static_cast<std::size_t>(fn_->max_args)) {
+        *error = fn_->name + " takes " + count_text(*fn_) + ", " + std::to_string(given) + " given";
+        return false;
+    }
+    args_.resize(given);
+    for (std::size_t i = 0; i < given; ++i) {
+        const unsigned type = i < fn_->arg_types.size() ? fn_->arg_types[i] : 0;
+        if (!read_argument(words[i + 1], type, &args_[i], error)) {
+            *error = "argument " + std::to_string(i + 1) + " of " + fn_->name + ": " + *error;
+            return false;
+        }
+    }
+    const bool made = frame_.call(host_, *fn_, args_, settings_.capacity, error);
+    if (!made && error->empty()) *error = "the call of " + fn_->name + " failed";
+    return made;
+}
+
+bool Caller::read_argument(const Word& word, unsigned type, ArgumentView* arg, std::string* error) {
+    if (type == kArgCharacter || (type == kArgEither && word.quoted)) {
+        *arg = {true, 0, word.text};
+        return true;
+    }
+    if (type == kArgNumeric && word.quoted) {
+        *error = quote_word(word.text) + " is a quoted text where a number is needed";
+        return false;
+    }
+    if (type != kArgNumeric && type != kArgEither) {
+        *error = "the function declares an unknown argument type";
+        return false;
+    }
+    NumericWord n = read_numeric(word.text);
+    if (n.value) {
+        *arg = {false, *n.value, {}};
+        return true;
+    }
+    *error = quote_word(word.text) + " " + n.problem;
+    if (type == kArgEither) *error += " (a text goes in double quotes: " + quote_word(word.text) + ")";
+    return false;
+}
+
+void Caller::start_line(std::string_view echo) {
+    line_.clear();
+    if (!settings_.echo) return;
+    if (settings_.json) {
+        line_ += "{\"call\":";
+        append_json_string(line_, echo);
+        line_ += ',';
+    } else {
+        line_.append(echo);
+        line_ += '\t';
+    }
+}
+
+void Caller::append_result(As as) {
+    if (settings_.json) {
+        if (!settings_.echo) line_ += '{';
+        line_ += "\"function\":";
+        append_json_string(line_, fn_->name);
+        line_ += ",\"result\":";
+    }
+    if (frame_.character_result()) {
+        if (settings_.json)
+            append_json_string(line_, frame_.text());
+        else
+            line_.append(frame_.text());
+    } else {
+        const double x = frame_.number();
+        const bool missing = is_missing(x);
+        const std::size_t start = line_.size();
+        if (settings_.json) line_ += '"';
+        const bool shown = !missing && ((as == As::Date && append_date(line_, x)) ||
+                                        (as == As::Datetime && append_datetime(line_, x)));
+        if (shown) {
+            if (settings_.json) line_ += '"';
+        } else {
+            line_.resize(start);
+            const bool as_text = settings_.json && (missing || !std::isfinite(x));
+            if (as_text) line_ += '"';
+            append_number(line_, x);
+            if (as_text) line_ += '"';
+        }
+    }
+    const auto append_flags = [&] {
+        for (std::size_t i = 0; i < frame_.argument_count(); ++i) {
+            if (i) line_ += ',';
+            line_ += static_cast<char>('0' + frame_.flag(i));
+        }
+    };
+    if (settings_.json) {
+        line_ += ",\"status\":" + std::to_string(frame_.status()) + ",\"flags\":[";
+        append_flags();
+        line_ += "],\"log\":[";
+        const auto log = frame_.log(host_);
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            if (i) line_ += ',';
+            line_ += "{\"catalogue\":" + std::to_string(log[i].catalogue) +
+                     ",\"number\":" + std::to_string(log[i].number) + ",\"text\":";
+            append_json_string(line_, log[i].text);
+            line_ += '}';
+        }
+        line_ += "]}";
+    } else if (frame_.status() != 0) {
+        line_ += "\tstatus=" + std::to_string(frame_.status()) + "\tflags=";
+        append_flags();
+    }
+    forget_records();
+}
+
+void Caller::forget_records() {
+    if (!host_.log().empty()) host_.clear_log();
+    if (!host_.trace().empty()) host_.clear_trace();
+}
+
+void Caller::refuse(std::string_view echo, std::string_view error) {
+    forget_records();
+    start_line(echo);
+    if (settings_.json) {
+        if (!settings_.echo) line_ += '{';
+        line_ += "\"error\":";
+        append_json_string(line_, error);
+        line_ += '}';
+    } else {
+        line_ += "error: ";
+        line_.append(error);
+    }
+    finish_line();
+}
+
+void Caller::finish_line() {
+    line_ += '\n';
+    fwrite_unlocked(line_.data(), 1, line_.size(), out_);
+}
+
+}  // namespace kalends::cli

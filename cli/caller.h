@@ -1,0 +1,54 @@
+// Makes calls and writes one line per call: its result, or why it could not
+// be made.
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue.h"
+#include "kalends/host.h"
+#include "kalends/loader.h"
+#include "options.h"
+#include "text.h"
+
+namespace kalends::cli {
+
+class Caller {
+public:
+    Caller(kalends::host::StandIn& host, const Catalogue& catalogue, const CallSettings& settings, std::FILE* out);
+
+    // words[0] is the function name; `as` how a numeric result is written;
+    // `echo` the call as written (shown with --echo); `line` the batch line
+    // number (0 on the command line). Answers whether the call was made.
+    bool call(std::span<const Word> words, As as, std::string_view echo, long line);
+
+    // The line of a call that cannot be made (error names the line itself).
+    void refuse(std::string_view echo, std::string_view error);
+
+    const CallSettings& settings() const { return settings_; }
+
+private:
+    bool make(std::span<const Word> words, std::string* error);
+    bool read_argument(const Word& word, unsigned type, kalends::host::ArgumentView* arg, std::string* error);
+    void start_line(std::string_view echo);
+    void append_result(As as);
+    void finish_line();
+    // The records of a call were echoed while it ran; a long batch keeps no history.
+    void forget_records();
+
+    kalends::host::StandIn& host_;
+    const Catalogue& catalogue_;
+    CallSettings settings_;
+    std::FILE* out_;
+    const kalends::host::FunctionInfo* fn_ = nullptr;  // of the call being made
+    // Kept from call to call, so that a call allocates nothing once they are large enough.
+    kalends::host::CallFrame frame_;
+    std::vector<kalends::host::ArgumentView> args_;
+    std::string line_;
+    std::string error_;
+};
+
+}  // namespace kalends::cli
