@@ -13,6 +13,9 @@
 
 namespace kalends::events::detail {
 
+using kalends::kFirstYear;
+using kalends::kLastYear;
+
 constexpr int32_t kFirstHoliday = 20;
 constexpr int32_t kLastHoliday = 44;
 constexpr int32_t kHolidayCount = kLastHoliday - kFirstHoliday + 1;

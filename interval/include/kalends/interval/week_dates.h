@@ -19,6 +19,13 @@
 
 namespace kalends::interval {
 
+// The calendar limits and integer helpers of calendar_limits.h and
+// int_math.h, also under the names interval:: gave them.
+using kalends::floor_div;
+using kalends::floor_mod;
+using kalends::kFirstDay;
+using kalends::kLastDay;
+
 // ---- Constants of the interval arithmetic ----
 inline constexpr double kStepFuzz = 1e-12;
 inline constexpr double kStepBound = 9007199254740992.0;  // 2^53

@@ -11,6 +11,9 @@
 
 namespace kalends::interval::detail {
 
+using kalends::kFirstYear;
+using kalends::kLastYear;
+
 // Results of the year check (kYear* at the C boundary).
 enum class YearCheck : int32_t {
     kUsable = kYearUsable,
