@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -19,6 +20,16 @@ namespace {
 // libcsv's parser states: between records, and inside a field.
 constexpr int kRowNotBegun = 0;
 constexpr int kFieldBegun = 2;
+
+// The bytes that stop the split of a plain line: the comma, and a quote or a
+// carriage return, which leave the line to the parser.
+constexpr std::array<uint8_t, 256> kSplitStop = [] {
+    std::array<uint8_t, 256> t{};
+    t[','] = 1;
+    t['"'] = 1;
+    t['\r'] = 1;
+    return t;
+}();
 
 // Fields keep their blanks: the writer writes leading blanks as they are.
 int no_space(unsigned char) { return 0; }
@@ -106,23 +117,40 @@ bool Reader::fill() {
     std::size_t body = nl != nullptr ? slice - 1 : 0;
     if (body > 0 && begin[body - 1] == '\r') --body;
     // A whole line without quotes or carriage returns inside: its fields are
-    // what the parser would give, split at the commas. A blank line is no record.
-    if (at_record_start && nl != nullptr && std::memchr(begin, '"', body) == nullptr &&
-        std::memchr(begin, '\r', body) == nullptr) {
-        if (body > 0) {
-            Record& rec = building_;
+    // what the parser would give, split at the commas; the record goes
+    // straight to the caller of next() when it waits for one. A blank line
+    // is no record.
+    bool plain = at_record_start && nl != nullptr;
+    if (plain && body > 0) {
+        Record& rec = direct_ != nullptr && ready_.empty() ? *direct_ : building_;
+        rec.spans.clear();
+        uint32_t from = 0;
+        const auto n = static_cast<uint32_t>(body);
+        for (uint32_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(begin[i]);
+            if (kSplitStop[c] == 0) continue;
+            if (c != ',') {
+                plain = false;
+                break;
+            }
+            rec.spans.emplace_back(from, i - from);
+            from = i + 1;
+        }
+        if (!plain) {
+            rec.spans.clear();
+        } else {
+            rec.spans.emplace_back(from, n - from);
             rec.line = record_line_;
             rec.outside = begin;
-            uint32_t from = 0;
-            const auto n = static_cast<uint32_t>(body);
-            for (uint32_t i = 0; i < n; ++i) {
-                if (begin[i] != ',') continue;
-                rec.spans.emplace_back(from, i - from);
-                from = i + 1;
+            if (&rec == &building_) {
+                on_record('\n', this);
+            } else {
+                direct_ = nullptr;
+                ++completed_;
             }
-            rec.spans.emplace_back(from, n - from);
-            on_record('\n', this);
         }
+    }
+    if (plain) {
     } else if (csv_parse(&parser_, begin, slice, &on_field, &on_record, this) != slice) {
         return fail("line " + std::to_string(line_) + ": " + csv_strerror(csv_error(&parser_)));
     }
@@ -145,7 +173,14 @@ bool Reader::fill() {
 bool Reader::next(Record& out) {
     while (ready_.empty()) {
         if (at_end_ || !error_.empty()) return false;
-        if (!fill() && ready_.empty()) return false;
+        direct_ = &out;
+        const bool more = fill();
+        if (direct_ == nullptr) {  // fill() gave the record to out
+            ++next_index_;
+            return true;
+        }
+        direct_ = nullptr;
+        if (!more && ready_.empty()) return false;
     }
     spare_.push_back(std::move(out));  // the caller's buffers are used again
     spare_.back().clear();

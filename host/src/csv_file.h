@@ -84,6 +84,7 @@ private:
     int64_t line_ = 1;          // line of the next byte
     int64_t record_line_ = 1;   // line the record being built started on
     Record building_;
+    Record* direct_ = nullptr;  // the caller's record, while next() waits for one
     std::deque<Record> ready_;
     std::vector<Record> spare_;
     struct Checkpoint {

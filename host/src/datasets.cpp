@@ -744,8 +744,8 @@ void abandon_data_store(StandIn::Impl& impl) {
         if (c.open && c.fd >= 0) ::close(c.fd);
         c.open = false;
     }
-    // WORK goes with the step's process.
-    store.libraries.clear();
+    // WORK goes with the step's process; the other libraries stay assigned.
+    std::erase_if(store.libraries, [](const std::shared_ptr<LibraryDir>& lib) { return lib->temporary; });
 }
 
 // ---- The C++ API ----

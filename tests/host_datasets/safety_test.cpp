@@ -110,8 +110,13 @@ TEST_F(DataSetsTest, AbandonedOutputsLeaveMembersAsTheyWere) {
     ASSERT_TRUE(host::open_dataset("lib.keep", host::DataSetAccess::write));
     ASSERT_TRUE(host::open_dataset("lib.fresh", host::DataSetAccess::write));
     EXPECT_EQ(dir_entries(dir).size(), 4u);  // the member's two files and two temporary files
+    ASSERT_TRUE(host::open_dataset("scratch", host::DataSetAccess::write));
+    const std::string work = host::libraries()[1].directory;
     host::abandon_all_datasets();
     EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"keep.csv", "keep.resource.json"}));
+    EXPECT_FALSE(std::filesystem::exists(work));
+    ASSERT_EQ(host::libraries().size(), 1u);  // LIB stays assigned
+    EXPECT_EQ(host::libraries()[0].name, "LIB");
     EXPECT_EQ(read_file(path("keep.csv")), "x\n1\n");
 }
 
