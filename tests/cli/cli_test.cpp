@@ -531,7 +531,7 @@ TEST_F(RunCommandTest, LibrariesAndOptions) {
 
     Outcome gone = run({"run", "-"}, {}, "OPTIONS LOCALE=de;\nLIBRARY gone \"/no/such/directory\";\n");
     EXPECT_EQ(gone.exit_code, 1);
-    EXPECT_EQ(gone.err, "kalends: (stdin):2:1: the directory \"/no/such/directory\" of library GONE does not exist\n");
+    EXPECT_EQ(gone.err, "kalends: (stdin):2:1: library GONE: the directory \"/no/such/directory\" does not exist\n");
 
     Outcome flag = run({"run", "--library=gone=/no/such/directory", ok.string()});
     EXPECT_EQ(flag.exit_code, 1);
