@@ -105,6 +105,7 @@ TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
         {"PROC;", "job.kal:1:1: PROC needs a procedure name: 'PROC'"},
         {"PROC TESTPROC NOSUCH;", "job.kal:1:15: unexpected value in PROC: 'NOSUCH'"},
         {"PROC TESTPROC; SELECT ALL ALL;", "job.kal:1:27: given twice: 'ALL'"},
+        {"PROC TESTPROC; SELECT WEIGHTS=1 SCORES=2;", "job.kal:1:33: cannot be given with WEIGHTS: 'SCORES'"},
     };
     for (const auto& c : cases) {
         jobs::Job before;

@@ -86,7 +86,7 @@ TEST_F(RunTest, AMissingLibraryDirectoryStopsTheJob) {
     EXPECT_EQ(run("PROC TESTPROC;\nRUN;\nLIBRARY gone \"/no/such/dir\";\nPROC TESTPROC;"), 1);
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(messages(),
-              "kalends: job.kal:3:1: the directory \"/no/such/dir\" of library GONE does not exist\n");
+              "kalends: job.kal:3:1: library GONE: the directory \"/no/such/dir\" does not exist\n");
 }
 
 TEST_F(RunTest, AStepThatCannotBeBuiltDoesNotRun) {

@@ -7,12 +7,13 @@ namespace kalends::jobs {
 
 bool DirectoryLibraries::assign_library(const std::string& name, const std::string& dir, std::string* error) {
     if (!valid_name(name, kLibrefMax)) {
-        *error = "'" + name + "' is not a library name (1 to 8 letters, digits or '_', not starting with a digit)";
+        *error = "library name \"" + name +
+                 "\" is not valid (1 to 8 letters, digits or underscores, not starting with a digit)";
         return false;
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) {
-        *error = "the directory \"" + dir + "\" of library " + name + " does not exist";
+        *error = "library " + name + ": the directory \"" + dir + "\" does not exist";
         return false;
     }
     libraries_[name] = dir;

@@ -202,7 +202,8 @@ std::unique_ptr<StepTree> StepTree::build(const Entry& entry, JobServices& servi
     auto* r2 = static_cast<uint8_t*>(tree->allocate(kChainRecord2));
     tree->anchor_ = static_cast<ParseAnchor*>(tree->allocate(sizeof(ParseAnchor)));
     tree->head_ = static_cast<void**>(tree->allocate(sizeof(void*) * 2));
-    if (tree->pool_ == nullptr || r1 == nullptr || r2 == nullptr || tree->anchor_ == nullptr || tree->head_ == nullptr) {
+    if (tree->pool_ == nullptr || r1 == nullptr || r2 == nullptr || tree->anchor_ == nullptr ||
+        tree->head_ == nullptr) {
         error->message = kOutOfMemory;
         return nullptr;
     }

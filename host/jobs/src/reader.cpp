@@ -77,7 +77,8 @@ private:
 
     std::optional<Failure> statement(RawStatement* s) {
         const Token& first = next();
-        if (first.kind != Token::Kind::Word) return failure(first.at, "a statement starts with a word, not", first.text);
+        if (first.kind != Token::Kind::Word)
+            return failure(first.at, "a statement starts with a word, not", first.text);
         s->word = first.text;
         s->at = first.at;
         while (true) {
@@ -161,6 +162,14 @@ int16_t date_kind(const Value& v) {
     return v.kind == Value::Kind::Date ? 8 : v.kind == Value::Kind::Datetime ? 10 : 4;
 }
 
+// A date constant, or a group of constants of one kind.
+bool group_ok(const Value& g) {
+    if (g.numeric()) return true;
+    if (g.kind != Value::Kind::List || g.items.empty()) return false;
+    return std::all_of(g.items.begin(), g.items.end(),
+                       [&](const Value& d) { return d.numeric() && date_kind(d) == date_kind(g.items[0]); });
+}
+
 // Whether v has the shape the form takes; *error says why not.
 bool check_value(const OptionSpec& spec, const Value& v, std::string* error) {
     const auto all = [&](auto pred) {
@@ -195,14 +204,7 @@ bool check_value(const OptionSpec& spec, const Value& v, std::string* error) {
             ok = v.numeric() || (v.kind == Value::Kind::List && all([](const Value& i) { return i.numeric(); }));
             break;
         case Form::DateGroups:
-            ok = v.numeric() || (v.kind == Value::Kind::List && all([](const Value& i) {
-                                     return i.numeric() || (i.kind == Value::Kind::List && !i.items.empty() &&
-                                                            std::all_of(i.items.begin(), i.items.end(),
-                                                                        [&](const Value& d) {
-                                                                            return d.numeric() &&
-                                                                                   date_kind(d) == date_kind(i.items[0]);
-                                                                        }));
-                                 }));
+            ok = v.numeric() || (v.kind == Value::Kind::List && all([](const Value& i) { return group_ok(i); }));
             if (!ok && v.kind == Value::Kind::List) {
                 *error = std::string(spec.word) + " takes groups of one kind (numbers, dates or datetimes), not";
                 return false;
@@ -253,12 +255,13 @@ std::optional<Failure> check_statement(const RawStatement& raw, const StatementS
             }
         }
         std::string why;
-        if (setting.value && !check_value(*found, *setting.value, &why)) return failure(item.at, why, setting.value->text);
+        if (setting.value && !check_value(*found, *setting.value, &why))
+            return failure(item.at, why, setting.value->text);
+        const std::string& shown = item.name.empty() ? item.value.text : item.word;
         for (const Setting& earlier : out->settings) {
-            if (earlier.spec == found) return failure(item.at, "given twice:", item.name.empty() ? item.value.text : item.word);
+            if (earlier.spec == found) return failure(item.at, "given twice:", shown);
             if (found->option >= 0 && earlier.spec->option == found->option)
-                return failure(item.at, std::string("cannot be given with ") + std::string(earlier.spec->word) + ":",
-                               item.name.empty() ? item.value.text : item.word);
+                return failure(item.at, "cannot be given with " + std::string(earlier.spec->word) + ":", shown);
         }
         setting.spec = found;
         out->settings.push_back(std::move(setting));

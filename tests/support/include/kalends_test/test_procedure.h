@@ -5,7 +5,7 @@
 //   DATA [IN=ds] [OUT=ds] [DROP];                       node TESTDA
 //   DEF name [DATES=(...)] [VALUE=n] [PULSE=i] [BEFORE=n] [TYPE=w]
 //       [LABEL="..."] [PERIOD=i] [RULE=w] [KEYS=(...)]; node TESTDE
-//   SELECT [names] [ALL] [REQUIRED=n] [WEIGHTS=(...)];  node TESTS
+//   SELECT [names] [ALL] [REQUIRED=n] [WEIGHTS=(...) | SCORES=(...)];  node TESTS
 //   NOTE [anything];                                    no node
 #pragma once
 
@@ -73,10 +73,11 @@ inline constexpr std::array<OptionSpec, 10> kTestDefOptions = {{
     {"WEIGHT", Form::Number, 23},
 }};
 inline constexpr std::array<OptionSpec, 1> kTestSelectNames = {{{"NAMES", Form::Names, 1}}};
-inline constexpr std::array<OptionSpec, 3> kTestSelectOptions = {{
+inline constexpr std::array<OptionSpec, 4> kTestSelectOptions = {{
     {"ALL", Form::Flag, -1, 0x40},
     {"REQUIRED", Form::Number, 12},
     {"WEIGHTS", Form::Numbers, 15},
+    {"SCORES", Form::Numbers, 15, 0x20},  // the same option as WEIGHTS
 }};
 inline constexpr std::array<OptionSpec, 1> kTestNoteValues = {{{"TEXT", Form::Custom, 1}}};
 

@@ -1,0 +1,96 @@
+// Jobs over the stand-in's libraries and data sets: data sets of a statement
+// are opened when it is read; a completed step puts its outputs in place, a
+// step ended by the host leaves every output member as it was.
+#if KALENDS_HAVE_DATASETS
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "kalends/datasets.h"
+#include "kalends/jobs/host_datasets.h"
+#include "kalends/shell.h"
+
+namespace kalends::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class HostDataSetsJobTest : public JobTest {
+protected:
+    void SetUp() override {
+        JobTest::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "kalends-jobs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        std::ofstream(dir_ / "old.csv", std::ios::binary) << "X,Y\n1,a\n2,b\n";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        JobTest::TearDown();
+    }
+
+    std::string job(const std::string& step) { return "LIBRARY lib \"" + dir_.string() + "\";\n" + step; }
+
+    fs::path dir_;
+    jobs::HostDataSets datasets_;
+};
+
+TEST_F(HostDataSetsJobTest, DataSetsOpenWhenTheStatementIsRead) {
+    std::vector<std::string> seen;
+    registry_.add(jobs::Procedure{&kTestProcedure, [&](jobs::StepContext& step) {
+                                      const jobs::StatementNode* data = step.tree.first()->next;
+                                      for (int k : {1, 2})
+                                          seen.push_back(host::dataset_name(
+                                              jobs::option_pointer_value(data->options[k])));
+                                      return 0;
+                                  },
+                                  nullptr});
+    ASSERT_EQ(read(job("PROC TESTPROC; DATA IN=lib.old OUT=lib.new;")), std::nullopt);
+    EXPECT_EQ(jobs::run_job(job_, datasets_, stderr), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"LIB.OLD", "LIB.NEW"}));
+    EXPECT_TRUE(fs::exists(dir_ / "new.csv"));
+
+    job_ = {};
+    ASSERT_EQ(read(job("PROC TESTPROC; DATA IN=lib.nosuch;")), std::nullopt);
+    EXPECT_EQ(jobs::run_job(job_, datasets_, stderr), 1);
+}
+
+TEST_F(HostDataSetsJobTest, AnEndedStepLeavesItsOutputsAsTheyWere) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    registry_.add(jobs::Procedure{&kTestProcedure, [](jobs::StepContext&) {
+                                      xexit(1020, 0);
+                                      return 0;
+                                  },
+                                  nullptr});
+    const std::string before = slurp(dir_ / "old.csv");
+    EXPECT_EXIT(
+        {
+            if (read(job("PROC TESTPROC; DATA IN=lib.old OUT=lib.old;\nPROC TESTPROC; DATA OUT=lib.other;")))
+                std::_Exit(9);
+            jobs::run_job(job_, datasets_, stderr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(3), "step 1 \\(PROC TESTPROC at job.kal:2:1\\) ended by the host with code 1020");
+    EXPECT_EQ(slurp(dir_ / "old.csv"), before);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir_)) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"old.csv"});
+}
+
+}  // namespace
+}  // namespace kalends::test
+#endif
