@@ -315,6 +315,27 @@ TEST_F(Qpsort, WeightsSummingToNothingLeaveTheTargets) {
     EXPECT_EQ(api_.zqpsort(3, values.data(), weights.data(), 2, ranks, out, next, nullptr, 0, nullptr), -2);
 }
 
+TEST_F(Qpsort, InputsTheContractLeavesOpenEndTheCall) {
+    // Negative weights, NaN among the values, a weighted rank beyond n: the
+    // answers are open, but every call ends and stays inside its arrays.
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (size_t n : {1u, 7u, 50u, 3000u}) {
+        std::vector<double> values(n), weights(n);
+        for (size_t i = 0; i < n; ++i) {
+            values[i] = i % 5 == 0 ? std::nan("") : u(rng);
+            weights[i] = u(rng) + 0.1;
+        }
+        const double ranks[4] = {-1, 0, static_cast<double>(n) / 2, static_cast<double>(n) * 3};
+        double out[4], next[4];
+        const int32_t rc = api_.zqpsort(int64_t(n), values.data(), weights.data(), 4, ranks, out, next, nullptr, 0,
+                                        nullptr);
+        EXPECT_TRUE(rc == 0 || rc == -2);
+        const double unweighted[3] = {-1, 0, static_cast<double>(n - 1)};
+        EXPECT_EQ(api_.zqpsort(int64_t(n), values.data(), nullptr, 3, unweighted, out, next, nullptr, 0, nullptr), 0);
+    }
+}
+
 TEST_F(Qpsort, WeightsAreNotScaledInPlace) {
     std::vector<double> values = {5, 4, 3, 2, 1}, weights = {1, 2, 3, 4, 5};
     const double rank = 2;

@@ -99,6 +99,10 @@ int32_t zinttip2(const IntervalDescriptor* interval, const char* alignment, doub
 
     int64_t top = 0;
     for (int64_t i = 0; i < n; ++i) {
+        if (i > 0 && time_ids[i] == time_ids[i - 1]) {  // a repeated time ID has the same index
+            indexes[i] = indexes[i - 1];
+            continue;
+        }
         const double aligned = align(interval, alignment, time_ids[i]);
         if (is_missing(aligned)) return kIndexOutOfRange;
         const double count = zintck2(interval, base, aligned);
