@@ -14,6 +14,7 @@
 #include "batch.h"
 #include "caller.h"
 #include "catalogue.h"
+#include "kalends/datasets.h"
 #include "kalends/host.h"
 #include "kalends/loader.h"
 #include "kalends/shell.h"
@@ -58,6 +59,11 @@ public:
         if (settings.eventds) host_.set_eventds(*settings.eventds);
         if (settings.intervalds) host_.set_intervalds(*settings.intervalds);
         if (settings.yearcutoff_set) host_.set_year_cutoff(settings.yearcutoff);
+        host_.set_locale(settings.locale);
+        for (const auto& [name, directory] : settings.libraries) {
+            std::string problem = kalends::host::assign_library(name, directory);
+            if (!problem.empty()) library_problems_.push_back(std::move(problem));
+        }
         // The kernel the deliverables reach through their kernel handle is in
         // the control block before any deliverable is loaded.
         host_.set_kernel_handle(kernel_.handle());
@@ -72,8 +78,11 @@ public:
 
     StandIn& host() { return host_; }
     const Catalogue& catalogue() const { return catalogue_; }
+    // Libraries that could not be assigned, one message each.
+    const std::vector<std::string>& library_problems() const { return library_problems_; }
 
 private:
+    std::vector<std::string> library_problems_;
     StandIn host_;
     kalends::host::StandInKernel kernel_;
     Catalogue catalogue_;
@@ -178,6 +187,10 @@ int run(int argc, char** argv) {
     if (!error.empty()) return usage_error(error);
 
     Session session(settings, argv[0]);
+    if (!session.library_problems().empty()) {
+        for (const auto& line : session.library_problems()) std::fprintf(stderr, "kalends: %s\n", line.c_str());
+        return kExitCallFailed;
+    }
     const int code = command->run(session, options, settings);
     std::fflush(stdout);
     return code;

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 
@@ -41,6 +42,8 @@ Options (before or after the command, as --opt VALUE or --opt=VALUE):
                        default: ../plugins next to the kalends binary)
   --eventds TEXT       EVENTDS option (env KALENDS_EVENTDS)
   --intervalds TEXT    INTERVALDS option (env KALENDS_INTERVALDS)
+  --library NAME=DIR   assign a library: a directory of data sets (repeatable)
+  --locale NAME        session locale (env KALENDS_LOCALE; default en_US)
   --yearcutoff YEAR    two-digit-year cutoff (env KALENDS_YEARCUTOFF; default
                        1926; an empty value leaves the option without a value)
   --help, -h           this text
@@ -77,12 +80,14 @@ ended the step.
 
 namespace {
 
-// An option: a flag, or one that takes a value (a number when `number`).
+// An option: a flag, one that takes a value (a number when `number`), or
+// one that may be given again (`values`).
 struct OptionSpec {
     std::string_view name;
     bool Options::*flag;
     std::optional<std::string> Options::*value;
     bool number;
+    std::vector<std::string> Options::*values = nullptr;
 };
 
 constexpr OptionSpec kOptions[] = {
@@ -97,6 +102,8 @@ constexpr OptionSpec kOptions[] = {
     {"--eventds", nullptr, &Options::eventds, false},
     {"--intervalds", nullptr, &Options::intervalds, false},
     {"--yearcutoff", nullptr, &Options::yearcutoff, false},
+    {"--locale", nullptr, &Options::locale, false},
+    {"--library", nullptr, nullptr, false, &Options::libraries},
 };
 
 // Edits (insert, delete, replace one byte) that turn a into b.
@@ -220,7 +227,11 @@ bool parse_options(int argc, char** argv, Options* o, std::string* error) {
                 return false;
             }
         }
-        o->*(spec->value) = std::move(value);
+        if (spec->values != nullptr) {
+            (o->*(spec->values)).push_back(std::move(value));
+        } else {
+            o->*(spec->value) = std::move(value);
+        }
     }
     return true;
 }
@@ -243,6 +254,17 @@ bool read_settings(const Options& o, Settings* s, std::string* error) {
     // A flag wins over the environment.
     s->eventds = o.eventds ? o.eventds : env("KALENDS_EVENTDS");
     s->intervalds = o.intervalds ? o.intervalds : env("KALENDS_INTERVALDS");
+    if (auto locale = o.locale ? o.locale : env("KALENDS_LOCALE"); locale && !locale->empty()) s->locale = *locale;
+    for (const std::string& library : o.libraries) {
+        const std::size_t eq = library.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == library.size()) {
+            *error = "--library takes NAME=DIR, not " + quote_word(library);
+            return false;
+        }
+        std::string name = library.substr(0, eq);
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        s->libraries.emplace_back(std::move(name), library.substr(eq + 1));
+    }
     s->plugins = o.plugins;
     if (!s->plugins) {
         auto value = env("KALENDS_PLUGINS");

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kalends::cli {
@@ -36,6 +37,8 @@ struct Options {
     std::optional<std::string> eventds;
     std::optional<std::string> intervalds;
     std::optional<std::string> yearcutoff;
+    std::optional<std::string> locale;
+    std::vector<std::string> libraries;  // NAME=DIR, in the order given
     std::vector<std::string> positional;
 };
 
@@ -56,6 +59,8 @@ struct Settings {
     std::optional<std::string> intervalds;
     bool yearcutoff_set = false;      // the option is set (maybe without a value)
     std::optional<int32_t> yearcutoff;
+    std::string locale = "en_US";
+    std::vector<std::pair<std::string, std::string>> libraries;  // name (upper case), directory
 };
 
 // The usage text of kalends --help.

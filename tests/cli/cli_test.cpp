@@ -660,3 +660,16 @@ TEST_F(CommandTest, BlankIntervalName) {
 }
 
 }  // namespace
+
+TEST_F(CommandTest, CallAssignsLibrariesAndLocale) {
+    NEED_PLUGIN();
+    Outcome ok = kalends({"--library", "mine=" + dir_.string(), "--locale=fr_FR", "call", "TSTNUM", "1"});
+    EXPECT_EQ(ok.exit_code, 0) << ok.err;
+    Outcome gone = kalends({"--library=gone=/no/such/directory", "call", "TSTNUM", "1"});
+    EXPECT_EQ(gone.exit_code, 1);
+    EXPECT_EQ(gone.err, "kalends: library GONE: the directory \"/no/such/directory\" does not exist\n");
+    EXPECT_EQ(gone.out, "");
+    Outcome bad = kalends({"--library", "nodir", "call", "TSTNUM", "1"});
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_NE(bad.err.find("--library takes NAME=DIR"), std::string::npos) << bad.err;
+}
