@@ -3,6 +3,7 @@
 
 #include "dummy_support.h"
 #include "kalends/interval.h"
+#include "kalends/timeid.h"
 #include "rules.h"
 
 namespace kalends::events::dummy {
@@ -13,75 +14,6 @@ constexpr double kDay = 86400;
 constexpr double kFirstDay = -138061;
 constexpr double kPastLastDay = 6589336;
 constexpr double kTwo63 = 9223372036854775808.0;
-
-// Interval indexes of time IDs counted from a base (alignment, known order
-// class, first/last/largest outputs as the time-ID toolkit's zinttip2 has
-// them, for every interval but a custom one, which fails here with -2).
-// TO BE REPLACED by zinttip2 once the time-ID toolkit is built in.
-int32_t zinttip2_events(const IntervalDescriptor* d, const char* alignment, const double* ids,
-                        int64_t n, int32_t order, int64_t* index, double base, int64_t* largest,
-                        double* first, double* last) {
-    if (first != nullptr) *first = missing();
-    if (last != nullptr) *last = missing();
-    if (largest != nullptr) *largest = 0;
-    if (n <= 0) return 1;
-    const double scale = d->units == 's' ? kDay : d->units == 'd' ? 1 : 0;
-    double lo = ids[0], hi = ids[0];
-    for (int64_t i = 0; i < n; ++i) {
-        const double t = ids[i];
-        if (is_missing(t)) return -1;
-        if (scale != 0 && !(t >= kFirstDay * scale && t < kPastLastDay * scale)) return -2;
-        lo = t < lo ? t : lo;
-        hi = t > hi ? t : hi;
-    }
-    // One time ID whose first and last nobody reads: its own alignment
-    // below decides as well (a value that does not align fails there too).
-    if (n == 1 && first == nullptr && last == nullptr) {
-        const double aligned = zintnx3(d, alignment, nullptr, ids[0], 0);
-        if (is_missing(aligned)) return -2;
-        if (is_missing(base)) base = aligned;
-        const double count = zintck2(d, base, aligned);
-        if (is_missing(count)) return -2;
-        if (!(count >= -kTwo63 && count < kTwo63)) return -3;
-        index[0] = trunc64(count);
-        if (largest != nullptr) *largest = index[0] > 0 ? index[0] : 0;
-        return 1;
-    }
-    double f = zintnx3(d, alignment, nullptr, lo, 0);
-    if (is_missing(f)) {
-        const double end = zintnx3(d, "E", nullptr, kFirstDay, 0);
-        if (is_missing(end)) return -2;
-        f = lo <= end ? lo : missing();
-    }
-    double l = zintnx3(d, alignment, nullptr, hi, 0);
-    if (is_missing(l)) {
-        const double begin = zintnx3(d, "B", nullptr, kPastLastDay, 0);
-        if (is_missing(begin)) return -2;
-        l = hi >= begin ? hi : missing();
-    }
-    if (first != nullptr) *first = f;
-    if (last != nullptr) *last = l;
-    if (is_missing(base)) base = f;
-    int64_t top = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        const double aligned = zintnx3(d, alignment, nullptr, ids[i], 0);
-        if (is_missing(aligned)) return -2;
-        const double count = zintck2(d, base, aligned);
-        if (is_missing(count)) return -2;
-        if (!(count >= -kTwo63 && count < kTwo63)) return -3;
-        index[i] = trunc64(count);
-        top = index[i] > top ? index[i] : top;
-    }
-    if (largest != nullptr) *largest = top;
-    if (n < 2) return 1;
-    if (order != 0) return order;
-    bool equal = false;
-    for (int64_t i = 1; i < n; ++i) {
-        if (index[i] < index[i - 1]) return 3;
-        equal = equal || index[i] == index[i - 1];
-    }
-    return equal ? 2 : 1;
-}
 
 int64_t mark(int64_t raw, int64_t n) { return raw < 0 ? kBefore : raw >= n ? kAfter : raw; }
 
@@ -248,8 +180,7 @@ int64_t date2pos(const double* date, int32_t kind, const SeriesSpan* span, int64
     const double base = base_time_id(span);
     if (is_missing(base)) return kNoBase;
     int64_t index = 0;
-    const int32_t r = zinttip2_events(&series_interval(span), "B", &value, 1, 0, &index, base,
-                                      nullptr, nullptr, nullptr);
+    const int32_t r = zinttip2(&series_interval(span), "B", &value, 1, 0, &index, base, nullptr, nullptr, nullptr);
     if (r < 0) return kCannot;
     *raw = index;
     return mark(index, n);
