@@ -37,8 +37,10 @@ double count_days(const typename F::Descriptor& d, unsigned code, int64_t da, in
     MonthBase base{};
     switch (family_of(code)) {
         case Family::kDays: {
-            const auto [P, r0] = day_grid(code, m, s);
-            return static_cast<double>(index(db, P, r0) - index(da, P, r0));
+            // DAY apart from the weeks, so that each keeps its own division.
+            if (code == kIntDay) return static_cast<double>(index(db, m, s) - index(da, m, s));
+            const DayGrid g = day_grid(code, m, s);
+            return static_cast<double>(index(db, g.period, g.origin) - index(da, g.period, g.origin));
         }
         case Family::kWeekday: {
             const WeekPattern<typename F::Descriptor> p(d);
