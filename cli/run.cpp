@@ -25,6 +25,9 @@
 #if KALENDS_HAVE_DATASETS
 #include "kalends/jobs/host_datasets.h"
 #endif
+#if KALENDS_HAVE_TIMEID_JOBS
+#include "kalends/jobs/timeid_procedures.h"
+#endif
 
 namespace kalends::cli {
 
@@ -168,7 +171,13 @@ std::optional<std::string> slurp(const std::string& file, std::string* error) {
 }
 
 // The procedures a job may run: each is a table and a driver, registered here.
-jobs::Registry procedures() { return jobs::Registry(); }
+jobs::Registry procedures() {
+    jobs::Registry registry;
+#if KALENDS_HAVE_TIMEID_JOBS
+    jobs::add_timeid_procedures(registry, stdout, stderr);
+#endif
+    return registry;
+}
 
 }  // namespace
 
