@@ -2,6 +2,7 @@
 // time-ID routines, reading and writing data sets through the host services.
 #include "kalends/jobs/timeid_procedures.h"
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cmath>
@@ -142,6 +143,15 @@ std::string interval_name(const StepContext& step, const IntervalDescriptor& d) 
     return interval_name(d);
 }
 
+// How a time ID is shown: by the variable's date or datetime format, else by
+// the interval's units ('n': as a number).
+char shown_units(const VariableAttributes& a, char interval_units) {
+    const std::string_view format(a.format, static_cast<std::size_t>(std::clamp<int16_t>(a.format_length, 0, 50)));
+    if (format.starts_with("DATETIME")) return 's';
+    if (format.starts_with("DATE")) return 'd';
+    return interval_units;
+}
+
 // ---- Reading a data set ----
 
 struct Column {
@@ -266,7 +276,7 @@ int32_t run_timeid(const Printer& p, StepContext& step) {
     } else if (result == kTimeIdNoFit) {
         words = "no interval fits";
     }
-    const char units = have_interval ? interval.units : 'n';
+    const char units = shown_units(id.attributes, have_interval ? interval.units : 'n');
     const std::string first = t.empty() ? "none" : time_text(t.front(), units);
     const std::string last = t.empty() ? "none" : time_text(t.back(), units);
     std::fprintf(p.out, "TIMEID %s ID=%s INTERVAL=%s (%s): %d %s; first %s, last %s\n", data_set.c_str(),
@@ -349,7 +359,7 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
         for (std::size_t i = 1; i < slots.size(); ++i)
             if (slots[i] < slots[i - 1])
                 return fail("the time IDs of " + data_set + " are not sorted: observation " + std::to_string(i + 1) +
-                            " (" + time_text(t[i], interval.units) + ") lies in an interval " + name +
+                            " (" + time_text(t[i], shown_units(columns[0].attributes, interval.units)) + ") lies in an interval " + name +
                             " before that of the observation before it");
     }
     if (order < 0)
@@ -357,6 +367,7 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
                     (order == kIndexOverflow ? " (too many intervals)" : " (outside its range)"));
     if (start_option == nullptr) base = first;
     const double begin = zintnx2(&interval, base, 0);
+    const char units = shown_units(columns[0].attributes, interval.units);
     int64_t end_index = largest;
     if (end_option != nullptr && !index_of(interval, option_number(*end_option), base, &end_index))
         return fail("END= lies outside the range of interval " + name);
@@ -424,8 +435,7 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
     std::fprintf(p.out, "ACCUMULATE %s -> %s: INTERVAL=%s (%s), %" PRId64 " observations into %" PRId64
                         " intervals from %s to %s\n",
                  data_set.c_str(), host::dataset_name(out).c_str(), name.c_str(), how, nobs, n,
-                 time_text(begin, interval.units).c_str(),
-                 time_text(zintnx2(&interval, base, static_cast<double>(n - 1)), interval.units).c_str());
+                 time_text(begin, units).c_str(), time_text(zintnx2(&interval, base, static_cast<double>(n - 1)), units).c_str());
 
     // Series statistics of each accumulated variable.
     std::vector<int64_t> positions(static_cast<std::size_t>(n));
