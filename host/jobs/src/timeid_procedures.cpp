@@ -15,6 +15,7 @@
 #include "kalends/jobs/parse_tree.h"
 #include "kalends/shell.h"
 #include "kalends/timeid.h"
+#include "upper.h"
 
 namespace kalends::jobs {
 
@@ -136,9 +137,7 @@ std::string interval_name(const IntervalDescriptor& d) {
 std::string interval_name(const StepContext& step, const IntervalDescriptor& d) {
     for (const Setting& s : step.step.statements.front().settings)
         if (s.spec->option == kTimeIdOptInterval && s.value) {
-            std::string name = s.value->text;
-            for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            return name;
+            return upper(s.value->text);
         }
     return interval_name(d);
 }
@@ -167,6 +166,8 @@ std::string find_numeric(void* handle, const std::string& data_set, const std::s
         column->number < 1)
         return data_set + " has no variable " + column->name;
     if (xvname(handle, column->number, &column->attributes) != 0) return "cannot read the attributes of " + column->name;
+    column->name.assign(column->attributes.name,
+                        static_cast<std::size_t>(std::clamp<int16_t>(column->attributes.name_length, 0, 32)));
     if (column->attributes.type != kVariableNumeric)
         return "the " + role + " " + column->name + " of " + data_set + " is a character variable; it must be numeric";
     return "";
@@ -238,7 +239,6 @@ int32_t run_timeid(const Printer& p, StepContext& step) {
     void* handle = option_pointer_value(*given(node, kTimeIdOptData));
     const std::string data_set = host::dataset_name(handle);
     Column id{text_of(*given(node, kTimeIdOptId))};
-    for (char& c : id.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (std::string why = find_numeric(handle, data_set, "time ID", &id); !why.empty()) return p.fail("TIMEID", why);
 
     const OptionValue* interval_option = given(node, kTimeIdOptInterval);
@@ -314,9 +314,8 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
     columns.push_back(Column{text_of(*given(node, kTimeIdOptId))});
     for (std::string& name : names_of(*given(node, kTimeIdOptVar))) columns.push_back(Column{std::move(name)});
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        for (char& c : columns[i].name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         for (std::size_t j = 0; j < i; ++j)
-            if (columns[j].name == columns[i].name)
+            if (upper(columns[j].name) == upper(columns[i].name))
                 return fail(columns[i].name + (j == 0 ? " is the time ID; it cannot be in VAR" : " is named twice in VAR"));
         if (std::string why = find_numeric(in, data_set, i == 0 ? "time ID" : "VAR variable", &columns[i]);
             !why.empty())

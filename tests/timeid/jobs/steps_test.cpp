@@ -117,9 +117,9 @@ TEST_F(StepsTest, AccumulateWritesOneRowPerIntervalAndReadsBack) {
     EXPECT_EQ(output(),
               "ACCUMULATE LIB.SALES -> LIB.MONTHLY: INTERVAL=MONTH (given), 5 observations into 3 intervals from "
               "2026-01-01 to 2026-03-01\n"
-              "  AMOUNT: N=2 NMISS=1 MIN=10 MAX=18 SUM=28 MEAN=14 STD=5.65685424949 MEDIAN=14\n");
+              "  amount: N=2 NMISS=1 MIN=10 MAX=18 SUM=28 MEAN=14 STD=5.65685424949 MEDIAN=14\n");
     const Table t = read_back("lib.monthly");
-    ASSERT_EQ(t.names, (std::vector<std::string>{"DATE", "AMOUNT"}));
+    ASSERT_EQ(t.names, (std::vector<std::string>{"date", "amount"}));
     EXPECT_EQ(std::string(t.attributes[0].format, 4), "DATE") << "the time ID keeps its format";
     ASSERT_EQ(t.rows.size(), 3u);
     EXPECT_EQ(t.rows[0], (std::vector<double>{kJan, 10}));
@@ -138,7 +138,7 @@ TEST_F(StepsTest, AccumulateWritesOneRowPerIntervalAndReadsBack) {
     const double counts[] = {0, 1, 0, 3, 0};
     const double starts[] = {kDec2025, kJan, kFeb, kMar, kApr};
     for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(c.rows[i], (std::vector<double>{starts[i], counts[i]})) << i;
-    EXPECT_NE(output().find("TIMEID WORK.COUNTS ID=DATE INTERVAL=MONTH (guessed): 0 fits"), std::string::npos)
+    EXPECT_NE(output().find("TIMEID WORK.COUNTS ID=date INTERVAL=MONTH (guessed): 0 fits"), std::string::npos)
         << output();
 }
 
@@ -189,22 +189,22 @@ TEST_F(StepsTest, TimeIdLines) {
         const char* line;
     } cases[] = {
         {"DATA=lib.sales ID=date",
-         "TIMEID LIB.SALES ID=DATE INTERVAL=WEEKDAY (guessed): 1 fits with gaps: every step is one interval or more; "
+         "TIMEID LIB.SALES ID=date INTERVAL=WEEKDAY (guessed): 1 fits with gaps: every step is one interval or more; "
          "first 2026-01-05, last 2026-03-31\n"},
         {"DATA=lib.sales ID=date INTERVAL=day",
-         "TIMEID LIB.SALES ID=DATE INTERVAL=DAY (checked): 1 fits with gaps: every step is one interval or more; "
+         "TIMEID LIB.SALES ID=date INTERVAL=DAY (checked): 1 fits with gaps: every step is one interval or more; "
          "first 2026-01-05, last 2026-03-31\n"},
         {"DATA=lib.sales ID=date INTERVAL=week",
-         "TIMEID LIB.SALES ID=DATE INTERVAL=WEEK (checked): 2 does not fit: observation 4 is not a whole number of "
+         "TIMEID LIB.SALES ID=date INTERVAL=WEEK (checked): 2 does not fit: observation 4 is not a whole number of "
          "intervals after the one before it; first 2026-01-05, last 2026-03-31\n"},
         {"DATA=lib.hours ID=t INTERVAL=DTHOUR",
-         "TIMEID LIB.HOURS ID=T INTERVAL=DTHOUR (checked): 1 fits with gaps: every step is one interval or more; "
+         "TIMEID LIB.HOURS ID=t INTERVAL=DTHOUR (checked): 1 fits with gaps: every step is one interval or more; "
          "first 2026-12-14T08:00:00, last 2026-12-14T11:00:00\n"},
         {"DATA=lib.back ID=t",
-         "TIMEID LIB.BACK ID=T INTERVAL=none (guessed): 20 not sorted: observation 3, it is below the one before it; "
+         "TIMEID LIB.BACK ID=t INTERVAL=none (guessed): 20 not sorted: observation 3, it is below the one before it; "
          "first 2026-12-14, last 2026-12-15\n"},
         {"DATA=lib.obs ID=n",
-         "TIMEID LIB.OBS ID=N INTERVAL=OBS (guessed): 0 fits: every step is exactly one interval; first 1, last 4\n"},
+         "TIMEID LIB.OBS ID=n INTERVAL=OBS (guessed): 0 fits: every step is exactly one interval; first 1, last 4\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(std::string("PROC TIMEID ") + c.statement + ";"), 0) << c.statement << messages();
@@ -222,13 +222,13 @@ TEST_F(StepsTest, FailuresSayWhy) {
         const char* statement;
         const char* message;
     } cases[] = {
-        {"TIMEID DATA=lib.sales ID=nope", "LIB.SALES has no variable NOPE"},
-        {"TIMEID DATA=lib.sales ID=store", "the time ID STORE of LIB.SALES is a character variable"},
-        {"ACCUMULATE DATA=lib.sales ID=store VAR=amount METHOD=SUM OUT=o", "the time ID STORE of LIB.SALES is a"},
-        {"ACCUMULATE DATA=lib.sales ID=date VAR=store METHOD=SUM OUT=o", "the VAR variable STORE of LIB.SALES is a"},
-        {"ACCUMULATE DATA=lib.sales ID=date VAR=(amount nope) METHOD=SUM OUT=o", "LIB.SALES has no variable NOPE"},
-        {"ACCUMULATE DATA=lib.sales ID=date VAR=(amount Amount) METHOD=SUM OUT=o", "AMOUNT is named twice in VAR"},
-        {"ACCUMULATE DATA=lib.sales ID=date VAR=(date) METHOD=SUM OUT=o", "DATE is the time ID"},
+        {"TIMEID DATA=lib.sales ID=nope", "LIB.SALES has no variable nope"},
+        {"TIMEID DATA=lib.sales ID=store", "the time ID store of LIB.SALES is a character variable"},
+        {"ACCUMULATE DATA=lib.sales ID=store VAR=amount METHOD=SUM OUT=o", "the time ID store of LIB.SALES is a"},
+        {"ACCUMULATE DATA=lib.sales ID=date VAR=store METHOD=SUM OUT=o", "the VAR variable store of LIB.SALES is a"},
+        {"ACCUMULATE DATA=lib.sales ID=date VAR=(amount nope) METHOD=SUM OUT=o", "LIB.SALES has no variable nope"},
+        {"ACCUMULATE DATA=lib.sales ID=date VAR=(amount Amount) METHOD=SUM OUT=o", "Amount is named twice in VAR"},
+        {"ACCUMULATE DATA=lib.sales ID=date VAR=(date) METHOD=SUM OUT=o", "date is the time ID"},
         {"ACCUMULATE DATA=lib.back ID=t INTERVAL=MONTH VAR=x METHOD=SUM OUT=o",
          "the time IDs of LIB.BACK are not sorted: observation 3 (2026-02-15) lies in an interval MONTH before"},
         {"ACCUMULATE DATA=lib.hole ID=t INTERVAL=MONTH VAR=x METHOD=SUM OUT=o",
