@@ -57,6 +57,11 @@ Job files:
 
   Several JOB files are read first, then run in order as one job.
 
+Procedures (see the README):
+  PROC TIMEID DATA=lib.member ID=var [INTERVAL=name];
+  PROC ACCUMULATE DATA=lib.member ID=var [INTERVAL=name] VAR=(var ...)
+       METHOD=word OUT=lib.member [FILL=word [VALUE=number]] [START=t] [END=t];
+
 Options:
   --library NAME=DIR   assign a library (repeatable)
   --eventds TEXT       EVENTDS option (env KALENDS_EVENTDS)
