@@ -288,7 +288,8 @@ int32_t run_timeid(const Printer& p, StepContext& step) {
 // ---- ACCUMULATE ----
 
 constexpr int32_t kGuessTriples = 32;
-constexpr int64_t kMostSlots = int64_t{1} << 27;
+// Most output cells (intervals times variables) a step holds in memory.
+constexpr int64_t kMostCells = int64_t{1} << 24;
 
 // The interval index of t counted from base; false when it has none.
 bool index_of(const IntervalDescriptor& interval, double t, double base, int64_t* index) {
@@ -370,12 +371,13 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
     int64_t end_index = largest;
     if (end_option != nullptr && !index_of(interval, option_number(*end_option), base, &end_index))
         return fail("END= lies outside the range of interval " + name);
-    if (end_index < 0) return fail("END= lies before START=");
-    if (end_index >= kMostSlots) return fail("too many intervals " + name + " between the first and the last time ID");
+    if (end_index < 0) return fail("END= lies before the first interval (START= or the first time ID)");
+    const auto nvars = static_cast<int32_t>(columns.size() - 1);
+    if (end_index >= kMostCells / nvars)
+        return fail("too many intervals " + name + " between the first and the last time ID");
     const int64_t n = end_index + 1;
 
     // One value per interval and variable.
-    const auto nvars = static_cast<int32_t>(columns.size() - 1);
     std::vector<double> values(static_cast<std::size_t>(nobs * nvars));
     for (int32_t v = 0; v < nvars; ++v)
         for (int64_t o = 0; o < nobs; ++o)

@@ -240,7 +240,7 @@ TEST_F(StepsTest, FailuresSayWhy) {
          "VALUE= goes with FILL=CONSTANT only"},
         {"ACCUMULATE DATA=lib.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=o START=2026-05-01 "
          "END=2026-04-01",
-         "END= lies before START="},
+         "END= lies before the first interval (START= or the first time ID)"},
         {"ACCUMULATE DATA=lib.big ID=t INTERVAL=DAY VAR=x METHOD=SUM OUT=o",
          "the time IDs of LIB.BIG do not fit interval DAY (outside its range)"},
         {"ACCUMULATE DATA=lib.far ID=t INTERVAL=SECOND VAR=x METHOD=SUM OUT=o", "too many intervals SECOND"},
