@@ -25,6 +25,9 @@
 #if KALENDS_HAVE_DATASETS
 #include "kalends/jobs/host_datasets.h"
 #endif
+#if KALENDS_HAVE_TIMEID_JOBS
+#include "kalends/jobs/timeid_procedures.h"
+#endif
 
 namespace kalends::cli {
 
@@ -53,6 +56,11 @@ Job files:
   RUN;                      LIBRARY or OPTIONS, or the end of the file)
 
   Several JOB files are read first, then run in order as one job.
+
+Procedures (see the README):
+  PROC TIMEID DATA=lib.member ID=var [INTERVAL=name];
+  PROC ACCUMULATE DATA=lib.member ID=var [INTERVAL=name] VAR=(var ...)
+       METHOD=word OUT=lib.member [FILL=word [VALUE=number]] [START=t] [END=t];
 
 Options:
   --library NAME=DIR   assign a library (repeatable)
@@ -168,7 +176,13 @@ std::optional<std::string> slurp(const std::string& file, std::string* error) {
 }
 
 // The procedures a job may run: each is a table and a driver, registered here.
-jobs::Registry procedures() { return jobs::Registry(); }
+jobs::Registry procedures() {
+    jobs::Registry registry;
+#if KALENDS_HAVE_TIMEID_JOBS
+    jobs::add_timeid_procedures(registry, stdout, stderr);
+#endif
+    return registry;
+}
 
 }  // namespace
 

@@ -659,6 +659,54 @@ TEST_F(CommandTest, BlankIntervalName) {
                                                           ".\tstatus=120836\tflags=1,0,0", "1"}));
 }
 
+TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "sales.csv") << "date,amount,store\n2026-01-05,10,a\n2026-01-06,5,b\n2026-02-02,4,a\n";
+    std::ofstream(data / "back.csv") << "date,amount\n2026-01-05,10\n2026-03-06,5\n2026-02-02,4\n";
+    Outcome r = run({"run", "--library", "d=" + data.string(), "-"}, {},
+                    "PROC TIMEID DATA=d.sales ID=date INTERVAL=day;\n"
+                    "PROC ACCUMULATE DATA=d.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=d.monthly;\n"
+                    "PROC TIMEID DATA=d.monthly ID=date INTERVAL=month;\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "TIMEID D.SALES ID=date INTERVAL=DAY (checked): 1 fits with gaps: every step is one interval or more; "
+              "first 2026-01-05, last 2026-02-02\n"
+              "ACCUMULATE D.SALES -> D.MONTHLY: INTERVAL=MONTH (given), 3 observations into 2 intervals from "
+              "2026-01-01 to 2026-02-01\n"
+              "  amount: N=2 NMISS=0 MIN=4 MAX=15 SUM=19 MEAN=9.5 STD=7.77817459305 MEDIAN=9.5\n"
+              "TIMEID D.MONTHLY ID=date INTERVAL=MONTH (checked): 0 fits: every step is exactly one interval; "
+              "first 2026-01-01, last 2026-02-01\n");
+    EXPECT_EQ(slurp(data / "monthly.csv"), "date,amount\n2026-01-01,15\n2026-02-01,4\n");
+    EXPECT_TRUE(fs::exists(data / "monthly.resource.json"));
+
+    const struct {
+        const char* job;
+        const char* message;
+    } failures[] = {
+        {"PROC TIMEID DATA=d.sales ID=nope;", "kalends: TIMEID: D.SALES has no variable nope\n"
+                                              "kalends: step 1 (PROC TIMEID at (stdin):1:1) failed with status 1\n"},
+        {"PROC TIMEID DATA=d.sales ID=store;",
+         "kalends: TIMEID: the time ID store of D.SALES is a character variable; it must be numeric\n"},
+        {"PROC TIMEID DATA=d.sales ID=date INTERVAL=fortnight;",
+         "kalends: (stdin):1:34: not a valid interval name (code 103): 'fortnight'\n"},
+        {"PROC ACCUMULATE DATA=d.sales ID=date VAR=amount METHOD=average OUT=d.o;",
+         "kalends: (stdin):1:49: METHOD takes one of SUM MEAN FIRST LAST MIN MAX MEDIAN STD USS CSS NOBS N NMISS, "
+         "not 'average'\n"},
+        {"PROC ACCUMULATE DATA=d.back ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=d.o;",
+         "kalends: ACCUMULATE: the time IDs of D.BACK are not sorted: observation 3 (2026-02-02) lies in an "
+         "interval MONTH before that of the observation before it\n"},
+        {"PROC TIMEID DATA=d.none ID=date;", "cannot open d.none: data set D.NONE does not exist"},
+    };
+    for (const auto& f : failures) {
+        Outcome bad = run({"run", "--library", "d=" + data.string(), "-"}, {}, f.job);
+        EXPECT_EQ(bad.exit_code, 1) << f.job;
+        EXPECT_EQ(bad.out, "") << f.job;
+        EXPECT_NE(bad.err.find(f.message), std::string::npos) << f.job << "\n" << bad.err;
+    }
+    EXPECT_FALSE(fs::exists(data / "o.csv")) << "a failed step writes no member";
+}
+
 }  // namespace
 
 TEST_F(CommandTest, CallAssignsLibrariesAndLocale) {

@@ -1,158 +1,80 @@
-// The data-set forms of the interval guess and check, over a fake of the
-// host's data-set services installed in the stand-in's service table. The
-// fake follows the host records of kalends/datasets_abi.h; once the stand-in
-// serves data sets itself these cases run against it unchanged in intent.
+// The data-set forms of the interval guess and check over CSV data sets in a
+// temporary library, read through the stand-in's data-set services. Read
+// failures, which a CSV file cannot produce, are injected by wrapping the
+// read services.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <map>
+#include <filesystem>
+#include <fstream>
 #include <string>
-#include <vector>
 
-#include "host_dataset.h"
+#include "kalends/datasets.h"
 #include "timeid_fixture.h"
 
 namespace {
 
-using kalends::test::missing_value;
 using kalends::test::TimeIdTest;
+namespace fs = std::filesystem;
 
-struct Variable {
-    std::string name;
-    int32_t type;  // 1 numeric, 2 character
-    std::vector<double> values;
-};
+// Observation whose read fails (xybyget) or whose value cannot be had
+// (xvget1f), counted from 1 over every read of the test; 0: none.
+int64_t g_fail_read = 0, g_fail_value = 0, g_reads = 0;
+ServiceFn g_real_read = nullptr, g_real_value = nullptr;
 
-struct FakeDataSet {
-    std::vector<Variable> variables;
-    int64_t observations = 0;
-    int64_t cursor = 0;        // observations read
-    int64_t fail_read = -1;    // observation whose read fails
-    int64_t fail_value = -1;   // observation whose value cannot be had
-    int opens = 0, closes = 0, rewinds = 0, selects = 0;
-};
-
-// The data sets of the fake library, by upper-case libref.member.
-std::map<std::string, FakeDataSet>* g_library = nullptr;
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-int32_t fake_znamdiv(int32_t, const char* text, int64_t length, void*, int32_t, void* first, void* second) {
-    const std::string name(text, static_cast<size_t>(length));
-    const size_t dot = name.find('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return -1;
-    auto put = [](void* out, const std::string& s) {
-        HostName part{};
-        part.length = static_cast<int16_t>(s.size());
-        std::memcpy(part.text, s.data(), std::min(s.size(), sizeof part.text));
-        std::memcpy(out, &part, sizeof part);
-    };
-    put(first, name.substr(0, dot));
-    put(second, name.substr(dot + 1));
-    return 0;
-}
-
-int32_t fake_xoopen(void** handle, void* parameters) {
-    const auto* p = static_cast<const HostOpenBlock*>(parameters);
-    std::string libref(p->libref, 8);
-    libref.erase(libref.find_last_not_of(' ') + 1);
-    const std::string key = upper(libref + "." + std::string(p->member, size_t(p->member_length)));
-    const auto it = g_library->find(key);
-    if (it == g_library->end() || p->mode != 0x1000001 || p->minus_one != -1 || p->access != kOpenInput) return -1;
-    ++it->second.opens;
-    it->second.cursor = 0;
-    *handle = &it->second;
-    return 0;
-}
-
-int32_t fake_xoclose(void* handle, int32_t) {
-    ++static_cast<FakeDataSet*>(handle)->closes;
-    return 0;
-}
-
-int32_t fake_xvfind(void* handle, const char* name, int64_t length, int32_t* number, int32_t) {
-    const auto* ds = static_cast<FakeDataSet*>(handle);
-    for (size_t i = 0; i < ds->variables.size(); ++i)
-        if (upper(ds->variables[i].name) == upper(std::string(name, size_t(length)))) {
-            *number = static_cast<int32_t>(i + 1);
-            return 0;
-        }
-    return -1;
-}
-
-int32_t fake_xvname(void* handle, int32_t number, void* attributes) {
-    auto* a = static_cast<VariableAttributes*>(attributes);
-    a->type = static_cast<FakeDataSet*>(handle)->variables[size_t(number - 1)].type;
-    return 0;
-}
-
-int32_t fake_xvsele(void* handle) {
-    ++static_cast<FakeDataSet*>(handle)->selects;
-    return 0;
-}
-
-int32_t fake_xbyrwnd(void* handle, int32_t mode) {
-    auto* ds = static_cast<FakeDataSet*>(handle);
-    EXPECT_EQ(mode, 66);
-    ds->cursor = 0;
-    ++ds->rewinds;
-    return 0;
-}
-
-int32_t fake_xybyget(void* reader) {
-    auto* ds = static_cast<FakeDataSet*>(static_cast<ReaderBlock*>(reader)->handle);
-    if (ds->cursor >= ds->observations) return 1;  // end of data
-    if (ds->cursor == ds->fail_read) return -5;
-    ++ds->cursor;
-    return 0;
-}
-
-int32_t fake_xofprc(void*, int32_t status, int32_t mode) {
-    EXPECT_EQ(mode, 1);
+int32_t failing_read(ReaderBlock* block) {
+    const int32_t status = reinterpret_cast<int32_t (*)(ReaderBlock*)>(g_real_read)(block);
+    if (status == 0 && ++g_reads == g_fail_read) return kStatusDataSetFailed;
     return status;
 }
 
-int32_t fake_xvget1f(void* handle, int32_t number, double* value) {
-    const auto* ds = static_cast<FakeDataSet*>(handle);
-    if (ds->cursor - 1 == ds->fail_value) return -3;
-    *value = ds->variables[size_t(number - 1)].values[size_t(ds->cursor - 1)];
-    return 0;
+int32_t failing_value(void* handle, int32_t number, double* value) {
+    if (g_reads == g_fail_value) return kStatusDataSetFailed;
+    return reinterpret_cast<int32_t (*)(void*, int32_t, double*)>(g_real_value)(handle, number, value);
 }
 
 class DataSetForms : public TimeIdTest {
 protected:
     void SetUp() override {
         TimeIdTest::SetUp();
-        g_library = &library_;
-        ServiceVector* vectors = host_.control_block()->vectors;
-        vectors[39][182] = reinterpret_cast<ServiceFn>(&fake_znamdiv);
-        vectors[48][39] = reinterpret_cast<ServiceFn>(&fake_xofprc);
-        vectors[48][42] = reinterpret_cast<ServiceFn>(&fake_xvname);
-        vectors[212][5] = reinterpret_cast<ServiceFn>(&fake_xbyrwnd);
-        vectors[212][11] = reinterpret_cast<ServiceFn>(&fake_xoclose);
-        vectors[212][21] = reinterpret_cast<ServiceFn>(&fake_xvget1f);
-        vectors[212][26] = reinterpret_cast<ServiceFn>(&fake_xybyget);
-        vectors[212][53] = reinterpret_cast<ServiceFn>(&fake_xoopen);
-        vectors[212][60] = reinterpret_cast<ServiceFn>(&fake_xvfind);
-        vectors[212][72] = reinterpret_cast<ServiceFn>(&fake_xvsele);
+        std::string pattern = (fs::temp_directory_path() / "kalends-timeid-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        ASSERT_EQ(kalends::host::assign_library("LIB", dir_.string()), "");
+        // Monday 2026-12-14 to Friday over two weeks, as dates and as numbers.
+        write("days",
+              "date,n,name\n2026-12-14,1,a\n2026-12-15,2,b\n2026-12-16,3,c\n2026-12-17,4,d\n2026-12-18,5,e\n"
+              "2026-12-21,8,f\n2026-12-22,9,g\n2026-12-23,10,h\n2026-12-24,11,i\n2026-12-25,12,j\n");
     }
     void TearDown() override {
-        for (const auto& [name, ds] : library_) EXPECT_EQ(ds.opens, ds.closes) << name << " left open";
-        g_library = nullptr;
+        EXPECT_EQ(kalends::host::close_all_datasets(), 0);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        ServiceVector* vectors = host_.control_block()->vectors;
+        if (g_real_read != nullptr) vectors[212][26] = g_real_read;
+        if (g_real_value != nullptr) vectors[212][21] = g_real_value;
+        g_real_read = g_real_value = nullptr;
+        g_fail_read = g_fail_value = g_reads = 0;
         TimeIdTest::TearDown();
     }
 
-    FakeDataSet& add(const std::string& name, std::vector<double> dates) {
-        FakeDataSet& ds = library_[upper(name)];
-        ds.observations = static_cast<int64_t>(dates.size());
-        ds.variables.push_back({"Date", 1, dates});
-        ds.variables.push_back({"name", 2, std::vector<double>(dates.size())});
-        return ds;
+    void write(const std::string& member, const std::string& csv) {
+        std::ofstream(dir_ / (member + ".csv"), std::ios::binary) << csv;
+    }
+
+    void inject_failures(int64_t read, int64_t value) {
+        ServiceVector* vectors = host_.control_block()->vectors;
+        if (g_real_read == nullptr) {
+            g_real_read = vectors[212][26];
+            g_real_value = vectors[212][21];
+        }
+        vectors[212][26] = reinterpret_cast<ServiceFn>(&failing_read);
+        vectors[212][21] = reinterpret_cast<ServiceFn>(&failing_value);
+        g_fail_read = read;
+        g_fail_value = value;
+        g_reads = 0;
     }
 
     int32_t guess(const char* data_set, const char* variable, IntervalDescriptor* out, IntervalGuessInfo* info) {
@@ -165,64 +87,96 @@ protected:
                             range);
     }
 
-    std::map<std::string, FakeDataSet> library_;
+    fs::path dir_;
 };
 
+constexpr double kMonday = 24454;  // 2026-12-14
+
 TEST_F(DataSetForms, GuessAndCheckAVariable) {
-    // Monday 1403 to Friday over two weeks.
-    FakeDataSet& ds = add("work.days", {1403, 1404, 1405, 1406, 1407, 1410, 1411, 1412, 1413, 1414});
     IntervalDescriptor out{};
     IntervalGuessInfo info{};
-    EXPECT_EQ(guess("work.days", "date", &out, &info), 0);
+    EXPECT_EQ(guess("lib.days", "date", &out, &info), 0);
     EXPECT_EQ(name_of(out), "WEEKDAY");
     EXPECT_GT(info.nseasons, 0);
-    EXPECT_EQ(ds.selects, 1);
-    EXPECT_EQ(ds.cursor, 0) << "left at the first observation";
+    EXPECT_EQ(guess("LIB.DAYS", "N", &out, nullptr), 0) << "plain numbers count as days too";
 
-    TimeIdRange range{-1, -1};
-    EXPECT_EQ(check("WORK.DAYS", "DATE", "WEEKDAY", &range), 0);
-    EXPECT_EQ(range.first, 1403);
-    EXPECT_EQ(range.last, 1414);
-    EXPECT_EQ(check("work.days", "date", "DAY", &range), 1);
-    EXPECT_EQ(check("work.days", "date", "WEEK", &range), 2);
-    EXPECT_EQ(ds.cursor, 0);
+    const struct {
+        const char* interval;
+        int32_t result;
+    } cases[] = {{"WEEKDAY", kTimeIdFits}, {"DAY", kTimeIdGaps}, {"WEEK", kTimeIdNoFit}};
+    for (const auto& c : cases) {
+        TimeIdRange range{-1, -1};
+        EXPECT_EQ(check("Lib.Days", "Date", c.interval, &range), c.result) << c.interval;
+        EXPECT_EQ(range.first, kMonday) << c.interval;
+        EXPECT_EQ(range.last, c.result == kTimeIdNoFit ? kMonday + 1 : kMonday + 11) << c.interval;
+    }
 }
 
-TEST_F(DataSetForms, FailuresCloseTheDataSet) {
-    add("work.days", {1403, 1404, 1405});
+TEST_F(DataSetForms, DatetimesAndOrder) {
+    write("hours", "t\n2026-12-14T08:00:00\n2026-12-14T09:00:00\n2026-12-14T11:00:00\n2026-12-14T12:00:00\n");
+    write("back", "t\n2026-12-14\n2026-12-16\n2026-12-15\n");
+    write("twice", "t\n2026-12-14\n2026-12-15\n2026-12-15\n");
+    write("hole", "t,x\n2026-12-14,1\n.,2\n2026-12-16,3\n");
+    write("two", "t\n2026-12-14\n2026-12-15\n");
+    write("empty", "t\n");
     IntervalDescriptor out{};
-    EXPECT_EQ(guess("work.days", "", &out, nullptr), kTimeIdBadVariable);
-    EXPECT_EQ(guess("work.days", "nothing", &out, nullptr), kTimeIdBadVariable);
-    EXPECT_EQ(guess("work.days", "name", &out, nullptr), kTimeIdNotNumeric);
-    EXPECT_EQ(guess("work.none", "date", &out, nullptr), kTimeIdCannotOpen);
-    EXPECT_EQ(guess("toolongref.days", "date", &out, nullptr), kTimeIdBadDataSetName);
-    EXPECT_EQ(guess("days", "date", &out, nullptr), kTimeIdBadDataSetName);
-    EXPECT_EQ(check("work.days", "", "DAY", nullptr), kTimeIdBadVariable);
-    EXPECT_EQ(check("work.days", "name", "DAY", nullptr), kTimeIdNotNumeric);
-    EXPECT_EQ(library_.at("WORK.DAYS").opens, 5);
-}
-
-TEST_F(DataSetForms, ReadFailuresAndShortDataSets) {
-    FakeDataSet& bad_read = add("work.a", {1403, 1404, 1405, 1406});
-    bad_read.fail_read = 2;
-    FakeDataSet& bad_value = add("work.b", {1403, 1404, 1405, 1406});
-    bad_value.fail_value = 1;
-    add("work.c", {1403, missing_value()});
-    add("work.d", {1403, 1404});
-    add("work.empty", {});
-    IntervalDescriptor out{};
+    EXPECT_EQ(guess("lib.hours", "t", &out, nullptr), kTimeIdGaps);
+    EXPECT_EQ(name_of(out), "HOUR");
+    EXPECT_EQ(out.units, 's');
+    EXPECT_EQ(check("lib.hours", "t", "DTHOUR", nullptr), kTimeIdGaps);
+    EXPECT_EQ(guess("lib.back", "t", &out, nullptr), kTimeIdDecreasing);
+    EXPECT_EQ(check("lib.back", "t", "DAY", nullptr), kTimeIdDecreasing);
+    EXPECT_EQ(guess("lib.twice", "t", &out, nullptr), kTimeIdRepeated);
+    EXPECT_EQ(guess("lib.hole", "t", &out, nullptr), kTimeIdMissing);
+    EXPECT_EQ(guess("lib.two", "t", &out, nullptr), kTimeIdTooFew);
     TimeIdRange range{-1, -1};
-    EXPECT_EQ(guess("work.a", "date", &out, nullptr), kTimeIdReadFailed);
-    EXPECT_EQ(check("work.a", "date", "DAY", &range), kTimeIdReadFailed);
-    EXPECT_EQ(range.last, 1404);
-    EXPECT_EQ(guess("work.b", "date", &out, nullptr), kTimeIdReadFailed);
-    EXPECT_EQ(guess("work.c", "date", &out, nullptr), kTimeIdMissing);
-    EXPECT_EQ(guess("work.d", "date", &out, nullptr), kTimeIdTooFew);
-    range = {-1, -1};
-    EXPECT_EQ(check("work.empty", "date", "DAY", &range), 0);
+    EXPECT_EQ(check("lib.empty", "t", "DAY", &range), kTimeIdFits);
     EXPECT_EQ(range.first, -1) << "no first observation";
-    EXPECT_EQ(range.last, 0);
-    for (const auto& [name, ds] : library_) EXPECT_EQ(ds.cursor, 0) << name << " rewound";
+}
+
+TEST_F(DataSetForms, NamesTheServicesRefuse) {
+    IntervalDescriptor out{};
+    const struct {
+        const char* data_set;
+        const char* variable;
+        int32_t result;
+    } cases[] = {
+        {"lib.days", "", kTimeIdBadVariable},      {"lib.days", "nothing", kTimeIdBadVariable},
+        {"lib.days", "name", kTimeIdNotNumeric},   {"lib.none", "date", kTimeIdCannotOpen},
+        {"nolib.days", "date", kTimeIdCannotOpen}, {"lib.../days", "date", kTimeIdBadDataSetName},
+        {"toolongref.days", "date", kTimeIdBadDataSetName},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(guess(c.data_set, c.variable, &out, nullptr), c.result) << c.data_set << " " << c.variable;
+        EXPECT_EQ(check(c.data_set, c.variable, "DAY", nullptr), c.result) << c.data_set << " " << c.variable;
+    }
+    EXPECT_EQ(guess("days", "date", &out, nullptr), kTimeIdCannotOpen) << "a one-level name is in WORK";
+}
+
+TEST_F(DataSetForms, AnOpenDataSet) {
+    const kalends::host::OpenedDataSet in = kalends::host::open_dataset("lib.days", kalends::host::DataSetAccess::read);
+    ASSERT_TRUE(in) << in.error;
+    IntervalDescriptor out{};
+    EXPECT_EQ(api_.zintdgp(in.handle, 1, &out, nullptr), 0);
+    EXPECT_EQ(name_of(out), "WEEKDAY");
+    TimeIdRange range{-1, -1};
+    const IntervalDescriptor day = interval("DAY");
+    EXPECT_EQ(api_.zintdcp(in.handle, 2, &day, &range), kTimeIdGaps) << "the numbers, read after a rewind";
+    EXPECT_EQ(range.first, 1);
+    EXPECT_EQ(range.last, 12);
+    EXPECT_EQ(kalends::host::close_dataset(in.handle), 0);
+}
+
+TEST_F(DataSetForms, ReadFailures) {
+    IntervalDescriptor out{};
+    TimeIdRange range{-1, -1};
+    inject_failures(3, 0);
+    EXPECT_EQ(check("lib.days", "date", "WEEKDAY", &range), kTimeIdReadFailed);
+    EXPECT_EQ(range.last, kMonday + 1) << "the last value read";
+    inject_failures(2, 0);
+    EXPECT_EQ(guess("lib.days", "date", &out, nullptr), kTimeIdReadFailed);
+    inject_failures(0, 4);
+    EXPECT_EQ(guess("lib.days", "date", &out, nullptr), kTimeIdReadFailed);
 }
 
 }  // namespace

@@ -1,0 +1,470 @@
+// PROC TIMEID and PROC ACCUMULATE: tables and drivers over the exported
+// time-ID routines, reading and writing data sets through the host services.
+#include "kalends/jobs/timeid_procedures.h"
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kalends/datasets.h"
+#include "kalends/interval.h"
+#include "kalends/jobs/parse_tree.h"
+#include "kalends/shell.h"
+#include "kalends/timeid.h"
+#include "upper.h"
+
+namespace kalends::jobs {
+
+namespace {
+
+constexpr std::array kMethods = {
+    WordCode{"SUM", SLOT_SUM},   WordCode{"MEAN", SLOT_MEAN},     WordCode{"FIRST", SLOT_FIRST},
+    WordCode{"LAST", SLOT_LAST}, WordCode{"MIN", SLOT_MIN},       WordCode{"MAX", SLOT_MAX},
+    WordCode{"MEDIAN", SLOT_MEDIAN}, WordCode{"STD", SLOT_STD},   WordCode{"USS", SLOT_USS},
+    WordCode{"CSS", SLOT_CSS},   WordCode{"NOBS", SLOT_NOBS},     WordCode{"N", SLOT_N},
+    WordCode{"NMISS", SLOT_NMISS},
+};
+constexpr std::array kFills = {
+    WordCode{"CONSTANT", FILL_CONSTANT}, WordCode{"MEAN", FILL_MEAN},         WordCode{"FIRST", FILL_FIRST},
+    WordCode{"LAST", FILL_LAST},         WordCode{"MIN", FILL_MIN},           WordCode{"MAX", FILL_MAX},
+    WordCode{"MEDIAN", FILL_MEDIAN},     WordCode{"PREVIOUS", FILL_PREVIOUS}, WordCode{"NEXT", FILL_NEXT},
+};
+
+constexpr std::array kTimeIdOptions = {
+    OptionSpec{"DATA", Form::DataSetIn, kTimeIdOptData, 0, 0, true},
+    OptionSpec{"ID", Form::Text, kTimeIdOptId, 0, 0, true},
+    OptionSpec{"INTERVAL", Form::Interval, kTimeIdOptInterval},
+};
+constexpr std::array kAccumulateOptions = {
+    OptionSpec{"DATA", Form::DataSetIn, kTimeIdOptData, 0, 0, true},
+    OptionSpec{"ID", Form::Text, kTimeIdOptId, 0, 0, true},
+    OptionSpec{"INTERVAL", Form::Interval, kTimeIdOptInterval},
+    OptionSpec{"VAR", Form::Names, kTimeIdOptVar, 0, 0, true},
+    OptionSpec{"METHOD", Form::Code, kTimeIdOptMethod, 0, 0, true, kMethods},
+    OptionSpec{"OUT", Form::DataSetOut, kTimeIdOptOut, 0, 0, true},
+    OptionSpec{"FILL", Form::Code, kTimeIdOptFill, 0, 0, false, kFills},
+    OptionSpec{"VALUE", Form::Number, kTimeIdOptValue},
+    OptionSpec{"START", Form::Number, kTimeIdOptStart},
+    OptionSpec{"END", Form::Number, kTimeIdOptEnd},
+};
+
+constexpr ProcedureSpec kTimeIdSpec{"TIMEID", StatementSpec{"TIMEID", "TIMEID", {}, kTimeIdOptions}, {}};
+constexpr ProcedureSpec kAccumulateSpec{"ACCUMULATE", StatementSpec{"ACCUMULATE", "ACCUMULATE", {}, kAccumulateOptions},
+                                        {}};
+
+// ---- Reading the statement node ----
+
+const OptionValue* given(const StatementNode& node, int16_t option) {
+    const OptionValue& o = node.options[option];
+    return o.set != 0 ? &o : nullptr;
+}
+
+std::string text_of(const OptionValue& o) {
+    const auto* text = static_cast<const char*>(o.pointer);
+    return text != nullptr ? std::string(text, static_cast<std::size_t>(std::max(option_count(o), 0))) : std::string();
+}
+
+std::vector<std::string> names_of(const OptionValue& o) {
+    std::vector<std::string> names;
+    const int64_t count = option_count(o);
+    const auto* block = static_cast<const uint8_t*>(o.pointer);
+    for (int64_t i = 0; block != nullptr && i < count;) {
+        int64_t last = 0;
+        std::memcpy(&last, block + 24, sizeof last);
+        for (std::size_t at = kValueBlockItems; i <= last && i < count; ++i) {
+            names.emplace_back(reinterpret_cast<const char*>(block + at + 1), block[at]);
+            at += 1 + static_cast<std::size_t>(block[at]);
+        }
+        std::memcpy(&block, block + 8, sizeof block);
+    }
+    return names;
+}
+
+// ---- Texts ----
+
+// Days from 1960-01-01 to a civil date.
+std::string iso_date(int64_t days) {
+    const int64_t z = days + 715815;  // days from 0000-03-01
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    char buffer[80];
+    std::snprintf(buffer, sizeof buffer, "%04" PRId64 "-%02" PRId64 "-%02" PRId64, y, m, d);
+    return buffer;
+}
+
+std::string number_text(double x) {
+    if (is_missing(x)) return ".";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.12g", x);
+    return buffer;
+}
+
+// A time ID as the interval's units read: ISO dates and datetimes within
+// years 1 to 9999, else the number.
+std::string time_text(double t, char units) {
+    if (is_missing(t)) return ".";
+    constexpr double kLow = -715145, kHigh = 2936547;  // 0001-01-01, 10000-01-01
+    if (units == 'd' && t >= kLow && t < kHigh) return iso_date(trunc64(std::floor(t)));
+    if (units == 's' && t >= kLow * 86400 && t < kHigh * 86400) {
+        const double day = std::floor(t / 86400);
+        const int64_t seconds = trunc64(std::floor(t - day * 86400));
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "T%02d:%02d:%02d", static_cast<int>(seconds / 3600),
+                      static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+        return iso_date(trunc64(day)) + buffer;
+    }
+    return number_text(t);
+}
+
+std::string interval_name(const IntervalDescriptor& d) {
+    char buffer[64] = {};
+    int32_t length = sizeof buffer;
+    if (zinti2s(buffer, &length, &d) != 0 || length < 0 || length > static_cast<int32_t>(sizeof buffer)) return "?";
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// The interval as the statement names it, else its canonical name.
+std::string interval_name(const StepContext& step, const IntervalDescriptor& d) {
+    for (const Setting& s : step.step.statements.front().settings)
+        if (s.spec->option == kTimeIdOptInterval && s.value) {
+            return upper(s.value->text);
+        }
+    return interval_name(d);
+}
+
+// How a time ID is shown: by the variable's date or datetime format, else by
+// the interval's units ('n': as a number).
+char shown_units(const VariableAttributes& a, char interval_units) {
+    const std::string_view format(a.format, static_cast<std::size_t>(std::clamp<int16_t>(a.format_length, 0, 50)));
+    if (format.starts_with("DATETIME")) return 's';
+    if (format.starts_with("DATE")) return 'd';
+    return interval_units;
+}
+
+// ---- Reading a data set ----
+
+struct Column {
+    std::string name;
+    int32_t number = 0;
+    VariableAttributes attributes{};
+    std::vector<double> values;
+};
+
+// Finds a numeric variable; "" or the message.
+std::string find_numeric(void* handle, const std::string& data_set, const std::string& role, Column* column) {
+    if (xvfind(handle, column->name.data(), static_cast<int64_t>(column->name.size()), &column->number, 0) != 0 ||
+        column->number < 1)
+        return data_set + " has no variable " + column->name;
+    if (xvname(handle, column->number, &column->attributes) != 0) return "cannot read the attributes of " + column->name;
+    column->name.assign(column->attributes.name,
+                        static_cast<std::size_t>(std::clamp<int16_t>(column->attributes.name_length, 0, 32)));
+    if (column->attributes.type != kVariableNumeric)
+        return "the " + role + " " + column->name + " of " + data_set + " is a character variable; it must be numeric";
+    return "";
+}
+
+// Reads every observation of the columns; "" or the message.
+std::string read_columns(void* handle, std::vector<Column>& columns) {
+    ReaderBlock reader{};
+    reader.handle = handle;
+    xvsele(handle);
+    xbyrwnd(handle, 66);
+    for (int64_t observation = 1;; ++observation) {
+        const int32_t status = xybyget(&reader);
+        if (status == kStatusEndOfData) break;
+        if (status != 0) return "cannot read observation " + std::to_string(observation);
+        for (Column& c : columns) {
+            double x = 0;
+            if (xvget1f(handle, c.number, &x) != 0) return "cannot read observation " + std::to_string(observation);
+            c.values.push_back(x);
+        }
+    }
+    xbyrwnd(handle, 66);
+    return "";
+}
+
+// The first observation (1-based) where the time IDs stop increasing, with
+// the reason; 0 when they increase throughout.
+int64_t first_disorder(const std::vector<double>& t, bool allow_equal, std::string* why) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (is_missing(t[i])) {
+            *why = "the time ID is missing";
+            return static_cast<int64_t>(i + 1);
+        }
+        if (i == 0) continue;
+        if (t[i] < t[i - 1] || (!allow_equal && t[i] == t[i - 1])) {
+            *why = t[i] < t[i - 1] ? "it is below the one before it" : "it equals the one before it";
+            return static_cast<int64_t>(i + 1);
+        }
+    }
+    return 0;
+}
+
+// ---- TIMEID ----
+
+const char* result_words(int32_t result) {
+    switch (result) {
+        case kTimeIdFits: return "fits: every step is exactly one interval";
+        case kTimeIdGaps: return "fits with gaps: every step is one interval or more";
+        case kTimeIdNoFit: return "does not fit";
+        case kTimeIdMissing: return "missing time ID";
+        case kTimeIdDecreasing: return "not sorted";
+        case kTimeIdRepeated: return "repeated time ID";
+        case kTimeIdTooFew: return "too few time IDs: the guess needs three or more";
+        default: return "cannot be checked";
+    }
+}
+
+struct Printer {
+    std::FILE* out;
+    std::FILE* messages;
+    int32_t fail(const std::string& step, const std::string& text) const {
+        std::fprintf(messages, "kalends: %s: %s\n", step.c_str(), text.c_str());
+        return 1;
+    }
+};
+
+int32_t run_timeid(const Printer& p, StepContext& step) {
+    const StatementNode& node = *step.tree.first();
+    void* handle = option_pointer_value(*given(node, kTimeIdOptData));
+    const std::string data_set = host::dataset_name(handle);
+    Column id{text_of(*given(node, kTimeIdOptId))};
+    if (std::string why = find_numeric(handle, data_set, "time ID", &id); !why.empty()) return p.fail("TIMEID", why);
+
+    const OptionValue* interval_option = given(node, kTimeIdOptInterval);
+    IntervalDescriptor interval{};
+    int32_t result = 0;
+    const char* how = "checked";
+    if (interval_option != nullptr) {
+        interval = *static_cast<const IntervalDescriptor*>(option_pointer_value(*interval_option));
+    } else {
+        how = "guessed";
+        result = zintdgd(data_set.data(), static_cast<int32_t>(data_set.size()), id.name.data(),
+                         static_cast<int32_t>(id.name.size()), &interval, nullptr);
+    }
+    TimeIdRange range{missing(), missing()};
+    const bool have_interval = interval_option != nullptr || result == kTimeIdFits || result == kTimeIdGaps;
+    if (have_interval)
+        result = zintdcd(data_set.data(), static_cast<int32_t>(data_set.size()), id.name.data(),
+                         static_cast<int32_t>(id.name.size()), &interval, &range);
+    if (result > kTimeIdTooFew) return p.fail("TIMEID", data_set + " " + id.name + ": the time IDs cannot be read");
+
+    std::vector<Column> columns{id};
+    if (std::string why = read_columns(handle, columns); !why.empty()) return p.fail("TIMEID", why);
+    const std::vector<double>& t = columns[0].values;
+    std::string words = result_words(result);
+    if (result == kTimeIdMissing || result == kTimeIdDecreasing || result == kTimeIdRepeated) {
+        std::string why;
+        if (const int64_t at = first_disorder(t, false, &why); at > 0)
+            words += ": observation " + std::to_string(at) + ", " + why;
+    } else if (result == kTimeIdNoFit && have_interval) {
+        for (std::size_t i = 1; i < t.size(); ++i)
+            if (t[i] == range.last) {
+                words += ": observation " + std::to_string(i + 1) + " is not a whole number of intervals after the one before it";
+                break;
+            }
+    } else if (result == kTimeIdNoFit) {
+        words = "no interval fits";
+    }
+    const char units = shown_units(id.attributes, have_interval ? interval.units : 'n');
+    const std::string first = t.empty() ? "none" : time_text(t.front(), units);
+    const std::string last = t.empty() ? "none" : time_text(t.back(), units);
+    std::fprintf(p.out, "TIMEID %s ID=%s INTERVAL=%s (%s): %d %s; first %s, last %s\n", data_set.c_str(),
+                 id.name.c_str(), have_interval ? interval_name(step, interval).c_str() : "none", how, result,
+                 words.c_str(), first.c_str(), last.c_str());
+    return 0;
+}
+
+// ---- ACCUMULATE ----
+
+constexpr int32_t kGuessTriples = 32;
+// Most output cells (intervals times variables) a step holds in memory.
+constexpr int64_t kMostCells = int64_t{1} << 24;
+
+// The interval index of t counted from base; false when it has none.
+bool index_of(const IntervalDescriptor& interval, double t, double base, int64_t* index) {
+    int64_t largest = 0;
+    const int32_t r = zinttip2(&interval, "B", &t, 1, 0, index, base, &largest, nullptr, nullptr);
+    return r >= 0;
+}
+
+int32_t run_accumulate(const Printer& p, StepContext& step) {
+    const StatementNode& node = *step.tree.first();
+    const auto fail = [&](const std::string& text) { return p.fail("ACCUMULATE", text); };
+    void* in = option_pointer_value(*given(node, kTimeIdOptData));
+    void* out = option_pointer_value(*given(node, kTimeIdOptOut));
+    const std::string data_set = host::dataset_name(in);
+    const auto method = trunc32(option_number(*given(node, kTimeIdOptMethod)));
+    const OptionValue* fill_option = given(node, kTimeIdOptFill);
+    const OptionValue* value_option = given(node, kTimeIdOptValue);
+    const int32_t fill = fill_option != nullptr ? trunc32(option_number(*fill_option)) : 0;
+    if (fill == FILL_CONSTANT && value_option == nullptr) return fail("FILL=CONSTANT needs VALUE=");
+    if (value_option != nullptr && fill != FILL_CONSTANT) return fail("VALUE= goes with FILL=CONSTANT only");
+
+    std::vector<Column> columns;
+    columns.push_back(Column{text_of(*given(node, kTimeIdOptId))});
+    for (std::string& name : names_of(*given(node, kTimeIdOptVar))) columns.push_back(Column{std::move(name)});
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j)
+            if (upper(columns[j].name) == upper(columns[i].name))
+                return fail(columns[i].name + (j == 0 ? " is the time ID; it cannot be in VAR" : " is named twice in VAR"));
+        if (std::string why = find_numeric(in, data_set, i == 0 ? "time ID" : "VAR variable", &columns[i]);
+            !why.empty())
+            return fail(why);
+    }
+    if (std::string why = read_columns(in, columns); !why.empty()) return fail(data_set + ": " + why);
+    const std::vector<double>& t = columns[0].values;
+    const auto nobs = static_cast<int64_t>(t.size());
+    if (nobs == 0) return fail(data_set + " has no observations");
+    for (int64_t i = 0; i < nobs; ++i)
+        if (is_missing(t[static_cast<std::size_t>(i)]))
+            return fail("observation " + std::to_string(i + 1) + " of " + data_set + ": the time ID is missing");
+
+    // The interval, given or guessed.
+    IntervalDescriptor interval{};
+    const char* how = "given";
+    if (const OptionValue* o = given(node, kTimeIdOptInterval)) {
+        interval = *static_cast<const IntervalDescriptor*>(option_pointer_value(*o));
+    } else {
+        how = "guessed";
+        std::array<IntervalDescriptor, kGuessTriples> candidates{};
+        const int32_t found = zinttiu2(t.data(), nobs, 1, kGuessTriples, candidates.data());
+        if (found == -1) return fail("too few time IDs to guess the interval (three or more); give INTERVAL=");
+        if (found < 0) return fail("the time IDs lie outside the range of the guessed interval; give INTERVAL=");
+        if (found == 0) return fail("no interval fits the time IDs; give INTERVAL=");
+        interval = candidates[0];
+    }
+    const std::string name = interval_name(step, interval);
+
+    // Interval indexes from START (or the first time ID).
+    const OptionValue* start_option = given(node, kTimeIdOptStart);
+    const OptionValue* end_option = given(node, kTimeIdOptEnd);
+    double base = start_option != nullptr ? option_number(*start_option) : missing();
+    std::vector<int64_t> slots(static_cast<std::size_t>(nobs));
+    int64_t largest = 0;
+    double first = 0, last = 0;
+    const int32_t order = zinttip2(&interval, "B", const_cast<double*>(t.data()), nobs, 0, slots.data(), base,
+                                   &largest, &first, &last);
+    if (order == kOrderDecreases) {
+        for (std::size_t i = 1; i < slots.size(); ++i)
+            if (slots[i] < slots[i - 1])
+                return fail("the time IDs of " + data_set + " are not sorted: observation " + std::to_string(i + 1) +
+                            " (" + time_text(t[i], shown_units(columns[0].attributes, interval.units)) + ") lies in an interval " + name +
+                            " before that of the observation before it");
+    }
+    if (order < 0)
+        return fail("the time IDs of " + data_set + " do not fit interval " + name +
+                    (order == kIndexOverflow ? " (too many intervals)" : " (outside its range)"));
+    if (start_option == nullptr) base = first;
+    const double begin = zintnx2(&interval, base, 0);
+    const char units = shown_units(columns[0].attributes, interval.units);
+    int64_t end_index = largest;
+    if (end_option != nullptr && !index_of(interval, option_number(*end_option), base, &end_index))
+        return fail("END= lies outside the range of interval " + name);
+    if (end_index < 0) return fail("END= lies before the first interval (START= or the first time ID)");
+    const auto nvars = static_cast<int32_t>(columns.size() - 1);
+    if (end_index >= kMostCells / nvars)
+        return fail("too many intervals " + name + " between the first and the last time ID");
+    const int64_t n = end_index + 1;
+
+    // One value per interval and variable.
+    std::vector<double> values(static_cast<std::size_t>(nobs * nvars));
+    for (int32_t v = 0; v < nvars; ++v)
+        for (int64_t o = 0; o < nobs; ++o)
+            values[static_cast<std::size_t>(o * nvars + v)] = columns[static_cast<std::size_t>(v + 1)].values[static_cast<std::size_t>(o)];
+    std::vector<double> cells(static_cast<std::size_t>(n * nvars));
+    if (const int32_t r = zinttim2(slots.data(), nobs, values.data(), nvars, 0, n, 0, method, cells.data()); r != 0)
+        return fail(r == -2 ? "a value is too large to accumulate" : "out of memory");
+
+    std::vector<double> series(static_cast<std::size_t>(n)), filled(static_cast<std::size_t>(n));
+    const auto column_of = [&](int32_t v) {
+        for (int64_t s = 0; s < n; ++s) series[static_cast<std::size_t>(s)] = cells[static_cast<std::size_t>(s * nvars + v)];
+    };
+    if (fill != 0) {
+        const double constant = value_option != nullptr ? option_number(*value_option) : 0;
+        for (int32_t v = 0; v < nvars; ++v) {
+            column_of(v);
+            double replacement = 0;
+            int64_t replaced = 0;
+            const int32_t r = zinttis2(series.data(), n, fill, filled.data(), &replacement, &replaced, constant);
+            if (r < 0) return fail("out of memory");
+            if (r == 0)
+                for (int64_t s = 0; s < n; ++s) cells[static_cast<std::size_t>(s * nvars + v)] = filled[static_cast<std::size_t>(s)];
+        }
+    }
+
+    // The output data set: the time ID as the input formats it, then the variables.
+    void* transfer = nullptr;
+    if (xvputi(out, nvars + 1, 32, &transfer) != 0) return fail("cannot define the output variables");
+    std::vector<double> row(static_cast<std::size_t>(nvars) + 1);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        VariableAttributes* a = xvnamei(transfer);
+        if (a == nullptr) return fail("cannot define the output variables");
+        const VariableAttributes& from = columns[i].attributes;
+        a->type = kVariableNumeric;
+        a->label_length = from.label_length;
+        std::memcpy(a->label, from.label, sizeof a->label);
+        const bool counts = method == SLOT_NOBS || method == SLOT_N || method == SLOT_NMISS;
+        if (i == 0 || !counts) {
+            a->format_length = from.format_length;
+            std::memcpy(a->format, from.format, sizeof a->format);
+            a->format_width = from.format_width;
+            a->format_decimals = from.format_decimals;
+        }
+        char padded[32];
+        std::memset(padded, ' ', sizeof padded);
+        std::memcpy(padded, columns[i].name.data(), std::min(columns[i].name.size(), sizeof padded));
+        if (xvputd(transfer, padded, 0, &row[i], 8, 0, 0) != 0) return fail("cannot define " + columns[i].name);
+    }
+    if (xvpute(transfer) != 0) return fail("cannot define the output variables");
+    for (int64_t s = 0; s < n; ++s) {
+        row[0] = zintnx2(&interval, base, static_cast<double>(s));
+        for (int32_t v = 0; v < nvars; ++v) row[static_cast<std::size_t>(v) + 1] = cells[static_cast<std::size_t>(s * nvars + v)];
+        if (xyvput(transfer, 0) != 0) return fail("cannot write " + host::dataset_name(out));
+    }
+
+    std::fprintf(p.out, "ACCUMULATE %s -> %s: INTERVAL=%s (%s), %" PRId64 " observations into %" PRId64
+                        " intervals from %s to %s\n",
+                 data_set.c_str(), host::dataset_name(out).c_str(), name.c_str(), how, nobs, n,
+                 time_text(begin, units).c_str(), time_text(zintnx2(&interval, base, static_cast<double>(n - 1)), units).c_str());
+
+    // Series statistics of each accumulated variable.
+    std::vector<int64_t> positions(static_cast<std::size_t>(n));
+    for (int64_t s = 0; s < n; ++s) positions[static_cast<std::size_t>(s)] = s;
+    std::vector<int32_t> seasons(static_cast<std::size_t>(n), 0);
+    std::vector<double> scratch(static_cast<std::size_t>(2 * n));
+    for (int32_t v = 0; v < nvars; ++v) {
+        column_of(v);
+        SeriesStatistics record{}, total{};
+        if (zinttss2(series.data(), positions.data(), n, 0, n, 1, seasons.data(), scratch.data(), &record) < 0)
+            return fail("out of memory");
+        zinttgs2(&record, 1, &total, record.median);
+        std::fprintf(p.out,
+                     "  %s: N=%" PRId64 " NMISS=%" PRId64 " MIN=%s MAX=%s SUM=%s MEAN=%s STD=%s MEDIAN=%s\n",
+                     columns[static_cast<std::size_t>(v) + 1].name.c_str(), total.nonMissingCount, total.missingCount,
+                     number_text(total.minimum).c_str(), number_text(total.maximum).c_str(),
+                     number_text(total.sum).c_str(), number_text(total.mean).c_str(),
+                     number_text(total.stdDev).c_str(), number_text(record.median).c_str());
+    }
+    return 0;
+}
+
+}  // namespace
+
+void add_timeid_procedures(Registry& registry, std::FILE* out, std::FILE* messages) {
+    const Printer p{out, messages};
+    registry.add(Procedure{&kTimeIdSpec, [p](StepContext& step) { return run_timeid(p, step); }});
+    registry.add(Procedure{&kAccumulateSpec, [p](StepContext& step) { return run_accumulate(p, step); }});
+}
+
+}  // namespace kalends::jobs

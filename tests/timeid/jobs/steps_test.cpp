@@ -1,0 +1,256 @@
+// PROC TIMEID and PROC ACCUMULATE driven as job steps over CSV data sets in a
+// temporary library; outputs read back through the data-set services.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kalends/datasets.h"
+#include "kalends/jobs/host_datasets.h"
+#include "kalends/jobs/timeid_procedures.h"
+#include "kalends_test/engine_fixture.h"
+
+namespace kalends::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
+    return text;
+}
+
+struct Table {
+    std::vector<std::string> names;
+    std::vector<VariableAttributes> attributes;
+    std::vector<std::vector<double>> rows;
+};
+
+class StepsTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "kalends-steps-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        out_ = std::tmpfile();
+        messages_ = std::tmpfile();
+        ASSERT_TRUE(out_ != nullptr && messages_ != nullptr);
+        jobs::add_timeid_procedures(registry_, out_, messages_);
+        // Sales of 2026: two in January (one missing), none in February, three in March.
+        write("sales", "date,amount,store\n2026-01-05,10,a\n2026-01-20,.,b\n2026-03-02,4,a\n2026-03-03,6,b\n"
+                       "2026-03-31,8,a\n");
+    }
+    void TearDown() override {
+        std::fclose(out_);
+        std::fclose(messages_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        EngineTest::TearDown();
+    }
+
+    void write(const std::string& member, const std::string& csv) {
+        std::ofstream(dir_ / (member + ".csv"), std::ios::binary) << csv;
+    }
+
+    // Runs the job (after LIBRARY LIB on the temporary directory); its status.
+    int run(const std::string& text) {
+        std::fflush(out_);
+        std::fflush(messages_);
+        out_at_ = slurp(out_).size();
+        messages_at_ = slurp(messages_).size();
+        jobs::Job job;
+        const std::string full = "LIBRARY lib \"" + dir_.string() + "\";\n" + text;
+        if (auto error = jobs::read_job(full, "job.kal", registry_, &job)) {
+            ADD_FAILURE() << error->text();
+            return -1;
+        }
+        return jobs::run_job(job, services_, messages_);
+    }
+    std::string output() { return slurp(out_).substr(out_at_); }
+    std::string messages() { return slurp(messages_).substr(messages_at_); }
+
+    Table read_back(const std::string& name) {
+        Table t;
+        const host::OpenedDataSet in = host::open_dataset(name, host::DataSetAccess::read);
+        if (!in) {
+            ADD_FAILURE() << in.error;
+            return t;
+        }
+        for (int32_t n = 1;; ++n) {
+            VariableAttributes a{};
+            if (xvname(in.handle, n, &a) != 0) break;
+            t.names.emplace_back(a.name, static_cast<std::size_t>(a.name_length));
+            t.attributes.push_back(a);
+        }
+        ReaderBlock reader{};
+        reader.handle = in.handle;
+        while (xybyget(&reader) == 0) {
+            std::vector<double> row(t.names.size());
+            for (std::size_t v = 0; v < row.size(); ++v) xvget1f(in.handle, static_cast<int32_t>(v + 1), &row[v]);
+            t.rows.push_back(row);
+        }
+        host::close_dataset(in.handle);
+        return t;
+    }
+
+    jobs::Registry registry_;
+    jobs::HostDataSets services_;
+    fs::path dir_;
+    std::FILE* out_ = nullptr;
+    std::FILE* messages_ = nullptr;
+    std::size_t out_at_ = 0, messages_at_ = 0;
+};
+
+constexpr double kJan = 24107, kFeb = 24138, kMar = 24166, kApr = 24197, kDec2025 = 24076;
+
+TEST_F(StepsTest, AccumulateWritesOneRowPerIntervalAndReadsBack) {
+    ASSERT_EQ(run("PROC ACCUMULATE DATA=lib.sales ID=date INTERVAL=month VAR=amount METHOD=sum OUT=lib.monthly;"), 0)
+        << messages();
+    EXPECT_EQ(output(),
+              "ACCUMULATE LIB.SALES -> LIB.MONTHLY: INTERVAL=MONTH (given), 5 observations into 3 intervals from "
+              "2026-01-01 to 2026-03-01\n"
+              "  amount: N=2 NMISS=1 MIN=10 MAX=18 SUM=28 MEAN=14 STD=5.65685424949 MEDIAN=14\n");
+    const Table t = read_back("lib.monthly");
+    ASSERT_EQ(t.names, (std::vector<std::string>{"date", "amount"}));
+    EXPECT_EQ(std::string(t.attributes[0].format, 4), "DATE") << "the time ID keeps its format";
+    ASSERT_EQ(t.rows.size(), 3u);
+    EXPECT_EQ(t.rows[0], (std::vector<double>{kJan, 10}));
+    EXPECT_EQ(t.rows[1][0], kFeb);
+    EXPECT_TRUE(is_missing(t.rows[1][1])) << "an empty interval";
+    EXPECT_EQ(t.rows[2], (std::vector<double>{kMar, 18}));
+
+    // A wider window, filled; then the output checked as a data set.
+    ASSERT_EQ(run("PROC ACCUMULATE DATA=lib.sales ID=date INTERVAL=MONTH VAR=(amount) METHOD=N OUT=counts "
+                  "START=2025-12-15 END=2026-04-30 FILL=CONSTANT VALUE=-1;\n"
+                  "PROC TIMEID DATA=counts ID=date;"),
+              0)
+        << messages();
+    const Table c = read_back("counts");
+    ASSERT_EQ(c.rows.size(), 5u);
+    const double counts[] = {0, 1, 0, 3, 0};
+    const double starts[] = {kDec2025, kJan, kFeb, kMar, kApr};
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(c.rows[i], (std::vector<double>{starts[i], counts[i]})) << i;
+    EXPECT_NE(output().find("TIMEID WORK.COUNTS ID=date INTERVAL=MONTH (guessed): 0 fits"), std::string::npos)
+        << output();
+}
+
+TEST_F(StepsTest, EveryMethodAndFill) {
+    const struct {
+        const char* method;
+        double january, march;
+    } cases[] = {
+        {"SUM", 10, 18},  {"MEAN", 10, 6},  {"FIRST", 10, 4}, {"LAST", 10, 8},  {"MIN", 10, 4},
+        {"MAX", 10, 8},   {"MEDIAN", 10, 6}, {"STD", -2, 2},  {"USS", 100, 116}, {"CSS", 0, 8},
+        {"NOBS", 2, 3},   {"N", 1, 3},      {"NMISS", 1, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(run(std::string("PROC ACCUMULATE DATA=lib.sales ID=date INTERVAL=MONTH VAR=amount OUT=lib.o "
+                                  "METHOD=") +
+                      c.method + ";"),
+                  0)
+            << c.method << messages();
+        const Table t = read_back("lib.o");
+        ASSERT_EQ(t.rows.size(), 3u) << c.method;
+        if (c.january < 0) {
+            EXPECT_TRUE(is_missing(t.rows[0][1])) << c.method;
+        } else {
+            EXPECT_EQ(t.rows[0][1], c.january) << c.method;
+        }
+        EXPECT_EQ(t.rows[2][1], c.march) << c.method;
+    }
+    const struct {
+        const char* fill;
+        double february;
+    } fills[] = {{"CONSTANT VALUE=7", 7}, {"PREVIOUS", 10}, {"NEXT", 18}, {"MEAN", 14}, {"MIN", 10}, {"MAX", 18}};
+    for (const auto& f : fills) {
+        ASSERT_EQ(run(std::string("PROC ACCUMULATE DATA=lib.sales ID=date INTERVAL=MONTH VAR=amount OUT=lib.o "
+                                  "METHOD=SUM FILL=") +
+                      f.fill + ";"),
+                  0)
+            << f.fill << messages();
+        EXPECT_EQ(read_back("lib.o").rows.at(1).at(1), f.february) << f.fill;
+    }
+}
+
+TEST_F(StepsTest, TimeIdLines) {
+    write("hours", "t\n2026-12-14T08:00:00\n2026-12-14T09:00:00\n2026-12-14T11:00:00\n");
+    write("back", "t,x\n2026-12-14,1\n2026-12-16,2\n2026-12-15,3\n");
+    write("obs", "n\n1\n2\n3\n4\n");
+    const struct {
+        const char* statement;
+        const char* line;
+    } cases[] = {
+        {"DATA=lib.sales ID=date",
+         "TIMEID LIB.SALES ID=date INTERVAL=WEEKDAY (guessed): 1 fits with gaps: every step is one interval or more; "
+         "first 2026-01-05, last 2026-03-31\n"},
+        {"DATA=lib.sales ID=date INTERVAL=day",
+         "TIMEID LIB.SALES ID=date INTERVAL=DAY (checked): 1 fits with gaps: every step is one interval or more; "
+         "first 2026-01-05, last 2026-03-31\n"},
+        {"DATA=lib.sales ID=date INTERVAL=week",
+         "TIMEID LIB.SALES ID=date INTERVAL=WEEK (checked): 2 does not fit: observation 4 is not a whole number of "
+         "intervals after the one before it; first 2026-01-05, last 2026-03-31\n"},
+        {"DATA=lib.hours ID=t INTERVAL=DTHOUR",
+         "TIMEID LIB.HOURS ID=t INTERVAL=DTHOUR (checked): 1 fits with gaps: every step is one interval or more; "
+         "first 2026-12-14T08:00:00, last 2026-12-14T11:00:00\n"},
+        {"DATA=lib.back ID=t",
+         "TIMEID LIB.BACK ID=t INTERVAL=none (guessed): 20 not sorted: observation 3, it is below the one before it; "
+         "first 2026-12-14, last 2026-12-15\n"},
+        {"DATA=lib.obs ID=n",
+         "TIMEID LIB.OBS ID=n INTERVAL=OBS (guessed): 0 fits: every step is exactly one interval; first 1, last 4\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(std::string("PROC TIMEID ") + c.statement + ";"), 0) << c.statement << messages();
+        EXPECT_EQ(output(), c.line);
+    }
+}
+
+TEST_F(StepsTest, FailuresSayWhy) {
+    write("back", "t,x\n2026-01-14,1\n2026-03-16,2\n2026-02-15,3\n");
+    write("two", "t,x\n2026-01-14,1\n2026-03-16,2\n");
+    write("hole", "t,x\n2026-01-14,1\n.,2\n");
+    write("big", "t,x\n9e9,1\n9.1e9,2\n");
+    write("far", "t,x\n0,1\n1e9,2\n");
+    const struct {
+        const char* statement;
+        const char* message;
+    } cases[] = {
+        {"TIMEID DATA=lib.sales ID=nope", "LIB.SALES has no variable nope"},
+        {"TIMEID DATA=lib.sales ID=store", "the time ID store of LIB.SALES is a character variable"},
+        {"ACCUMULATE DATA=lib.sales ID=store VAR=amount METHOD=SUM OUT=o", "the time ID store of LIB.SALES is a"},
+        {"ACCUMULATE DATA=lib.sales ID=date VAR=store METHOD=SUM OUT=o", "the VAR variable store of LIB.SALES is a"},
+        {"ACCUMULATE DATA=lib.sales ID=date VAR=(amount nope) METHOD=SUM OUT=o", "LIB.SALES has no variable nope"},
+        {"ACCUMULATE DATA=lib.sales ID=date VAR=(amount Amount) METHOD=SUM OUT=o", "Amount is named twice in VAR"},
+        {"ACCUMULATE DATA=lib.sales ID=date VAR=(date) METHOD=SUM OUT=o", "date is the time ID"},
+        {"ACCUMULATE DATA=lib.back ID=t INTERVAL=MONTH VAR=x METHOD=SUM OUT=o",
+         "the time IDs of LIB.BACK are not sorted: observation 3 (2026-02-15) lies in an interval MONTH before"},
+        {"ACCUMULATE DATA=lib.hole ID=t INTERVAL=MONTH VAR=x METHOD=SUM OUT=o",
+         "observation 2 of LIB.HOLE: the time ID is missing"},
+        {"ACCUMULATE DATA=lib.two ID=t VAR=x METHOD=SUM OUT=o", "too few time IDs to guess the interval"},
+        {"ACCUMULATE DATA=lib.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=o FILL=CONSTANT",
+         "FILL=CONSTANT needs VALUE="},
+        {"ACCUMULATE DATA=lib.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=o VALUE=1",
+         "VALUE= goes with FILL=CONSTANT only"},
+        {"ACCUMULATE DATA=lib.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=o START=2026-05-01 "
+         "END=2026-04-01",
+         "END= lies before the first interval (START= or the first time ID)"},
+        {"ACCUMULATE DATA=lib.big ID=t INTERVAL=DAY VAR=x METHOD=SUM OUT=o",
+         "the time IDs of LIB.BIG do not fit interval DAY (outside its range)"},
+        {"ACCUMULATE DATA=lib.far ID=t INTERVAL=SECOND VAR=x METHOD=SUM OUT=o", "too many intervals SECOND"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(std::string("PROC ") + c.statement + ";"), 1) << c.statement;
+        EXPECT_NE(messages().find(c.message), std::string::npos) << c.statement << "\n" << messages();
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "o.csv"));
+}
+
+}  // namespace
+}  // namespace kalends::test
