@@ -83,7 +83,7 @@ TEST_F(SeasonsTest, ExtendedCyclesAnswerObservationsAndWeekRequests) {
     const std::vector<Case> cases = {
         {"WEEK", 0, "YEAR", 52},  {"WEEK", 53, "YEAR", 53},  {"WEEK", 52, "YEAR", 52},
         {"WEEKV", 0, "YEARV", 53}, {"WEEKV", 52, "YEARV", 52}, {"WEEKV", 53, "YEARV", 53},
-        {"WEEK2", 53, "YEAR", 26}, {"OBS4", 0, "OBS4", 1},     {"OBS", 0, "OBS", 1},
+        {"WEEK2", 53, "YEAR", 26}, {"OBS4", 0, "OBS4", 1},     {"OBS", 0, "OBS1", 1},
         {"MONTH", 53, "YEAR", 12},
     };
     for (const auto& c : cases) {

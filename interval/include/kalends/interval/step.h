@@ -284,6 +284,9 @@ double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, in
 
 // ---- zintnx2 ----
 
+// A result that is not finite is the missing value.
+inline double finite_or_missing(double x) { return std::isfinite(x) ? x : missing(); }
+
 template <IntervalFlavour F>
 double step(const typename F::Descriptor& d, double start, double n) {
     const unsigned code = static_cast<uint8_t>(d.code);
@@ -314,7 +317,7 @@ double step(const typename F::Descriptor& d, double start, double n) {
             if (units_of(d) != Units::kObservations) return missing();
             const double m = d.multiplier == 0 ? 1.0 : static_cast<double>(d.multiplier);
             if (m == 1.0) return start + n;
-            return std::floor(start / m) * m + static_cast<double>(d.shift) + m * n;
+            return finite_or_missing(std::floor(start / m) * m + static_cast<double>(d.shift) + m * n);
         }
         case Family::kCustom:
             return F::custom_step(d, start, n, false);
@@ -323,7 +326,7 @@ double step(const typename F::Descriptor& d, double start, double n) {
             const double unit = time_unit_seconds(code);
             const double P = static_cast<double>(multiplier_of(d)) * unit;
             const double shift = d.shift != 0 ? P - static_cast<double>(d.shift) * unit : 0.0;
-            return std::fma(P, n + std::floor((start + shift) / P), -shift);
+            return finite_or_missing(std::fma(P, n + std::floor((start + shift) / P), -shift));
         }
         default:
             break;
