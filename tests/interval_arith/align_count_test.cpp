@@ -161,6 +161,9 @@ TEST_F(CountTest, Counts) {
         {"NONE", 0, 1.3e152, 1.3e152, M},  // no step that long
         {"DAY", M, 0, M, M},
         {"DAY", 0, M, M, M},
+        {"DTMONTH", -138062 * 86400.0, 0, M, M},  // datetimes outside the calendar
+        {"DTMONTH", 0, 6589336 * 86400.0, M, M},
+        {"DTWEEK", -1e13, 1e13, M, M},
     };
     for (const auto& c : cases) {
         IntervalDescriptor d{};

@@ -37,6 +37,12 @@ TEST_F(SeasonsTest, DefaultCycles) {
         {"R445MON", 0, "R445YR", 'd', 12}, {"R454QTR", 0, "R454YR", 'd', 4},
         {"R544YR", 0, "R544YR", 'd', 1},   {"YEARV", 0, "YEARV", 'd', 1},
         {"OBS4", 1, "", 0, 0},
+        {"R454MON", 0, "R454YR", 'd', 12}, {"R544MON", 0, "R544YR", 'd', 12},
+        {"R544QTR", 0, "R544YR", 'd', 4},  {"R445YR", 0, "R445YR", 'd', 1},
+        {"R454YR", 0, "R454YR", 'd', 1},
+        // Not listed but filling the season exactly: counted.
+        {"MONTH12", 0, "YEAR", 'd', 1},    {"QTR4", 0, "YEAR", 'd', 1},
+        {"SEMIMONTH24", 0, "YEAR", 'd', 1}, {"DTMONTH12", 0, "DTYEAR", 's', 1},
     };
     for (const auto& c : cases) {
         const IntervalDescriptor d = parse(c.interval);

@@ -76,6 +76,12 @@ double step_aligned(const typename F::Descriptor& d, const typename F::Char* ali
     if (is_missing(n)) return missing();
     const char letter = align_detail::alignment_letter(alignment);
     const bool custom = static_cast<uint8_t>(d.code) == kIntCustom;
+    if (letter == 'E' && !custom) {
+        // One step: the next interval's beginning less one; B only when that is missing.
+        double N = step<F>(d, start, n + 1);
+        if (is_missing(N)) N = align_detail::next_or_past_end<F>(d, N, step<F>(d, start, n));
+        return is_missing(N) ? N : finite_or_missing(N - 1);
+    }
     double B = step<F>(d, start, n);
     if (is_missing(B)) {
         if (custom && is_special(B, 'M')) {
@@ -86,9 +92,7 @@ double step_aligned(const typename F::Descriptor& d, const typename F::Char* ali
     }
     switch (letter) {
         case 'E': {
-            if (custom) return F::custom_step(d, start, n, true);
-            const double N = align_detail::next_or_past_end<F>(d, step<F>(d, start, n + 1), B);
-            return is_missing(N) ? N : finite_or_missing(N - 1);
+            return F::custom_step(d, start, n, true);  // the others are answered above
         }
         case 'M': {
             if (custom) {

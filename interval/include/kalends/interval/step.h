@@ -241,6 +241,21 @@ bool yearv(int64_t day, int64_t n, int64_t m, int64_t s, double* out) {
 
 // ---- Date families ----
 
+// DAY, WEEK and WEEKV: the day `steps` periods on from the whole day `day`;
+// false when refused. Small enough to sit on the caller's path.
+[[gnu::always_inline]] inline bool step_day_grid(unsigned code, int64_t m, int64_t s, int64_t day, int64_t steps,
+                                                 double* out) {
+    const auto [P, r0] = day_grid(code, m, s);
+    if (beyond_guard(steps, P)) return false;
+    if (P == 1) {
+        *out = static_cast<double>(day + steps);
+    } else {
+        const int64_t shift = r0 != 0 ? P - r0 : 0;
+        *out = static_cast<double>(P * (steps + floor_div_period(day + shift, P)) - shift);
+    }
+    return true;
+}
+
 // The day n intervals of a date family on from the whole day `day`, or missing.
 template <IntervalFlavour F>
 double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, int64_t steps) {
@@ -248,17 +263,9 @@ double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, in
     const int64_t s = d.shift;
     double result = 0;
     switch (family_of(code)) {
-        case Family::kDays: {
-            const auto [P, r0] = day_grid(code, m, s);
-            if (beyond_guard(steps, P)) return missing();
-            if (P == 1) {
-                result = static_cast<double>(day + steps);
-            } else {
-                const int64_t shift = r0 != 0 ? P - r0 : 0;
-                result = static_cast<double>(P * (steps + floor_div_period(day + shift, P)) - shift);
-            }
+        case Family::kDays:
+            if (!step_day_grid(code, m, s, day, steps, &result)) return missing();
             break;
-        }
         case Family::kWeekday: {
             int64_t out = 0;
             if (!weekday<F>(d, day, steps, m, s, &out)) return missing();
@@ -305,7 +312,15 @@ double step(const typename F::Descriptor& d, double start, double n) {
     const double n_fuzzed = n + kStepFuzz;
     if (is_date_code(code) && units_of(d) == Units::kDays) {
         if (!(start_fuzzed >= kFirstDay && start_fuzzed < static_cast<double>(kLastDay + 1))) return missing();
-        return step_days<F>(d, code, fuzzed_floor_to_int(start, start_fuzzed), fuzzed_floor_to_int(n, n_fuzzed));
+        const int64_t day = fuzzed_floor_to_int(start, start_fuzzed), steps = fuzzed_floor_to_int(n, n_fuzzed);
+        if (family_of(code) == Family::kDays) {  // DAY and WEEK here, without the call below
+            double result = 0;
+            if (!step_day_grid(code, multiplier_of(d), d.shift, day, steps, &result) ||
+                !(result >= kFirstDay && result <= kLastDay))
+                return missing();
+            return result;
+        }
+        return step_days<F>(d, code, day, steps);
     }
     if (!special_start) start = std::floor(start_fuzzed);
     n = std::floor(n_fuzzed);
