@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <new>
 #include <set>
@@ -64,100 +63,118 @@ const std::vector<double>& inputs() {
 }
 
 // ---- <chrono> baselines ----
-sys_days to_sd(double d) { return kEpoch + days{static_cast<int64_t>(std::floor(d))}; }
-double from_sd(sys_days s) { return static_cast<double>((s - kEpoch).count()); }
-sys_days month_index_date(int64_t idx) {  // months from year 0
+// Written as a careful engineer would: the period is a template argument,
+// floors are integer arithmetic, and every call is direct (no type erasure).
+
+// The whole day of a day count, floored without a library call.
+inline int64_t whole(double d) {
+    const auto t = static_cast<int64_t>(d);
+    return t - (static_cast<double>(t) > d ? 1 : 0);
+}
+inline sys_days to_sd(double d) { return kEpoch + days{whole(d)}; }
+inline double from_sd(sys_days s) { return static_cast<double>((s - kEpoch).count()); }
+inline sys_days month_index_date(int64_t idx) {  // months from year 0
     return sys_days{year{static_cast<int>(floor_div(idx, 12))} / month{static_cast<unsigned>(floor_mod(idx, 12) + 1)} / 1};
 }
-int64_t month_index(const year_month_day& ymd) { return int64_t{int(ymd.year())} * 12 + unsigned(ymd.month()) - 1; }
-int64_t month_index(sys_days s) { return month_index(year_month_day{s}); }
-int64_t tenday_index(const year_month_day& ymd) {
+inline int64_t month_index(const year_month_day& ymd) { return int64_t{int(ymd.year())} * 12 + unsigned(ymd.month()) - 1; }
+inline int64_t month_index(sys_days s) { return month_index(year_month_day{s}); }
+inline int64_t tenday_index(const year_month_day& ymd) {
     return 3 * month_index(ymd) + (unsigned(ymd.day()) > 10) + (unsigned(ymd.day()) > 20);
 }
-sys_days week_start(sys_days s, weekday first) { return s - (weekday{s} - first); }
-sys_days iso_year_start(int y) { return week_start(sys_days{year{y} / January / 4}, Monday); }
-int iso_year(sys_days s) { return int(year_month_day{week_start(s, Monday) + days{3}}.year()); }
+inline sys_days week_start(sys_days s, weekday first) { return s - (weekday{s} - first); }
+inline sys_days iso_year_start(int y) { return week_start(sys_days{year{y} / January / 4}, Monday); }
+inline int iso_year(sys_days s) { return int(year_month_day{week_start(s, Monday) + days{3}}.year()); }
 constexpr std::array<int, 12> k445 = {0, 4, 8, 13, 17, 21, 26, 30, 34, 39, 43, 47};
-int64_t retail_index(sys_days s) {
+inline int64_t retail_index(sys_days s) {
     const int y = iso_year(s);
     const int w = static_cast<int>((s - iso_year_start(y)).count() / 7) + 1;
     int k = 1;
     while (k < 12 && k445[k] < w) ++k;
     return int64_t{y} * 12 + k - 1;
 }
-sys_days retail_date(int64_t idx) {
+inline sys_days retail_date(int64_t idx) {
     return iso_year_start(static_cast<int>(floor_div(idx, 12))) + weeks{k445[floor_mod(idx, 12)]};
 }
-int64_t weekday_ordinal(sys_days s) {  // working days Monday..Friday counted from the epoch's week
+inline int64_t weekday_ordinal(sys_days s) {  // working days Monday..Friday counted from the epoch's week
     const int64_t d = (s - week_start(kEpoch, Monday)).count();
     return 5 * floor_div(d, 7) + std::min<int64_t>(floor_mod(d, 7), 4);
 }
-sys_days weekday_back(sys_days s) {
+inline sys_days weekday_back(sys_days s) {
     const unsigned w = weekday{s}.c_encoding();
     return w == 6 ? s - days{1} : w == 0 ? s - days{2} : s;
 }
-sys_days weekday_from_ordinal(int64_t k) {
+inline sys_days weekday_from_ordinal(int64_t k) {
     return week_start(kEpoch, Monday) + days{7 * floor_div(k, 5) + floor_mod(k, 5)};
 }
 
-struct Baseline {
-    std::function<double(double, int64_t)> step;     // beginning n intervals on
-    std::function<int64_t(double)> index;            // interval index of a value
-    std::function<double(double, int64_t)> same;     // SAME alignment, where written
+// Each baseline: step (beginning n intervals on), index (interval index of a
+// value) and, where written, same (SAME alignment).
+struct DayBase {
+    static double step(double d, int64_t n) { return static_cast<double>(whole(d) + n); }
+    static int64_t index(double d) { return whole(d); }
+    static double same(double d, int64_t n) { return d + static_cast<double>(n); }
+    static constexpr bool kSame = true;
+};
+// Weeks beginning on weekday First (c_encoding: 0 Sunday, 1 Monday); day 0 is a Friday.
+template <int64_t First>
+struct WeekBase {
+    static constexpr int64_t kOffset = 5 - First;  // days from the week's first day to day 0
+    static int64_t index(double d) { return floor_div(whole(d) + kOffset, 7); }
+    static double step(double d, int64_t n) { return static_cast<double>(7 * (index(d) + n) - kOffset); }
+    static double same(double d, int64_t n) { return d + 7.0 * static_cast<double>(n); }
+    static constexpr bool kSame = First == 0;
+};
+struct WeekdayBase {
+    static double step(double d, int64_t n) {
+        return from_sd(weekday_from_ordinal(weekday_ordinal(weekday_back(to_sd(d))) + n));
+    }
+    static int64_t index(double d) { return weekday_ordinal(weekday_back(to_sd(d))); }
+    static double same(double, int64_t) { return 0; }
+    static constexpr bool kSame = false;
+};
+struct TendayBase {
+    static double step(double d, int64_t n) {
+        const int64_t t = tenday_index(year_month_day{to_sd(d)}) + n;
+        return from_sd(month_index_date(floor_div(t, 3)) + days{10 * floor_mod(t, 3)});
+    }
+    static int64_t index(double d) { return tenday_index(year_month_day{to_sd(d)}); }
+    static double same(double, int64_t) { return 0; }
+    static constexpr bool kSame = false;
+};
+template <int64_t P>
+struct MonthsBase {
+    static double step(double d, int64_t n) {
+        return from_sd(month_index_date(floor_div(month_index(to_sd(d)), P) * P + P * n));
+    }
+    static int64_t index(double d) { return floor_div(month_index(to_sd(d)), P); }
+    static double same(double d, int64_t n) {
+        const year_month_day ymd{to_sd(d)};
+        const year_month ym = year_month{ymd.year(), ymd.month()} + months{P * n};
+        const day last = year_month_day_last{ym.year(), month_day_last{ym.month()}}.day();
+        return from_sd(sys_days{ym / std::min(ymd.day(), last)});
+    }
+    static constexpr bool kSame = true;
+};
+struct YearvBase {
+    static double step(double d, int64_t n) { return from_sd(iso_year_start(iso_year(to_sd(d)) + static_cast<int>(n))); }
+    static int64_t index(double d) { return int64_t{iso_year(to_sd(d))}; }
+    static double same(double, int64_t) { return 0; }
+    static constexpr bool kSame = false;
+};
+struct RetailBase {
+    static double step(double d, int64_t n) { return from_sd(retail_date(retail_index(to_sd(d)) + n)); }
+    static int64_t index(double d) { return retail_index(to_sd(d)); }
+    static double same(double, int64_t) { return 0; }
+    static constexpr bool kSame = false;
+};
+struct HourBase {
+    static int64_t index(double s) { return floor_div(whole(s), 3600); }
+    static double step(double s, int64_t n) { return static_cast<double>(3600 * (index(s) + n)); }
+    static double same(double s, int64_t n) { return s + 3600.0 * static_cast<double>(n); }
+    static constexpr bool kSame = true;
 };
 
-std::map<std::string, Baseline> baselines() {
-    std::map<std::string, Baseline> b;
-    b["DAY"] = {[](double d, int64_t n) { return std::floor(d) + static_cast<double>(n); },
-                [](double d) { return static_cast<int64_t>(std::floor(d)); },
-                [](double d, int64_t n) { return d + static_cast<double>(n); }};
-    b["WEEK"] = {[](double d, int64_t n) { return from_sd(week_start(to_sd(d), Sunday) + weeks{n}); },
-                 [](double d) { return (week_start(to_sd(d), Sunday) - kEpoch).count() / 7; },
-                 [](double d, int64_t n) { return d + 7.0 * static_cast<double>(n); }};
-    b["WEEKV"] = {[](double d, int64_t n) { return from_sd(week_start(to_sd(d), Monday) + weeks{n}); },
-                  [](double d) { return (week_start(to_sd(d), Monday) - kEpoch).count() / 7; },
-                  nullptr};
-    b["WEEKDAY"] = {[](double d, int64_t n) { return from_sd(weekday_from_ordinal(weekday_ordinal(weekday_back(to_sd(d))) + n)); },
-                    [](double d) { return weekday_ordinal(weekday_back(to_sd(d))); },
-                    nullptr};
-    b["TENDAY"] = {[](double d, int64_t n) {
-                       const int64_t t = tenday_index(year_month_day{to_sd(d)}) + n;
-                       return from_sd(month_index_date(floor_div(t, 3)) + days{10 * floor_mod(t, 3)});
-                   },
-                   [](double d) { return tenday_index(year_month_day{to_sd(d)}); },
-                   nullptr};
-    auto months_of = [](int64_t p) {
-        return Baseline{[p](double d, int64_t n) { return from_sd(month_index_date(floor_div(month_index(to_sd(d)), p) * p + p * n)); },
-                        [p](double d) { return floor_div(month_index(to_sd(d)), p); },
-                        [p](double d, int64_t n) {
-                            const year_month_day ymd{to_sd(d)};
-                            const year_month ym = year_month{ymd.year(), ymd.month()} + months{p * n};
-                            const day last = year_month_day_last{ym.year(), month_day_last{ym.month()}}.day();
-                            return from_sd(sys_days{ym / std::min(ymd.day(), last)});
-                        }};
-    };
-    b["MONTH"] = months_of(1);
-    b["QTR"] = months_of(3);
-    b["YEAR"] = months_of(12);
-    b["YEARV"] = {[](double d, int64_t n) { return from_sd(iso_year_start(iso_year(to_sd(d)) + static_cast<int>(n))); },
-                  [](double d) { return int64_t{iso_year(to_sd(d))}; },
-                  nullptr};
-    b["R445MON"] = {[](double d, int64_t n) { return from_sd(retail_date(retail_index(to_sd(d)) + n)); },
-                    [](double d) { return retail_index(to_sd(d)); },
-                    nullptr};
-    b["DTHOUR"] = {[](double s, int64_t n) {
-                       const seconds t{static_cast<int64_t>(std::floor(s))};
-                       return static_cast<double>(duration_cast<seconds>(floor<hours>(t) + hours{n}).count());
-                   },
-                   [](double s) { return floor<hours>(seconds{static_cast<int64_t>(std::floor(s))}).count(); },
-                   [](double s, int64_t n) { return s + 3600.0 * static_cast<double>(n); }};
-    return b;
-}
-
 // ---- Registration ----
-
-const char* const kIntervals[] = {"DAY", "WEEK", "WEEKDAY", "TENDAY", "MONTH", "QTR",
-                                  "YEAR", "WEEKV", "YEARV", "R445MON", "DTHOUR"};
 
 double value_of(const char* interval, double day) {
     return interval[0] == 'D' && interval[1] == 'T' ? day * 86400 + 3723 : day;
@@ -176,52 +193,70 @@ void loop(benchmark::State& state, Op op) {
                                                   benchmark::Counter::kAvgIterations);
 }
 
-void register_all() {
-    static const std::map<std::string, Baseline> base = baselines();
-    for (const char* name : kIntervals) {
-        IntervalDescriptor d{};
-        if (zintstr(name, -1, &d) != 0) {
-            std::fprintf(stderr, "cannot parse %s\n", name);
-            std::exit(1);
-        }
-        const std::string n = name;
-        const Baseline& b = base.at(n);
-        benchmark::RegisterBenchmark(("zintnx2/" + n).c_str(), [d, name](benchmark::State& s) {
-            loop(s, [&](double x, int64_t i) { return zintnx2(&d, value_of(name, x), static_cast<double>((i & 7) - 3)); });
+// The engine's step, aligned steps and count of one interval, each beside its baseline.
+template <class Base>
+void register_interval(const char* name) {
+    IntervalDescriptor d{};
+    if (zintstr(name, -1, &d) != 0) {
+        std::fprintf(stderr, "cannot parse %s\n", name);
+        std::exit(1);
+    }
+    const std::string n = name;
+    benchmark::RegisterBenchmark(("zintnx2/" + n).c_str(), [d, name](benchmark::State& s) {
+        loop(s, [&](double x, int64_t i) { return zintnx2(&d, value_of(name, x), static_cast<double>((i & 7) - 3)); });
+    });
+    benchmark::RegisterBenchmark(("chrono/zintnx2/" + n).c_str(), [name](benchmark::State& s) {
+        loop(s, [&](double x, int64_t i) { return Base::step(value_of(name, x), (i & 7) - 3); });
+    });
+    // B, the beginning, is the reference of the other alignments.
+    benchmark::RegisterBenchmark(("zintnx3B/" + n).c_str(), [d, name](benchmark::State& s) {
+        loop(s, [&](double x, int64_t i) {
+            return zintnx3(&d, "B", nullptr, value_of(name, x), static_cast<double>((i & 7) - 3));
         });
-        benchmark::RegisterBenchmark(("chrono/zintnx2/" + n).c_str(), [&b, name](benchmark::State& s) {
-            loop(s, [&](double x, int64_t i) { return b.step(value_of(name, x), (i & 7) - 3); });
+    });
+    benchmark::RegisterBenchmark(("zintnx3E/" + n).c_str(), [d, name](benchmark::State& s) {
+        loop(s, [&](double x, int64_t i) {
+            return zintnx3(&d, "E", nullptr, value_of(name, x), static_cast<double>((i & 7) - 3));
         });
-        benchmark::RegisterBenchmark(("zintnx3E/" + n).c_str(), [d, name](benchmark::State& s) {
-            loop(s, [&](double x, int64_t i) {
-                return zintnx3(&d, "E", nullptr, value_of(name, x), static_cast<double>((i & 7) - 3));
-            });
+    });
+    benchmark::RegisterBenchmark(("chrono/zintnx3E/" + n).c_str(), [name](benchmark::State& s) {
+        loop(s, [&](double x, int64_t i) { return Base::step(value_of(name, x), (i & 7) - 2) - 1; });
+    });
+    benchmark::RegisterBenchmark(("zintnx3S/" + n).c_str(), [d, name](benchmark::State& s) {
+        loop(s, [&](double x, int64_t i) {
+            return zintnx3(&d, "S", nullptr, value_of(name, x), static_cast<double>((i & 7) - 3));
         });
-        benchmark::RegisterBenchmark(("chrono/zintnx3E/" + n).c_str(), [&b, name](benchmark::State& s) {
-            loop(s, [&](double x, int64_t i) { return b.step(value_of(name, x), (i & 7) - 2) - 1; });
-        });
-        benchmark::RegisterBenchmark(("zintnx3S/" + n).c_str(), [d, name](benchmark::State& s) {
-            loop(s, [&](double x, int64_t i) {
-                return zintnx3(&d, "S", nullptr, value_of(name, x), static_cast<double>((i & 7) - 3));
-            });
-        });
-        if (b.same) {
-            benchmark::RegisterBenchmark(("chrono/zintnx3S/" + n).c_str(), [&b, name](benchmark::State& s) {
-                loop(s, [&](double x, int64_t i) { return b.same(value_of(name, x), (i & 7) - 3); });
-            });
-        }
-        benchmark::RegisterBenchmark(("zintck2/" + n).c_str(), [d, name](benchmark::State& s) {
-            loop(s, [&](double x, int64_t i) {
-                return zintck2(&d, value_of(name, x), value_of(name, x + static_cast<double>(i & 255) * 3));
-            });
-        });
-        benchmark::RegisterBenchmark(("chrono/zintck2/" + n).c_str(), [&b, name](benchmark::State& s) {
-            loop(s, [&](double x, int64_t i) {
-                return static_cast<double>(b.index(value_of(name, x + static_cast<double>(i & 255) * 3)) -
-                                           b.index(value_of(name, x)));
-            });
+    });
+    if constexpr (Base::kSame) {
+        benchmark::RegisterBenchmark(("chrono/zintnx3S/" + n).c_str(), [name](benchmark::State& s) {
+            loop(s, [&](double x, int64_t i) { return Base::same(value_of(name, x), (i & 7) - 3); });
         });
     }
+    benchmark::RegisterBenchmark(("zintck2/" + n).c_str(), [d, name](benchmark::State& s) {
+        loop(s, [&](double x, int64_t i) {
+            return zintck2(&d, value_of(name, x), value_of(name, x + static_cast<double>(i & 255) * 3));
+        });
+    });
+    benchmark::RegisterBenchmark(("chrono/zintck2/" + n).c_str(), [name](benchmark::State& s) {
+        loop(s, [&](double x, int64_t i) {
+            return static_cast<double>(Base::index(value_of(name, x + static_cast<double>(i & 255) * 3)) -
+                                       Base::index(value_of(name, x)));
+        });
+    });
+}
+
+void register_all() {
+    register_interval<DayBase>("DAY");
+    register_interval<WeekBase<0>>("WEEK");
+    register_interval<WeekdayBase>("WEEKDAY");
+    register_interval<TendayBase>("TENDAY");
+    register_interval<MonthsBase<1>>("MONTH");
+    register_interval<MonthsBase<3>>("QTR");
+    register_interval<MonthsBase<12>>("YEAR");
+    register_interval<WeekBase<1>>("WEEKV");
+    register_interval<YearvBase>("YEARV");
+    register_interval<RetailBase>("R445MON");
+    register_interval<HourBase>("DTHOUR");
     static const char* const names[] = {"MONTH", "DTWEEK2.3", "WEEKDAY17W", "R445QTR", "yearv", "QTR4.2"};
     benchmark::RegisterBenchmark("zintstr", [](benchmark::State& s) {
         loop(s, [](double, int64_t i) {
@@ -297,12 +332,21 @@ public:
             const bool step_or_count = name.rfind("zintnx2/", 0) == 0 || name.rfind("zintck2/", 0) == 0;
             double ratio = 0;
             if (base != ns_.end() && base->second > 0) ratio = ns / base->second;
+            const bool end_alignment = name.rfind("zintnx3E/", 0) == 0;
             if (step_or_count && fast_family) {
-                target = "< 10 ns";
-                met = ns < 10;
+                target = "< 8 ns";
+                met = ns < 8;
             } else if (step_or_count && month_family) {
-                target = "<= 2x";
-                met = ratio > 0 && ratio <= 2;
+                target = "<= 1.5x";
+                met = ratio > 0 && ratio <= 1.5;
+            } else if (end_alignment) {
+                // E against the engine's own B of the same interval.
+                const auto b = ns_.find("zintnx3B/" + name.substr(9));
+                const double eb = b != ns_.end() && b->second > 0 ? ns / b->second : 0;
+                char text[32];
+                std::snprintf(text, sizeof text, "E/B %.2f <= 1.5", eb);
+                target = text;
+                met = eb > 0 && eb <= 1.5;
             } else if (date_service) {
                 target = "<= 1.5x";
                 met = ratio > 0 && ratio <= 1.5;

@@ -3,6 +3,8 @@
 // ArgumentBlock, and as the engine work alone (the kernel holiday rule that
 // answers it, called directly).
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,38 @@ void BM_HolidayEngine(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(r(kChristmas, kYear));
 }
 
+// HOLIDAY through the calling convention (prepared ArgumentBlock, direct
+// call) for each kind of rule, and for a mix of all 25 names; the counter
+// calls/s is the figure to hold against 5 million per second.
+const char* const kAllHolidays[] = {
+    "EASTER", "THANKSGIVING", "BOXING", "CANADA", "CHRISTMAS", "FATHERS", "HALLOWEEN", "USINDEPENDENCE",
+    "LABOR", "MEMORIAL", "MOTHERS", "NEWYEAR", "THANKSGIVINGCANADA", "VALENTINES", "VICTORIA",
+    "CANADAOBSERVED", "MLK", "USPRESIDENTS", "VETERANS", "VETERANSUSG", "VETERANSUSPS", "COLUMBUS",
+    "JUNETEENTH", "JUNETEENTHUSG", "JUNETEENTHUSPS"};
+
+void holiday_kind(benchmark::State& state, std::vector<const char*> names) {
+    std::vector<std::unique_ptr<kalends::bench::Block>> blocks;
+    for (const char* name : names)
+        blocks.push_back(std::make_unique<kalends::bench::Block>(std::vector<Value>{name, kYear}));
+    const auto impl = reinterpret_cast<NumericImpl>(function("HOLIDAY").impl);
+    double result = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(impl(blocks[i]->get(), &result));
+        benchmark::DoNotOptimize(result);
+        if (++i == blocks.size()) i = 0;
+    }
+    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+void BM_HolidayEaster(benchmark::State& state) { holiday_kind(state, {"EASTER"}); }
+void BM_HolidayNthWeekday(benchmark::State& state) {
+    holiday_kind(state, {"THANKSGIVING", "LABOR", "MEMORIAL", "MLK", "COLUMBUS"});
+}
+void BM_HolidayFixed(benchmark::State& state) { holiday_kind(state, {"CHRISTMAS", "NEWYEAR", "VETERANS", "JUNETEENTH"}); }
+void BM_HolidayMixOf25(benchmark::State& state) {
+    holiday_kind(state, std::vector<const char*>(std::begin(kAllHolidays), std::end(kAllHolidays)));
+}
+
 void BM_HolidayCountLoader(benchmark::State& state) { loader_call(state, "HOLIDAYCOUNT", {kChristmasDay}); }
 void BM_HolidayCountDirect(benchmark::State& state) { direct_call(state, "HOLIDAYCOUNT", {kChristmasDay}); }
 // Every rule once for the year of the date.
@@ -103,6 +137,10 @@ void BM_HolidayCkEngine(benchmark::State& state) {
 BENCHMARK(BM_HolidayLoader);
 BENCHMARK(BM_HolidayDirect);
 BENCHMARK(BM_HolidayEngine);
+BENCHMARK(BM_HolidayEaster);
+BENCHMARK(BM_HolidayNthWeekday);
+BENCHMARK(BM_HolidayFixed);
+BENCHMARK(BM_HolidayMixOf25);
 BENCHMARK(BM_HolidayCountLoader);
 BENCHMARK(BM_HolidayCountDirect);
 BENCHMARK(BM_HolidayCountEngine);

@@ -50,6 +50,13 @@ int64_t span(double first, double last) {
     return days > 0 ? days : 0;
 }
 
+// A date outside 1 January 1582 .. 31 December 20000 moved to the nearer end;
+// a missing value stays missing.
+double clamp_to_calendar(double date) {
+    if (is_missing(date)) return date;
+    return std::clamp(date, static_cast<double>(kalends::kFirstDay), static_cast<double>(kalends::kLastDay));
+}
+
 // Date of day i of a daily series that starts on first.
 double day_date(double first, int64_t i) {
     IntervalDescriptor day{};
@@ -157,8 +164,9 @@ int32_t qekholCK(ArgumentBlock* args, double* result) {
         return kStatusInvalidArg;
     int64_t count = 0;
     if (r.kind == h::kLookupPredefined) {
-        const double first = zyear(start);
-        const double last = zyear(end);
+        // A bound outside the calendar counts the part of the range inside it.
+        const double first = zyear(clamp_to_calendar(start));
+        const double last = zyear(clamp_to_calendar(end));
         // Years outside the rules' range have no date, so the loop keeps to it.
         if (!is_missing(first) && !is_missing(last)) {
             for (int64_t y = std::max<int64_t>(kalends::trunc64(first), kalends::kFirstYear),

@@ -39,11 +39,7 @@ extern "C" int32_t qeknwdom(ArgumentBlock* args, double* result) {
     double year = 0;
     if (const int32_t year_status = pa::check_year(kalends::arg_slot(args, 3), &year)) return year_status;
 
-    const double date = qvznwdomon(kalends::trunc32(weekday), kalends::trunc32(n), month, year);
-    if (kalends::is_missing(date)) {
-        *result = kalends::missing();
-        return static_cast<int32_t>(kStatusNwkdomMissing);
-    }
-    *result = date;
+    // Every argument that passes the checks has a date in the calendar.
+    *result = qvznwdomon(kalends::trunc32(weekday), kalends::trunc32(n), month, year);
     return static_cast<int32_t>(kStatusOk);
 }

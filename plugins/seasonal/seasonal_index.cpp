@@ -57,11 +57,14 @@ int32_t week_positions(const IntervalDescriptor& interval, int32_t collision, in
         if (is_missing(h)) return false;
         const double this_year = zintnx2(&year, h, 0);
         const double next_year = zintnx2(&year, h, 1);
-        if (is_missing(this_year) || is_missing(next_year)) return false;
+        if (is_missing(this_year)) return false;
         const double first = zintnx2(&week, this_year + fourth, 0);
-        const double next_first = zintnx2(&week, next_year + fourth, 0);
-        if (is_missing(first) || is_missing(next_first)) return false;
-        const double weeks = zintck2(&week, next_first <= h ? next_first : first, h);
+        if (is_missing(first)) return false;
+        // The calendar's last year has no next one: its weeks count from its own first week.
+        const bool last_year = is_missing(next_year);
+        const double next_first = last_year ? next_year : zintnx2(&week, next_year + fourth, 0);
+        if (!last_year && is_missing(next_first)) return false;
+        const double weeks = zintck2(&week, !last_year && next_first <= h ? next_first : first, h);
         if (is_missing(weeks)) return false;
         if (fixed) {
             const int64_t p = kalends::trunc64(weeks / multiplier);

@@ -424,8 +424,15 @@ TEST_F(HolidayFunctions, HolidayCk) {
         {"EASTER", date(2024, 1, 1), date(2024, 3, 31), 1},
         {"VETERANSUSG", date(2023, 11, 11), date(2023, 11, 11), 0},
         {"CHRISTMAS", date(1582, 1, 1), date(20000, 12, 31), 18419},
-        {"CHRISTMAS", -1e12, 1e12, 0},
-        {"CHRISTMAS", -HUGE_VAL, HUGE_VAL, 0},
+        // A bound outside the calendar counts the part of the range inside it.
+        {"CHRISTMAS", -1e12, 1e12, 18419},
+        {"CHRISTMAS", -HUGE_VAL, HUGE_VAL, 18419},
+        {"EASTER", -138062, date(2026, 12, 31), 445},
+        {"EASTER", -138061, date(2026, 12, 31), 445},
+        {"NEWYEAR", date(19999, 6, 1), 1e9, 1},
+        {"CHRISTMAS", 1e12, 2e12, 0},
+        {"CHRISTMAS", 1e12, -1e12, 0},
+        {"CHRISTMAS", -2e12, -1e12, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.start) + " " + std::to_string(c.end));

@@ -47,7 +47,20 @@ TEST_F(AlignTest, Alignments) {
         {"HOUR", "S", 3700, 1, 7300},
         {"OBS3", "E", 4, 0, 5},
         {"OBS3", "M", 4, 0, 4},
-        {"MONTH", "E", 6589335, 0, M},     // the next month begins after the range
+        {"MONTH", "E", 6589335, 0, 6589335},  // the last month ends on the calendar's last day
+        {"MONTH", "M", 6589335 - 30, 0, 6589320},
+        {"MONTH", "S", 6589335 - 30, 0, 6589305},
+        {"DAY", "S", 6589335, 0, 6589335},
+        {"DAY", "E", 6589335, 0, 6589335},
+        {"WEEK", "E", 6589335, 0, 6589335},  // a Tuesday
+        {"WEEKDAY", "M", 6589335, 0, 6589335},
+        {"DTMONTH", "E", 6589335 * 86400.0, 0, 6589336 * 86400.0 - 1},
+        {"DTDAY", "S", 6589335 * 86400.0 + 5, 0, 6589335 * 86400.0 + 5},
+        {"YEARV", "E", 6589335 - 40, 0, M},  // the next ISO year begins in the calendar's last days
+        {"HOUR", "B", 1e308, 0, 1e308},
+        {"HOUR", "M", 1e308, 0, M},          // results that are not finite are missing
+        {"OBS3", "B", 1.7976931348623157e308, 1, M},
+        {"OBS3", "M", 1.7976931348623157e308, 0, M},
         {"MONTH", "E", 6589335 - 40, 0, 6589335 - 31},  // 30 November 20000
         {"MONTH", "E", 6589335, 1, M},
         {"MONTH", "S", 45, M, M},
@@ -136,7 +149,10 @@ TEST_F(CountTest, Counts) {
         {"R445MON", ziddywd(2015, 53, 1), ziddywd(2016, 1, 1), 1, 0},
         {"R454QTR", ziddywd(2015, 1, 1), ziddywd(2015, 14, 1), 1, 1},
         {"R544YR", ziddywd(2015, 1, 1), ziddywd(2016, 1, 1), 1, 1},
-        {"DAY", -138061, 6589335, 6727396, M},  // SAME needs the day after the range
+        {"DAY", -138061, 6589335, 6727396, 6727396},
+        {"DAY", 6589335 - 30, 6589335, 30, 30},
+        {"MONTH", 6589335 - 61, 6589335, 2, 2},  // 31 October to 31 December 20000
+        {"DTDAY", 6589334 * 86400.0, 6589335 * 86400.0 + 1, 1, 1},
         {"DAY", -138061, 6589334, 6727395, 6727395},
         {"DAY", -138062, 0, M, M},
         {"DAY", 0, 6589336, M, M},
@@ -145,6 +161,9 @@ TEST_F(CountTest, Counts) {
         {"NONE", 0, 1.3e152, 1.3e152, M},  // no step that long
         {"DAY", M, 0, M, M},
         {"DAY", 0, M, M, M},
+        {"DTMONTH", -138062 * 86400.0, 0, M, M},  // datetimes outside the calendar
+        {"DTMONTH", 0, 6589336 * 86400.0, M, M},
+        {"DTWEEK", -1e13, 1e13, M, M},
     };
     for (const auto& c : cases) {
         IntervalDescriptor d{};

@@ -84,6 +84,8 @@ TEST_F(PropertyTest, SteppingAndCountingAgree) {
                 const double e = zintnx3(&d, "E", nullptr, v, n);
                 if (is_missing(e) || in_gap(d, e + 1)) continue;
                 ASSERT_EQ(zintck2(&d, v, e), n) << name << " " << v << " " << n;
+                // The last interval of the calendar ends on its last day; nothing follows it.
+                if (e + 1 == (d.units == 's' ? (kLast + 1) * 86400 : kLast + 1)) continue;
                 ASSERT_EQ(zintck2(&d, v, e + 1), n + 1) << name << " " << v << " " << n;
             }
         }

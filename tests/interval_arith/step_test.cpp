@@ -172,6 +172,9 @@ TEST_F(StepTest, Failures) {
         {"DAY", INFINITY, 0, M},
         {"DAY", 0, INFINITY, M},
         {"MONTH", 0, 1e300, M},
+        {"WEEKDAY1000000", 0, 1e13, M},              // guard: multiplier times n
+        {"YEARV1000000", 0, 1e13, M},
+        {"WEEKDAY", 0, -9007199254000000.0, M},
     };
     run(cases, std::size(cases));
 }

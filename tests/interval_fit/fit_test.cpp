@@ -1,5 +1,6 @@
 // Interval fitting of two values.
 #include "fixture.h"
+#include "kalends/calendar_limits.h"
 
 namespace kalends::fit_test {
 namespace {
@@ -42,6 +43,11 @@ TEST_F(FitTest, Table) {
         {"d", 0, 21, 0, "WEEK3.6"},
         {"d", 0, 23, 0, "DAY23"},
         {"d", 0.5, 1.5, 0, "DAY"},
+        // At the ends of the calendar: an interval that begins before 1582 or
+        // ends on 31 December 20000 fits as anywhere else.
+        {"d", kFirstDay, days_before_year(2026) + 1.0, 0, "YEAR444.793"},
+        {"d", double(days_before_year(20000)), kLastDay, 0, "YEAR.12"},
+        {"d", kLastDay - 2.0, kLastDay, 0, "DAY2.2"},
         // Datetimes.
         {"s", 0, 3600, 0, "DTHOUR"},
         {"s", 0, 7200, 0, "DTHOUR2"},

@@ -44,6 +44,13 @@ TEST_F(SeasonsTest, PositionsRunAndWrap) {
         {"WEEK", 0, 52, -12, 0, 52, {50, 51, 0}},
         {"WEEK", 0, 52, -369, 0, 52, {0, 0}},
         {"WEEKV", 52, 53, -11, 0, 53, {51, 52, 0}},          // ISO 1959 has 53 weeks
+        {"DTWEEK", 0, 52, -376 * 86400.0, 0, 52, {51, 0, 0, 1}},  // datetimes: as the dates
+        {"DTWEEKV", 52, 53, -11 * 86400.0 + 5, 0, 53, {51, 52, 0}},
+        {"WEEK", 0, 52, -138059, 0, 52, {0, 1}},             // 3 January 1582, a Sunday
+        {"WEEK", 0, 52, -138061, -1, 52, {0, 0}},            // its week begins in 1581
+        {"WEEKV", 0, 52, -138058, 0, 52, {0, 1}},            // 4 January 1582, a Monday
+        {"WEEK", 0, 52, 6589326 - 7, 0, 52, {50, 51, 0}},    // 15 December 20000 onwards
+        {"WEEKV", 0, 52, 6589327 - 7, 0, 52, {50, 51}},      // 16 December 20000, a Monday
     };
     for (const auto& c : cases) {
         const IntervalDescriptor d = parse(c.interval);

@@ -88,6 +88,10 @@ TEST_F(SeasonStepTest, WeekYearsAsYears) {
     week.nseasons = 53;
     EXPECT_EQ(zintnx_seas(&year, &week, -369, 0), -733);
     EXPECT_EQ(zintnx_seas(&year, &week, -400, 1), -362);
+    // A missing or very large step count steps nowhere.
+    EXPECT_TRUE(std::isnan(zintnx_seas(&year, &week, 0, kalends::missing())));
+    EXPECT_TRUE(std::isnan(zintnx_seas(&year, &week, 0, 1e9)));
+    EXPECT_TRUE(std::isnan(zintnx_seas(&year, &week, 0, -1e12)));
 }
 
 TEST_F(SeasonStepTest, WeekdayPairings) {

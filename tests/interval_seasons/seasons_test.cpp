@@ -37,6 +37,12 @@ TEST_F(SeasonsTest, DefaultCycles) {
         {"R445MON", 0, "R445YR", 'd', 12}, {"R454QTR", 0, "R454YR", 'd', 4},
         {"R544YR", 0, "R544YR", 'd', 1},   {"YEARV", 0, "YEARV", 'd', 1},
         {"OBS4", 1, "", 0, 0},
+        {"R454MON", 0, "R454YR", 'd', 12}, {"R544MON", 0, "R544YR", 'd', 12},
+        {"R544QTR", 0, "R544YR", 'd', 4},  {"R445YR", 0, "R445YR", 'd', 1},
+        {"R454YR", 0, "R454YR", 'd', 1},
+        // Not listed but filling the season exactly: counted.
+        {"MONTH12", 0, "YEAR", 'd', 1},    {"QTR4", 0, "YEAR", 'd', 1},
+        {"SEMIMONTH24", 0, "YEAR", 'd', 1}, {"DTMONTH12", 0, "DTYEAR", 's', 1},
     };
     for (const auto& c : cases) {
         const IntervalDescriptor d = parse(c.interval);
@@ -83,7 +89,7 @@ TEST_F(SeasonsTest, ExtendedCyclesAnswerObservationsAndWeekRequests) {
     const std::vector<Case> cases = {
         {"WEEK", 0, "YEAR", 52},  {"WEEK", 53, "YEAR", 53},  {"WEEK", 52, "YEAR", 52},
         {"WEEKV", 0, "YEARV", 53}, {"WEEKV", 52, "YEARV", 52}, {"WEEKV", 53, "YEARV", 53},
-        {"WEEK2", 53, "YEAR", 26}, {"OBS4", 0, "OBS4", 1},     {"OBS", 0, "OBS", 1},
+        {"WEEK2", 53, "YEAR", 26}, {"OBS4", 0, "OBS4", 1},     {"OBS", 0, "OBS1", 1},
         {"MONTH", 53, "YEAR", 12},
     };
     for (const auto& c : cases) {

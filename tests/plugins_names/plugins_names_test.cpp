@@ -198,6 +198,27 @@ TEST_F(NameFunctionsTest, NullTextsAreRefused) {
     EXPECT_EQ(number, 0.0);
 }
 
+// Called with fewer arguments than declared (the host never does), each
+// function answers 120833 like the other plug-ins.
+TEST_F(NameFunctionsTest, FewerArgumentsThanDeclared) {
+    CharValue name{5, 5, const_cast<char*>("MONTH")};
+    CharValue size{1, 1, const_cast<char*>("L")};
+    TwoTexts args(&name, &size);
+    ArgumentBlock* block = args.block();
+    char buffer[16];
+    CharValue result{16, 0, buffer};
+    double number = 7;
+    block->count = 0;
+    auto inttest = reinterpret_cast<NumericImpl>(function("INTTEST").impl);
+    EXPECT_EQ(static_cast<uint32_t>(inttest(block, &number)), kMissingArg);
+    EXPECT_TRUE(std::isnan(number));
+    auto intshift = reinterpret_cast<CharacterImpl>(function("INTSHIFT").impl);
+    EXPECT_EQ(static_cast<uint32_t>(intshift(block, &result)), kMissingArg);
+    block->count = 1;
+    auto intfmt = reinterpret_cast<CharacterImpl>(function("INTFMT").impl);
+    EXPECT_EQ(static_cast<uint32_t>(intfmt(block, &result)), kMissingArg);
+}
+
 // The result holds the text and nothing else: the bytes after it stay as the
 // host passed them (no NUL).
 TEST_F(NameFunctionsTest, IntFmtLeavesTheRestOfTheResultAlone) {

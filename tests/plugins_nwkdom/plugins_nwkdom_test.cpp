@@ -101,6 +101,22 @@ TEST_F(Nwkdom, ArgumentsAreCheckedInOrder) {
     }
 }
 
+TEST_F(Nwkdom, EveryCheckedArgumentHasADate) {
+    // The checks leave whole n, weekday and month (fractions are cut) and the
+    // years 1582..20000; at both ends of the calendar every one has a date.
+    for (double year : {1582.0, 1582.9, 20000.0, 20000.9}) {
+        for (double month = 1; month <= 12; month += 0.5) {
+            for (double weekday = 1; weekday <= 7; ++weekday) {
+                for (double n = 1; n <= 5; n += 0.5) {
+                    const CallResult r = run(n, weekday, month, year);
+                    ASSERT_EQ(r.status, 0u) << n << " " << weekday << " " << month << " " << year;
+                    ASSERT_FALSE(std::isnan(number(r))) << n << " " << weekday << " " << month << " " << year;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Nwkdom, YearCutoffOption) {
     host_.set_year_cutoff(1950);
     EXPECT_EQ(number(run(1, 1, 1, 49)), day(2049, 1, 3));

@@ -122,7 +122,9 @@ TEST_F(SeasonFunctionsTest, Intcycle) {
         {{"MONTH", 12.0}, "YEAR", 0, {0, 0}},
         {{"MONTH", 1.0}, "MONTH", 0, {0, 0}},
         {{"WEEK", 53.0}, "YEAR", 0, {0, 0}},
-        {{"."}, "OBS", 0, {0}},                    // a point alone is an observation interval
+        {{"."}, "OBS1", 0, {0}},                   // a point alone is an observation interval
+        {{"OBS"}, "OBS1", 0, {0}},                 // OBS followed by max(1, multiplier)
+        {{"OBS3"}, "OBS3", 0, {0}},
         {{"MONTH"}, "YE", 0, {0}, 2},               // cut to the capacity
         {{"MONTH5"}, "", 0, {0}},                   // no cycle: result untouched
         {{"R445YR", 2.0}, "", 0, {0, 0}},

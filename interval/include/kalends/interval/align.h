@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "kalends/interval/count.h"
+#include "kalends/interval/families.h"
 #include "kalends/interval/policies.h"
 #include "kalends/interval/units.h"
 
@@ -45,6 +46,25 @@ double clamp_before(const typename F::Descriptor& d, const typename F::Descripto
     return units == Units::kSeconds ? before + F::time_of_day(start) : before;
 }
 
+// The start of the interval after the one that begins at `begin`, given as
+// `next`. When it lies past the calendar, an interval that reaches 31 December
+// 20000 ends there: the answer is the day after it (its first second for
+// datetimes). The ISO-year and retail families keep a missing value: their
+// next start may fall in the last days of the calendar, where it cannot be built.
+template <IntervalFlavour F>
+double next_or_past_end(const typename F::Descriptor& d, double next, double begin) {
+    if (!is_missing(next) || is_missing(begin)) return next;
+    const unsigned code = static_cast<uint8_t>(d.code);
+    const Family family = family_of(code);
+    if (!(family == Family::kDays || family == Family::kWeekday ||
+          (family == Family::kMonths && retail_pattern(code) == 0)))
+        return next;
+    constexpr double kPastEnd = static_cast<double>(kLastDay) + 1;
+    if (units_of(d) == Units::kDays) return kPastEnd;
+    if (units_of(d) == Units::kSeconds) return kPastEnd * kSecondsPerDay;
+    return next;
+}
+
 }  // namespace align_detail
 
 // zintnx3: stepping with an alignment. A shift interval given with code 0
@@ -56,6 +76,12 @@ double step_aligned(const typename F::Descriptor& d, const typename F::Char* ali
     if (is_missing(n)) return missing();
     const char letter = align_detail::alignment_letter(alignment);
     const bool custom = static_cast<uint8_t>(d.code) == kIntCustom;
+    if (letter == 'E' && !custom) {
+        // One step: the next interval's beginning less one; B only when that is missing.
+        double N = step<F>(d, start, n + 1);
+        if (is_missing(N)) N = align_detail::next_or_past_end<F>(d, N, step<F>(d, start, n));
+        return is_missing(N) ? N : finite_or_missing(N - 1);
+    }
     double B = step<F>(d, start, n);
     if (is_missing(B)) {
         if (custom && is_special(B, 'M')) {
@@ -66,9 +92,7 @@ double step_aligned(const typename F::Descriptor& d, const typename F::Char* ali
     }
     switch (letter) {
         case 'E': {
-            if (custom) return F::custom_step(d, start, n, true);
-            const double N = step<F>(d, start, n + 1);
-            return is_missing(N) ? N : N - 1;
+            return F::custom_step(d, start, n, true);  // the others are answered above
         }
         case 'M': {
             if (custom) {
@@ -76,9 +100,9 @@ double step_aligned(const typename F::Descriptor& d, const typename F::Char* ali
                 if (is_missing(E)) return E;
                 return std::floor((E + B) * 0.5);
             }
-            const double N = step<F>(d, B, 1);
+            const double N = align_detail::next_or_past_end<F>(d, step<F>(d, B, 1), B);
             if (is_missing(N)) return missing();
-            return std::floor(std::fma(0.5, N + B, -0.5));
+            return finite_or_missing(std::floor(std::fma(0.5, N + B, -0.5)));
         }
         case 'S':
             break;
@@ -97,12 +121,13 @@ double step_aligned(const typename F::Descriptor& d, const typename F::Char* ali
     }
     const double k = count<F>(*H, B0, start);
     const double S0 = step<F>(*H, B0, k);
-    const double next_target = step<F>(d, start, n + 1);
-    const double next_shift = step<F>(*H, B, k + 1);
+    const double next_target = align_detail::next_or_past_end<F>(d, step<F>(d, start, n + 1), B);
+    const double SB = step<F>(*H, B, k);
+    const double next_shift = align_detail::next_or_past_end<F>(*H, step<F>(*H, B, k + 1), SB);
     const double L = (is_missing(next_target) || is_missing(next_shift)) ? next_shift
                                                                          : std::min(next_target, next_shift);
-    const double R = (start - S0) + step<F>(*H, B, k);
-    if (is_missing(R)) return missing();
+    const double R = (start - S0) + SB;
+    if (is_missing(R) || !std::isfinite(R)) return missing();
     if (R < L) return R;
     return align_detail::clamp_before<F>(d, *H, start, L);
 }

@@ -24,6 +24,12 @@ constexpr int64_t index(int64_t x, int64_t P, int64_t r0) {
     return floor_div_period(x + (r0 != 0 ? P - r0 : 0), P);
 }
 
+// DAY, WEEK and WEEKV: periods from the whole day da to the whole day db.
+inline double count_day_grid(unsigned code, int64_t m, int64_t s, int64_t da, int64_t db) {
+    const auto [P, r0] = day_grid(code, m, s);
+    return static_cast<double>(index(db, P, r0) - index(da, P, r0));
+}
+
 }  // namespace count_detail
 
 // Date families: intervals from the whole day da to the whole day db.
@@ -36,12 +42,8 @@ double count_days(const typename F::Descriptor& d, unsigned code, int64_t da, in
     const auto b = static_cast<double>(db);
     MonthBase base{};
     switch (family_of(code)) {
-        case Family::kDays: {
-            // DAY apart from the weeks, so that each keeps its own division.
-            if (code == kIntDay) return static_cast<double>(index(db, m, s) - index(da, m, s));
-            const DayGrid g = day_grid(code, m, s);
-            return static_cast<double>(index(db, g.period, g.origin) - index(da, g.period, g.origin));
-        }
+        case Family::kDays:
+            return count_detail::count_day_grid(code, m, s, da, db);
         case Family::kWeekday: {
             const WeekPattern<typename F::Descriptor> p(d);
             if (p.working == 0) return missing();
@@ -112,6 +114,8 @@ double count(const typename F::Descriptor& d, double a, double b) {
     if (is_date_code(code) && units_of(d) == Units::kDays) {
         constexpr double kEnd = static_cast<double>(kLastDay + 1);
         if (!(a >= kFirstDay && a < kEnd && b >= kFirstDay && b < kEnd)) return missing();
+        if (family_of(code) == Family::kDays)  // DAY and WEEK here, without the call below
+            return count_detail::count_day_grid(code, multiplier_of(d), d.shift, floor_to_int(a), floor_to_int(b));
         return count_days<F>(d, code, floor_to_int(a), floor_to_int(b));
     }
     if (!special_a) a = std::floor(a);

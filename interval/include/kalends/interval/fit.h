@@ -41,8 +41,12 @@ bool candidate(std::string_view base, std::string_view unit, bool dt, double a, 
     if (!as_int32(c, &mult) || mult < 1) return false;
     if (mult > 1 && !make<F>(base, dt, mult, 0, &K)) return false;
     if (!(start<F>(K, a) == a && step<F>(K, a, 1) == b)) {
-        const double k1 = count<F>(U, start<F>(K, a), a);
-        const double k2 = count<F>(U, start<F>(K, b), b);
+        double k1 = count<F>(U, start<F>(K, a), a);
+        double k2 = count<F>(U, start<F>(K, b), b);
+        // An interval that begins before the calendar's first day: the other
+        // value's place alone (the final step checks it).
+        if (is_missing(k1)) k1 = k2;
+        if (is_missing(k2)) k2 = k1;
         if (is_missing(k1) || k1 != k2) return false;
         int64_t shift = 0;
         if (!as_int32(k1, &shift)) return false;

@@ -109,14 +109,15 @@ int32_t compose(const Desc<F>& like, uint8_t code, int64_t multiplier, int64_t s
     return r;
 }
 
-// Parses a plain ASCII name with the DT prefix when dt is set.
+// Parses a plain ASCII name with the DT prefix when dt is set; the multiplier
+// is written when above 1, or always when `written` (the OBS cycle: "OBS1").
 template <SeasonalFlavour F>
-int32_t parse_plain(std::string_view base, bool dt, int64_t multiplier, Desc<F>* out) {
+int32_t parse_plain(std::string_view base, bool dt, int64_t multiplier, Desc<F>* out, bool written = false) {
     using C = typename F::Char;
     detail::NameText<C, 48> t;
     if (dt) t.add("DT");
     t.add(base);
-    if (multiplier > 1) t.add_number(multiplier);
+    if (multiplier > 1 || written) t.add_number(multiplier);
     zero(out);
     if (t.overflow || t.length > kMaxNameLength) return kNameBadLength;
     return detail::zintstr<F>(t.text, t.length, out);
@@ -226,7 +227,7 @@ SeasonResult default_season(const Desc<F>& iv, Desc<F>* season, int32_t* count, 
     if (code == kIntCustom) return custom_cycle<F>(iv, season, count, extended);
     if (code == kIntObs) {
         if (!extended) return SeasonResult::kNoCycle;
-        if (parse_plain<F>("OBS", false, b, season) != 0) {
+        if (parse_plain<F>("OBS", false, b, season, true) != 0) {
             zero(season);
             return SeasonResult::kNoCycle;
         }

@@ -241,6 +241,21 @@ bool yearv(int64_t day, int64_t n, int64_t m, int64_t s, double* out) {
 
 // ---- Date families ----
 
+// DAY, WEEK and WEEKV: the day `steps` periods on from the whole day `day`;
+// false when refused. Small enough to sit on the caller's path.
+[[gnu::always_inline]] inline bool step_day_grid(unsigned code, int64_t m, int64_t s, int64_t day, int64_t steps,
+                                                 double* out) {
+    const auto [P, r0] = day_grid(code, m, s);
+    if (beyond_guard(steps, P)) return false;
+    if (P == 1) {
+        *out = static_cast<double>(day + steps);
+    } else {
+        const int64_t shift = r0 != 0 ? P - r0 : 0;
+        *out = static_cast<double>(P * (steps + floor_div_period(day + shift, P)) - shift);
+    }
+    return true;
+}
+
 // The day n intervals of a date family on from the whole day `day`, or missing.
 template <IntervalFlavour F>
 double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, int64_t steps) {
@@ -248,17 +263,9 @@ double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, in
     const int64_t s = d.shift;
     double result = 0;
     switch (family_of(code)) {
-        case Family::kDays: {
-            const auto [P, r0] = day_grid(code, m, s);
-            if (beyond_guard(steps, P)) return missing();
-            if (P == 1) {
-                result = static_cast<double>(day + steps);
-            } else {
-                const int64_t shift = r0 != 0 ? P - r0 : 0;
-                result = static_cast<double>(P * (steps + floor_div_period(day + shift, P)) - shift);
-            }
+        case Family::kDays:
+            if (!step_day_grid(code, m, s, day, steps, &result)) return missing();
             break;
-        }
         case Family::kWeekday: {
             int64_t out = 0;
             if (!weekday<F>(d, day, steps, m, s, &out)) return missing();
@@ -284,6 +291,9 @@ double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, in
 
 // ---- zintnx2 ----
 
+// A result that is not finite is the missing value.
+inline double finite_or_missing(double x) { return std::isfinite(x) ? x : missing(); }
+
 template <IntervalFlavour F>
 double step(const typename F::Descriptor& d, double start, double n) {
     const unsigned code = static_cast<uint8_t>(d.code);
@@ -302,7 +312,15 @@ double step(const typename F::Descriptor& d, double start, double n) {
     const double n_fuzzed = n + kStepFuzz;
     if (is_date_code(code) && units_of(d) == Units::kDays) {
         if (!(start_fuzzed >= kFirstDay && start_fuzzed < static_cast<double>(kLastDay + 1))) return missing();
-        return step_days<F>(d, code, fuzzed_floor_to_int(start, start_fuzzed), fuzzed_floor_to_int(n, n_fuzzed));
+        const int64_t day = fuzzed_floor_to_int(start, start_fuzzed), steps = fuzzed_floor_to_int(n, n_fuzzed);
+        if (family_of(code) == Family::kDays) {  // DAY and WEEK here, without the call below
+            double result = 0;
+            if (!step_day_grid(code, multiplier_of(d), d.shift, day, steps, &result) ||
+                !(result >= kFirstDay && result <= kLastDay))
+                return missing();
+            return result;
+        }
+        return step_days<F>(d, code, day, steps);
     }
     if (!special_start) start = std::floor(start_fuzzed);
     n = std::floor(n_fuzzed);
@@ -314,7 +332,7 @@ double step(const typename F::Descriptor& d, double start, double n) {
             if (units_of(d) != Units::kObservations) return missing();
             const double m = d.multiplier == 0 ? 1.0 : static_cast<double>(d.multiplier);
             if (m == 1.0) return start + n;
-            return std::floor(start / m) * m + static_cast<double>(d.shift) + m * n;
+            return finite_or_missing(std::floor(start / m) * m + static_cast<double>(d.shift) + m * n);
         }
         case Family::kCustom:
             return F::custom_step(d, start, n, false);
@@ -323,7 +341,7 @@ double step(const typename F::Descriptor& d, double start, double n) {
             const double unit = time_unit_seconds(code);
             const double P = static_cast<double>(multiplier_of(d)) * unit;
             const double shift = d.shift != 0 ? P - static_cast<double>(d.shift) * unit : 0.0;
-            return std::fma(P, n + std::floor((start + shift) / P), -shift);
+            return finite_or_missing(std::fma(P, n + std::floor((start + shift) / P), -shift));
         }
         default:
             break;
