@@ -14,6 +14,7 @@
 #include "batch.h"
 #include "caller.h"
 #include "catalogue.h"
+#include "kalends/datasets.h"
 #include "kalends/host.h"
 #include "kalends/loader.h"
 #include "kalends/shell.h"
@@ -61,6 +62,8 @@ public:
         // The kernel the deliverables reach through their kernel handle is in
         // the control block before any deliverable is loaded.
         host_.set_kernel_handle(kernel_.handle());
+        // The command's own INTNX and INTCK reach custom intervals through it too.
+        Exported_QVHandle = kernel_.handle();
         register_interval_functions();
         catalogue_.load(settings.plugins ? fs::path(*settings.plugins) : default_plugin_dir(argv0), host_);
         for (const auto& line : catalogue_.problems()) std::fprintf(stderr, "kalends: warning: %s\n", line.c_str());
@@ -178,6 +181,12 @@ int run(int argc, char** argv) {
     if (!error.empty()) return usage_error(error);
 
     Session session(settings, argv[0]);
+    for (const auto& [library, directory] : settings.libraries) {
+        if (const std::string e = kalends::host::assign_library(library, directory); !e.empty()) {
+            std::fprintf(stderr, "kalends: --library %s=%s: %s\n", library.c_str(), directory.c_str(), e.c_str());
+            return 1;
+        }
+    }
     const int code = command->run(session, options, settings);
     std::fflush(stdout);
     return code;

@@ -41,6 +41,7 @@ Options (before or after the command, as --opt VALUE or --opt=VALUE):
                        default: ../plugins next to the kalends binary)
   --eventds TEXT       EVENTDS option (env KALENDS_EVENTDS)
   --intervalds TEXT    INTERVALDS option (env KALENDS_INTERVALDS)
+  --library NAME=DIR   assign a library of CSV data sets (repeatable)
   --yearcutoff YEAR    two-digit-year cutoff (env KALENDS_YEARCUTOFF; default
                        1926; an empty value leaves the option without a value)
   --help, -h           this text
@@ -97,6 +98,7 @@ constexpr OptionSpec kOptions[] = {
     {"--eventds", nullptr, &Options::eventds, false},
     {"--intervalds", nullptr, &Options::intervalds, false},
     {"--yearcutoff", nullptr, &Options::yearcutoff, false},
+    {"--library", nullptr, &Options::library, false},
 };
 
 // Edits (insert, delete, replace one byte) that turn a into b.
@@ -220,6 +222,7 @@ bool parse_options(int argc, char** argv, Options* o, std::string* error) {
                 return false;
             }
         }
+        if (spec->value == &Options::library) o->libraries.push_back(value);
         o->*(spec->value) = std::move(value);
     }
     return true;
@@ -243,6 +246,16 @@ bool read_settings(const Options& o, Settings* s, std::string* error) {
     // A flag wins over the environment.
     s->eventds = o.eventds ? o.eventds : env("KALENDS_EVENTDS");
     s->intervalds = o.intervalds ? o.intervalds : env("KALENDS_INTERVALDS");
+    for (const std::string& library : o.libraries) {
+        const std::size_t eq = library.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == library.size()) {
+            *error = "--library takes NAME=DIR, not " + quote_word(library);
+            return false;
+        }
+        std::string name = library.substr(0, eq);
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        s->libraries.emplace_back(std::move(name), library.substr(eq + 1));
+    }
     s->plugins = o.plugins;
     if (!s->plugins) {
         auto value = env("KALENDS_PLUGINS");

@@ -36,6 +36,8 @@ struct Options {
     std::optional<std::string> eventds;
     std::optional<std::string> intervalds;
     std::optional<std::string> yearcutoff;
+    std::optional<std::string> library;  // the last --library read
+    std::vector<std::string> libraries;  // every --library NAME=DIR, in order
     std::vector<std::string> positional;
 };
 
@@ -54,6 +56,7 @@ struct Settings {
     std::optional<std::string> plugins;
     std::optional<std::string> eventds;
     std::optional<std::string> intervalds;
+    std::vector<std::pair<std::string, std::string>> libraries;  // NAME (upper case), DIR
     bool yearcutoff_set = false;      // the option is set (maybe without a value)
     std::optional<int32_t> yearcutoff;
 };
