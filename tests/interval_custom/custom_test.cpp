@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "kalends/datasets.h"
 #include "kalends/interval/custom_layer.h"
@@ -329,6 +330,80 @@ TEST_F(CustomTest, EntryOfADescriptor) {
         EXPECT_EQ(m, c.multiplier);
         EXPECT_EQ(s, c.shift);
     }
+}
+
+struct TimeIds {
+    int32_t result;
+    std::vector<int64_t> absolute, relative;
+    std::vector<int32_t> statuses;
+    int32_t order = 0, bounds = 0;
+    int64_t after = 0, before = 0;
+    double first = 0, last = 0;
+};
+
+TimeIds check(const ExtendedIntervalDescriptor& x, std::vector<double>& ids, const char* alignment, int64_t limit,
+              double base = 1, int32_t (*fn)(CustomTimeIdRequest*, const char*, int64_t, int64_t*, int64_t*,
+                                             int32_t*, int32_t*, int32_t*, int64_t*, int64_t*, double*,
+                                             double*) = &zintctid) {
+    CustomTimeIdRequest rq{};
+    rq.base = base;
+    rq.interval = x;
+    rq.time_ids = ids.data();
+    rq.count = static_cast<int64_t>(ids.size());
+    TimeIds t;
+    t.absolute.assign(ids.size(), 99);
+    t.relative.assign(ids.size(), 99);
+    t.statuses.assign(ids.size(), 99);
+    t.result = fn(&rq, alignment, limit, t.absolute.data(), t.relative.data(), &t.order, &t.bounds,
+                  t.statuses.data(), &t.after, &t.before, &t.first, &t.last);
+    return t;
+}
+
+TEST_F(CustomTest, TimeIdsAgainstATable) {
+    const ExtendedIntervalDescriptor x = parsed("ROWS");
+    std::vector<double> ids = {1, 12, 25};
+    TimeIds t = check(x, ids, "B", 0);
+    EXPECT_EQ(t.result, 0);
+    EXPECT_EQ(t.absolute, (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_EQ(t.relative, (std::vector<int64_t>{0, 1, 2}));
+    EXPECT_EQ(t.statuses, (std::vector<int32_t>{0, 0, 4}));
+    EXPECT_EQ(t.bounds, 4);
+    EXPECT_EQ(ids, (std::vector<double>{1, 11, 21}));
+    EXPECT_EQ(t.first, 1);
+    EXPECT_EQ(t.last, 21);
+    EXPECT_EQ(t.before, 0);
+    EXPECT_EQ(t.after, -1);  // interval 2, the last before the open one, minus 3
+
+    ids = {12, 12, 5};
+    t = check(x, ids, nullptr, 0);
+    EXPECT_EQ(t.order, 3);
+    EXPECT_EQ(t.absolute, (std::vector<int64_t>{2, 2, 1}));
+
+    ids = {0};
+    t = check(x, ids, "M", 0);
+    EXPECT_EQ(t.absolute[0], 0);
+    EXPECT_EQ(t.statuses[0], 1);
+    EXPECT_TRUE(is_missing(ids[0]));
+
+    ids = {1, missing(), 12};
+    t = check(x, ids, nullptr, 0);
+    EXPECT_EQ(t.result, 128);
+    EXPECT_EQ(t.statuses[1], 10);
+    ids = {1, missing(), 12};
+    t = check(x, ids, "B", 1);
+    EXPECT_EQ(t.statuses[2], 99);  // the pass stopped at the missing one
+    EXPECT_EQ(t.absolute[2], -1);
+
+    ids = {dot('I')};
+    EXPECT_EQ(check(x, ids, nullptr, 0).result, -1);
+    ids = {12};
+    EXPECT_EQ(check(x, ids, nullptr, 0, 1, &zintctidL).result, 0);
+    ExtendedIntervalDescriptor month{};
+    ASSERT_EQ(zintstr("MONTH", 5, &month.interval), 0);
+    EXPECT_EQ(check(month, ids, nullptr, 0).result, -1);
+    std::vector<double> none;
+    EXPECT_EQ(check(x, none, nullptr, 0).result, 0x8000);
+    EXPECT_EQ(kernel_->custom_references(), 0);
 }
 
 TEST(CustomNoKernel, NoNameIsCustom) {

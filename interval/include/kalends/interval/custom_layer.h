@@ -85,6 +85,28 @@ KALENDS_EXPORT double customINTSEAS(ExtendedIntervalDescriptor* d);
 KALENDS_EXPORT double customFindRawIndexC(ExtendedIntervalDescriptor* d, int64_t* raw, double* begin,
                                           double* end, void* row_context, double value);
 
+// What the time-ID mapping hands to the custom-interval check.
+struct CustomTimeIdRequest {
+    double base;                          // missing: the first usable time ID
+    ExtendedIntervalDescriptor interval;  // code 65, no table reference yet
+    double* time_ids;                     // aligned in place for "B", "E", "M"
+    int64_t count;
+    void* allocator;                      // IdAllocator (word 3 allocate, word 4 free) or null
+};
+
+// Interval indexes of time IDs in a custom interval: 0, -1 (not custom, no
+// array, or a value in no interval), 128 (a missing value), -3 (an index
+// beyond 64 bits), 0x8000 (count < 1). Every output may be null.
+KALENDS_EXPORT int32_t zintctid(CustomTimeIdRequest* request, const char* alignment, int64_t error_limit,
+                                int64_t* absolute, int64_t* relative, int32_t* order_flags,
+                                int32_t* bound_flags, int32_t* statuses, int64_t* count_after,
+                                int64_t* count_before, double* first, double* last);
+// The same, with -4 for an index beyond 2^53 in magnitude.
+KALENDS_EXPORT int32_t zintctidL(CustomTimeIdRequest* request, const char* alignment, int64_t error_limit,
+                                 int64_t* absolute, int64_t* relative, int32_t* order_flags,
+                                 int32_t* bound_flags, int32_t* statuses, int64_t* count_after,
+                                 int64_t* count_before, double* first, double* last);
+
 }  // extern "C"
 
 extern "C" {
