@@ -43,8 +43,14 @@ struct World {
         for (int i = 0; i < kRows; ++i) out << zintnx2(month_descriptor(), 0, i) << "\n";
         out.close();
         if (!kalends::host::assign_library("b", dir.string()).empty()) std::abort();
-        host.set_intervalds("(MONTHS=B.MONTHS)");
-        if (zintstr("MONTHS", 6, &custom) != 0 || zintstr("MONTH", 5, &month) != 0) std::abort();
+        host.set_intervalds("(TABLEMON=B.MONTHS)");
+        if (zintstr("TABLEMON", 8, &custom) != 0 || custom.code != kIntCustom || zintstr("MONTH", 5, &month) != 0) std::abort();
+        // Both answer the same months.
+        if (zintnx2(&custom, 1000, 3) != zintnx2(&month, 1000, 3) || zintnx2(&custom, 290000, 3) != zintnx2(&month, 290000, 3) || zintck2(&custom, 0, 1000) != zintck2(&month, 0, 1000)) {
+            std::fprintf(stderr, "bench_custom: the custom months differ from MONTH (%g, %g)\n", zintnx2(&custom, 1000, 3),
+                         zintnx2(&month, 1000, 3));
+            std::abort();
+        }
         uint32_t x = 12345;
         for (double& d : dates) {
             x = x * 1664525u + 1013904223u;
