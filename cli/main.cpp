@@ -67,6 +67,8 @@ public:
         // The kernel the deliverables reach through their kernel handle is in
         // the control block before any deliverable is loaded.
         host_.set_kernel_handle(kernel_.handle());
+        // The command's own INTNX and INTCK reach custom intervals through it too.
+        Exported_QVHandle = kernel_.handle();
         register_interval_functions();
         catalogue_.load(settings.plugins ? fs::path(*settings.plugins) : default_plugin_dir(argv0), host_);
         for (const auto& line : catalogue_.problems()) std::fprintf(stderr, "kalends: warning: %s\n", line.c_str());

@@ -28,7 +28,7 @@ struct Journal : Object<kalends::kernel::kJournalWords> {
     std::string name;
 };
 
-enum class ExtensionKind { Format, Unicode };
+enum class ExtensionKind { Format, Unicode, Custom };
 struct Extension : Object<kalends::kernel::kExtensionWords> {
     ExtensionKind kind = ExtensionKind::Format;
 };
@@ -69,6 +69,18 @@ std::optional<double> read_datetime(std::string_view text, int32_t cutoff);
 
 void fill_converter(void** words);
 
+// ---- Custom intervals (custom_manager.cpp) ----
+
+struct CustomState;
+std::shared_ptr<CustomState> make_custom_state(Impl* impl);
+// Puts the interface table of "qvecintc" into an extension's words.
+void fill_custom_extension(void** words);
+// The `_QVECINTC_` object.
+void* custom_value_object(Impl* impl);
+int64_t custom_tables(const Impl& impl);
+int64_t custom_references(const Impl& impl);
+int64_t custom_bad_releases(const Impl& impl);
+
 }  // namespace kalends::host::kernel_impl
 
 namespace kalends::host {
@@ -83,6 +95,7 @@ struct StandInKernel::Impl {
     std::vector<std::string> log;
     int64_t bad_releases = 0;
     int64_t attachments = 0;
+    std::shared_ptr<kernel_impl::CustomState> custom;
 
     Impl(StandIn& h, Options o);
     ~Impl();

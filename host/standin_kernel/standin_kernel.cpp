@@ -210,6 +210,10 @@ KernelExtension* attach(void* owner_object, const uint32_t* name, int64_t length
         ext = impl->make<Extension>();
         ext->kind = ExtensionKind::Unicode;
         set(*ext, kExtensionClassify, &unicode_classify);
+    } else if (*text == "qvecintc" && impl->options.custom_manager) {
+        ext = impl->make<Extension>();
+        ext->kind = ExtensionKind::Custom;
+        fill_custom_extension(ext->words);
     } else {
         return nullptr;
     }
@@ -221,11 +225,18 @@ KernelExtension* attach(void* owner_object, const uint32_t* name, int64_t length
 // ---- Named values ----
 
 constexpr std::string_view kYearCutoffName = "QV_NAME_YEARCUTOFF";
+constexpr std::string_view kCustomValueName = "_QVECINTC_";
 
 int32_t named_value(KernelHandle* kernel, const uint32_t* name, int64_t length, int32_t type,
                     void* buffer, int64_t* size) {
     Impl* impl = owner<decltype(Impl::handle)>(kernel);
     auto text = narrow(name, length);
+    if (text && *text == kCustomValueName && type == 5 && impl->options.custom_value) {
+        if (buffer == nullptr || size == nullptr || *size < 8) return StandInKernel::kBadArgument;
+        void* object = custom_value_object(impl);
+        std::memcpy(buffer, &object, sizeof object);
+        return 0;
+    }
     if (!text || *text != kYearCutoffName || type != 3) return StandInKernel::kNotFound;
     if (buffer == nullptr || size == nullptr || *size < 4) return StandInKernel::kBadArgument;
     std::optional<int32_t> cutoff = impl->host.year_cutoff();
@@ -280,6 +291,7 @@ StandInKernel::Impl::Impl(StandIn& h, Options o) : host(h), options(o) {
     converter.impl = this;
     fill_converter(converter.words);
     if (options.nls) handle.words[kHandleNls] = &nls;
+    custom = make_custom_state(this);
     kernels().push_back(this);
 }
 
@@ -300,5 +312,8 @@ const std::vector<std::string>& StandInKernel::journal_log() const { return impl
 int64_t StandInKernel::live_objects() const { return static_cast<int64_t>(impl_->live.size()); }
 int64_t StandInKernel::bad_releases() const { return impl_->bad_releases; }
 int64_t StandInKernel::attachments() const { return impl_->attachments; }
+int64_t StandInKernel::custom_tables() const { return kernel_impl::custom_tables(*impl_); }
+int64_t StandInKernel::custom_references() const { return kernel_impl::custom_references(*impl_); }
+int64_t StandInKernel::custom_bad_releases() const { return kernel_impl::custom_bad_releases(*impl_); }
 
 }  // namespace kalends::host

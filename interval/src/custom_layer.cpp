@@ -1,46 +1,510 @@
-// The custom-interval layer as it stands while no custom interval is
-// registered: every name is unregistered and every lookup fails.
+// The custom-interval layer: the task's registry of INTERVALDS entries, table
+// loading through the kernel's custom-interval manager, and the row access
+// the index model is built on.
 #include "kalends/interval/custom_layer.h"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "custom_internal.h"
+#include "kalends/custom_abi.h"
+#include "kalends/datasets_abi.h"
 #include "kalends/shell.h"
 
-extern "C" {
+namespace kalends::interval::custom {
 
-int32_t getcustomname(const char*, int32_t) { return 0; }
+namespace {
 
-int32_t zcustLoad(const IntervalDescriptor*, CustomIntervalTable** table) {
-    if (table != nullptr) *table = nullptr;
+using namespace kalends::custom;
+
+constexpr char kSlotName[] = "_ZQVECINTC_";
+constexpr int64_t kSlotLength = 11;
+constexpr int32_t kSlotUndefined = static_cast<int32_t>(0x80008026u);
+constexpr uint32_t kOpenMode = 0x4000001;
+constexpr std::size_t kHandleAttachWord = 9;
+
+using AttachFn = void* (*)(void* owner, const uint32_t* name, int64_t length, StatusCarrier* carrier);
+using ReleaseFn = void (*)(void* object);
+
+MemoryPool* task_lifetime_pool() { return v_global_gcb_anchor->task_lifetime_pool; }
+
+void release_object(void* object) {
+    reinterpret_cast<ReleaseFn>(static_cast<void**>(object)[kRelease])(object);
+}
+
+void* resource_object(TaskHandle* task, int32_t id) {
+    if (task == nullptr || task->resource_banks == nullptr || id < 0) return nullptr;
+    void** bank = task->resource_banks[id >> 16];
+    return bank != nullptr ? bank[id & 0xFFFF] : nullptr;
+}
+
+// The status a carrier holds after a failed kernel call.
+int32_t carrier_status(StatusCarrier* carrier) {
+    if (carrier->magic != kStatusCarrierMagic) return kStatusBadCarrier;
+    int32_t status = 0;
+    const int32_t answer = carrier->get_status(carrier, &status);
+    if (answer != 0) return answer;
+    return status != 0 ? status : kStatusManagerFailed;
+}
+
+}  // namespace
+
+std::u32string widen(const char* text, int64_t length) {
+    std::u32string out;
+    for (int64_t i = 0; text != nullptr && i < length; ++i)
+        out.push_back(static_cast<unsigned char>(text[i]));
+    return out;
+}
+
+std::string upper_copy(const char* text, int64_t length) {
+    std::string s(text != nullptr && length > 0 ? text : "", text != nullptr && length > 0 ? static_cast<std::size_t>(length) : 0);
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string option_text() {
+    int64_t length = 0;
+    const char* text = xoptcgt("INTERVALDS", nullptr, &length);
+    if (text == nullptr || length <= 0) return {};
+    return upper_copy(text, std::min<int64_t>(length, kOptionCapacity));
+}
+
+// ---- INTERVALDS ----
+
+namespace {
+
+bool delimiter(char c) { return c == ' ' || c == '(' || c == ')' || c == ',' || c == '='; }
+
+void pad(const char* src, std::size_t n, char* dst) {
+    std::memset(dst, ' ', 32);
+    std::memcpy(dst, src, std::min<std::size_t>(n, 32));
+}
+
+}  // namespace
+
+int32_t parse_entry(const char* text, IntervalDsEntry* entry, const char** cursor, bool* oversize) {
+    *oversize = false;
+    *entry = IntervalDsEntry{};
+    const char* p = *cursor != nullptr ? *cursor : text;
+    auto skip = [&] { while (*p != 0 && delimiter(*p)) ++p; };
+    auto token = [&] { const char* s = p; while (*p != 0 && !delimiter(*p)) ++p; return std::string_view(s, static_cast<std::size_t>(p - s)); };
+    skip();
+    if (*p == 0) { *cursor = nullptr; return 1; }
+    const std::string_view name = token();
+    skip();
+    if (*p == 0) { *cursor = nullptr; return 1; }
+    const std::string_view data_set = token();
+    *cursor = p;
+    const std::size_t point = data_set.find('.');
+    const std::string_view libref = point == std::string_view::npos ? std::string_view() : data_set.substr(0, point);
+    const std::string_view member = point == std::string_view::npos ? data_set : data_set.substr(point + 1);
+    if (name.size() > 32 || libref.size() > 8 || member.size() > 32) {
+        *oversize = true;
+        return 0;
+    }
+    entry->name_length = static_cast<int16_t>(name.size());
+    pad(name.data(), name.size(), entry->name);
+    pad(libref.data(), libref.size(), entry->libref);
+    entry->libref_length = static_cast<int16_t>(wzstrip(entry->libref, 32));
+    pad(member.data(), member.size(), entry->member);
+    entry->member_length = static_cast<int16_t>(wzstrip(entry->member, 32));
     return 0;
 }
 
-void zcintcReleaseRef(CustomIntervalTable*) {}
+// ---- The registry ----
 
-int32_t customINTFMT(ExtendedIntervalDescriptor*, char*, int16_t* name_length, int16_t* width,
-                     int16_t* second_width) {
-    if (name_length != nullptr) *name_length = 0;
-    if (width != nullptr) *width = 0;
-    if (second_width != nullptr) *second_width = 0;
-    return -1;
+namespace {
+
+int32_t register_entries(Registry* registry) {
+    const std::string text = option_text();
+    if (text.empty()) return 0;
+    const char* cursor = nullptr;
+    bool logged = false;
+    for (;;) {
+        IntervalDsEntry e;
+        bool oversize = false;
+        if (parse_entry(text.c_str(), &e, &cursor, &oversize) == 1) return 0;
+        if (oversize) {
+            if (!logged) xprrlog(0, static_cast<uint32_t>(kStatusManagerFailed));
+            logged = true;
+            continue;
+        }
+        const std::u32string name = widen(e.name, e.name_length);
+        const std::u32string libref = widen(e.libref, e.libref_length);
+        const std::u32string member = widen(e.member, e.member_length);
+        const WideIntervalDsEntry wide{name.c_str(), static_cast<uint32_t>(name.size()), libref.c_str(),
+                                       static_cast<uint32_t>(libref.size()), member.c_str(),
+                                       static_cast<uint32_t>(member.size())};
+        if (name.empty() || member.empty() ||
+            interface_op<RegisterEntryFn>(registry->manager, kMgrRegisterEntry)(registry->manager, &wide) != 0) {
+            xprrlog(0, static_cast<uint32_t>(kStatusManagerFailed));
+            return kStatusManagerFailed;
+        }
+    }
 }
 
-double customINTNX(ExtendedIntervalDescriptor*, double, double) { return kalends::missing(); }
-double customINTNXE(ExtendedIntervalDescriptor*, double, double) { return kalends::missing(); }
-double customINTINDEX(ExtendedIntervalDescriptor*, double, double) { return kalends::missing(); }
-
-void customINTNXBES(ExtendedIntervalDescriptor*, double* begin, double* end, double* season, double) {
-    if (begin != nullptr) *begin = kalends::missing();
-    if (end != nullptr) *end = kalends::missing();
-    if (season != nullptr) *season = kalends::missing();
+// Deletes a registry whose creation failed after its resource was made.
+void discard(TaskHandle* task) {
+    int32_t id = -1;
+    int32_t status = xytngl(task, 2, kSlotName, kSlotLength, &id);
+    if (status == 0) status = wtrsdel(task, id);
+    if (status != 0) xprrlog(0, static_cast<uint32_t>(status));
 }
 
-double customINTCK(ExtendedIntervalDescriptor*, double, double) { return kalends::missing(); }
-double customINTSEAS(ExtendedIntervalDescriptor*) { return kalends::missing(); }
+}  // namespace
 
-double customFindRawIndexC(ExtendedIntervalDescriptor*, int64_t*, double* begin, double* end, void*,
-                           double) {
-    if (begin != nullptr) *begin = kalends::missing();
-    if (end != nullptr) *end = kalends::missing();
-    return kalends::missing();
+int32_t init(Registry** out) {
+    *out = nullptr;
+    TaskHandle* task = task_handle();
+    int32_t id = -1;
+    if (xytngl(task, 2, kSlotName, kSlotLength, &id) == 0) {
+        if (auto* r = static_cast<Registry*>(resource_object(task, id)); r != nullptr) {
+            *out = r;
+            return 0;
+        }
+    }
+    if (Exported_QVHandle == nullptr) return kStatusNoManager;
+    auto* r = static_cast<Registry*>(vmalcp_handler(task_lifetime_pool(), sizeof(Registry), kPoolZeroFilled));
+    if (r == nullptr) return kStatusNoMemory;
+    id = -1;
+    int32_t status = xytngl(task, 2, kSlotName, kSlotLength, &id);
+    if (status == kSlotUndefined) {
+        void* thunk = nullptr;
+        status = vir2g(reinterpret_cast<void*>(&CleanMGR), &thunk, task, v_global_pidb_anchor);
+        if (status == 0) status = wtrscrt(task, &id, r, thunk);
+        if (status == 0) {
+            status = xytnsl(task, 1, kSlotName, kSlotLength, id);
+            if (status != 0) {
+                wtrsset(task, id, nullptr);
+                wtrsdel(task, id);
+            }
+        }
+    } else if (status == 0) {
+        status = wtrsset(task, id, r);
+    }
+    if (status != 0) {
+        vmfree_handler(task_lifetime_pool(), r, -1, 4);
+        return status;
+    }
+    status = 0;
+    r->carrier = wrjnlc(nullptr, nullptr);
+    if (r->carrier == nullptr) status = kStatusNoMemory;
+    if (status == 0) {
+        static const uint32_t kName[] = {'q', 'v', 'e', 'c', 'i', 'n', 't', 'c'};
+        void* handle = Exported_QVHandle;
+        r->extension = reinterpret_cast<AttachFn>(static_cast<void**>(handle)[kHandleAttachWord])(handle, kName, 8, r->carrier);
+        if (r->extension == nullptr) status = carrier_status(r->carrier);
+    }
+    if (status == 0) {
+        r->manager = interface_op<CreateManagerFn>(r->extension, kExtCreateManager)(r->extension, r->carrier);
+        if (r->manager == nullptr) status = carrier_status(r->carrier);
+    }
+    if (status == 0) status = register_entries(r);
+    if (status != 0) {
+        discard(task);
+        return status;
+    }
+    *out = r;
+    return 0;
+}
+
+// ---- Tables ----
+
+namespace {
+
+void put_name(char* dst, std::string_view text) {
+    std::memset(dst, ' ', 32);
+    std::memcpy(dst, text.data(), std::min<std::size_t>(text.size(), 32));
+}
+
+std::string narrow(const char32_t* text, int32_t length) {
+    std::string s;
+    for (int32_t i = 0; text != nullptr && i < length; ++i) s.push_back(static_cast<char>(text[i] < 128 ? text[i] : '?'));
+    return s;
+}
+
+}  // namespace
+
+int32_t DataSet::open(std::string_view libref, std::string_view member) {
+    HostOpenBlock block{};
+    std::memset(block.libref, ' ', sizeof block.libref);
+    std::memcpy(block.libref, libref.data(), std::min<std::size_t>(libref.size(), 8));
+    put_name(block.member, member);
+    block.member_length = static_cast<int16_t>(std::min<std::size_t>(member.size(), 32));
+    block.mode = kOpenMode;
+    block.minus_one = -1;
+    block.access = kOpenInput;
+    const int32_t status = xoopen(&reader.handle, &block);
+    if (status != 0) reader.handle = nullptr;
+    return status;
+}
+
+int32_t DataSet::bind() {
+    int32_t status = xvgeti(reader.handle, 3, &reader.transfer);
+    if (status != 0) return status;
+    int32_t number = 0;
+    status = xvfind(reader.handle, "BEGIN", 5, &number, 0);
+    if (status != 0) return status;
+    status = xvname(reader.handle, number, &begin_attributes);
+    if (status == 0) status = xvgetd(reader.transfer, number, 0, &slots[0], 8, 8, kVariableNumeric, 0);
+    if (status != 0) return status;
+    if (xvfind(reader.handle, "END", 3, &number, 0) == 0)
+        has_end = xvgetd(reader.transfer, number, 0, &slots[1], 8, 8, kVariableNumeric, 0) == 0;
+    if (xvfind(reader.handle, "SEASON", 6, &number, 0) == 0)
+        has_season = xvgetd(reader.transfer, number, 0, &slots[2], 8, 8, kVariableNumeric, 0) == 0;
+    status = xvsele(reader.handle);
+    if (status == 0) status = xvgete(reader.transfer);
+    return status;
+}
+
+int32_t DataSet::next() {
+    int32_t status = xybyget(&reader);
+    if (status != 0) status = xofprc(&reader, status, 1);
+    if (status != 0) return status;
+    slots[0] = slots[1] = slots[2] = missing();
+    return xyvget(reader.transfer, 0);
+}
+
+DataSet::~DataSet() {
+    if (reader.transfer != nullptr) xvgett(reader.transfer);
+    if (reader.handle != nullptr) xoclose(reader.handle, 0);
+}
+
+int32_t DataSet::open_entry(const IntervalDescriptor& d) {
+    IntervalDsEntry e;
+    int32_t m = 0, s = 0;
+    getCustomIntervalDSRef(&e, &d, &m, &s);
+    if (e.member_length <= 0) return -1;
+    if (open(std::string_view(e.libref, static_cast<std::size_t>(e.libref_length)),
+             std::string_view(e.member, static_cast<std::size_t>(e.member_length))) != 0)
+        return -1;
+    return bind() == 0 ? 0 : -1;
+}
+
+namespace {
+
+struct Reader {
+    DataSet* data;
+    int32_t status;
+};
+
+}  // namespace
+
+}  // namespace kalends::interval::custom
+
+using namespace kalends::interval::custom;
+using namespace kalends::custom;
+
+extern "C" {
+
+int32_t zcintcInit(CustomIntervalRegistry** registry) {
+    Registry* r = nullptr;
+    const int32_t status = init(&r);
+    if (registry != nullptr) *registry = r;
+    return status;
+}
+
+void CleanMGR(TaskHandle* task, int32_t id) {
+    auto* r = static_cast<Registry*>(resource_object(task, id));
+    if (r == nullptr) return;
+    if (r->manager != nullptr) release_object(r->manager);
+    r->manager = nullptr;
+    if (r->extension != nullptr) release_object(r->extension);
+    r->extension = nullptr;
+    if (r->carrier != nullptr) r->carrier->release(r->carrier);
+    r->carrier = nullptr;
+    vmfree_handler(task_lifetime_pool(), r, -1, 4);
+}
+
+int32_t getcustomname(const char* name, int32_t length) {
+    if (name == nullptr || length <= 0) return 0;
+    Registry* r = nullptr;
+    const int32_t status = init(&r);
+    if (status != 0) return status < 0 ? status : 0;
+    const std::u32string wide = widen(name, std::min(length, 128));
+    unsigned char record[48] = {};
+    return interface_op<IsRegisteredFn>(r->manager, kMgrIsRegistered)(
+               r->manager, wide.c_str(), static_cast<int32_t>(wide.size()), record) == 0
+               ? kIntCustom
+               : 0;
+}
+
+int32_t parseIntervalDS(const char* text, IntervalDsEntry* entry, const char** cursor) {
+    if (text == nullptr || entry == nullptr || cursor == nullptr) return 1;
+    for (;;) {
+        bool oversize = false;
+        const int32_t r = parse_entry(text, entry, cursor, &oversize);
+        if (r != 0 || !oversize) return r;
+    }
+}
+
+void parseIntervalOptions(IntervalDsEntry* entries, int32_t* count) {
+    if (entries == nullptr || count == nullptr) return;
+    const std::string text = option_text();
+    const char* cursor = nullptr;
+    int32_t n = 0;
+    while (n < *count && parseIntervalDS(text.c_str(), &entries[n], &cursor) == 0) ++n;
+    *count = n;
+}
+
+IntervalDsEntry* getCustomIntervalDSRef(IntervalDsEntry* out, const IntervalDescriptor* d, int32_t* multiplier,
+                                        int32_t* shift) {
+    *out = IntervalDsEntry{};
+    std::memset(out->name, ' ', 32);
+    std::memset(out->libref, ' ', 32);
+    std::memset(out->member, ' ', 32);
+    if (multiplier != nullptr) *multiplier = -1;
+    if (shift != nullptr) *shift = -1;
+    if (d == nullptr) return out;
+    const std::string name = upper_copy(d->name, std::clamp<int32_t>(d->name_length, 0, 21));
+    const std::string text = option_text();
+    const int32_t m = std::max(1, d->multiplier);
+    const char* cursor = nullptr;
+    IntervalDsEntry e;
+    // The first entry whose name is the whole name, else the first whose name
+    // is followed by the descriptor's multiplier and shift (as zintstr reads them).
+    std::optional<std::pair<IntervalDsEntry, std::pair<int32_t, int32_t>>> found;
+    for (;;) {
+        if (parseIntervalDS(text.c_str(), &e, &cursor) != 0) break;
+        const std::string en(e.name, static_cast<std::size_t>(e.name_length));
+        if (en == name) {
+            found = {e, {1, 0}};
+            break;
+        }
+        if (found || name.size() <= en.size() || name.compare(0, en.size(), en) != 0) continue;
+        if (rest_matches(std::string_view(name).substr(en.size()), m, d->shift))
+            found = {e, {d->multiplier, d->shift}};
+    }
+    if (found) {
+        *out = found->first;
+        if (multiplier != nullptr) *multiplier = found->second.first;
+        if (shift != nullptr) *shift = found->second.second;
+    }
+    return out;
+}
+
+int32_t loadCustom(void* reader_record, const CustomTableLoadRequest* request, CustomIntervalTable* table) {
+    auto* reader = static_cast<Reader*>(reader_record);
+    int32_t i = 0;
+    reader->status = 0;
+    for (;; ++i) {
+        const int32_t status = reader->data->next();
+        if (status > 0) break;
+        if (status != 0) {
+            reader->status = status < 0 ? status : kStatusNoManager;
+            break;
+        }
+        if (i >= request->rows) break;
+        table->begin[i] = reader->data->slots[0];
+        if (request->flags & kCustomHasEnd) table->end[i] = reader->data->slots[1];
+        if (request->flags & kCustomHasSeason) table->season[i] = reader->data->slots[2];
+    }
+    table->rows = i;
+    return reader->status < 0 ? kStatusNoManager : 0;
+}
+
+int32_t zcustLoad(const IntervalDescriptor* d, CustomIntervalTable** table) {
+    if (table != nullptr) *table = nullptr;
+    if (d == nullptr || table == nullptr) return kStatusManagerFailed;
+    Registry* r = nullptr;
+    int32_t status = init(&r);
+    if (status < 0) return status;
+    if (status != 0) return kStatusManagerFailed;
+    const std::u32string name = widen(d->name, std::clamp<int32_t>(d->name_length, 0, 21));
+    char32_t key[kCustomKeyCapacity], libref[kCustomLibrefCapacity], member[kCustomMemberCapacity];
+    CustomIntervalKey k{key, -1, 0, libref, 0, 0, member, 0, 0};
+    int32_t unused_a = 0, unused_b = 0;
+    status = interface_op<MakeKeyFn>(r->manager, kMgrMakeKey)(r->manager, name.c_str(), static_cast<int32_t>(name.size()),
+                                                             d->multiplier, d->shift, &k, &unused_a, &unused_b);
+    if (status == 0 && k.key_length == 0) return 0;
+    if (status != 0 || k.key_length < 0 || k.key_length > kCustomKeyCapacity) return kStatusManagerFailed;
+    const auto find = interface_op<FindByKeyFn>(r->manager, kMgrFindByKey);
+    if (find(r->manager, key, k.key_length, table) != 0) return kStatusManagerFailed;
+    if (*table != nullptr) return 0;
+
+    DataSet data;
+    status = data.open(narrow(libref, std::clamp(k.libref_length, 0, kCustomLibrefCapacity)),
+                       narrow(member, std::clamp(k.member_length, 0, kCustomMemberCapacity)));
+    if (status != 0) return status;
+    int64_t rows = xoinfo(data.reader.handle, 3, nullptr);
+    if (rows <= 0) rows = xoinfo(data.reader.handle, 2, nullptr);
+    if (rows <= 0) status = kStatusNoObservations;
+    else if (rows > 0x7FFFFFFF) status = kStatusManagerFailed;
+    if (status == 0) status = data.bind();
+    if (status == 0) {
+        CustomTableLoadRequest request{};
+        request.flags = (data.has_end ? kCustomHasEnd : 0) | (data.has_season ? kCustomHasSeason : 0);
+        request.rows = static_cast<int32_t>(rows);
+        request.libref = libref;
+        request.libref_length = static_cast<uint32_t>(std::clamp(k.libref_length, 0, kCustomLibrefCapacity));
+        request.member = member;
+        request.member_length = static_cast<uint32_t>(std::clamp(k.member_length, 0, kCustomMemberCapacity));
+        const VariableAttributes& a = data.begin_attributes;
+        const std::u32string format = widen(a.format, std::clamp<int32_t>(a.format_length, 0, 32));
+        if (!format.empty()) {
+            request.format = format.c_str();
+            request.format_length = static_cast<uint32_t>(format.size());
+            request.format_width = request.format_width2 = a.format_width != 0 ? a.format_width : -1;
+        } else {
+            request.format_width = request.format_width2 = -1;
+        }
+        Reader reader{&data, 0};
+        const int32_t answer = interface_op<LoadTableFn>(r->manager, kMgrLoadTable)(
+            r->manager, &request, &loadCustom, &reader, r->carrier);
+        if (answer != 0) status = reader.status < 0 ? reader.status : carrier_status(r->carrier);
+        else if (reader.status < 0) status = reader.status;
+        if (status == 0 && (find(r->manager, key, k.key_length, table) != 0 || *table == nullptr))
+            status = kStatusManagerFailed;
+    }
+    if (status != 0) {
+        xprrlog(0, static_cast<uint32_t>(status));
+        if (*table != nullptr) zcintcReleaseRef(*table);
+        *table = nullptr;
+    }
+    return status;
+}
+
+void zcintcReleaseRef(CustomIntervalTable* table) {
+    if (table != nullptr) table->release(table);
+}
+
+int32_t customIntervalBaseName(const IntervalDescriptor* d, char* out, int32_t room) {
+    if (out != nullptr && room > 0) out[0] = 0;
+    IntervalDsEntry e;
+    getCustomIntervalDSRef(&e, d, nullptr, nullptr);
+    if (e.name_length <= 0 || out == nullptr || room <= 0) return 0;
+    const int32_t n = std::min<int32_t>(e.name_length, room);
+    std::memcpy(out, e.name, static_cast<std::size_t>(n));
+    return n;
 }
 
 }  // extern "C"
+
+namespace kalends::interval::custom {
+
+bool rest_matches(std::string_view rest, int32_t m, int32_t s) {
+    std::size_t i = 0;
+    auto number = [&](int64_t fallback) {
+        int64_t v = 0;
+        bool any = false;
+        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9') {
+            if (v < 1000000000) v = v * 10 + (rest[i] - '0');
+            any = true;
+            ++i;
+        }
+        return any ? v : fallback;
+    };
+    if (rest.empty()) return false;
+    const int64_t mult = number(1);
+    int64_t shift = 1;
+    if (i < rest.size() && rest[i] == '.') {
+        ++i;
+        shift = number(1);
+    }
+    return i == rest.size() && mult == m && shift - 1 == s;
+}
+
+}  // namespace kalends::interval::custom

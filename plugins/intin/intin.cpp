@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "kalends/interval.h"
+#include "kalends/interval/custom_layer.h"
 #include "kalends/season_args.h"
 #include "kalends/seasonal_index.h"
 #include "kalends/shell.h"
@@ -38,11 +39,11 @@ extern "C" int32_t qekintin(ArgumentBlock* args, double* result) {
         case kIntWeekV:
             rc = zintscd(&e.interval, season_code == kIntYearV ? b - 1 : kScdMultiplied, 1, cell.get(), &b, date);
             break;
-        case kIntCustom: {
-            int32_t own = -1;
-            rc = zintscd(&e.interval, 0, 1, cell.get(), &own, date);
+        case kIntCustom:
+            // The SEASON of the interval holding date: missing outside the
+            // table or without SEASON.
+            *result = customINTINDEX(&e, date, 0);
             break;
-        }
         default:
             rc = zintscd2(&e, kScdUnwrapped, 1, cell.get(), &b, date);
             break;

@@ -401,6 +401,28 @@ TEST_F(CommandTest, OptionsBeforeAndAfterCall) {
     EXPECT_EQ(kalends({"call", "TSTNUM", "0", "x", "-2"}).out, "-1\n");
 }
 
+TEST_F(CommandTest, CustomIntervalsFromALibrary) {
+    fs::create_directories(dir_ / "cal");
+    std::ofstream(dir_ / "cal" / "fiscal.csv") << "BEGIN,END,SEASON\n2026-11-29,2026-12-26,11\n"
+                                                   "2026-12-27,2027-01-30,12\n2027-01-31,2027-02-27,1\n";
+    const std::vector<std::string> opts = {"--library", "cal=" + (dir_ / "cal").string(), "--intervalds",
+                                           "(FISCAL=cal.fiscal)"};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), opts.begin(), opts.end());
+        return kalends(args);
+    };
+    EXPECT_EQ(with({"call", "INTNX", "FISCAL", "2026-12-14", "1", "--as", "date"}).out, "2026-12-27\n");
+    EXPECT_EQ(with({"call", "INTNX", "fiscal", "2026-12-14", "1", "e", "--as", "date"}).out, "2027-01-30\n");
+    EXPECT_EQ(with({"call", "INTNX", "FISCAL2", "2027-02-01", "0", "--as", "date"}).out, "2027-01-31\n");
+    EXPECT_EQ(with({"call", "INTCK", "FISCAL", "2026-12-01", "2027-02-01"}).out, "2\n");
+    // Before the first row lies interval 0; a name that is not registered is refused.
+    EXPECT_EQ(with({"call", "INTNX", "FISCAL", "2026-01-01", "1", "--as", "date"}).out, "2026-11-29\n");
+    Outcome typo = with({"call", "INTNX", "FISCALL", "2026-12-14", "1"});
+    EXPECT_EQ(typo.out, ".\tstatus=120836\tflags=1,0,0\n");
+    Outcome bad = kalends({"--library", "cal", "call", "INTNX", "MONTH", "0", "1"});
+    EXPECT_EQ(bad.exit_code, 2);
+}
+
 TEST_F(CommandTest, FlagWinsOverEnvironment) {
     NEED_PLUGIN();
     const std::string nowhere = (dir_ / "nowhere").string();

@@ -196,9 +196,10 @@ TEST_F(NamesTest, UnregisteredNamesAreUnknown) {
     EXPECT_EQ(zintstr("MYDAYS", 6, &d), 103);
     EXPECT_EQ(zintstr("MYDAYS2.2", 9, &d), 103);
     EXPECT_EQ(zintstr("MY-DAYS", 7, &d), 103);
-    EXPECT_EQ(getcustomname("MYDAYS", 6), 0);
+    // Without a kernel there is no custom-interval manager.
+    EXPECT_EQ(getcustomname("MYDAYS", 6), static_cast<int32_t>(0x803FC009u));
     CustomIntervalTable* table = reinterpret_cast<CustomIntervalTable*>(&d);
-    EXPECT_EQ(zcustLoad(&d, &table), 0);
+    EXPECT_EQ(zcustLoad(&d, &table), static_cast<int32_t>(0x803FC009u));
     EXPECT_EQ(table, nullptr);
     EXPECT_TRUE(host_.log().empty());
 }

@@ -273,6 +273,7 @@ TEST_F(Journals, FormatExtensionReadsDatesAndDatetimes) {
 TEST(Extensions, RefusedWhenTheKernelLacksThem) {
     host::StandInKernel::Options options;
     options.format_extension = false;
+    options.custom_manager = false;
     KernelFixture fixture(Mode::WithNls, options);
     EXPECT_EQ(attach_extension(kFmt, nullptr), nullptr);
     const uint32_t custom[] = {'q', 'v', 'e', 'c', 'i', 'n', 't', 'c'};

@@ -1,22 +1,14 @@
 // The time-ID check against a custom interval, as the time-ID mapping calls
-// it. The interval engine's own check is not built yet; until it is, this
-// answers through the custom-interval layer, which knows no custom interval.
+// it: the interval engine's zintctid.
 #pragma once
 
 #include <cstdint>
 
-#include "kalends/interval_types.h"
+#include "kalends/interval/custom_layer.h"
 
 namespace kalends::timeid {
 
-// What the time-ID mapping hands to the custom-interval check.
-struct CustomTimeIdRequest {
-    double base;                          // missing: the first usable time ID
-    ExtendedIntervalDescriptor interval;  // code 65, no table reference yet
-    double* time_ids;                     // aligned in place for "B", "E", "M"
-    int64_t count;
-    void* allocator;                      // null: no scratch for relative indexes
-};
+using ::CustomTimeIdRequest;
 
 // Results of the custom-interval check.
 constexpr int32_t kCustomMissing = 128;

@@ -29,6 +29,8 @@ public:
         bool journals = true;           // journals can be opened
         bool format_extension = true;   // "qvefmt" can be attached
         bool unicode_extension = true;  // "qvnlsudb" can be attached
+        bool custom_manager = true;     // "qvecintc" can be attached
+        bool custom_value = true;       // the named value _QVECINTC_ answers
     };
 
     explicit StandInKernel(StandIn& host);
@@ -51,6 +53,11 @@ public:
     int64_t bad_releases() const;
     // Extensions attached so far, by any owner.
     int64_t attachments() const;
+    // Custom-interval tables cached by the task's manager, the references
+    // handed out on them and not yet dropped, and releases beyond those.
+    int64_t custom_tables() const;
+    int64_t custom_references() const;
+    int64_t custom_bad_releases() const;
 
     // Statuses of the stand-in kernel's own failures.
     static constexpr int32_t kNoText = kernel::status_word(0x803FC0A1u);

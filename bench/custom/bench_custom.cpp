@@ -1,0 +1,127 @@
+// ns per call of zintnx2 and zintck2 on a custom interval whose 10^4 rows are
+// the months from 1960 on, beside the same calls on MONTH (the baseline: the
+// same intervals computed from the calendar). A table of the ratios follows.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "kalends/datasets.h"
+#include "kalends/host.h"
+#include "kalends/interval.h"
+#include "kalends/interval/custom_layer.h"
+#include "kalends/shell.h"
+#include "kalends/standin_kernel.h"
+#include "kalends_bench/median_runs.h"
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kInputs = 1024;
+
+struct World {
+    kalends::host::StandIn host;
+    kalends::host::StandInKernel kernel{host};
+    std::filesystem::path dir;
+    IntervalDescriptor custom{}, month{};
+    double dates[kInputs] = {};
+
+    World() {
+        v_global_gcb_anchor = host.control_block();
+        v_global_pidb_anchor = host.pidb_anchor();
+        host.set_kernel_handle(kernel.handle());
+        Exported_QVHandle = kernel.handle();
+        std::string path = (std::filesystem::temp_directory_path() / "kalends-bench-XXXXXX").string();
+        if (::mkdtemp(path.data()) == nullptr) std::abort();
+        dir = path;
+        std::ofstream out(dir / "months.csv");
+        out << "BEGIN\n";
+        for (int i = 0; i < kRows; ++i) out << zintnx2(month_descriptor(), 0, i) << "\n";
+        out.close();
+        if (!kalends::host::assign_library("b", dir.string()).empty()) std::abort();
+        host.set_intervalds("(TABLEMON=B.MONTHS)");
+        if (zintstr("TABLEMON", 8, &custom) != 0 || custom.code != kIntCustom || zintstr("MONTH", 5, &month) != 0) std::abort();
+        // Both answer the same months.
+        if (zintnx2(&custom, 1000, 3) != zintnx2(&month, 1000, 3) || zintnx2(&custom, 290000, 3) != zintnx2(&month, 290000, 3) || zintck2(&custom, 0, 1000) != zintck2(&month, 0, 1000)) {
+            std::fprintf(stderr, "bench_custom: the custom months differ from MONTH (%g, %g)\n", zintnx2(&custom, 1000, 3),
+                         zintnx2(&month, 1000, 3));
+            std::abort();
+        }
+        uint32_t x = 12345;
+        for (double& d : dates) {
+            x = x * 1664525u + 1013904223u;
+            d = static_cast<double>(x % 300000u);  // 1960 to about 2781
+        }
+    }
+    ~World() {
+        host.end_task();
+        Exported_QVHandle = nullptr;
+        std::filesystem::remove_all(dir);
+    }
+    static const IntervalDescriptor* month_descriptor() {
+        static IntervalDescriptor d = [] {
+            IntervalDescriptor m{};
+            zintstr("MONTH", 5, &m);
+            return m;
+        }();
+        return &d;
+    }
+};
+
+World* world = nullptr;
+
+void run_intnx(benchmark::State& state, const IntervalDescriptor* d) {
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zintnx2(d, world->dates[i], 3));
+        i = (i + 1) & (kInputs - 1);
+    }
+}
+void run_intck(benchmark::State& state, const IntervalDescriptor* d) {
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zintck2(d, world->dates[i], world->dates[(i + 7) & (kInputs - 1)]));
+        i = (i + 1) & (kInputs - 1);
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run* r : median_.keep(runs)) ns_[r->run_name.str()] = r->GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-8s %14s %14s %10s\n", "call", "custom ns", "MONTH ns", "ratio");
+        for (const char* op : {"INTNX", "INTCK"}) {
+            const double c = ns_[std::string(op) + "/custom"], m = ns_[std::string(op) + "/MONTH"];
+            std::printf("%-8s %14.1f %14.1f %10.1f\n", op, c, m, m > 0 ? c / m : 0.0);
+        }
+    }
+
+private:
+    kalends::bench::MedianRuns median_;
+    std::map<std::string, double> ns_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    World w;
+    world = &w;
+    benchmark::RegisterBenchmark("INTNX/custom", run_intnx, &w.custom);
+    benchmark::RegisterBenchmark("INTNX/MONTH", run_intnx, &w.month);
+    benchmark::RegisterBenchmark("INTCK/custom", run_intck, &w.custom);
+    benchmark::RegisterBenchmark("INTCK/MONTH", run_intck, &w.month);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    world = nullptr;
+    return 0;
+}

@@ -1,0 +1,442 @@
+// Custom intervals over CSV data sets of a stand-in library, with the
+// stand-in kernel's manager behind the registry.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kalends/datasets.h"
+#include "kalends/interval/custom_layer.h"
+#include "kalends/interval_arith.h"
+#include "kalends/interval_names.h"
+#include "kalends/standin_kernel.h"
+#include "kalends_test/engine_fixture.h"
+
+namespace kalends {
+namespace {
+
+double M() { return missing(); }
+double dot(char c) { return special_missing(c); }
+uint64_t bits(double x) { return __builtin_bit_cast(uint64_t, x); }
+// Equal numbers, or the same missing value.
+#define EXPECT_SAME(a, b) EXPECT_EQ(bits(a), bits(b)) << (a) << " vs " << (b)
+
+const char* const kTables[][2] = {
+    {"t1", "BEGIN\n1\n11\n21\n"},
+    {"t2", "BEGIN,END,SEASON\n1,5,1\n11,15,2\n21,25,3\n"},
+    {"t5", "BEGIN,END\n1,10\n11,20\n21,30\n31,40\n41,50\n"},
+    {"one", "BEGIN\n7\n"},
+    {"nobegin", "START\n1\n2\n"},
+    {"empty", "BEGIN\n"},
+};
+
+class CustomTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        test::EngineTest::SetUp();
+        std::string path = (std::filesystem::temp_directory_path() / "kalends-custom-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(path.data()), nullptr);
+        dir_ = path;
+        for (const auto& t : kTables) std::ofstream(dir_ / (std::string(t[0]) + ".csv")) << t[1];
+        ASSERT_EQ(host::assign_library("t", dir_.string()), "");
+        host_.set_intervalds("(ROWS=T.T1, ENDS=T.T2 FIVE=T.T5 ONE=T.ONE NOB=T.NOBEGIN EMPTY=T.EMPTY GONE=T.NONE)");
+        kernel_.emplace(host_);
+        host_.set_kernel_handle(kernel_->handle());
+        Exported_QVHandle = kernel_->handle();
+    }
+    void TearDown() override {
+        host_.end_task();
+        EXPECT_EQ(kernel_->custom_references(), 0);
+        EXPECT_EQ(kernel_->custom_bad_releases(), 0);
+        Exported_QVHandle = nullptr;
+        kernel_.reset();
+        std::filesystem::remove_all(dir_);
+        test::EngineTest::TearDown();
+    }
+
+    // A descriptor of a name the parser reads.
+    ExtendedIntervalDescriptor parsed(const char* name) {
+        ExtendedIntervalDescriptor x{};
+        EXPECT_EQ(zintstr(name, static_cast<int32_t>(std::strlen(name)), &x.interval), 0) << name;
+        return x;
+    }
+    // A custom descriptor written by hand (for names the parser refuses).
+    static ExtendedIntervalDescriptor raw(const char* name, int32_t multiplier = 1, int32_t shift = 0) {
+        ExtendedIntervalDescriptor x{};
+        x.interval.code = kIntCustom;
+        x.interval.units = 'd';
+        x.interval.multiplier = multiplier;
+        x.interval.shift = shift;
+        std::strncpy(x.interval.name, name, 21);
+        x.interval.name_length = static_cast<int16_t>(std::strlen(name));
+        return x;
+    }
+    // Drops what a routine left in the descriptor; no reference stays out.
+    void release(ExtendedIntervalDescriptor& x) {
+        zcintcReleaseRef(x.custom_table);
+        x.custom_table = nullptr;
+        EXPECT_EQ(kernel_->custom_references(), 0);
+    }
+
+    std::filesystem::path dir_;
+    std::optional<host::StandInKernel> kernel_;
+};
+
+struct Found {
+    int32_t result;
+    double index, begin, end, season;
+};
+
+Found find(ExtendedIntervalDescriptor& x, double v) {
+    Found f{};
+    f.result = findIndexC(&x, &f.index, &f.begin, &f.end, &f.season, v);
+    return f;
+}
+Found get(ExtendedIntervalDescriptor& x, double k) {
+    Found f{};
+    f.index = k;
+    f.result = getIndexC(&x, &f.begin, &f.end, &f.season, k);
+    return f;
+}
+void expect(const Found& f, int32_t result, double index, double begin, double end, double season) {
+    EXPECT_EQ(f.result, result);
+    if (result != 0) return;
+    EXPECT_SAME(f.index, index);
+    EXPECT_SAME(f.begin, begin);
+    EXPECT_SAME(f.end, end);
+    EXPECT_SAME(f.season, season);
+}
+
+TEST_F(CustomTest, NamesAreRegisteredFromTheOption) {
+    EXPECT_EQ(getcustomname("ROWS", 4), kIntCustom);
+    EXPECT_EQ(getcustomname("ends", 4), kIntCustom);
+    EXPECT_EQ(getcustomname("ROW", 3), 0);
+    EXPECT_EQ(getcustomname("MONTH", 5), 0);
+    ExtendedIntervalDescriptor x = parsed("ROWS2.2");
+    EXPECT_EQ(x.interval.code, kIntCustom);
+    EXPECT_EQ(x.interval.multiplier, 2);
+    EXPECT_EQ(x.interval.shift, 1);
+    // Tables that cannot load make names the parser refuses.
+    for (const char* name : {"NOB", "EMPTY", "GONE"}) {
+        IntervalDescriptor d{};
+        EXPECT_NE(zintstr(name, static_cast<int32_t>(std::strlen(name)), &d), 0) << name;
+    }
+    EXPECT_EQ(kernel_->custom_references(), 0);
+}
+
+TEST_F(CustomTest, OneRegistryPerTask) {
+    CustomIntervalRegistry* a = nullptr;
+    CustomIntervalRegistry* b = nullptr;
+    ASSERT_EQ(zcintcInit(&a), 0);
+    ASSERT_EQ(zcintcInit(&b), 0);
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(CustomTest, IndexModelWithoutEnd) {
+    ExtendedIntervalDescriptor x = parsed("ROWS");
+    expect(find(x, 0), 0, 0, dot('M'), 0, M());
+    expect(find(x, 1), 0, 1, 1, 10, M());
+    expect(find(x, 10), 0, 1, 1, 10, M());
+    expect(find(x, 21), 0, 3, 21, dot('I'), M());
+    expect(find(x, 100), 0, 3, 21, dot('I'), M());
+    expect(find(x, dot('L')), 0, 3, 21, dot('I'), M());
+    expect(find(x, dot('F')), 0, 1, 1, 10, M());
+    EXPECT_EQ(find(x, dot('I')).result, -1);
+    EXPECT_EQ(find(x, M()).result, -1);
+    expect(get(x, 0), 0, 0, dot('M'), 0, M());
+    expect(get(x, 3), 0, 3, 21, dot('I'), M());
+    EXPECT_EQ(get(x, 4).result, -1);
+    EXPECT_EQ(get(x, -1).result, -1);
+    EXPECT_EQ(get(x, 1e300).result, -1);
+    release(x);
+}
+
+TEST_F(CustomTest, IndexModelWithEndAndSeasons) {
+    ExtendedIntervalDescriptor x = parsed("ENDS");
+    EXPECT_EQ(find(x, 7).result, -1);  // a gap
+    expect(find(x, 25), 0, 3, 21, 25, 3);
+    expect(find(x, 26), 0, 4, 26, dot('I'), M());
+    expect(find(x, dot('L')), 0, 3, 21, 25, 3);
+    expect(get(x, 4), 0, 4, 26, dot('I'), M());
+    EXPECT_EQ(get(x, 5).result, -1);
+    release(x);
+}
+
+TEST_F(CustomTest, MultiplierAndShiftGroupRows) {
+    ExtendedIntervalDescriptor x = parsed("FIVE2");
+    expect(get(x, 1), 0, 1, 1, 20, M());
+    expect(get(x, 2), 0, 2, 21, 40, M());
+    expect(get(x, 3), 0, 3, 41, dot('I'), M());
+    expect(find(x, 35), 0, 2, 21, 40, M());
+    release(x);
+    ExtendedIntervalDescriptor y = parsed("FIVE2.2");
+    expect(get(y, 0), 0, 0, dot('M'), 10, M());
+    expect(get(y, 1), 0, 1, 11, 30, M());
+    expect(get(y, 2), 0, 2, 31, 50, M());
+    expect(get(y, 3), 0, 3, 51, dot('I'), M());
+    release(y);
+    // A shift not below the multiplier: every lookup fails.
+    ExtendedIntervalDescriptor z = raw("FIVE", 2, 2);
+    EXPECT_EQ(find(z, 5).result, -1);
+    EXPECT_EQ(get(z, 1).result, -1);
+    release(z);
+    // One table per key: multiplier 2 with shifts 0, 1 and 2.
+    EXPECT_EQ(kernel_->custom_tables(), 3);
+    ExtendedIntervalDescriptor again = parsed("FIVE2");
+    EXPECT_EQ(get(again, 1).result, 0);
+    release(again);
+    EXPECT_EQ(kernel_->custom_tables(), 3);
+}
+
+TEST_F(CustomTest, OneRowTable) {
+    ExtendedIntervalDescriptor x = parsed("ONE");
+    EXPECT_EQ(find(x, 7).result, -1);
+    EXPECT_EQ(find(x, 100).result, -1);
+    expect(get(x, 1), 0, 1, 7, dot('I'), M());
+    release(x);
+}
+
+TEST_F(CustomTest, TablesThatCannotLoadFailEveryRoutine) {
+    for (const char* name : {"NOB", "EMPTY", "GONE", "NOTREG"}) {
+        SCOPED_TRACE(name);
+        ExtendedIntervalDescriptor x = raw(name);
+        EXPECT_EQ(find(x, 5).result, -1);
+        EXPECT_SAME(customINTNX(&x, 5, 1), M());
+        EXPECT_SAME(customINTCK(&x, 1, 5), M());
+        EXPECT_SAME(customINTSEAS(&x), M());
+        int64_t r = 0;
+        EXPECT_SAME(customFindRawIndexC(&x, &r, nullptr, nullptr, nullptr, 5), M());
+        release(x);
+    }
+    EXPECT_EQ(kernel_->custom_tables(), 0);
+}
+
+TEST_F(CustomTest, SteppingAndCounting) {
+    ExtendedIntervalDescriptor x = parsed("ROWS");
+    EXPECT_EQ(customINTNX(&x, 12, 1), 21);
+    EXPECT_EQ(customINTNXE(&x, 12, 0), 20);
+    EXPECT_SAME(customINTNXE(&x, 12, 1), dot('I'));
+    EXPECT_SAME(customINTNX(&x, 12, 2), M());
+    EXPECT_EQ(customINTNX(&x, dot('F'), 1), 11);
+    EXPECT_SAME(customINTNX(&x, dot('M'), 0), dot('M'));
+    EXPECT_EQ(customINTNX(&x, dot('I'), -1), 11);
+    EXPECT_SAME(customINTNX(&x, dot('I'), 1), M());
+    EXPECT_EQ(customINTCK(&x, 1, 25), 2);
+    EXPECT_EQ(customINTCK(&x, 25, 0), -3);
+    EXPECT_SAME(customINTCK(&x, dot('I'), 0), M());
+    double b = 0, e = 0, s = 0;
+    customINTNXBES(&x, &b, &e, &s, 12);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(e, 10);
+    customINTNXBES(&x, &b, &e, &s, dot('M'));
+    EXPECT_SAME(b, M());
+    release(x);
+    // Through the engine's own routines.
+    IntervalDescriptor d{};
+    ASSERT_EQ(zintstr("ENDS", 4, &d), 0);
+    EXPECT_EQ(zintnx2(&d, 12, 1), 21);
+    EXPECT_EQ(zintck2(&d, 1, 25), 2);
+    EXPECT_EQ(kernel_->custom_references(), 0);
+}
+
+TEST_F(CustomTest, SeasonsRawLookupAndFormats) {
+    ExtendedIntervalDescriptor x = parsed("ENDS");
+    EXPECT_EQ(customINTSEAS(&x), 3);
+    EXPECT_EQ(customINTINDEX(&x, 12, 1), 3);
+    int64_t raw = 0;
+    double b = 0, e = 0;
+    EXPECT_SAME(customFindRawIndexC(&x, &raw, &b, &e, nullptr, 7), dot('H'));
+    EXPECT_EQ(raw, 1);
+    EXPECT_EQ(b, 6);
+    EXPECT_EQ(e, 10);
+    EXPECT_SAME(customFindRawIndexC(&x, &raw, &b, &e, nullptr, 0), dot('B'));
+    EXPECT_EQ(raw, 0);
+    EXPECT_SAME(customFindRawIndexC(&x, &raw, &b, &e, nullptr, 30), dot('A'));
+    EXPECT_EQ(raw, 4);
+    EXPECT_EQ(customFindRawIndexC(&x, &raw, &b, &e, nullptr, 12), 2);
+    char name[32] = {};
+    int16_t n = 0, w1 = 0, w2 = 0;
+    EXPECT_EQ(customINTFMT(&x, name, &n, &w1, &w2), 0);
+    EXPECT_EQ(std::string(name, static_cast<std::size_t>(n)), "DATE");
+    EXPECT_EQ(w1, 9);
+    EXPECT_EQ(w2, 7);
+    release(x);
+    ExtendedIntervalDescriptor y = parsed("ENDS2");
+    EXPECT_SAME(customINTSEAS(&y), M());
+    release(y);
+}
+
+TEST_F(CustomTest, OptionEntries) {
+    struct Case {
+        const char* text;
+        int count;
+        const char* name;
+        const char* libref;
+        const char* member;
+    };
+    const Case cases[] = {
+        {"(A=LIB.X)", 1, "A", "LIB", "X"},
+        {"A LIB.X", 1, "A", "LIB", "X"},
+        {"(A=)", 0, "", "", ""},
+        {"(A)", 0, "", "", ""},
+        {"(A=.X)", 1, "A", "", "X"},
+        {"(A=L.B.C)", 1, "A", "L", "B.C"},
+        {"(A=TOOLONGLIB.X B=L.Y)", 1, "B", "L", "Y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        IntervalDsEntry e{};
+        const char* cursor = nullptr;
+        int count = 0;
+        IntervalDsEntry first{};
+        while (parseIntervalDS(c.text, &e, &cursor) == 0) {
+            if (count++ == 0) first = e;
+        }
+        EXPECT_EQ(cursor, nullptr);
+        ASSERT_EQ(count, c.count);
+        if (count == 0) continue;
+        EXPECT_EQ(std::string(first.name, static_cast<std::size_t>(first.name_length)), c.name);
+        EXPECT_EQ(std::string(first.libref, static_cast<std::size_t>(first.libref_length)), c.libref);
+        EXPECT_EQ(std::string(first.member, static_cast<std::size_t>(first.member_length)), c.member);
+    }
+}
+
+TEST_F(CustomTest, EntryOfADescriptor) {
+    host_.set_intervalds("(myint=lib.x)");
+    struct Case {
+        const char* name;
+        int32_t multiplier, shift;
+        bool found;
+    };
+    const Case cases[] = {{"MYINT", 1, 0, true}, {"myint3", 3, 0, true}, {"MYINT3.2", 3, 1, true},
+                          {"MYINT.1", 1, 0, true}, {"MYINT03.", 3, 0, true}, {"MYINTX", 1, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExtendedIntervalDescriptor x = raw(c.name, c.multiplier, c.shift);
+        IntervalDsEntry e{};
+        int32_t m = 0, s = 0;
+        getCustomIntervalDSRef(&e, &x.interval, &m, &s);
+        EXPECT_EQ(std::string(x.interval.name), c.name);  // not changed
+        if (!c.found) {
+            EXPECT_EQ(e.name_length, 0);
+            EXPECT_EQ(m, -1);
+            continue;
+        }
+        EXPECT_EQ(std::string(e.member, static_cast<std::size_t>(e.member_length)), "X");
+        EXPECT_EQ(m, c.multiplier);
+        EXPECT_EQ(s, c.shift);
+    }
+}
+
+struct TimeIds {
+    int32_t result;
+    std::vector<int64_t> absolute, relative;
+    std::vector<int32_t> statuses;
+    int32_t order = 0, bounds = 0;
+    int64_t after = 0, before = 0;
+    double first = 0, last = 0;
+};
+
+TimeIds check(const ExtendedIntervalDescriptor& x, std::vector<double>& ids, const char* alignment, int64_t limit,
+              double base = 1, int32_t (*fn)(CustomTimeIdRequest*, const char*, int64_t, int64_t*, int64_t*,
+                                             int32_t*, int32_t*, int32_t*, int64_t*, int64_t*, double*,
+                                             double*) = &zintctid) {
+    CustomTimeIdRequest rq{};
+    rq.base = base;
+    rq.interval = x;
+    rq.time_ids = ids.data();
+    rq.count = static_cast<int64_t>(ids.size());
+    TimeIds t;
+    t.absolute.assign(ids.size(), 99);
+    t.relative.assign(ids.size(), 99);
+    t.statuses.assign(ids.size(), 99);
+    t.result = fn(&rq, alignment, limit, t.absolute.data(), t.relative.data(), &t.order, &t.bounds,
+                  t.statuses.data(), &t.after, &t.before, &t.first, &t.last);
+    return t;
+}
+
+TEST_F(CustomTest, TimeIdsAgainstATable) {
+    const ExtendedIntervalDescriptor x = parsed("ROWS");
+    std::vector<double> ids = {1, 12, 25};
+    TimeIds t = check(x, ids, "B", 0);
+    EXPECT_EQ(t.result, 0);
+    EXPECT_EQ(t.absolute, (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_EQ(t.relative, (std::vector<int64_t>{0, 1, 2}));
+    EXPECT_EQ(t.statuses, (std::vector<int32_t>{0, 0, 4}));
+    EXPECT_EQ(t.bounds, 4);
+    EXPECT_EQ(ids, (std::vector<double>{1, 11, 21}));
+    EXPECT_EQ(t.first, 1);
+    EXPECT_EQ(t.last, 21);
+    EXPECT_EQ(t.before, 0);
+    EXPECT_EQ(t.after, -1);  // interval 2, the last before the open one, minus 3
+
+    ids = {12, 12, 5};
+    t = check(x, ids, nullptr, 0);
+    EXPECT_EQ(t.order, 3);
+    EXPECT_EQ(t.absolute, (std::vector<int64_t>{2, 2, 1}));
+
+    ids = {0};
+    t = check(x, ids, "M", 0);
+    EXPECT_EQ(t.absolute[0], 0);
+    EXPECT_EQ(t.statuses[0], 1);
+    EXPECT_TRUE(is_missing(ids[0]));
+
+    ids = {1, missing(), 12};
+    t = check(x, ids, nullptr, 0);
+    EXPECT_EQ(t.result, 128);
+    EXPECT_EQ(t.statuses[1], 10);
+    ids = {1, missing(), 12};
+    t = check(x, ids, "B", 1);
+    EXPECT_EQ(t.statuses[2], 99);  // the pass stopped at the missing one
+    EXPECT_EQ(t.absolute[2], -1);
+
+    ids = {dot('I')};
+    EXPECT_EQ(check(x, ids, nullptr, 0).result, -1);
+    ids = {12};
+    EXPECT_EQ(check(x, ids, nullptr, 0, 1, &zintctidL).result, 0);
+    ExtendedIntervalDescriptor month{};
+    ASSERT_EQ(zintstr("MONTH", 5, &month.interval), 0);
+    EXPECT_EQ(check(month, ids, nullptr, 0).result, -1);
+    std::vector<double> none;
+    EXPECT_EQ(check(x, none, nullptr, 0).result, 0x8000);
+    EXPECT_EQ(kernel_->custom_references(), 0);
+}
+
+TEST(CustomNoKernel, NoNameIsCustom) {
+    host::StandIn host;
+    test::anchor(&host);
+    host.set_intervalds("(T1=T.T1)");
+    Exported_QVHandle = nullptr;
+    EXPECT_EQ(getcustomname("ROWS", 4), static_cast<int32_t>(0x803FC009u));
+    CustomIntervalRegistry* r = nullptr;
+    EXPECT_EQ(zcintcInit(&r), static_cast<int32_t>(0x803FC009u));
+    IntervalDescriptor d{};
+    EXPECT_NE(zintstr("T1", 2, &d), 0);
+    EXPECT_NE(zintstr("T1X", 3, &d), 0);
+    host.end_task();
+    test::anchor(nullptr);
+}
+
+TEST(CustomNoManager, AttachFailureIsReported) {
+    host::StandIn host;
+    test::anchor(&host);
+    host.set_intervalds("(T1=T.T1)");
+    host::StandInKernel::Options o;
+    o.custom_manager = false;
+    host::StandInKernel kernel(host, o);
+    Exported_QVHandle = kernel.handle();
+    CustomIntervalRegistry* r = nullptr;
+    EXPECT_LT(zcintcInit(&r), 0);
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(getcustomname("ROWS", 4) == kIntCustom, false);
+    Exported_QVHandle = nullptr;
+    host.end_task();
+    test::anchor(nullptr);
+}
+
+}  // namespace
+}  // namespace kalends

@@ -1,0 +1,61 @@
+// Interval functions on custom intervals, loaded and called as the host does.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kalends/datasets.h"
+#include "kalends_test/plugin_fixture.h"
+
+namespace {
+
+class CustomFunctionsTest : public kalends::test::PluginTest {
+protected:
+    void SetUp() override {
+        std::string path = (std::filesystem::temp_directory_path() / "kalends-pcustom-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(path.data()), nullptr);
+        dir_ = path;
+        std::ofstream(dir_ / "t2.csv") << "BEGIN,END,SEASON\n1,5,1\n11,15,2\n21,25,3\n";
+        std::ofstream(dir_ / "t1.csv") << "BEGIN\n1\n11\n21\n";
+        ASSERT_EQ(kalends::host::assign_library("t", dir_.string()), "");
+        host_.set_intervalds("(ENDS=T.T2 ROWS=T.T1)");
+        use_kernel();
+        open({KALENDS_INTTE, KALENDS_INTFM, KALENDS_INTSE, KALENDS_INTIN, KALENDS_INTCI, KALENDS_INTNE});
+        // The first call makes the task's registry, which lives to the task's end.
+        std::string error;
+        ASSERT_TRUE(kalends::host::call(host_, function("INTTEST"), {std::string("ENDS")}, 32, &error));
+    }
+    void TearDown() override {
+        EXPECT_EQ(kernel_->custom_references(), 0);
+        std::filesystem::remove_all(dir_);
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(CustomFunctionsTest, NamesFormatsAndSeasons) {
+    EXPECT_EQ(number(run("INTTEST", {std::string("ENDS")})), 1);
+    EXPECT_EQ(number(run("INTTEST", {std::string("ends3.2")})), 1);
+    EXPECT_EQ(number(run("INTTEST", {std::string("ENDSX")})), 0);
+    EXPECT_EQ(text(run("INTFMT", {std::string("ENDS"), std::string("l")})), "DATE9.");
+    EXPECT_EQ(number(run("INTSEAS", {std::string("ENDS")})), 3);
+    EXPECT_EQ(number(run("INTSEAS", {std::string("ROWS")})), 1);  // no SEASON: a cycle of one
+    // Loaded once per key, whatever the number of calls.
+    EXPECT_LE(kernel_->custom_tables(), 4);
+}
+
+TEST_F(CustomFunctionsTest, SeasonIndexes) {
+    EXPECT_EQ(number(run("INTINDEX", {std::string("ENDS"), 12.0})), 2);
+    // Outside the table, or without SEASON: missing with status 0.
+    const auto outside = run("INTINDEX", {std::string("ENDS"), 7.0});
+    EXPECT_TRUE(std::isnan(number(outside)));
+    EXPECT_EQ(outside.status, 0u);
+    const auto no_season = run("INTINDEX", {std::string("ROWS"), 12.0});
+    EXPECT_TRUE(std::isnan(number(no_season)));
+    EXPECT_EQ(no_season.status, 0u);
+    EXPECT_EQ(number(run("INTNEST", {std::string("ENDS"), std::string("ENDS")})), 0);
+}
+
+}  // namespace
