@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "kalends/datasets.h"
 #include "kalends/host.h"
 #include "kalends/standin_kernel.h"
 #include "kalends/loader.h"
@@ -61,6 +62,8 @@ Options (before or after the command, as --opt VALUE or --opt=VALUE):
   --plugins DIR        directory of the deliverables (env KALENDS_PLUGINS;
                        default: ../plugins next to the kalends binary)
   --eventds TEXT       EVENTDS option (env KALENDS_EVENTDS)
+  --library NAME=DIR   assign a library to an existing directory (repeatable);
+                       event data sets named by --eventds are read from it
   --intervalds TEXT    INTERVALDS option (env KALENDS_INTERVALDS)
   --yearcutoff YEAR    two-digit-year cutoff (env KALENDS_YEARCUTOFF; default
                        1926; an empty value leaves the option without a value)
@@ -90,6 +93,7 @@ struct Options {
     std::optional<std::string> eventds;
     std::optional<std::string> intervalds;
     std::optional<std::string> yearcutoff;
+    std::vector<std::string> libraries;
     std::vector<std::string> positional;  // command, then NAME and ARGs
 };
 
@@ -127,6 +131,17 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error) 
                 return std::nullopt;
             }
             (name == "--help" ? o.help : o.json) = true;
+            continue;
+        }
+        if (name == "--library") {
+            if (!value) {
+                if (i + 1 >= argc) {
+                    *error = name + " needs a value";
+                    return std::nullopt;
+                }
+                value = std::string(argv[++i]);
+            }
+            o.libraries.push_back(std::move(*value));
             continue;
         }
         std::optional<std::string>* slot = name == "--batch"        ? &o.batch
@@ -476,6 +491,16 @@ int run(int argc, char** argv) {
     // step keeps its messages too.
     host.set_log_echo(stderr);
     if (o.eventds) host.set_eventds(*o.eventds);
+    for (const std::string& library : o.libraries) {
+        const std::size_t eq = library.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == library.size())
+            return usage_error("--library takes NAME=DIR, not \"" + library + "\"");
+        const std::string problem = kalends::host::assign_library(library.substr(0, eq), library.substr(eq + 1));
+        if (!problem.empty()) {
+            std::fprintf(stderr, "kalends: --library %s: %s\n", library.c_str(), problem.c_str());
+            return 1;
+        }
+    }
     if (o.intervalds) host.set_intervalds(*o.intervalds);
     if (o.yearcutoff) host.set_year_cutoff(cutoff ? std::optional<int32_t>(static_cast<int32_t>(*cutoff)) : std::nullopt);
 
