@@ -2,6 +2,7 @@
 // and the dates, datekeys and given qualifiers added to an item by name.
 #include <limits>
 
+#include "kalends/event_datasets.h"
 #include "kalends/interval_names.h"
 #include "model_support.h"
 
@@ -165,6 +166,20 @@ EventItem* add_item(EventList* list, MemoryPool* pool, const char* name, int32_t
 
 }  // namespace kalends::events::model
 
+namespace kalends::events {
+
+EventList* new_datekey_list(MemoryPool* pool, int64_t warning_limit) {
+    EventList* list = model::new_list(pool, 601);
+    if (list == nullptr) return nullptr;
+    list->warning_limit = warning_limit;
+    int32_t status = 0;
+    ZTSDKEventdsOpt(list, nullptr, &status);
+    return list;
+}
+
+}  // namespace kalends::events
+
+
 using namespace kalends;
 using namespace kalends::events::model;
 
@@ -197,9 +212,7 @@ int32_t findpool(MemoryPool** pool, EventList* list) {
 }
 
 EventList* ZTSDKNewDatekeyList(MemoryPool* pool) {
-    // The input chain of the EVENTDS data sets is attached by the data-set
-    // layer; without it the list starts empty.
-    return new_list(pool, 601);
+    return kalends::events::new_datekey_list(pool, kEvDefaultWarningLimit);
 }
 
 EventList* ZTSEVNewEventList(MemoryPool* pool) {
@@ -209,6 +222,9 @@ EventList* ZTSEVNewEventList(MemoryPool* pool) {
     if (companion != nullptr) {
         companion->kind = kEvListDatekeys;
         list->companion = companion;
+        ZTSEVdsindata(companion);
+        for (DataSetNode* node = companion->input_chain; node != nullptr; node = node->next)
+            ZTSDKGetDKData(companion, node);
         ZTSEVCreateEvents(companion, nullptr);
     }
     return list;

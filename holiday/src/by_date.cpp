@@ -2,6 +2,7 @@
 // order: the predefined holidays in table order (those an event of the data
 // sets redefines left out), then the events of the data sets in list order.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -50,6 +51,7 @@ int32_t qekholCount(ArgumentBlock* args, double* result) {
     if (args->count < 1) return kStatusMissingArg;
     double date = 0;
     if (!h::read_number(arg_slot(args, 0), &date)) return kStatusInvalidArg;
+    date = std::floor(date);  // once, so both branches count the same day
     const h::Text locale = h::trimmed(h::optional_slot(args, 1));
     const h::Mode mode = h::eventds_mode();
     h::DatekeyList list;

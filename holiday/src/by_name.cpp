@@ -2,6 +2,7 @@
 // holiday given by name, answered from the predefined rules or from an
 // event's daily occurrences.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "holiday.h"
@@ -114,6 +115,7 @@ int32_t qekholTest(ArgumentBlock* args, double* result) {
     if (!resolve(args, 2, "HOLIDAYTEST", &r)) return kStatusInvalidArg;
     double date = 0;
     if (!h::read_number(arg_slot(args, 1), &date)) return kStatusInvalidArg;
+    date = std::floor(date);  // once, so both branches test the same day
     if (r.kind == h::kLookupPredefined) {
         // A year the rules reject gives a missing date, which equals nothing.
         *result = h::holiday_date(r.code, zyear(date)) == date ? 1 : 0;
@@ -133,9 +135,9 @@ int32_t qekholNX(ArgumentBlock* args, double* result) {
     if (!h::read_number(arg_slot(args, 1), &date)) return kStatusInvalidArg;
     double n = 1;
     if (!count_argument(args, &n)) return kStatusInvalidArg;
+    n = std::trunc(n);  // once, before the branches
     const double y = zyear(date);
     if (r.kind == h::kLookupPredefined) {
-        // n enters the year as it is, fraction and all.
         const double here = h::holiday_date(r.code, y);
         if (here > date) {
             *result = n == 1 ? here : h::holiday_date(r.code, y + n - 1);
@@ -177,7 +179,10 @@ int32_t qekholCK(ArgumentBlock* args, double* result) {
             }
         }
     } else {
-        const h::DaySeries days(r.list, r.event, start, span(start, end), "HOLIDAYCK");
+        // The event branch counts the days that lie inside the calendar.
+        const double first = std::max(start, static_cast<double>(kalends::kFirstDay));
+        const double last = std::min(end, static_cast<double>(kalends::kLastDay));
+        const h::DaySeries days(r.list, r.event, first, span(first, last), "HOLIDAYCK");
         for (int64_t i = 0; i < days.days(); ++i) count += days.occurs(i) ? 1 : 0;
     }
     *result = static_cast<double>(count);
@@ -193,6 +198,7 @@ int32_t qekholNY(ArgumentBlock* args, double* result) {
     if (const int32_t status = h::check_year(arg_slot(args, 1), &year)) return status;
     double n = 1;
     if (!count_argument(args, &n)) return kStatusInvalidArg;
+    n = std::trunc(n);  // once, before the branches
     if (r.kind == h::kLookupPredefined) {
         if (n == 1) *result = h::holiday_date(r.code, year);
     } else {

@@ -1,44 +1,127 @@
 // The event engine's side of the holiday functions: the holiday datekey list
 // of one call, event look-up and the daily occurrences of an event.
-//
-// The event engine and the stand-in's event data sets join the deliverable
-// later. Until then the list is never built (as when no data set named by
-// EVENTDS opens), so mode 2 answers from the predefined holidays and mode 1
-// finds no name; the operations on a held list below are not reached.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "holiday.h"
+#include "kalends/event_datasets.h"
+#include "kalends/event_model.h"
+#include "kalends/events_dummies.h"
+#include "kalends/interval_names.h"
+#include "kalends/messages.h"
 #include "kalends/shell.h"
 
 namespace kalends::holiday {
 
-void DatekeyList::build(Text /*locale*/) {
-    // New datekey list of kind 2 over the EVENTDS data sets, warning limit
-    // -1, locale filter when the locale is not empty; rows read, events
-    // created. A list with no data set or no item is abandoned.
+namespace {
+
+constexpr int32_t kDayCode = 25;
+
+// Deletes every pool the list recorded (the list itself lives in the first).
+void delete_pools(EventList* list) {
+    const uint64_t n = std::min<uint64_t>(list->pools_in_use, kEvPoolSlots);
+    MemoryPool* pools[kEvPoolSlots] = {};
+    std::copy_n(list->pools, n, pools);
+    for (uint64_t i = 0; i < n; ++i) {
+        if (pools[i] != nullptr && std::find(pools, pools + i, pools[i]) == pools + i) xmpoold(pools[i]);
+    }
+}
+
+void abandon(EventList* list) {
+    kalends::events::close_data_sets(list);
+    delete_pools(list);
+}
+
+// A name as the engine looks it up: its first 32 characters, NUL-terminated.
+struct LookupName {
+    char text[kEvNameBuffer] = {};
+    explicit LookupName(Text name) {
+        const int64_t n = std::clamp<int64_t>(name.length, 0, kEvNameRoom);
+        if (n > 0) std::memcpy(text, name.data, static_cast<size_t>(n));
+    }
+};
+
+}  // namespace
+
+void DatekeyList::build(Text locale) {
     list_ = nullptr;
+    EventList* list = kalends::events::new_datekey_list(nullptr, -1);
+    if (list == nullptr) return;
+    list->kind = kEvListDatekeys;
+    const int64_t n = std::clamp<int64_t>(locale.length, 0, kEvLocaleRoom);
+    if (n > 0) {
+        list->locale_given = 1;
+        list->locale_length = static_cast<int16_t>(n);
+        vzmp(locale.data, n, list->locale, kEvLocaleRoom);
+    }
+    if (list->input_chain == nullptr) {
+        abandon(list);
+        return;
+    }
+    ZTSEVdsindata(list);
+    for (DataSetNode* node = list->input_chain; node != nullptr; node = node->next) ZTSDKGetDKData(list, node);
+    ZTSEVCreateEvents(list, nullptr);
+    if (list->first == nullptr) {
+        abandon(list);
+        return;
+    }
+    list_ = list;
 }
 
 DatekeyList::~DatekeyList() {
-    // Tear-down: close the input data sets, delete the list's pool.
+    if (list_ != nullptr) abandon(list_);
     list_ = nullptr;
 }
 
-EventItem* DatekeyList::find(Text /*name*/) const { return nullptr; }
+EventItem* DatekeyList::find(Text name) const {
+    if (list_ == nullptr || name.empty()) return nullptr;
+    const LookupName key(name);
+    int32_t status = 0;
+    return ZTSEVFindEvent(list_, key.text, &status);
+}
 
-bool DatekeyList::redefines(Text /*name*/) const { return false; }
+bool DatekeyList::redefines(Text name) const {
+    const EventItem* item = find(name);
+    return item != nullptr && item->event_class == kEvClassDatekey;
+}
 
-EventItem* DatekeyList::first() const { return nullptr; }
+EventItem* DatekeyList::first() const { return list_ == nullptr ? nullptr : list_->first; }
 
-EventItem* DatekeyList::next(EventItem* /*item*/) const { return nullptr; }
+EventItem* DatekeyList::next(EventItem* item) const { return item == nullptr ? nullptr : item->next; }
 
-Text DatekeyList::name_of(const EventItem* /*item*/) const { return {}; }
+Text DatekeyList::name_of(const EventItem* item) const {
+    if (item == nullptr) return {};
+    return Text{item->name, std::clamp<int64_t>(item->name_length, 0, kEvNameRoom)};
+}
 
-DaySeries::DaySeries(const DatekeyList& list, EventItem* /*event*/, double /*first_day*/, int64_t /*days*/,
-                     const char* /*function*/)
-    : list_(list) {}
+DaySeries::DaySeries(const DatekeyList& list, EventItem* event, double first_day, int64_t days,
+                     const char* function)
+    : list_(list) {
+    EventList* owner = list.get();
+    if (owner == nullptr || event == nullptr || days <= 0 || is_missing(first_day)) return;
+    SeriesSpan span{};
+    span.first_time_id = first_day;
+    zintic(kDayCode, &span.interval.interval);
+    span.observations = days;
+    double* column = nullptr;
+    const int32_t status = ZTSEVMakeDummy(owner, event, &span, &column, owner->current_pool);
+    if (status == 16) {
+        char cut[kEvNameRoom] = {};
+        const int64_t n = std::clamp<int64_t>(event->name_length, 0, kEvNameRoom - 1);
+        std::memcpy(cut, event->name, static_cast<size_t>(n));
+        log_message(messages::kHolidayEventEmpty, function, cut);
+        if (column != nullptr) vmfree_handler(owner->current_pool, column, -1, 4);
+        return;
+    }
+    column_ = column;
+    days_ = column != nullptr ? days : 0;
+}
 
-DaySeries::~DaySeries() { column_ = nullptr; }
+DaySeries::~DaySeries() {
+    if (column_ != nullptr && list_.get() != nullptr) vmfree_handler(list_.get()->current_pool, column_, -1, 4);
+    column_ = nullptr;
+}
 
 bool DaySeries::occurs(int64_t i) const {
     if (column_ == nullptr || i < 0 || i >= days_) return false;

@@ -1,0 +1,115 @@
+// Event data sets: the EVENTDS option, the data-set nodes of a list, the
+// event data-set row buffer and the readers of event and DATEKEY rows.
+#pragma once
+
+#include <cstdint>
+
+#include "kalends/datasets_abi.h"
+#include "kalends/event_model.h"
+
+extern "C" {
+
+constexpr int32_t kEvLoadedListSlots = 5;
+
+// One data set of a list's chains. The reader block comes first: its handle
+// is the open data set, null for a node that is not usable.
+struct DataSetNode {
+    ReaderBlock reader;
+    double attribute11;
+    double attribute12;
+    DataSetLabel label;
+    uint8_t attribute81[kInfoArea81Size];
+    uint32_t flavour;              // 2: made by the DATEKEY front end
+    uint32_t drop_default_columns;
+    uint32_t predefined_datekeys;
+    uint32_t names_only;
+    uint32_t summary;
+    int16_t summary_name_length;   // 0 or less: _SUMMARY_
+    char summary_name[32];
+    uint32_t bound;                // input variables bound to the list's input buffer
+    EventList* loaded_lists[kEvLoadedListSlots];
+    DataSetNode* next;
+};
+
+// EVENTDS item codes.
+enum : int32_t { kEvdsDefaults = 0, kEvdsNoDefaults = 1, kEvdsDataSet = 2, kEvdsEnd = -1, kEvdsUnset = -2 };
+
+// Results of ZTSEVinevds.
+enum : int32_t { kEvBindNoName = 6, kEvBindNoMemory = 7, kEvBindNoDataSet = 8 };
+
+// Results of ZTSEVGetEventdataDates.
+enum : int32_t {
+    kEvDatesDatekeyRow = -4,
+    kEvDatesNoPool = 1,
+    kEvDatesNoMemory = 7,
+    kEvDatesSeveralKinds = 11,
+    kEvDatesNoInterval = 12,
+    kEvDatesEndBeforeStart = 15,
+};
+
+// ---- Nodes and the option ----
+
+// Stores the handle in the node and the host's attributes 11, 12, 14 and 81.
+KALENDS_EXPORT void ZTSSetDataSetInfo(DataSetNode* node, void* handle);
+// Opens the data sets named by EVENTDS and appends one input node per data
+// set (a new event list when list is null). *status: the option reader's
+// result, negative when the option is unset.
+KALENDS_EXPORT EventList* ZTSDKEventdsOpt(EventList* list, MemoryPool* pool, int32_t* status);
+// The next item of an option text from `from` (0-based): its code and first
+// and last positions.
+KALENDS_EXPORT int32_t ZTSDKEventdsOptParsNextItem(const char* text, int64_t length, int64_t from,
+                                                   int64_t* start, int64_t* end);
+// Opens the data set of an item: 0 and the handle, or -1 and null.
+KALENDS_EXPORT int32_t ZTSDKEventdsOptGetFileID(const char* text, int64_t start, int64_t end, void** handle);
+// Splits an item into libref and member: 0, or -1 for an empty item.
+KALENDS_EXPORT int32_t ZTSDKEventdsOptParsFileref(const char* text, int64_t start, int64_t end,
+                                                  HostName* libref, HostName* member);
+// 1 when the option's items include NODEFAULTS, 0 when not (or empty), -1
+// when the option had to be read and is unset. text null: the option is read.
+KALENDS_EXPORT int32_t ZTSDKEventdsNoDefaultOpt(const char* text, int64_t length);
+
+// ---- The row buffer ----
+
+KALENDS_EXPORT void ZTSEVInitBuf(EventIOBuffer* buffer);
+KALENDS_EXPORT double ZTSEVInitQualList(QualifierList* list);
+KALENDS_EXPORT void ZTSEVLeftJustBuf(EventIOBuffer* buffer);
+KALENDS_EXPORT double ZTSEVTypeStr2Flag(const char* text, int64_t length);
+KALENDS_EXPORT int32_t ZTSEVId_CLASS_(const EventIOBuffer* buffer);
+KALENDS_EXPORT double ZTSEVId_RULE_(const EventIOBuffer* buffer);
+KALENDS_EXPORT void ZTSEVClearIOBUFDates(EventIOBuffer* buffer);
+// Binds the input chain; a node without _NAME_ is closed and loses its handle.
+KALENDS_EXPORT void ZTSEVdsin(EventList* list);
+KALENDS_EXPORT void ZTSEVdsindata(EventList* list);
+// 0 bound (or bound before), 6 no _NAME_, 7 out of memory, 8 no data set.
+KALENDS_EXPORT int32_t ZTSEVinevds(EventList* list, DataSetNode* node);
+
+// ---- Reading ----
+
+// Reads the node's events into the list (once per list).
+KALENDS_EXPORT void ZTSEVGetEVData(EventList* list, DataSetNode* node);
+// 0 when the qualifiers of two rows agree, else 20.
+KALENDS_EXPORT int32_t ZTSEVCompQualBuf(const EventIOBuffer* a, const EventIOBuffer* b);
+// The date group of a row: a code of the table above, values from the pool.
+KALENDS_EXPORT int32_t ZTSEVGetEventdataDates(const EventIOBuffer* buffer, int64_t* count, double** values,
+                                              int32_t* kind, MemoryPool* pool);
+// Time IDs from start to end by the interval with the alignment.
+KALENDS_EXPORT double* ZTSEVMakeTimeids(const IntervalDescriptor* interval, const char* alignment,
+                                        int64_t* count, MemoryPool* pool, int32_t* status, double start,
+                                        double end);
+// Reads the DATEKEY rows of the node into the list (once per list).
+KALENDS_EXPORT void ZTSDKGetDKData(EventList* list, DataSetNode* node);
+KALENDS_EXPORT void ZTSEVGetDSFilter(EventList* list, DataSetNode* node, const int32_t* classes,
+                                     int32_t class_count, int32_t blank_class);
+KALENDS_EXPORT int32_t ZTSDKGetDKRecord(EventList* list, DataSetNode* node, int32_t repeated);
+
+}  // extern "C"
+
+namespace kalends::events {
+
+// A datekey list over the EVENTDS data sets with the given warning limit (-1:
+// nothing but hard errors is logged, not even an item that does not open).
+EventList* new_datekey_list(MemoryPool* pool, int64_t warning_limit);
+// Closes every data set of the list's chains (the list stays).
+void close_data_sets(EventList* list);
+
+}  // namespace kalends::events

@@ -1,0 +1,131 @@
+// The EVENTDS item parser and the event data-set reader over CSV data sets
+// of a temporary library.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kalends/datasets.h"
+#include "kalends/event_datasets.h"
+#include "kalends_test/dates.h"
+#include "kalends_test/engine_fixture.h"
+#include "kalends_test/event_lists.h"
+
+namespace {
+
+using kalends::test::day;
+
+class EventDataSets : public kalends::test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        dir_ = (std::filesystem::temp_directory_path() / "kalends-evread-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(dir_.data()), nullptr);
+        ASSERT_EQ(kalends::host::assign_library("evt", dir_), "");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        EngineTest::TearDown();
+    }
+    void write(const char* file, const char* text) { std::ofstream(dir_ + "/" + file, std::ios::binary) << text; }
+
+    std::string dir_;
+};
+
+struct ItemCase {
+    const char* text;
+    int64_t from;
+    int32_t code;
+    int64_t start, end;
+};
+
+TEST_F(EventDataSets, OptionItems) {
+    const ItemCase cases[] = {
+        {"(DEFAULTS)", 0, kEvdsDefaults, 1, 8},
+        {"(NODEFAULTS)", 0, kEvdsNoDefaults, 1, 10},
+        {"(lib.ev)", 0, kEvdsDataSet, 1, 6},
+        {"(  lib.ev  NODEFAULTS)", 0, kEvdsDataSet, 3, 9},
+        {"(  lib.ev  NODEFAULTS)", 10, kEvdsNoDefaults, 11, 20},
+        {"(nodefaults)", 0, kEvdsDataSet, 1, 10},
+        {"()", 0, kEvdsEnd, 1, 1},
+        {"(   )", 0, kEvdsEnd, 4, 4},
+        {"lib.ev", 0, kEvdsDataSet, 1, 4},
+    };
+    for (const ItemCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        int64_t start = -9, end = -9;
+        EXPECT_EQ(ZTSDKEventdsOptParsNextItem(c.text, static_cast<int64_t>(std::strlen(c.text)), c.from, &start, &end),
+                  c.code);
+        if (c.code >= 0) {
+            EXPECT_EQ(start, c.start);
+            EXPECT_EQ(end, c.end);
+        }
+    }
+    HostName libref{}, member{};
+    const char two[] = "a.b.c";
+    ASSERT_EQ(ZTSDKEventdsOptParsFileref(two, 0, 4, &libref, &member), 0);
+    EXPECT_EQ(std::string(libref.text, libref.length), "a");
+    EXPECT_EQ(std::string(member.text, member.length), "b.c");
+    EXPECT_EQ(ZTSDKEventdsNoDefaultOpt("(lib.ev NODEFAULTS)", 19), 1);
+    EXPECT_EQ(ZTSDKEventdsNoDefaultOpt("(lib.NODEFAULTSX)", 17), 0);
+    EXPECT_EQ(ZTSDKEventdsNoDefaultOpt("", 0), 0);
+}
+
+// Events read in passes: the COMB row comes first in the file and is made
+// after the events it names; repeated rows add their dates; a row whose end
+// lies before its start is skipped by itself; reading twice adds nothing.
+TEST_F(EventDataSets, ReadsEventsInPasses) {
+    write("defs.csv",
+          "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_TYPE_,_DUR_BEFORE_,_DUR_AFTER_,_RULE_\n"
+          "BOTH,COMB,A,,,.,.,0,0,MAX\n"
+          "BOTH,COMB,B,,,.,.,0,0,MAX\n"
+          "A,SIMPLE,.,2020-01-15,2020-04-15,MONTH,LS,2,,.\n"
+          "A,SIMPLE,.,2021-01-01,,.,LS,2,,.\n"
+          "BAD,SIMPLE,.,2020-05-06,2020-05-01,DAY,.,0,0,.\n"
+          "B,,CHRISTMAS,,,.,TEMPRAMP,0,-3,.\n");
+    EventList* list = ZTSEVNewEventList(nullptr);
+    ASSERT_NE(list, nullptr);
+    host_.set_eventds(std::string("(evt.defs evt.nosuch)"));
+    int32_t read = -1;
+    EXPECT_EQ(ZTSDKEventdsOpt(list, nullptr, &read), list);
+    EXPECT_GE(read, 0);
+    DataSetNode* node = list->input_chain;
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->next, nullptr);
+    ZTSEVdsindata(list);
+    EXPECT_EQ(node->bound, 1u);
+    ZTSEVGetEVData(list, node);
+    ZTSEVGetEVData(list, node);
+    EXPECT_EQ(list->item_count, 3);
+    int32_t status = 0;
+    EventItem* a = ZTSEVFindEvent(list, "A", &status);
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->date_count, 5);
+    EXPECT_EQ(a->dates[1], day(2020, 2, 15));
+    EXPECT_EQ(a->dates[4], day(2021, 1, 1));
+    EXPECT_EQ(a->group_count, 2);
+    EXPECT_EQ(a->given.type, kEvTypeLs);
+    EXPECT_EQ(a->given.before, 2);
+    EXPECT_EQ(a->given.after, -1);  // missing: to the edge
+    EventItem* b = ZTSEVFindEvent(list, "B", &status);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->given.type, kEvTypeTr);
+    EXPECT_EQ(b->given.after_flag, 0);  // negative: not given
+    EXPECT_EQ(b->datekey_count, 1);
+    EXPECT_EQ(ZTSEVFindEvent(list, "BAD", &status), nullptr);
+    EventItem* both = ZTSEVFindEvent(list, "BOTH", &status);
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(both->event_class, kEvClassComb);
+    EXPECT_EQ(both->given.rule, kEvRuleMax);
+    int members = 0;
+    for (EventNameNode* m = both->members; m != nullptr; m = m->next) ++members;
+    EXPECT_EQ(members, 2);
+    kalends::events::close_data_sets(list);
+    kalends::test::delete_list_pools(list);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The holiday functions over the events of EVENTDS data sets: qebholid is
+// loaded by the stand-in host and reads CSV event data sets of a temporary
+// library.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kalends/datasets.h"
+#include "kalends_test/dates.h"
+#include "kalends_test/plugin_fixture.h"
+#include "kalends_test/values.h"
+
+namespace {
+
+using kalends::test::day;
+using kalends::test::is_ordinary_missing;
+
+// Datekey rows as a user writes them: a retail calendar with a Black Friday
+// row that shifts THANKSGIVING, a monthly sale, a window after a launch, a
+// level shift with its durations written out, local days and a redefined
+// CHRISTMAS.
+const char kRetail[] =
+    "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_SHIFT_,_TYPE_,_DUR_BEFORE_,_DUR_AFTER_,_LOCALE_\n"
+    "BLACKFRIDAY,DATEKEY,THANKSGIVING,,,.,1,POINT,0,0,.\n"
+    "MonthlySale,DATEKEY,.,2026-01-15,2026-04-15,MONTH,,,0,0,.\n"
+    "LAUNCH,DATEKEY,.,2026-03-02,,.,,POINT,0,2,.\n"
+    "CHRISTMAS,,.,2026-12-24,,.,,,0,0,.\n"
+    "CHRISTMAS,,.,2027-12-24,,.,,,0,0,.\n"
+    "FETE,DATEKEY,.,2026-07-14,,.,,,0,0,fr\n"
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345,DATEKEY,.,2026-05-05,,.,,,0,0,.\n"
+    "SIMPLEROW,SIMPLE,.,2026-05-06,,.,,,0,0,.\n"
+    "BACKWARDS,DATEKEY,.,2026-05-06,2026-05-01,DAY,,,0,0,.\n"
+    "CONFLICT,DATEKEY,.,2026-05-06,2026-05-09,.,,,0,0,.\n";
+
+// A level shift: the after duration is missing, so it runs to the edge.
+const char kStores[] =
+    "_NAME_,_CLASS_,_STARTDATE_,_TYPE_,_DUR_BEFORE_,_DUR_AFTER_\n"
+    "NEWSTORE,DATEKEY,2026-06-01,LS,0,\n";
+
+// Plain closing days: only _NAME_ and _STARTDATE_.
+const char kClosings[] =
+    "_NAME_,_STARTDATE_\n"
+    "CLOSED,2026-08-14\n"
+    "CLOSED,2026-12-31\n";
+
+class EventdsHolidays : public kalends::test::PluginTest {
+protected:
+    void SetUp() override {
+        capacity_ = 64;
+        use_kernel();
+        open({KALENDS_HOLID});
+        dir_ = (std::filesystem::temp_directory_path() / "kalends-evds-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(dir_.data()), nullptr);
+        ASSERT_EQ(kalends::host::assign_library("ev", dir_), "");
+        write("retail.csv", kRetail);
+        write("closings.csv", kClosings);
+        write("stores.csv", kStores);
+        write("nonames.csv", "NAME,_STARTDATE_\nX,2026-01-01\n");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    void write(const char* file, const char* text) {
+        std::ofstream(dir_ + "/" + file, std::ios::binary) << text;
+    }
+    double call_number(const char* fn, const std::vector<kalends::host::Value>& args) {
+        const auto r = run(fn, args);
+        EXPECT_EQ(r.status, 0u) << fn;
+        return number(r);
+    }
+
+    std::string dir_;
+};
+
+TEST_F(EventdsHolidays, DatekeyRowsAnswerEverySevenFunctions) {
+    host_.set_eventds("(ev.retail)");
+    // A datekey shifted by one day.
+    EXPECT_EQ(call_number("HOLIDAY", {"BLACKFRIDAY", 2026.0}), day(2026, 11, 27));
+    EXPECT_EQ(call_number("HOLIDAY", {"blackfriday", 2025.0}), day(2025, 11, 28));
+    // A monthly range keeps the 15th.
+    EXPECT_EQ(call_number("HOLIDAYCK", {"MONTHLYSALE", day(2026, 1, 1), day(2026, 12, 31)}), 4);
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"MonthlySale", day(2026, 3, 15)}), 1);
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"MonthlySale", day(2026, 3, 16)}), 0);
+    EXPECT_EQ(call_number("HOLIDAYNY", {"MONTHLYSALE", 2026.0, 3.0}), day(2026, 3, 15));
+    EXPECT_EQ(call_number("HOLIDAYNX", {"MONTHLYSALE", day(2026, 2, 1), 1.0}), day(2026, 2, 15));
+    EXPECT_EQ(call_number("HOLIDAYNX", {"MONTHLYSALE", day(2026, 2, 1), 0.0}), day(2026, 1, 15));
+    EXPECT_EQ(call_number("HOLIDAYNX", {"MONTHLYSALE", day(2026, 3, 1), -1.0}), day(2026, 1, 15));
+    // A window of two days after the date.
+    EXPECT_EQ(call_number("HOLIDAYCK", {"LAUNCH", day(2026, 1, 1), day(2026, 12, 31)}), 3);
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"LAUNCH", day(2026, 3, 4)}), 1);
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"LAUNCH", day(2026, 3, 5)}), 0);
+    // The predefined holidays stay in mode 2; CHRISTMAS is redefined.
+    EXPECT_EQ(call_number("HOLIDAY", {"EASTER", 2026.0}), day(2026, 4, 5));
+    EXPECT_EQ(call_number("HOLIDAY", {"CHRISTMAS", 2027.0}), day(2027, 12, 24));
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 12, 25)}), 0);
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 12, 24)}), 1);
+    EXPECT_EQ(text(run("HOLIDAYNAME", {day(2026, 12, 24), 1.0})), "CHRISTMAS");
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 11, 26)}), 1);  // THANKSGIVING
+    EXPECT_EQ(text(run("HOLIDAYNAME", {day(2026, 11, 27), 1.0})), "BLACKFRIDAY");
+    EXPECT_EQ(text(run("HOLIDAYNAME", {day(2026, 3, 15), 1.0})), "MonthlySale");
+    // A name of 32 characters is found and returned whole.
+    const char* long_name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+    EXPECT_EQ(call_number("HOLIDAY", {long_name, 2026.0}), day(2026, 5, 5));
+    EXPECT_EQ(text(run("HOLIDAYNAME", {day(2026, 5, 5), 1.0})), long_name);
+    // The HOLIDAYCK bounds are clamped to the calendar.
+    EXPECT_EQ(call_number("HOLIDAYCK", {"MONTHLYSALE", -1e12, 1e12}), 4);
+}
+
+TEST_F(EventdsHolidays, RowsThatAreNotDatekeysOrAreBroken) {
+    host_.set_eventds("(ev.retail NODEFAULTS)");
+    // A SIMPLE row, a range that ends before it starts and a range without
+    // an interval make no datekey; nothing is logged but the unknown name.
+    for (const char* name : {"SIMPLEROW", "BACKWARDS", "CONFLICT", "EASTER"}) {
+        SCOPED_TRACE(name);
+        const auto r = run("HOLIDAY", {name, 2026.0});
+        EXPECT_EQ(r.status, kInvalid);
+        EXPECT_TRUE(is_ordinary_missing(number(r)));
+        ASSERT_EQ(r.log.size(), 1u);
+        EXPECT_EQ(r.log[0].number, 352);
+    }
+    // The rows after them are read.
+    EXPECT_EQ(call_number("HOLIDAY", {"FETE", 2026.0}), day(2026, 7, 14));
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 4, 5)}), 0);
+}
+
+TEST_F(EventdsHolidays, LocalesFilterTheRows) {
+    host_.set_eventds("(ev.retail NODEFAULTS)");
+    EXPECT_EQ(call_number("HOLIDAY", {"FETE", 2026.0, "FR"}), day(2026, 7, 14));
+    EXPECT_EQ(call_number("HOLIDAY", {"FETE", 2026.0, " fr "}), day(2026, 7, 14));
+    // Rows of locale "." are read for every locale.
+    EXPECT_EQ(call_number("HOLIDAY", {"LAUNCH", 2026.0, "fr"}), day(2026, 3, 2));
+    const auto r = run("HOLIDAY", {"FETE", 2026.0, "de"});
+    EXPECT_EQ(r.status, kInvalid);
+    ASSERT_EQ(r.log.size(), 1u);
+    EXPECT_EQ(r.log[0].number, 353);
+    // Blanks only are no locale.
+    EXPECT_EQ(call_number("HOLIDAY", {"FETE", 2026.0, "   "}), day(2026, 7, 14));
+}
+
+TEST_F(EventdsHolidays, SeveralDataSetsAndModeOne) {
+    host_.set_eventds("(ev.closings ev.retail NODEFAULTS)");
+    EXPECT_EQ(call_number("HOLIDAYCK", {"CLOSED", day(2026, 1, 1), day(2026, 12, 31)}), 2);
+    EXPECT_EQ(call_number("HOLIDAYNY", {"CLOSED", 2026.0, 2.0}), day(2026, 12, 31));
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 8, 14)}), 1);
+    EXPECT_EQ(text(run("HOLIDAYNAME", {day(2026, 8, 14), 1.0})), "CLOSED");
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 12, 25)}), 0);
+    EXPECT_EQ(call_number("HOLIDAY", {"BLACKFRIDAY", 2026.0}), day(2026, 11, 27));
+}
+
+// n is truncated and a date floored once, before the branches, in every mode.
+TEST_F(EventdsHolidays, FractionsAgreeInEveryMode) {
+    const std::optional<std::string> values[] = {std::nullopt, "(ev.retail)"};
+    for (const auto& value : values) {
+        SCOPED_TRACE(value.value_or("<unset>"));
+        host_.set_eventds(value);
+        EXPECT_EQ(call_number("HOLIDAYNY", {"EASTER", 2026.0, 1.5}), day(2026, 4, 5));
+        // With the retail data set CHRISTMAS is the event of 24 December.
+        EXPECT_EQ(call_number("HOLIDAYTEST", {"CHRISTMAS", day(2026, 12, 25) + 0.5}), value ? 0 : 1);
+        EXPECT_EQ(call_number("HOLIDAYTEST", {"CHRISTMAS", day(2026, 12, 24) + 0.5}), value ? 1 : 0);
+        EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 12, 25) + 0.5}), value ? 0 : 1);
+        EXPECT_EQ(call_number("HOLIDAYNX", {"EASTER", day(2026, 1, 1), 1.9}), day(2026, 4, 5));
+    }
+    host_.set_eventds("(ev.retail)");
+    EXPECT_EQ(call_number("HOLIDAYNY", {"MONTHLYSALE", 2026.0, 2.7}), day(2026, 2, 15));
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"LAUNCH", day(2026, 3, 2) + 0.75}), 1);
+}
+
+TEST_F(EventdsHolidays, LevelShiftRunsToTheEdge) {
+    host_.set_eventds("(ev.stores)");
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"NEWSTORE", day(2026, 5, 31)}), 0);
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"NEWSTORE", day(2030, 10, 1)}), 1);
+    EXPECT_EQ(call_number("HOLIDAYCK", {"NEWSTORE", day(2026, 5, 1), day(2026, 6, 30)}), 30);
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 12, 25)}), 2);
+}
+
+TEST_F(EventdsHolidays, DataSetsThatGiveNoEvents) {
+    // Without _NAME_, or not there: mode 1 finds nothing and mode 2 answers
+    // from the predefined holidays, silently.
+    for (const char* value : {"(ev.nonames NODEFAULTS)", "(ev.nosuch NODEFAULTS)", "(nolib.retail NODEFAULTS)"}) {
+        SCOPED_TRACE(value);
+        host_.set_eventds(std::string(value));
+        auto r = run("HOLIDAY", {"CLOSED", 2026.0});
+        EXPECT_EQ(r.status, kInvalid);
+        ASSERT_EQ(r.log.size(), 1u);
+        EXPECT_EQ(r.log[0].number, 352);
+        r = run("HOLIDAYCOUNT", {day(2026, 12, 25)});
+        ASSERT_EQ(r.log.size(), 1u);
+        EXPECT_EQ(r.log[0].number, 350);
+    }
+    for (const char* value : {"(ev.nonames)", "(ev.nosuch DEFAULTS)", "(ev.averyveryverylongmembernamethatistoolong)"}) {
+        SCOPED_TRACE(value);
+        host_.set_eventds(std::string(value));
+        const auto r = run("HOLIDAY", {"CHRISTMAS", 2026.0});
+        EXPECT_EQ(r.status, 0u);
+        EXPECT_TRUE(r.log.empty());
+        EXPECT_EQ(number(r), day(2026, 12, 25));
+    }
+}
+
+}  // namespace
