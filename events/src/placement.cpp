@@ -11,8 +11,6 @@ namespace kalends::events::dummy {
 namespace {
 
 constexpr double kDay = 86400;
-constexpr double kFirstDay = -138061;
-constexpr double kPastLastDay = 6589336;
 constexpr double kTwo63 = 9223372036854775808.0;
 
 int64_t mark(int64_t raw, int64_t n) { return raw < 0 ? kBefore : raw >= n ? kAfter : raw; }
