@@ -80,7 +80,7 @@ bool delimiter(char c) { return c == ' ' || c == '(' || c == ')' || c == ',' || 
 
 void pad(const char* src, std::size_t n, char* dst) {
     std::memset(dst, ' ', 32);
-    std::memcpy(dst, src, std::min<std::size_t>(n, 32));
+    if (n > 0) std::memcpy(dst, src, std::min<std::size_t>(n, 32));
 }
 
 }  // namespace

@@ -284,6 +284,7 @@ TEST_F(CustomTest, OptionEntries) {
         {"(A=)", 0, "", "", ""},
         {"(A)", 0, "", "", ""},
         {"(A=.X)", 1, "A", "", "X"},
+        {"(A=X)", 1, "A", "", "X"},  // a one-level name: no libref text at all
         {"(A=L.B.C)", 1, "A", "L", "B.C"},
         {"(A=TOOLONGLIB.X B=L.Y)", 1, "B", "L", "Y"},
     };
