@@ -2,6 +2,9 @@
 // the flavour (an EventFlavour, policies/names.h).
 #pragma once
 
+#include <array>
+#include <optional>
+
 #include <cstdint>
 
 #include "kalends/calendar_limits.h"
@@ -70,11 +73,31 @@ inline constexpr Holiday kHolidays[kHolidayCount] = {
 
 // Parses "WEEK.<weekday>" (weeks starting on that weekday, 1..7).
 template <EventFlavour F>
-bool week_from(int32_t weekday, typename F::Descriptor* out) {
+bool parse_week_from(int32_t weekday, typename F::Descriptor* out) {
     using C = typename F::Char;
     const C name[6] = {C('W'), C('E'), C('E'), C('K'), C('.'), C('0' + weekday)};
     *out = typename F::Descriptor{};
     return interval::detail::zintstr<F>(name, 6, out) == 0;
+}
+
+// The descriptor of "WEEK.<weekday>", parsed once per weekday on first use;
+// a weekday whose parse failed then is parsed again on every call.
+template <EventFlavour F>
+bool week_from(int32_t weekday, typename F::Descriptor* out) {
+    using D = typename F::Descriptor;
+    static const std::array<std::optional<D>, 8> parsed = [] {
+        std::array<std::optional<D>, 8> table{};
+        for (int32_t w = 1; w <= 7; ++w) {
+            D d{};
+            if (parse_week_from<F>(w, &d)) table[static_cast<std::size_t>(w)] = d;
+        }
+        return table;
+    }();
+    if (weekday >= 1 && weekday <= 7 && parsed[static_cast<std::size_t>(weekday)]) {
+        *out = *parsed[static_cast<std::size_t>(weekday)];
+        return true;
+    }
+    return parse_week_from<F>(weekday, out);
 }
 
 // Easter Sunday by the anonymous Gregorian computus; the date is made from
