@@ -19,6 +19,7 @@
 #include "kalends/host.h"
 #include "kalends/interval.h"
 #include "kalends/shell.h"
+#include "kalends_bench/median_runs.h"
 
 namespace {
 
@@ -212,18 +213,11 @@ class TableReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type != Run::RT_Iteration && !median) continue;
-            const std::string name = r.run_name.str();
+        for (const Run* r : kept_.keep(runs)) {
+            const std::string name = r->run_name.str();
             if (rate_.find(name) == rate_.end()) order_.push_back(name);
-            if (median) {
-                from_median_.insert(name);
-            } else if (from_median_.count(name) != 0) {
-                continue;
-            }
-            const auto it = r.counters.find("items_per_second");
-            rate_[name] = it != r.counters.end() ? it->second.value : 0;
+            const auto it = r->counters.find("items_per_second");
+            rate_[name] = it != r->counters.end() ? it->second.value : 0;
         }
     }
 
@@ -245,7 +239,7 @@ public:
 
 private:
     std::map<std::string, double> rate_;
-    std::set<std::string> from_median_;
+    kalends::bench::MedianRuns kept_;
     std::vector<std::string> order_;
 };
 

@@ -26,7 +26,7 @@ enum class Form : uint8_t {
     Interval,    // an interval name -> IntervalDescriptor* made by zintstr
     DataSetIn,   // LIB.MEMBER or MEMBER opened for input -> handle
     DataSetOut,  // LIB.MEMBER or MEMBER opened for output -> handle
-    Custom,      // any value; written by the spec's own routine
+    Custom,      // any value; written by the procedure's own routine
 };
 
 // A word of a Code option and the number it stands for.
