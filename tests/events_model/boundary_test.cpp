@@ -11,42 +11,19 @@
 #include "kalends_test/event_lists.h"
 
 #ifdef KALENDS_HOLID
-#include "kalends/loader.h"
+#include "kalends_test/holid_exports.h"
 #endif
 
 namespace kalends::test {
 namespace {
 
 #ifdef KALENDS_HOLID
-class Exports : public ::testing::Test {
+class Exports : public HolidExportsTest {
 protected:
-    void SetUp() override {
-        anchor(&host_);  // for the host services this binary calls itself
-        std::string error;
-        plugin_ = host::Deliverable::open(KALENDS_HOLID, host_, &error);
-        ASSERT_NE(plugin_, nullptr) << error;
-    }
-    void TearDown() override { anchor(nullptr); }
-    template <class F>
-    F* fn(const char* name) {
-        return reinterpret_cast<F*>(plugin_->symbol(name));
-    }
-
-    host::StandIn host_;
-    std::unique_ptr<host::Deliverable> plugin_;
+    void SetUp() override { open(KALENDS_HOLID); }
 };
 
-TEST_F(Exports, EveryListedNameIsExported) {
-    std::ifstream in(KALENDS_MODEL_EXPORTS);
-    ASSERT_TRUE(in) << KALENDS_MODEL_EXPORTS;
-    int32_t count = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        EXPECT_NE(plugin_->symbol(line.c_str()), nullptr) << line;
-        ++count;
-    }
-    EXPECT_EQ(count, 37);
-}
+TEST_F(Exports, EveryListedNameIsExported) { EXPECT_EQ(expect_exported(KALENDS_MODEL_EXPORTS), 37); }
 
 // A list made, filled, finished and given back through the deliverable's
 // own copy of the engine.
