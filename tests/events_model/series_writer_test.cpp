@@ -222,6 +222,34 @@ TEST_F(SeriesWriter, DummiesMergedWithAnInputSeriesByGroup) {
     }
 }
 
+// A series whose rows cannot be made is reported and leaves nothing behind
+// for the next series, which writes its own columns.
+TEST_F(SeriesWriter, AFailedSeriesLeavesNoStaleColumns) {
+    EventList* l = list();
+    l->dummy_output_wanted = 1;
+    simple(l, "A", {day(2020, 1, 1), day(2020, 1, 5)});
+    ZTSEVCreateEvents(l, nullptr);
+    DataSetNode* out = node(l, &l->dummy_output_chain, "retried", kOpenOutput);
+    TimeIdDescription t{};
+    t.interval = parse("DAY");
+    SeriesDescription series{};
+    ZTSEVdsout(l, &t, &series, CopiedVariables{});
+    const Series first("DAY", day(2020, 1, 1), 5);
+    DummySeriesRecord record{};
+    record.span = first.span;
+    xcclose(l->utility.row_file, 1);  // the transposition fails
+    ZTSEVPutEVDum(l, &t, nullptr, nullptr, nullptr, nullptr, record);
+    EXPECT_FALSE(host_.log().empty());
+    HostOpenBlock block{};
+    ASSERT_EQ(xcopen(&l->utility.row_file, &block), 0);
+    const Series second("DAY", day(2020, 1, 2), 3);
+    record.span = second.span;
+    ZTSEVPutEVDum(l, &t, nullptr, nullptr, nullptr, nullptr, record);
+    ASSERT_EQ(xoclose(out->reader.handle, 0), 0);
+    const auto row = [](int d, const char* rest) { return std::to_string(static_cast<int>(day(2020, 1, d))) + rest; };
+    EXPECT_EQ(lines("retried"), (std::vector<std::string>{"_TIMEID_,A", row(2, ",0"), row(3, ",0"), row(4, ",0")}));
+}
+
 // With the warning limit 2, four all-zero dummies give two warnings and one
 // note that the limit is reached; with -1 nothing at all.
 TEST_F(SeriesWriter, DummyWarningsStopAtTheLimit) {
