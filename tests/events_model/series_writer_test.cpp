@@ -250,6 +250,32 @@ TEST_F(SeriesWriter, AFailedSeriesLeavesNoStaleColumns) {
     EXPECT_EQ(lines("retried"), (std::vector<std::string>{"_TIMEID_,A", row(2, ",0"), row(3, ",0"), row(4, ",0")}));
 }
 
+// An event added after the output was defined gets no column, and the row
+// made for the defined columns is never written past.
+TEST_F(SeriesWriter, ColumnsAddedLaterAreNotWritten) {
+    EventList* l = list();
+    l->dummy_output_wanted = 1;
+    simple(l, "A", {day(2020, 1, 2)});
+    ZTSEVCreateEvents(l, nullptr);
+    DataSetNode* out = node(l, &l->dummy_output_chain, "defined", kOpenOutput);
+    out->summary = 1;
+    TimeIdDescription t{};
+    t.interval = parse("DAY");
+    SeriesDescription series{};
+    ZTSEVdsout(l, &t, &series, CopiedVariables{});
+    simple(l, "LATE", {day(2020, 1, 1)});
+    simple(l, "LATER", {day(2020, 1, 3)});
+    ZTSEVCreateEvents(l, nullptr);
+    const Series daily("DAY", day(2020, 1, 1), 3);
+    DummySeriesRecord record{};
+    record.span = daily.span;
+    ZTSEVPutEVDum(l, &t, nullptr, nullptr, nullptr, nullptr, record);
+    ASSERT_EQ(xoclose(out->reader.handle, 0), 0);
+    const auto row = [](int d, const char* rest) { return std::to_string(static_cast<int>(day(2020, 1, d))) + rest; };
+    EXPECT_EQ(lines("defined"),
+              (std::vector<std::string>{"_TIMEID_,A,_SUMMARY_", row(1, ",0,0"), row(2, ",1,1"), row(3, ",0,0")}));
+}
+
 // With the warning limit 2, four all-zero dummies give two warnings and one
 // note that the limit is reached; with -1 nothing at all.
 TEST_F(SeriesWriter, DummyWarningsStopAtTheLimit) {
