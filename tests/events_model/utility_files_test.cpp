@@ -2,6 +2,8 @@
 // feeding an output through the row callback, and a step ended by the host
 // leaving no utility file and no half-written member behind.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +69,29 @@ TEST_F(UtilityFiles, BadArgumentsAndMissingRecords) {
     double x[5];
     EXPECT_EQ(ztget(rows_, 99, 5, x), 2);
     EXPECT_EQ(ztput(rows_, 0, x), 1);
+}
+
+// With room for one more file only, the second channel cannot be opened:
+// ztinit answers 2 and closes the first again, so its file is free.
+TEST_F(UtilityFiles, InitClosesTheFirstChannelWhenTheSecondFails) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Descriptors below the lowest free one are taken: one file more fits.
+        const int lowest = ::open("/dev/null", O_RDONLY);
+        if (lowest < 0 || ::close(lowest) != 0) ::_exit(9);
+        const rlimit limit{static_cast<rlim_t>(lowest + 1), static_cast<rlim_t>(lowest + 1)};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(10);
+        void* first = nullptr;
+        void* second = nullptr;
+        if (ztinit(&first, &second) != 2 || first != nullptr || second != nullptr) ::_exit(11);
+        const int fd = ::open("/dev/null", O_RDONLY);
+        ::_exit(fd >= 0 ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // ztoutp writes the records the callback admits: 1 passes over a record,
