@@ -56,6 +56,12 @@ struct Library {
     std::string dir;
 };
 
+// Removed when the program ends.
+const Library& library() {
+    static const Library lib;
+    return lib;
+}
+
 // The stand-in, the catalogue of the plug-in directory and a caller that
 // writes to /dev/null, as kalends call --batch sets them up with
 // --library ev=DIR --eventds "(ev.promos)".
@@ -66,10 +72,9 @@ struct Command {
         out = std::fopen("/dev/null", "w");
         if (out == nullptr) fail("cannot open /dev/null");
         caller.emplace(stand.host, catalogue, kalends::cli::CallSettings{}, out);
-        const std::string problem = kalends::host::assign_library("ev", library.dir);
+        const std::string problem = kalends::host::assign_library("ev", library().dir);
         if (!problem.empty()) fail(problem);
     }
-    Library library;
     Stand stand;
     kalends::cli::Catalogue catalogue;
     std::FILE* out = nullptr;
