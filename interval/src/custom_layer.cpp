@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -282,6 +283,18 @@ int32_t DataSet::open_entry(const IntervalDescriptor& d) {
              std::string_view(e.member, static_cast<std::size_t>(e.member_length))) != 0)
         return -1;
     return bind() == 0 ? 0 : -1;
+}
+
+bool known_sorted(const CustomIntervalTable* table) {
+    Registry* r = nullptr;
+    if (table == nullptr) return false;
+    if (init(&r) != 0 || r == nullptr) return rows_sorted(table);
+    for (const CustomTableOrder& o : r->orders)
+        if (o.table == table) return o.sorted != 0;
+    const bool sorted = rows_sorted(table);
+    CustomTableOrder& slot = r->orders[r->next_order++ % std::size(r->orders)];
+    slot = {table, sorted ? 1 : 0};
+    return sorted;
 }
 
 namespace {
