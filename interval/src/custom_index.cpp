@@ -17,13 +17,16 @@ HostTable::HostTable(ExtendedIntervalDescriptor* d, bool fallback) {
     if (d == nullptr) return;
     view_.multiplier = d->interval.multiplier;
     view_.shift = d->interval.shift;
+    Registry* registry = nullptr;
     if (d->custom_table == nullptr) {
-        const int32_t status = zcustLoad(&d->interval, &d->custom_table);
+        const int32_t status = load(&d->interval, &d->custom_table, &registry);
         if (status < 0) xprrlog(0, static_cast<uint32_t>(status));
+    } else if (init(&registry) != 0) {
+        registry = nullptr;
     }
     if (d->custom_table != nullptr) {
         view_.table = d->custom_table;
-        view_.sorted = known_sorted(d->custom_table);
+        view_.sorted = known_sorted(registry, d->custom_table);
     } else if (fallback && read_data_set(d->interval)) {
         view_.table = &own_;
         view_.sorted = rows_sorted(&own_);

@@ -70,9 +70,14 @@ struct DataSet {
     int32_t next();
 };
 
-// Whether the rows of a table from the task's manager are in order (asked
-// of the table once per task).
-bool known_sorted(const CustomIntervalTable* table);
+// Characters of a descriptor's name.
+constexpr int32_t kNameRoom = 21;
+
+// zcustLoad, also giving the registry it used (null when none was had).
+int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry** registry);
+// Whether the rows of a table from the registry's manager are in order
+// (asked of each table once per task).
+bool known_sorted(Registry* registry, const CustomIntervalTable* table);
 
 // The table of a host descriptor: loaded into it on first use (its holder
 // releases the reference). When none can be had and fallback is set, the

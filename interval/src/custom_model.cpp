@@ -94,8 +94,15 @@ Scan bisect(const Rows& rows, double x) {
     s.first_row = 1;
     s.last = with_end ? rows.E(n) : rows.B(n) - 1;
     s.last_row = scanned;
-    const double* begin = rows.t->begin;
-    const int64_t u = std::upper_bound(begin, begin + scanned, x) - begin;  // rows 1..u begin at or before x
+    // Rows 1..u begin at or before x (a search without branches on the data).
+    const double* at = rows.t->begin;
+    int64_t length = scanned;
+    while (length > 1) {
+        const int64_t half = length / 2;
+        at = at[half] <= x ? at + half : at;
+        length -= half;
+    }
+    const int64_t u = (at - rows.t->begin) + (*at <= x ? 1 : 0);
     if (u < 1) return s;
     const double end = with_end ? rows.E(u) : rows.B(u + 1) - 1;
     if (x <= end) {
