@@ -406,4 +406,10 @@ int32_t bounds_format(const View& v, const char** name, int16_t* length, int16_t
     return 0;
 }
 
+char units_by_bounds(const View& v) {
+    const char* name = nullptr;
+    int16_t length = 0, w1 = 0, w2 = 0;
+    return bounds_format(v, &name, &length, &w1, &w2) == 0 && length == 8 ? 's' : 'd';
+}
+
 }  // namespace kalends::interval::custom

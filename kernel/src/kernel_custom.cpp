@@ -157,7 +157,9 @@ int32_t KernelCustomIntervals::custom_prove(CustomMemo&, Descriptor* out) {
     for (int32_t i = 0; i < n; ++i) out->format_name[i] = t->format[i];
     out->format_name_length = static_cast<int16_t>(n);
     out->format_width = static_cast<int16_t>(std::clamp<int32_t>(t->format_width, -1, 0x7FFF));
-    sorted_rows(out);
+    const bool sorted = sorted_rows(out);
+    if (out->units == 0)
+        out->units = static_cast<uint32_t>(interval::custom::units_by_bounds({t, out->multiplier, out->shift, sorted}));
     return 0;
 }
 

@@ -325,6 +325,29 @@ TEST_F(CustomTest, UncachedNamesAnswerFromTheDataSet) {
     EXPECT_EQ(kernel_->custom_references(), 0);
 }
 
+// Units come from BEGIN's format or, when it gives none, from the bounds;
+// never from the name (TRADING is not the datetime form of RADING).
+TEST_F(CustomTest, UnitsFromTheFormatOrTheBounds) {
+    const char* const descriptor =
+        R"({"schema": {"fields": [{"name": "BEGIN", "type": "number", "formatName": "ROWNUMBER"}]}})";
+    std::ofstream(dir_ / "trade.csv") << "BEGIN\n1\n11\n21\n";
+    std::ofstream(dir_ / "trade.resource.json") << descriptor;
+    std::ofstream(dir_ / "stamps.csv") << "BEGIN\n0\n86400\n172800\n";
+    std::ofstream(dir_ / "stamps.resource.json") << descriptor;
+    host_.set_intervalds("(TRADING=T.TRADE DTSTAMPS=T.STAMPS TSTORE=T.T1)");
+    const struct {
+        const char* name;
+        char units;
+    } cases[] = {{"TRADING", 'd'}, {"DTSTAMPS", 's'}, {"TSTORE", 'd'}, {"TRADING2", 'd'}};
+    for (const auto& c : cases) {
+        IntervalDescriptor d{};
+        ASSERT_EQ(zintstr(c.name, static_cast<int32_t>(std::strlen(c.name)), &d), 0) << c.name;
+        EXPECT_EQ(d.code, kIntCustom) << c.name;
+        EXPECT_EQ(d.units, c.units) << c.name;
+    }
+    EXPECT_EQ(kernel_->custom_references(), 0);
+}
+
 TEST_F(CustomTest, OptionEntries) {
     struct Case {
         const char* text;

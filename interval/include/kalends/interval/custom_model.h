@@ -50,6 +50,10 @@ double find_raw(const View& v, int64_t* raw, double* begin, double* end, double 
 // "DATE" (widths 9, 7) or "DATETIME" (16, 16) by the table's bounds: 0 or -1.
 int32_t bounds_format(const View& v, const char** name, int16_t* length, int16_t* width, int16_t* second_width);
 
+// Units of a custom interval whose BEGIN format gives none: 's' when a bound
+// is a datetime by the rule of bounds_format, else 'd'.
+char units_by_bounds(const View& v);
+
 // The time-ID check of zintctid (Precise: zintctidL) over a view, after its
 // presets: count < 1 gives 0x8000; no time IDs, or an interval that is not
 // custom, -1. The other arguments as zintctid takes them.

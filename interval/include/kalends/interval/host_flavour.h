@@ -10,6 +10,7 @@
 
 #include "kalends/calendar_limits.h"
 #include "kalends/interval/custom_layer.h"
+#include "kalends/interval/custom_model.h"
 #include "kalends/interval/policies.h"
 #include "kalends/interval_names.h"
 #include "kalends/interval_types.h"
@@ -89,6 +90,7 @@ struct HostCustomIntervals {
             xprrlog(0, static_cast<uint32_t>(status));
             return kNameCustomUnusable;
         }
+        if (d->units == 0) d->units = custom::units_by_bounds({table, d->multiplier, d->shift, false});
         zcintcReleaseRef(table);
         return 0;
     }

@@ -310,8 +310,9 @@ int32_t settle_units(typename F::CustomMemo& memo, int32_t code, typename F::Des
         C fmt[kFormatNameRoom] = {};
         int16_t fl = 0, w1 = 0, w2 = 0;
         zintfmt<F>(out, fmt, &fl, &w1, &w2);
-        const int32_t u = zfmtunits<F>(fmt, fl);
-        if (u != 0) out->units = static_cast<char>(u);
+        // Units come from the BEGIN format, never from the letters of the
+        // name; without them the table's bounds decide (custom_prove).
+        out->units = static_cast<decltype(out->units)>(zfmtunits<F>(fmt, fl));
         return F::custom_prove(memo, out);
     }
     if (units_of(*out) != Units::kSeconds) {

@@ -29,7 +29,9 @@ concept CustomIntervalPolicy = requires(const typename P::Descriptor& d, typenam
     // 65 when a custom interval is registered under the name, else 0 or < 0;
     // what knows the name is noted in the parsed record.
     { P::custom_name(memo, name, n, parsed) } -> std::same_as<int32_t>;
-    // Makes sure the parsed interval's table loads: 0, or the parse's result.
+    // Makes sure the parsed interval's table loads and, when the record has
+    // no units yet, gives it 'd' or 's' by the table's bounds: 0, or the
+    // parse's result.
     { P::custom_prove(memo, parsed) } -> std::same_as<int32_t>;
     // BEGIN format of a custom interval: 0 or -1.
     { P::custom_format(x, out, w, w, w) } -> std::same_as<int32_t>;
