@@ -45,31 +45,17 @@ struct Scan {
     Bounds found;
 };
 
-Scan scan_with_end(const Rows& rows, double x) {
+// Rows 1..n with END; without END rows 1..n-1, each ending one before the
+// next BEGIN present (the end found last is kept over a missing BEGIN).
+Scan scan(const Rows& rows, double x) {
     Scan s;
-    const int64_t n = rows.n();
-    for (int64_t u = 1; u <= n; ++u) {
-        const double B = rows.B(u), E = rows.E(u);
-        if (is_missing(s.first) && !is_missing(B)) { s.first = B; s.first_row = u; }
-        if (!is_missing(E)) { s.last = E; s.last_row = u; }
-        if (!is_missing(B) && !is_missing(E) && B <= x && x <= E) {
-            s.raw = u;
-            s.found.begin = B;
-            s.found.end = E;
-            s.found.season = rows.S(u);
-            return s;
-        }
-    }
-    return s;
-}
-
-Scan scan_without_end(const Rows& rows, double x) {
-    Scan s;
-    const int64_t n = rows.n();
+    const bool with_end = rows.has_end();
+    const int64_t scanned = with_end ? rows.n() : rows.n() - 1;
     double end = missing();
-    for (int64_t u = 1; u <= n - 1; ++u) {
+    for (int64_t u = 1; u <= scanned; ++u) {
         const double B = rows.B(u);
-        if (!is_missing(rows.B(u + 1))) end = rows.B(u + 1) - 1;
+        if (with_end) end = rows.E(u);
+        else if (!is_missing(rows.B(u + 1))) end = rows.B(u + 1) - 1;
         if (is_missing(s.first) && !is_missing(B)) { s.first = B; s.first_row = u; }
         if (!is_missing(end)) { s.last = end; s.last_row = u; }
         if (!is_missing(B) && !is_missing(end) && B <= x && x <= end) {
@@ -229,7 +215,7 @@ int32_t find_index(const View& v, double* index, Bounds* out, double x) {
     const Rows rows{v.table};
     const int64_t n = rows.n();
     if (n < (rows.has_end() ? 1 : 2)) return -1;
-    const Scan s = v.sorted ? bisect(rows, x) : rows.has_end() ? scan_with_end(rows, x) : scan_without_end(rows, x);
+    const Scan s = v.sorted ? bisect(rows, x) : scan(rows, x);
     int64_t raw = s.raw;
     *out = s.found;
     if (raw < 0) {
