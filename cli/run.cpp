@@ -237,6 +237,7 @@ int run_command(int argc, char** argv) {
     host.set_year_cutoff(cutoff);
     host::StandInKernel kernel(host);
     host.set_kernel_handle(kernel.handle());
+    Exported_QVHandle = kernel.handle();
     struct TaskEnd {
         host::StandIn& host;
         ~TaskEnd() { host.end_task(); }

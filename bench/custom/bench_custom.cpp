@@ -1,6 +1,9 @@
 // ns per call of zintnx2 and zintck2 on a custom interval whose 10^4 rows are
 // the months from 1960 on, beside the same calls on MONTH (the baseline: the
-// same intervals computed from the calendar). A table of the ratios follows.
+// same intervals computed from the calendar). The host build asks the
+// manager for the table on every call; the kernel build's record keeps it
+// (qvzintnx2, qvzintck2), which leaves the lookup alone. A table of the
+// ratios follows.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "kalends/host.h"
 #include "kalends/interval.h"
 #include "kalends/interval/custom_layer.h"
+#include "kalends/kernel_interval.h"
 #include "kalends/shell.h"
 #include "kalends/standin_kernel.h"
 #include "kalends_bench/median_runs.h"
@@ -28,6 +32,7 @@ struct World {
     kalends::host::StandInKernel kernel{host};
     std::filesystem::path dir;
     IntervalDescriptor custom{}, month{};
+    WideIntervalDescriptor wide{};
     double dates[kInputs] = {};
 
     World() {
@@ -51,6 +56,14 @@ struct World {
                          zintnx2(&month, 1000, 3));
             std::abort();
         }
+        // The kernel record of the same interval, through the manager that knows it.
+        ExtendedIntervalDescriptor loaded{};
+        loaded.interval = custom;
+        if (zcustLoad(&custom, &loaded.custom_table) != 0 || loaded.custom_table == nullptr) std::abort();
+        wide.code = kIntCustom;
+        wide.custom_manager = loaded.custom_table->manager;
+        zcintcReleaseRef(loaded.custom_table);
+        if (qvzintstr(U"TABLEMON", 8, &wide) != 0 || qvzintnx2(&wide, 1000, 3) != zintnx2(&month, 1000, 3)) std::abort();
         uint32_t x = 12345;
         for (double& d : dates) {
             x = x * 1664525u + 1013904223u;
@@ -58,6 +71,7 @@ struct World {
         }
     }
     ~World() {
+        if (wide.custom_table != nullptr) wide.custom_table->release(wide.custom_table);
         host.end_task();
         Exported_QVHandle = nullptr;
         std::filesystem::remove_all(dir);
@@ -81,6 +95,20 @@ void run_intnx(benchmark::State& state, const IntervalDescriptor* d) {
         i = (i + 1) & (kInputs - 1);
     }
 }
+void run_kernel_intnx(benchmark::State& state, const WideIntervalDescriptor* d) {
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(qvzintnx2(d, world->dates[i], 3));
+        i = (i + 1) & (kInputs - 1);
+    }
+}
+void run_kernel_intck(benchmark::State& state, const WideIntervalDescriptor* d) {
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(qvzintck2(d, world->dates[i], world->dates[(i + 7) & (kInputs - 1)]));
+        i = (i + 1) & (kInputs - 1);
+    }
+}
 void run_intck(benchmark::State& state, const IntervalDescriptor* d) {
     int i = 0;
     for (auto _ : state) {
@@ -97,10 +125,13 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-8s %14s %14s %10s\n", "call", "custom ns", "MONTH ns", "ratio");
+        std::printf("\n%-8s %-7s %14s %14s %10s\n", "call", "build", "custom ns", "MONTH ns", "ratio");
         for (const char* op : {"INTNX", "INTCK"}) {
-            const double c = ns_[std::string(op) + "/custom"], m = ns_[std::string(op) + "/MONTH"];
-            std::printf("%-8s %14.1f %14.1f %10.1f\n", op, c, m, m > 0 ? c / m : 0.0);
+            const double m = ns_[std::string(op) + "/MONTH"];
+            for (const char* build : {"host", "kernel"}) {
+                const double c = ns_[std::string(op) + (build[0] == 'h' ? "/custom" : "/custom-kernel")];
+                std::printf("%-8s %-7s %14.1f %14.1f %10.1f\n", op, build, c, m, m > 0 ? c / m : 0.0);
+            }
         }
     }
 
@@ -116,7 +147,9 @@ int main(int argc, char** argv) {
     world = &w;
     benchmark::RegisterBenchmark("INTNX/custom", run_intnx, &w.custom);
     benchmark::RegisterBenchmark("INTNX/MONTH", run_intnx, &w.month);
+    benchmark::RegisterBenchmark("INTNX/custom-kernel", run_kernel_intnx, &w.wide);
     benchmark::RegisterBenchmark("INTCK/custom", run_intck, &w.custom);
+    benchmark::RegisterBenchmark("INTCK/custom-kernel", run_kernel_intck, &w.wide);
     benchmark::RegisterBenchmark("INTCK/MONTH", run_intck, &w.month);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -42,16 +42,17 @@ struct CustomState {
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
+// The text upper-cased (ASCII letters; names are ASCII), or none when it is
+// not ASCII.
 std::optional<std::string> text_of(const char32_t* text, int64_t length) {
     if (length < 0 || (text == nullptr && length > 0)) return std::nullopt;
-    auto s = narrow(reinterpret_cast<const uint32_t*>(text), length);
-    if (!s) return std::nullopt;
-    return upper(*s);
+    std::string s(static_cast<std::size_t>(length), ' ');
+    for (int64_t i = 0; i < length; ++i) {
+        const char32_t c = text[i];
+        if (c > 127) return std::nullopt;
+        s[static_cast<std::size_t>(i)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    return s;
 }
 
 CustomState* state_of(const void* manager) {

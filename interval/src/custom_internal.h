@@ -5,14 +5,26 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kalends/datasets_abi.h"
 #include "kalends/interval/custom_layer.h"
+#include "kalends/interval/custom_model.h"
+
+// Whether a cached table's rows are in order, remembered per table.
+struct CustomTableOrder {
+    const CustomIntervalTable* table;
+    int32_t sorted;
+};
 
 extern "C" struct CustomIntervalRegistry {
     StatusCarrier* carrier;
     void* extension;
     CustomIntervalManager* manager;
+    // Tables stay in the manager's cache until the task ends, so a table
+    // seen here is the same table for the registry's whole life.
+    CustomTableOrder orders[16];
+    uint32_t next_order;
 };
 
 namespace kalends::interval::custom {
@@ -56,6 +68,34 @@ struct DataSet {
     int32_t open_entry(const IntervalDescriptor& d);
     // 0 with the next row in slots, > 0 at the end, < 0 on a failure.
     int32_t next();
+};
+
+// Characters of a descriptor's name.
+constexpr int32_t kNameRoom = 21;
+
+// zcustLoad, also giving the registry it used (null when none was had).
+int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry** registry);
+// Whether the rows of a table from the registry's manager are in order
+// (asked of each table once per task).
+bool known_sorted(Registry* registry, const CustomIntervalTable* table);
+
+// The table of a host descriptor: loaded into it on first use (its holder
+// releases the reference). When none can be had and fallback is set, the
+// rows are read from the data set for this object's life and answer by the
+// same rules, grouped as the INTERVALDS entry matched the name.
+class HostTable {
+public:
+    explicit HostTable(ExtendedIntervalDescriptor* d, bool fallback = true);
+    HostTable(const HostTable&) = delete;
+    HostTable& operator=(const HostTable&) = delete;
+    const View& view() const { return view_; }
+
+private:
+    bool read_data_set(const IntervalDescriptor& d);
+
+    View view_;
+    CustomIntervalTable own_{};
+    std::vector<double> begin_, end_, season_;
 };
 
 }  // namespace kalends::interval::custom

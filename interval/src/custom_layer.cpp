@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -284,6 +285,17 @@ int32_t DataSet::open_entry(const IntervalDescriptor& d) {
     return bind() == 0 ? 0 : -1;
 }
 
+bool known_sorted(Registry* r, const CustomIntervalTable* table) {
+    if (table == nullptr) return false;
+    if (r == nullptr) return rows_sorted(table);
+    for (const CustomTableOrder& o : r->orders)
+        if (o.table == table) return o.sorted != 0;
+    const bool sorted = rows_sorted(table);
+    CustomTableOrder& slot = r->orders[r->next_order++ % std::size(r->orders)];
+    slot = {table, sorted ? 1 : 0};
+    return sorted;
+}
+
 namespace {
 
 struct Reader {
@@ -292,6 +304,72 @@ struct Reader {
 };
 
 }  // namespace
+
+int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry** registry) {
+    *registry = nullptr;
+    if (table != nullptr) *table = nullptr;
+    if (d == nullptr || table == nullptr) return kStatusManagerFailed;
+    Registry* r = nullptr;
+    int32_t status = init(&r);
+    if (status < 0) return status;
+    if (status != 0) return kStatusManagerFailed;
+    *registry = r;
+    char32_t name_text[kNameRoom];
+    const int32_t name_length = std::clamp<int32_t>(d->name_length, 0, kNameRoom);
+    for (int32_t i = 0; i < name_length; ++i) name_text[i] = static_cast<unsigned char>(d->name[i]);
+    const std::u32string_view name(name_text, static_cast<std::size_t>(name_length));
+    char32_t key[kCustomKeyCapacity], libref[kCustomLibrefCapacity], member[kCustomMemberCapacity];
+    CustomIntervalKey k{key, -1, 0, libref, 0, 0, member, 0, 0};
+    int32_t unused_a = 0, unused_b = 0;
+    status = interface_op<MakeKeyFn>(r->manager, kMgrMakeKey)(r->manager, name.data(), static_cast<int32_t>(name.size()),
+                                                             d->multiplier, d->shift, &k, &unused_a, &unused_b);
+    if (status == 0 && k.key_length == 0) return 0;
+    if (status != 0 || k.key_length < 0 || k.key_length > kCustomKeyCapacity) return kStatusManagerFailed;
+    const auto find = interface_op<FindByKeyFn>(r->manager, kMgrFindByKey);
+    if (find(r->manager, key, k.key_length, table) != 0) return kStatusManagerFailed;
+    if (*table != nullptr) return 0;
+
+    DataSet data;
+    status = data.open(narrow(libref, std::clamp(k.libref_length, 0, kCustomLibrefCapacity)),
+                       narrow(member, std::clamp(k.member_length, 0, kCustomMemberCapacity)));
+    if (status != 0) return status;
+    int64_t rows = xoinfo(data.reader.handle, 3, nullptr);
+    if (rows <= 0) rows = xoinfo(data.reader.handle, 2, nullptr);
+    if (rows <= 0) status = kStatusNoObservations;
+    else if (rows > 0x7FFFFFFF) status = kStatusManagerFailed;
+    if (status == 0) status = data.bind();
+    if (status == 0) {
+        CustomTableLoadRequest request{};
+        request.flags = (data.has_end ? kCustomHasEnd : 0) | (data.has_season ? kCustomHasSeason : 0);
+        request.rows = static_cast<int32_t>(rows);
+        request.libref = libref;
+        request.libref_length = static_cast<uint32_t>(std::clamp(k.libref_length, 0, kCustomLibrefCapacity));
+        request.member = member;
+        request.member_length = static_cast<uint32_t>(std::clamp(k.member_length, 0, kCustomMemberCapacity));
+        const VariableAttributes& a = data.begin_attributes;
+        const std::u32string format = widen(a.format, std::clamp<int32_t>(a.format_length, 0, 32));
+        if (!format.empty()) {
+            request.format = format.c_str();
+            request.format_length = static_cast<uint32_t>(format.size());
+            request.format_width = request.format_width2 = a.format_width != 0 ? a.format_width : -1;
+        } else {
+            request.format_width = request.format_width2 = -1;
+        }
+        Reader reader{&data, 0};
+        const int32_t answer = interface_op<LoadTableFn>(r->manager, kMgrLoadTable)(
+            r->manager, &request, &loadCustom, &reader, r->carrier);
+        if (answer != 0) status = reader.status < 0 ? reader.status : carrier_status(r->carrier);
+        else if (reader.status < 0) status = reader.status;
+        if (status == 0 && (find(r->manager, key, k.key_length, table) != 0 || *table == nullptr))
+            status = kStatusManagerFailed;
+    }
+    if (status != 0) {
+        xprrlog(0, static_cast<uint32_t>(status));
+        if (*table != nullptr) zcintcReleaseRef(*table);
+        *table = nullptr;
+    }
+    return status;
+}
 
 }  // namespace kalends::interval::custom
 
@@ -407,64 +485,8 @@ int32_t loadCustom(void* reader_record, const CustomTableLoadRequest* request, C
 }
 
 int32_t zcustLoad(const IntervalDescriptor* d, CustomIntervalTable** table) {
-    if (table != nullptr) *table = nullptr;
-    if (d == nullptr || table == nullptr) return kStatusManagerFailed;
     Registry* r = nullptr;
-    int32_t status = init(&r);
-    if (status < 0) return status;
-    if (status != 0) return kStatusManagerFailed;
-    const std::u32string name = widen(d->name, std::clamp<int32_t>(d->name_length, 0, 21));
-    char32_t key[kCustomKeyCapacity], libref[kCustomLibrefCapacity], member[kCustomMemberCapacity];
-    CustomIntervalKey k{key, -1, 0, libref, 0, 0, member, 0, 0};
-    int32_t unused_a = 0, unused_b = 0;
-    status = interface_op<MakeKeyFn>(r->manager, kMgrMakeKey)(r->manager, name.c_str(), static_cast<int32_t>(name.size()),
-                                                             d->multiplier, d->shift, &k, &unused_a, &unused_b);
-    if (status == 0 && k.key_length == 0) return 0;
-    if (status != 0 || k.key_length < 0 || k.key_length > kCustomKeyCapacity) return kStatusManagerFailed;
-    const auto find = interface_op<FindByKeyFn>(r->manager, kMgrFindByKey);
-    if (find(r->manager, key, k.key_length, table) != 0) return kStatusManagerFailed;
-    if (*table != nullptr) return 0;
-
-    DataSet data;
-    status = data.open(narrow(libref, std::clamp(k.libref_length, 0, kCustomLibrefCapacity)),
-                       narrow(member, std::clamp(k.member_length, 0, kCustomMemberCapacity)));
-    if (status != 0) return status;
-    int64_t rows = xoinfo(data.reader.handle, 3, nullptr);
-    if (rows <= 0) rows = xoinfo(data.reader.handle, 2, nullptr);
-    if (rows <= 0) status = kStatusNoObservations;
-    else if (rows > 0x7FFFFFFF) status = kStatusManagerFailed;
-    if (status == 0) status = data.bind();
-    if (status == 0) {
-        CustomTableLoadRequest request{};
-        request.flags = (data.has_end ? kCustomHasEnd : 0) | (data.has_season ? kCustomHasSeason : 0);
-        request.rows = static_cast<int32_t>(rows);
-        request.libref = libref;
-        request.libref_length = static_cast<uint32_t>(std::clamp(k.libref_length, 0, kCustomLibrefCapacity));
-        request.member = member;
-        request.member_length = static_cast<uint32_t>(std::clamp(k.member_length, 0, kCustomMemberCapacity));
-        const VariableAttributes& a = data.begin_attributes;
-        const std::u32string format = widen(a.format, std::clamp<int32_t>(a.format_length, 0, 32));
-        if (!format.empty()) {
-            request.format = format.c_str();
-            request.format_length = static_cast<uint32_t>(format.size());
-            request.format_width = request.format_width2 = a.format_width != 0 ? a.format_width : -1;
-        } else {
-            request.format_width = request.format_width2 = -1;
-        }
-        Reader reader{&data, 0};
-        const int32_t answer = interface_op<LoadTableFn>(r->manager, kMgrLoadTable)(
-            r->manager, &request, &loadCustom, &reader, r->carrier);
-        if (answer != 0) status = reader.status < 0 ? reader.status : carrier_status(r->carrier);
-        else if (reader.status < 0) status = reader.status;
-        if (status == 0 && (find(r->manager, key, k.key_length, table) != 0 || *table == nullptr))
-            status = kStatusManagerFailed;
-    }
-    if (status != 0) {
-        xprrlog(0, static_cast<uint32_t>(status));
-        if (*table != nullptr) zcintcReleaseRef(*table);
-        *table = nullptr;
-    }
-    return status;
+    return load(d, table, &r);
 }
 
 void zcintcReleaseRef(CustomIntervalTable* table) {

@@ -2,7 +2,9 @@
 // order and alignment in one pass.
 #include <cmath>
 
+#include "custom_internal.h"
 #include "kalends/interval/custom_layer.h"
+#include "kalends/interval/custom_model.h"
 #include "kalends/shell.h"
 
 namespace kalends::interval::custom {
@@ -47,35 +49,24 @@ private:
     double* values_ = nullptr;
 };
 
-// The table reference of the working copy, dropped at the end.
-struct Working {
-    ExtendedIntervalDescriptor d{};
-    ~Working() { zcintcReleaseRef(d.custom_table); }
-};
+}  // namespace
 
 template <bool Precise>
-int32_t check(CustomTimeIdRequest* rq, const char* alignment, int64_t limit, int64_t* absolute, int64_t* relative,
-              int32_t* order_flags, int32_t* bound_flags, int32_t* statuses, int64_t* count_after,
-              int64_t* count_before, double* first, double* last) {
+int32_t check_time_ids(const View& v, bool custom, double base, double* x, int64_t n, void* allocator,
+                       const char* alignment, int64_t limit, int64_t* absolute, int64_t* relative,
+                       int32_t* order_flags, int32_t* bound_flags, int32_t* statuses, int64_t* count_after,
+                       int64_t* count_before, double* first, double* last) {
     if (order_flags != nullptr) *order_flags = -1;
     if (bound_flags != nullptr) *bound_flags = -1;
     if (count_after != nullptr) *count_after = -1;
     if (count_before != nullptr) *count_before = -1;
-    if (rq == nullptr || rq->count < 1) return kNoTimeIds;
-    if (rq->time_ids == nullptr) return -1;
-    Working w;
-    w.d = rq->interval;
-    w.d.custom_table = nullptr;
-    w.d.season = nullptr;
-    if (w.d.interval.code != kIntCustom) return -1;
-    ExtendedIntervalDescriptor* d = &w.d;
-    const int64_t n = rq->count;
-    double* x = rq->time_ids;
+    if (n < 1) return kNoTimeIds;
+    if (x == nullptr || !custom) return -1;
     int64_t* indexes = absolute != nullptr ? absolute : relative;
     for (int64_t i = 0; indexes != nullptr && i < n; ++i) indexes[i] = -1;
     if (relative != nullptr && relative != indexes)
         for (int64_t i = 0; i < n; ++i) relative[i] = -1;
-    Scratch scratch(relative != nullptr ? rq->allocator : nullptr, n);
+    Scratch scratch(relative != nullptr ? allocator : nullptr, n);
     int32_t order = 0, bounds = 0;
     const char align = alignment != nullptr ? alignment[0] : 0;
     const double bound = Precise ? kTwo53 : kTwo63;
@@ -95,8 +86,9 @@ int32_t check(CustomTimeIdRequest* rq, const char* alignment, int64_t limit, int
             continue;
         }
         const double previous = idx;
-        double b = missing(), e = missing(), s = missing();
-        const int32_t rc = findIndexC(d, &idx, &b, &e, &s, x[i]);
+        Bounds found;
+        const int32_t rc = find_index(v, &idx, &found, x[i]);
+        const double b = found.begin, e = found.end;
         last_failed = rc != 0 || is_missing(idx);
         if (last_failed) {
             if (statuses != nullptr) statuses[i] = kStatusMissing;
@@ -134,7 +126,6 @@ int32_t check(CustomTimeIdRequest* rq, const char* alignment, int64_t limit, int
     }
 
     if (!stopped && relative != nullptr) {
-        double base = rq->base;
         if (!usable(base)) {
             base = missing();
             for (int64_t k = 0; k < n; ++k)
@@ -143,10 +134,11 @@ int32_t check(CustomTimeIdRequest* rq, const char* alignment, int64_t limit, int
                     break;
                 }
         }
-        double e = missing(), b = missing(), en = missing(), s = missing();
+        double e = missing();
+        Bounds found;
         if (!usable(base)) {
             missing_seen = true;
-        } else if (findIndexC(d, &e, &b, &en, &s, base) != 0 || is_missing(e)) {
+        } else if (find_index(v, &e, &found, base) != 0 || is_missing(e)) {
             last_failed = true;
             not_found = true;
         } else {
@@ -166,36 +158,37 @@ int32_t check(CustomTimeIdRequest* rq, const char* alignment, int64_t limit, int
             } else if (std::fabs(e) <= bound && !overflow && !precision) {
                 for (int64_t k = 0; k < n; ++k) relative[k] = indexes[k] - trunc64(e);
             } else {
-                for (int64_t k = 0; k < n && !stopped; ++k) stopped = put(k, customINTCK(d, base, x[k]));
+                for (int64_t k = 0; k < n && !stopped; ++k) stopped = put(k, count(v, base, x[k]));
             }
         }
     }
 
     if (!stopped) {
-        double b = missing(), e = missing(), s = missing(), found = missing();
         auto distance = [&](double begin, double from) -> int64_t {
-            if (is_missing(begin) || findIndexC(d, &found, &b, &e, &s, begin) != 0 || is_missing(found)) return -1;
-            return trunc64(found - from);
+            Bounds found;
+            double index = missing();
+            if (is_missing(begin) || find_index(v, &index, &found, begin) != 0 || is_missing(index)) return -1;
+            return trunc64(index - from);
         };
         if (count_before != nullptr && !is_missing(smallest)) {
-            double begin = missing();
-            *count_before = getIndexC(d, &begin, &e, &s, d->interval.shift + 1) == 0 ? distance(begin, smallest) : -1;
+            Bounds b;
+            *count_before = get_index(v, &b, static_cast<double>(v.shift) + 1) == 0 ? distance(b.begin, smallest) : -1;
         }
         if (count_after != nullptr && !is_missing(largest)) {
-            double begin = missing();
-            customINTNXBES(d, &begin, &e, &s, special_missing('I'));
-            *count_after = distance(begin, largest);
+            Bounds b;
+            if (step(v, special_missing('I'), -1, &b) != 0) b = Bounds{};
+            *count_after = distance(b.begin, largest);
         }
         auto aligned = [&](double k, double* out) {
             if (out == nullptr) return;
             *out = missing();
             if (is_missing(k)) return;
-            double bb = missing(), ee = missing(), ss = missing();
-            last_failed = getIndexC(d, &bb, &ee, &ss, k) != 0;
+            Bounds b;
+            last_failed = get_index(v, &b, k) != 0;
             if (last_failed) return;
-            if (align == 'E') *out = ee;
-            else if (align == 'M') *out = !is_missing(bb) && !is_missing(ee) ? (bb + ee) * 0.5 : missing();
-            else *out = bb;
+            if (align == 'E') *out = b.end;
+            else if (align == 'M') *out = !is_missing(b.begin) && !is_missing(b.end) ? (b.begin + b.end) * 0.5 : missing();
+            else *out = b.begin;
         };
         aligned(smallest, first);
         aligned(largest, last);
@@ -207,6 +200,34 @@ int32_t check(CustomTimeIdRequest* rq, const char* alignment, int64_t limit, int
     if (overflow) return kOverflow;
     if (Precise && precision) return kPrecision;
     return errors > 0 ? -1 : 0;
+}
+
+template int32_t check_time_ids<false>(const View&, bool, double, double*, int64_t, void*, const char*, int64_t,
+                                       int64_t*, int64_t*, int32_t*, int32_t*, int32_t*, int64_t*, int64_t*, double*,
+                                       double*);
+template int32_t check_time_ids<true>(const View&, bool, double, double*, int64_t, void*, const char*, int64_t,
+                                      int64_t*, int64_t*, int32_t*, int32_t*, int32_t*, int64_t*, int64_t*, double*,
+                                      double*);
+
+namespace {
+
+template <bool Precise>
+int32_t check(CustomTimeIdRequest* rq, const char* alignment, int64_t limit, int64_t* absolute, int64_t* relative,
+              int32_t* order_flags, int32_t* bound_flags, int32_t* statuses, int64_t* count_after,
+              int64_t* count_before, double* first, double* last) {
+    const bool usable_request = rq != nullptr && rq->count >= 1 && rq->time_ids != nullptr &&
+                                rq->interval.interval.code == kIntCustom;
+    // A working copy of the interval: its own table, dropped at the end.
+    ExtendedIntervalDescriptor working{};
+    if (usable_request) working.interval = rq->interval.interval;
+    const HostTable table(usable_request ? &working : nullptr);
+    const int32_t result = check_time_ids<Precise>(
+        table.view(), rq != nullptr && rq->interval.interval.code == kIntCustom,
+        rq != nullptr ? rq->base : missing(), rq != nullptr ? rq->time_ids : nullptr, rq != nullptr ? rq->count : 0,
+        rq != nullptr ? rq->allocator : nullptr, alignment, limit, absolute, relative, order_flags, bound_flags,
+        statuses, count_after, count_before, first, last);
+    zcintcReleaseRef(working.custom_table);
+    return result;
 }
 
 }  // namespace

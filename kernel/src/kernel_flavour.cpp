@@ -88,25 +88,6 @@ int32_t KernelText::format_row_text(const char* row, int32_t n, Char* out, int32
     return n < 0 ? 0 : n;
 }
 
-// ---- Custom intervals ----
-
-int32_t KernelCustomIntervals::custom_name(const char32_t*, int32_t) {
-    return qvgetcustomname(nullptr, nullptr, 0);
-}
-
-// No manager is reached, so no custom name is ever resolved and no table is proved.
-int32_t KernelCustomIntervals::custom_prove(const Descriptor&) { return -1; }
-
-double KernelCustomIntervals::custom_step(const Descriptor& d, double start, double n, bool end) {
-    Descriptor copy = d;
-    return end ? qvcustomINTNXE(&copy, start, n) : qvcustomINTNX(&copy, start, n);
-}
-
-double KernelCustomIntervals::custom_count(const Descriptor& d, double a, double b) {
-    Descriptor copy = d;
-    return qvcustomINTCK(&copy, a, b);
-}
-
 // ---- Entries ----
 
 int32_t KernelEntries::shift_interval(const WideIntervalDescriptor& d, WideIntervalDescriptor* out) {

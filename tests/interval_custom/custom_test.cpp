@@ -6,11 +6,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "kalends/datasets.h"
 #include "kalends/interval/custom_layer.h"
+#include "kalends/interval/custom_model.h"
 #include "kalends/interval_arith.h"
 #include "kalends/interval_names.h"
 #include "kalends/standin_kernel.h"
@@ -270,6 +272,82 @@ TEST_F(CustomTest, SeasonsRawLookupAndFormats) {
     release(y);
 }
 
+// A name the task's manager does not know (registered after the registry was
+// made) answers from its data set, by the same rules, without a cached table.
+TEST_F(CustomTest, UncachedNamesAnswerFromTheDataSet) {
+    CustomIntervalRegistry* r = nullptr;
+    ASSERT_EQ(zcintcInit(&r), 0);
+    host_.set_intervalds("(LATE=T.T2 LATEROWS=T.T1 LATEFIVE=T.T5)");
+    const int64_t tables = kernel_->custom_tables();
+    ExtendedIntervalDescriptor x = raw("LATE");
+    expect(find(x, 25), 0, 3, 21, 25, 3);
+    expect(find(x, 26), 0, 4, 26, dot('I'), M());
+    EXPECT_EQ(find(x, 7).result, -1);
+    expect(get(x, 4), 0, 4, 26, dot('I'), M());
+    double b = 0, e = 0, s = 0;
+    EXPECT_EQ(customGetObsC(&x, &b, &e, &s, nullptr, dot('L')), 0);
+    EXPECT_EQ(b, 21);
+    EXPECT_EQ(e, 25);
+    EXPECT_EQ(s, 3);
+    EXPECT_EQ(customINTNX(&x, dot('L'), 1), 26);
+    EXPECT_EQ(customINTINDEX(&x, 12, 1), 3);
+    EXPECT_EQ(customINTSEAS(&x), 3);
+    // Only the index model reads the data set; bounds and the raw lookup need a table.
+    EXPECT_EQ(customRange(&x, 0, &b, &e, nullptr), -1);
+    int64_t row = 0;
+    EXPECT_SAME(customFindRawIndexC(&x, &row, nullptr, nullptr, nullptr, 12), M());
+    EXPECT_EQ(x.custom_table, nullptr);
+    // The table rules where the row routines would differ: .L of a grouped
+    // table is the interval holding the last row; interval 0 of a table
+    // without END whose shift reaches its last row has an open end.
+    ExtendedIntervalDescriptor five = raw("LATEFIVE2", 2, 0);
+    expect(get(five, dot('L')), 0, dot('L'), 41, dot('I'), M());
+    expect(find(five, dot('L')), 0, 3, 41, dot('I'), M());
+    EXPECT_SAME(customINTSEAS(&five), M());
+    ExtendedIntervalDescriptor rows = raw("LATEROWS3.3", 3, 2);
+    expect(get(rows, 0), 0, 0, dot('M'), 20, M());
+    ExtendedIntervalDescriptor rows4 = raw("LATEROWS4.4", 4, 3);
+    expect(get(rows4, 0), 0, 0, dot('M'), dot('I'), M());
+    ExtendedIntervalDescriptor late_rows = raw("LATEROWS");
+    EXPECT_EQ(customINTCK(&late_rows, 1, 25), 2);
+    std::vector<double> ids = {1, 12, 25};
+    CustomTimeIdRequest rq{};
+    rq.base = 1;
+    rq.interval = late_rows;
+    rq.time_ids = ids.data();
+    rq.count = 3;
+    int64_t absolute[3] = {};
+    EXPECT_EQ(zintctid(&rq, nullptr, 0, absolute, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr),
+              0);
+    EXPECT_EQ(absolute[2], 3);
+    EXPECT_EQ(kernel_->custom_tables(), tables);
+    EXPECT_EQ(kernel_->custom_references(), 0);
+}
+
+// Units come from BEGIN's format or, when it gives none, from the bounds;
+// never from the name (TRADING is not the datetime form of RADING).
+TEST_F(CustomTest, UnitsFromTheFormatOrTheBounds) {
+    const char* const descriptor =
+        R"({"schema": {"fields": [{"name": "BEGIN", "type": "number", "formatName": "ROWNUMBER"}]}})";
+    std::ofstream(dir_ / "trade.csv") << "BEGIN\n1\n11\n21\n";
+    std::ofstream(dir_ / "trade.resource.json") << descriptor;
+    std::ofstream(dir_ / "stamps.csv") << "BEGIN\n0\n86400\n172800\n";
+    std::ofstream(dir_ / "stamps.resource.json") << descriptor;
+    host_.set_intervalds("(TRADING=T.TRADE DTSTAMPS=T.STAMPS TSTORE=T.T1)");
+    const struct {
+        const char* name;
+        char units;
+    } cases[] = {{"TRADING", 'd'}, {"DTSTAMPS", 's'}, {"TSTORE", 'd'}, {"TRADING2", 'd'}};
+    for (const auto& c : cases) {
+        IntervalDescriptor d{};
+        ASSERT_EQ(zintstr(c.name, static_cast<int32_t>(std::strlen(c.name)), &d), 0) << c.name;
+        EXPECT_EQ(d.code, kIntCustom) << c.name;
+        EXPECT_EQ(d.units, c.units) << c.name;
+    }
+    EXPECT_EQ(kernel_->custom_references(), 0);
+}
+
 TEST_F(CustomTest, OptionEntries) {
     struct Case {
         const char* text;
@@ -405,6 +483,74 @@ TEST_F(CustomTest, TimeIdsAgainstATable) {
     std::vector<double> none;
     EXPECT_EQ(check(x, none, nullptr, 0).result, 0x8000);
     EXPECT_EQ(kernel_->custom_references(), 0);
+}
+
+// Tables in order are bisected; the answers are those of the scan in row order.
+TEST(CustomModel, BisectingAnswersAsScanning) {
+    std::mt19937 random(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int round = 0; round < 200; ++round) {
+        const bool with_end = round % 2 == 0, with_season = round % 3 == 0;
+        const int n = pick(1, 40);
+        std::vector<double> begin, end, season;
+        double at = pick(-50, 50);
+        for (int r = 0; r < n; ++r) {
+            begin.push_back(at);
+            const double e = at + pick(0, 6) + (pick(0, 3) == 0 ? 0.5 : 0.0);
+            end.push_back(e);
+            season.push_back(pick(1, 12));
+            at = (with_end ? e : at) + 1 + pick(0, 3) * (with_end ? 1 : 0) + (pick(0, 4) == 0 ? 0.25 : 0.0);
+        }
+        CustomIntervalTable t{};
+        t.rows = n;
+        t.begin = begin.data();
+        t.end = with_end ? end.data() : nullptr;
+        t.season = with_season ? season.data() : nullptr;
+        ASSERT_TRUE(interval::custom::rows_sorted(&t)) << round;
+        for (int32_t g = 1; g <= 3; ++g) {
+            interval::custom::View scan{&t, g, pick(0, g - 1), false};
+            interval::custom::View bisect = scan;
+            bisect.sorted = true;
+            for (double x = begin.front() - 3; x <= at + 3; x += 0.25) {
+                interval::custom::Bounds a, b;
+                double ia = 0, ib = 0;
+                const int32_t ra = interval::custom::find_index(scan, &ia, &a, x);
+                ASSERT_EQ(ra, interval::custom::find_index(bisect, &ib, &b, x)) << round << " at " << x;
+                EXPECT_EQ(bits(ia), bits(ib)) << round << " at " << x;
+                EXPECT_EQ(bits(a.begin), bits(b.begin)) << round << " at " << x;
+                EXPECT_EQ(bits(a.end), bits(b.end)) << round << " at " << x;
+                EXPECT_EQ(bits(a.season), bits(b.season)) << round << " at " << x;
+            }
+        }
+    }
+}
+
+TEST(CustomModel, OnlyOrderedCompleteTablesCountAsSorted) {
+    struct Case {
+        std::vector<double> begin, end;
+        bool sorted;
+    };
+    const double m = missing();
+    const Case cases[] = {
+        {{1, 11, 21}, {}, true},
+        {{1, 11, 11}, {}, false},             // two rows begin together
+        {{1, m, 21}, {}, false},              // a BEGIN missing
+        {{1, 11, 21}, {5, 15, 25}, true},
+        {{1, 11, 21}, {5, 21, 25}, false},    // an END reaching the next BEGIN
+        {{1, 11, 21}, {5, m, 25}, false},     // an END missing
+        {{1, 11, 21}, {0, 15, 25}, false},    // an END before its BEGIN
+        {{21, 1, 11}, {30, 10, 20}, false},
+        {{7}, {}, true},
+        {{}, {}, false},
+    };
+    for (const Case& c : cases) {
+        CustomIntervalTable t{};
+        std::vector<double> b = c.begin, e = c.end;
+        t.rows = static_cast<int32_t>(b.size());
+        t.begin = b.data();
+        t.end = e.empty() ? nullptr : e.data();
+        EXPECT_EQ(interval::custom::rows_sorted(&t), c.sorted) << c.begin.size() << " rows, end " << !c.end.empty();
+    }
 }
 
 TEST(CustomNoKernel, NoNameIsCustom) {

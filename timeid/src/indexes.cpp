@@ -37,7 +37,8 @@ int32_t order_class(const int64_t* indexes, int64_t n) {
 }
 
 int32_t custom_indexes(const IntervalDescriptor* interval, const char* alignment, double* time_ids, int64_t n,
-                       int32_t known_order, int64_t* indexes, double base, double* first, double* last) {
+                       int32_t known_order, int64_t* indexes, double base, int64_t* largest, double* first,
+                       double* last) {
     kalends::timeid::CustomTimeIdRequest request{};
     request.base = base;
     request.interval.interval = *interval;
@@ -51,6 +52,10 @@ int32_t custom_indexes(const IntervalDescriptor* interval, const char* alignment
     if (rc == kalends::timeid::kCustomOverflow) return kIndexOverflow;
     if (rc != 0) return kIndexMissing;
     if (bound_flags != 0) return kIndexOutOfRange;
+    // The largest index, as for every other interval (callers size their slots by it).
+    if (largest != nullptr)
+        for (int64_t i = 0; i < n; ++i)
+            if (indexes[i] > *largest) *largest = indexes[i];
     if (n < 2) return kOrderIncreasing;
     if (known_order != 0) return known_order;
     if (order_flags & 2) return kOrderDecreases;
@@ -71,7 +76,7 @@ int32_t zinttip2(const IntervalDescriptor* interval, const char* alignment, doub
     if (interval == nullptr || alignment == nullptr || time_ids == nullptr || indexes == nullptr)
         return kTimeIdInvalid;
     if (interval->code == kIntCustom)
-        return custom_indexes(interval, alignment, time_ids, n, known_order, indexes, base, first, last);
+        return custom_indexes(interval, alignment, time_ids, n, known_order, indexes, base, largest, first, last);
 
     double lowest = 0, highest = 0;
     for (int64_t i = 0; i < n; ++i) {

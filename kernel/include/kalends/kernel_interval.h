@@ -18,6 +18,7 @@
 extern "C" {
 
 struct CustomIntervalManager;
+struct CustomIntervalTable;
 
 // The kernel's interval record: the fields of IntervalDescriptor with a wide
 // name, plus the custom interval's table, manager and BEGIN format.
@@ -130,6 +131,60 @@ KALENDS_EXPORT int32_t qvzseasnchk(const char32_t* name, int32_t length, int32_t
 // upper_case 0: the name may be in any case. date, date_kind and duration may be null.
 KALENDS_EXPORT int32_t qvzoutlnchk(const char32_t* name, int32_t length, int32_t upper_case, double* date,
                                    int32_t* date_kind, int64_t* duration, int32_t* status);
+
+// ---- Custom intervals ----
+// Tables come only from the kernel's custom-interval manager (the
+// descriptor's table, its manager, or the named value _QVECINTC_); a table
+// that is not cached makes the lookup fail. A routine that loads a table into
+// a descriptor leaves it there for the descriptor's holder to release.
+
+// The cached table of d's interval: 0 with a new reference (null when not
+// cached or not registered), 0x803FC009 without a manager, or makeKey's or
+// findByKey's failure.
+KALENDS_EXPORT int32_t qvzcustLoad(WideIntervalDescriptor* d, CustomIntervalTable** table);
+// 65 when the manager knows the name, else 0 (always 0 without a manager).
+KALENDS_EXPORT int32_t qvgetcustomname(CustomIntervalManager* manager, const char32_t* name, int32_t length);
+// BEGIN, END and SEASON of the interval n from the one holding start; missing on failure.
+KALENDS_EXPORT double qvcustomINTNX(WideIntervalDescriptor* d, double start, double n);
+KALENDS_EXPORT double qvcustomINTNXE(WideIntervalDescriptor* d, double start, double n);
+KALENDS_EXPORT double qvcustomINTINDEX(WideIntervalDescriptor* d, double start, double n);
+// Index of b's interval minus a's; missing on failure.
+KALENDS_EXPORT double qvcustomINTCK(WideIntervalDescriptor* d, double a, double b);
+// Largest SEASON (the table loaded into d); missing when there is none.
+KALENDS_EXPORT double qvcustomINTSEAS(WideIntervalDescriptor* d);
+// BEGIN format of the table (or DATE/DATETIME by its bounds): 0 or -1.
+KALENDS_EXPORT int32_t qvcustomINTFMT(WideIntervalDescriptor* d, char32_t* name, int16_t* name_length,
+                                      int16_t* width, int16_t* second_width);
+// First and last bounds of the table: 0 or -1 (rows and columns 66/69 with D).
+KALENDS_EXPORT int32_t qvcustomRange(WideIntervalDescriptor* d, int32_t mode, double* first, double* last,
+                                     void* row_context);
+KALENDS_EXPORT int32_t qvcustomRangeD(WideIntervalDescriptor* d, int32_t mode, double* first, int64_t* first_row,
+                                      int32_t* first_source, double* last, int64_t* last_row,
+                                      int32_t* last_source, void* row_context);
+// Row r (or .L) of the table: 0 or -1.
+KALENDS_EXPORT int32_t qvcustomGetObsC(WideIntervalDescriptor* d, double* begin, double* end, double* season,
+                                       void* row_context, double r);
+// Raw row holding value, or .B/.A/.H; missing on failure.
+KALENDS_EXPORT double qvcustomFindRawIndexC(WideIntervalDescriptor* d, int64_t* raw, double* begin, double* end,
+                                            void* row_context, double value);
+
+// What qvzintctid checks: as CustomTimeIdRequest with the wide descriptor.
+struct WideCustomTimeIdRequest {
+    double base;
+    WideIntervalDescriptor interval;
+    double* time_ids;
+    int64_t count;
+    void* allocator;
+};
+// Interval indexes of time IDs in a custom interval, with the results of zintctid / zintctidL.
+KALENDS_EXPORT int32_t qvzintctid(WideCustomTimeIdRequest* request, const char* alignment, int64_t error_limit,
+                                  int64_t* absolute, int64_t* relative, int32_t* order_flags, int32_t* bound_flags,
+                                  int32_t* statuses, int64_t* count_after, int64_t* count_before, double* first,
+                                  double* last);
+KALENDS_EXPORT int32_t qvzintctidL(WideCustomTimeIdRequest* request, const char* alignment, int64_t error_limit,
+                                   int64_t* absolute, int64_t* relative, int32_t* order_flags,
+                                   int32_t* bound_flags, int32_t* statuses, int64_t* count_after,
+                                   int64_t* count_before, double* first, double* last);
 
 }  // extern "C"
 

@@ -12,6 +12,7 @@
 #include "kalends/datasets.h"
 #include "kalends/jobs/host_datasets.h"
 #include "kalends/jobs/timeid_procedures.h"
+#include "kalends/standin_kernel.h"
 #include "kalends_test/engine_fixture.h"
 
 namespace kalends::test {
@@ -140,6 +141,45 @@ TEST_F(StepsTest, AccumulateWritesOneRowPerIntervalAndReadsBack) {
     for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(c.rows[i], (std::vector<double>{starts[i], counts[i]})) << i;
     EXPECT_NE(output().find("TIMEID WORK.COUNTS ID=date INTERVAL=MONTH (guessed): 0 fits"), std::string::npos)
         << output();
+}
+
+// A custom interval from a table in the library: daily sales over two of its
+// periods accumulate into two rows, which check as that interval again.
+TEST_F(StepsTest, CustomIntervalInTimeIdAndAccumulate) {
+    host::StandInKernel kernel(host_);
+    host_.set_kernel_handle(kernel.handle());
+    Exported_QVHandle = kernel.handle();
+    host_.set_intervalds("(PERIOD=LIB.PERIODS)");
+    // Periods of 2026: 2025-12-28..2026-01-31 (12), 2026-02-01..02-28 (1), 2026-03-01..03-28 (2).
+    write("periods", "BEGIN,END,SEASON\n2025-11-30,2025-12-27,11\n2025-12-28,2026-01-31,12\n"
+                     "2026-02-01,2026-02-28,1\n2026-03-01,2026-03-28,2\n");
+    std::string days = "date,amount\n";
+    for (int d = 0; d < 40; ++d) days += std::to_string(24107 + 4 + d) + "," + std::to_string(d % 5) + "\n";
+    write("days", days);  // 2026-01-05 .. 2026-02-13
+    ASSERT_EQ(run("PROC ACCUMULATE DATA=lib.days ID=date INTERVAL=period VAR=amount METHOD=SUM OUT=lib.periodic;\n"
+                  "PROC TIMEID DATA=lib.periodic ID=date INTERVAL=PERIOD;\n"
+                  "PROC ACCUMULATE DATA=lib.days ID=date INTERVAL=period VAR=amount METHOD=N OUT=wide "
+                  "END=2026-03-10;"),
+              0)
+        << messages();
+    const std::string text = output();
+    EXPECT_NE(text.find("INTERVAL=PERIOD (given), 40 observations into 2 intervals from 2025-12-28 to 2026-02-01"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("TIMEID LIB.PERIODIC ID=date INTERVAL=PERIOD (checked): 0"), std::string::npos) << text;
+    const Table t = read_back("lib.periodic");
+    ASSERT_EQ(t.rows.size(), 2u);
+    const double kDec28 = 24103, kFeb1 = 24138;
+    double january = 0, february = 0;
+    for (int d = 0; d < 40; ++d) (d < 27 ? january : february) += d % 5;
+    EXPECT_EQ(t.rows[0], (std::vector<double>{kDec28, january}));
+    EXPECT_EQ(t.rows[1], (std::vector<double>{kFeb1, february}));
+    const Table w = read_back("wide");
+    ASSERT_EQ(w.rows.size(), 3u);
+    EXPECT_EQ(w.rows[2], (std::vector<double>{24166, 0}));
+    host_.end_task();
+    Exported_QVHandle = nullptr;
+    EXPECT_EQ(kernel.custom_references(), 0);
 }
 
 TEST_F(StepsTest, EveryMethodAndFill) {

@@ -10,7 +10,9 @@
 
 #include "kalends/calendar_limits.h"
 #include "kalends/interval/custom_layer.h"
+#include "kalends/interval/custom_model.h"
 #include "kalends/interval/policies.h"
+#include "kalends/interval_names.h"
 #include "kalends/interval_types.h"
 #include "kalends/shell.h"
 
@@ -73,14 +75,22 @@ struct HostCustomIntervals {
     using Extended = ExtendedIntervalDescriptor;
     static constexpr bool kCustomFormatFirst = false;
 
-    static int32_t custom_name(const char* name, int32_t n) { return getcustomname(name, n); }
-    static int32_t custom_prove(const Descriptor& d) {
+    // Names are asked of the task's registry; nothing of the old record counts.
+    struct CustomMemo {
+        explicit CustomMemo(const Descriptor&) {}
+    };
+    static int32_t custom_name(CustomMemo&, const char* name, int32_t n, Descriptor*) {
+        return getcustomname(name, n);
+    }
+    // Loads the table once and releases it; a failed load is logged and gives -1.
+    static int32_t custom_prove(CustomMemo&, Descriptor* d) {
         CustomIntervalTable* table = nullptr;
-        int32_t status = zcustLoad(&d, &table);
+        int32_t status = zcustLoad(d, &table);
         if (status < 0) {
             xprrlog(0, static_cast<uint32_t>(status));
-            return status;
+            return kNameCustomUnusable;
         }
+        if (d->units == 0) d->units = custom::units_by_bounds({table, d->multiplier, d->shift, false});
         zcintcReleaseRef(table);
         return 0;
     }

@@ -240,10 +240,11 @@ int32_t split_from_right(NameParts<typename F::Char>* p) {
 // A custom interval registered under the base, or else under the whole name
 // (which then has no tail).
 template <IntervalFlavour F>
-int32_t resolve_custom(const typename F::Char* name, NameParts<typename F::Char>* p) {
-    int32_t r = p->base_end > 0 ? F::custom_name(name, p->base_end) : 0;
+int32_t resolve_custom(typename F::CustomMemo& memo, const typename F::Char* name, NameParts<typename F::Char>* p,
+                       typename F::Descriptor* out) {
+    int32_t r = p->base_end > 0 ? F::custom_name(memo, name, p->base_end, out) : 0;
     if (r != kIntCustom) {
-        r = F::custom_name(name, p->length);
+        r = F::custom_name(memo, name, p->length, out);
         if (r != kIntCustom) return kNameUnknown;
         p->tail = p->length;
         p->point = -1;
@@ -303,16 +304,16 @@ int32_t read_multiplier_and_shift(const NameParts<typename F::Char>& p, int32_t 
 // Units of the parsed interval: a custom interval's from its format (and its
 // table must load), the others' from the code unless DT set them.
 template <IntervalFlavour F>
-int32_t settle_units(int32_t code, typename F::Descriptor* out) {
+int32_t settle_units(typename F::CustomMemo& memo, int32_t code, typename F::Descriptor* out) {
     using C = typename F::Char;
     if (code == kIntCustom) {
         C fmt[kFormatNameRoom] = {};
         int16_t fl = 0, w1 = 0, w2 = 0;
         zintfmt<F>(out, fmt, &fl, &w1, &w2);
-        const int32_t u = zfmtunits<F>(fmt, fl);
-        if (u != 0) out->units = static_cast<char>(u);
-        if (F::custom_prove(*out) < 0) return kNameCustomUnusable;
-        return kNameOk;
+        // Units come from the BEGIN format, never from the letters of the
+        // name; without them the table's bounds decide (custom_prove).
+        out->units = static_cast<decltype(out->units)>(zfmtunits<F>(fmt, fl));
+        return F::custom_prove(memo, out);
     }
     if (units_of(*out) != Units::kSeconds) {
         if (code == kIntNone) set_units(out, Units::kUndefined);
@@ -339,6 +340,7 @@ int32_t zintstr(const typename F::Char* name, int32_t length, typename F::Descri
     }
     if (length < 1 || length > kMaxNameLength) return kNameBadLength;
 
+    typename F::CustomMemo memo(*out);
     std::memset(static_cast<void*>(out), 0, sizeof(*out));
     for (int32_t i = 0; i < length; ++i) out->name[i] = name[i];
     out->name_length = static_cast<int16_t>(length);
@@ -363,14 +365,14 @@ int32_t zintstr(const typename F::Char* name, int32_t length, typename F::Descri
         custom = true;
     }
     if (custom) {
-        if (const int32_t r = resolve_custom<F>(name, &p); r != kNameOk) return r;
+        if (const int32_t r = resolve_custom<F>(memo, name, &p, out); r != kNameOk) return r;
         code = kIntCustom;
     }
     out->code = static_cast<uint8_t>(code);
 
     if (const int32_t r = read_weekend<F>(&p, code, out); r != kNameOk) return r;
     if (const int32_t r = read_multiplier_and_shift<F>(p, code, out); r != kNameOk) return r;
-    return settle_units<F>(code, out);
+    return settle_units<F>(memo, code, out);
 }
 
 }  // namespace kalends::interval::detail

@@ -14,20 +14,6 @@
 #include "kalends/kernel_interval.h"
 #include "kalends/shell.h"
 
-extern "C" {
-
-// Custom intervals through the kernel's manager; every call answers as for
-// an interval that no manager knows.
-double qvcustomINTNX(WideIntervalDescriptor* d, double start, double n);
-double qvcustomINTNXE(WideIntervalDescriptor* d, double start, double n);
-double qvcustomINTCK(WideIntervalDescriptor* d, double a, double b);
-int32_t qvgetcustomname(CustomIntervalManager* manager, const char32_t* name, int32_t length);
-int32_t qvzcustLoad(WideIntervalDescriptor* d, CustomIntervalTable** table);
-int32_t qvcustomINTFMT(WideIntervalDescriptor* d, char32_t* name, int16_t* name_length, int16_t* width,
-                       int16_t* second_width);
-
-}  // extern "C"
-
 namespace kalends::kernel {
 
 // The two-digit-year cutoff: the named value QV_NAME_YEARCUTOFF, asked anew on
@@ -72,15 +58,35 @@ struct WideExtended {
 };
 
 // Custom intervals: the kernel's custom-interval manager, on the wide
-// descriptor (the caller keeps the table reference).
+// descriptor, which keeps the table it was parsed with (its holder drops it).
 struct KernelCustomIntervals {
     using Descriptor = WideIntervalDescriptor;
     using Extended = WideExtended;
     // A custom interval always asks its table for its format, whatever its units.
     static constexpr bool kCustomFormatFirst = true;
 
-    static int32_t custom_name(const char32_t* name, int32_t n);
-    static int32_t custom_prove(const Descriptor& d);
+    // The table and manager of a custom record about to be parsed over: the
+    // managers are asked for the name, and the table's reference is dropped
+    // when the parse ends (the record then holds its own).
+    class CustomMemo {
+    public:
+        explicit CustomMemo(const Descriptor& d);
+        ~CustomMemo();
+        CustomMemo(const CustomMemo&) = delete;
+        CustomMemo& operator=(const CustomMemo&) = delete;
+        CustomIntervalTable* table() const { return table_; }
+        CustomIntervalManager* manager() const { return manager_; }
+
+    private:
+        CustomIntervalTable* table_ = nullptr;
+        CustomIntervalManager* manager_ = nullptr;
+    };
+    // Asks the remembered table's manager, then the remembered manager; the
+    // one that knows the name is kept in the record. No manager: 0.
+    static int32_t custom_name(CustomMemo& memo, const char32_t* name, int32_t n, Descriptor* out);
+    // Loads the table from the manager's cache and keeps it in the record
+    // with its BEGIN format: 0, or 103 when no table can be had.
+    static int32_t custom_prove(CustomMemo& memo, Descriptor* out);
     static int32_t custom_format(Extended* x, char32_t* name, int16_t* length, int16_t* w1, int16_t* w2) {
         return qvcustomINTFMT(&x->interval, name, length, w1, w2);
     }
@@ -89,6 +95,12 @@ struct KernelCustomIntervals {
     static double custom_step(const Descriptor& d, double start, double n, bool end);
     static double custom_count(const Descriptor& d, double a, double b);
 };
+
+// The index lookups of this build, on the wide descriptor (the table is
+// loaded into it on first use).
+int32_t getIndexC(WideIntervalDescriptor* d, double* begin, double* end, double* season, double k);
+int32_t findIndexC(WideIntervalDescriptor* d, double* index, double* begin, double* end, double* season, double x);
+void customINTNXBES(WideIntervalDescriptor* d, double* begin, double* end, double* season, double value);
 
 // Entries: the kernel's own routines (qvzintck2 and the kernel zintshft).
 struct KernelEntries {

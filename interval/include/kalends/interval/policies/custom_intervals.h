@@ -5,8 +5,8 @@
 // (getcustomname, zcustLoad, customINTNX, ...) on an extended record that
 // holds a table reference; the kernel build reaches the kernel's
 // custom-interval manager (qvgetcustomname, qvcustomINTNX, ...) on the wide
-// descriptor, whose table reference stays with the caller. Every other code
-// never touches this policy.
+// descriptor, which keeps its table and manager. Every other code never
+// touches this policy.
 #pragma once
 
 #include <concepts>
@@ -15,17 +15,24 @@
 namespace kalends::interval::policies {
 
 template <class P>
-concept CustomIntervalPolicy = requires(const typename P::Descriptor& d, typename P::Extended* x,
+concept CustomIntervalPolicy = requires(const typename P::Descriptor& d, typename P::Descriptor* parsed,
+                                        typename P::CustomMemo& memo, typename P::Extended* x,
                                         const typename P::Char* name, typename P::Char* out, int16_t* w,
                                         int32_t n, double v, bool end) {
     typename P::Descriptor;
     typename P::Extended;
+    // What a parse keeps of the record it overwrites (made from the record
+    // before it is zeroed) until the parse ends.
+    requires std::constructible_from<typename P::CustomMemo, const typename P::Descriptor&>;
     // Whether a custom interval asks its table for its format whatever its units.
     { P::kCustomFormatFirst } -> std::convertible_to<bool>;
-    // 65 when a custom interval is registered under the name, else 0 or < 0.
-    { P::custom_name(name, n) } -> std::same_as<int32_t>;
-    // Loads d's table once and releases it: 0, or a logged status < 0.
-    { P::custom_prove(d) } -> std::same_as<int32_t>;
+    // 65 when a custom interval is registered under the name, else 0 or < 0;
+    // what knows the name is noted in the parsed record.
+    { P::custom_name(memo, name, n, parsed) } -> std::same_as<int32_t>;
+    // Makes sure the parsed interval's table loads and, when the record has
+    // no units yet, gives it 'd' or 's' by the table's bounds: 0, or the
+    // parse's result.
+    { P::custom_prove(memo, parsed) } -> std::same_as<int32_t>;
     // BEGIN format of a custom interval: 0 or -1.
     { P::custom_format(x, out, w, w, w) } -> std::same_as<int32_t>;
     // Drops the table reference x holds, if any.
