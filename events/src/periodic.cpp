@@ -1,6 +1,7 @@
 // The repetitions of an event date every period interval, over the widened
 // window of a series; stepping that moves a start out of a gap between
 // custom intervals.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -104,6 +105,9 @@ double* ZTSEVMakePeriodicDates(const SeriesSpan* span, const IntervalDescriptor*
     if (obs) {
         B = 1 - (q->after != 0 ? q->after - 1 : 0) - q->shift;
         E = static_cast<double>(n) + (q->before != 0 ? q->before - 1 : 0) - q->shift;
+        // Counts of 0: at least the series' own observations, whatever the shift.
+        if (q->after == 0) B = std::min(B, 1.0);
+        if (q->before == 0) E = std::max(E, static_cast<double>(n));
     } else {
         const bool custom = S.code == kIntCustom;
         bool begin_moves = true, end_moves = true;
