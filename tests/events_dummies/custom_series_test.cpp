@@ -2,6 +2,7 @@
 // calendar registered through INTERVALDS. The expected columns come from the
 // test's own table: an observation holds a date when its row's BEGIN and END
 // enclose it.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -140,6 +141,30 @@ TEST_F(CustomSeriesDummies, ExplicitDatesAndWindows) {
     int32_t code = -1;
     expect_column(dummy(l, ZTSEVFindEvent(l, "DT", nullptr), s, &code), want);
     expect_column(dummy(l, ZTSEVFindEvent(l, "OBS", nullptr), s, &code), want);
+}
+
+// Every type of a SIMPLE item shapes its date on the custom series as the
+// shape routines place it there.
+TEST_F(CustomSeriesDummies, EveryType) {
+    const SeriesSpan s = fiscal(2, 18);
+    const double date = rows_[9].begin + 3;
+    for (int32_t type = kEvTypePoint; type <= kEvTypeLog; ++type) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        EventList* l = list();
+        simple(l, "E", {date}, kEvKindDate);
+        set(l, "E", kEvQualType, type);
+        if (type == kEvTypeRamp || type == kEvTypeTr) set(l, "E", kEvQualAfter, 3);
+        finish(l);
+        EventItem* item = ZTSEVFindEvent(l, "E", nullptr);
+        int32_t code = -1;
+        const std::vector<double> got = dummy(l, item, s, &code);
+        EXPECT_EQ(code, 0);
+        std::vector<double> want = missing_column(s.observations);
+        ZTSEVDate2Shape(&date, kEvKindDate, item, nullptr, &s, want.data());
+        for (double& v : want) v = is_missing(v) ? 0 : v;
+        expect_column(got, want);
+        EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](double v) { return v != 0; }));
+    }
 }
 
 // Yearly repetitions of a date, a holiday and a season of the fiscal
