@@ -29,10 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using kalends::bench::Stand;
 
-Stand& stand() {
-    static auto* s = new Stand(false);
-    return *s;
-}
+Stand& stand() { return kalends::bench::program_stand(false); }
 
 template <typename F>
 F symbol(const char* name) {
@@ -225,10 +222,6 @@ private:
 int main(int argc, char** argv) {
     stand();
     register_all();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TableReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return kalends::bench::run_selected(argc, argv, reporter);
 }
