@@ -2,7 +2,6 @@
 // weekdays, seasons of the seasonal intervals, observation seasons and the
 // seasons of custom intervals; Sunday-based week numbers.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -102,9 +101,6 @@ constexpr double kLastDay = 6589335;
 constexpr int64_t kFirstHolidayCode = 20;
 constexpr int64_t kLastHolidayCode = 44;
 
-// The special missing values .M (beginning unknown) and .I (open end) of
-// the custom-interval routines.
-bool is_letter(double x, char c) { return std::bit_cast<uint64_t>(x) == missing_bits(c); }
 
 struct SeriesWindow {
     double B = 0, E = 0;     // days (observation numbers on an observation series)

@@ -2,11 +2,9 @@
 // window of a series; stepping that moves a start out of a gap between
 // custom intervals.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "dummy_support.h"
-#include "kalends/interval/custom_layer.h"
 #include "kalends/interval.h"
 #include "model_support.h"
 
@@ -18,20 +16,10 @@ constexpr double kDay = 86400;
 constexpr double kFirstDay = -138061;
 constexpr double kLastDay = 6589335;
 
-bool is_letter(double x, char c) { return std::bit_cast<uint64_t>(x) == missing_bits(c); }
-
-// Whether a value lies in a gap between the custom intervals of d (the raw
-// lookup's .H); the gap's first and last values go out.
+// Whether a value lies in a gap between the custom intervals of d; the
+// gap's first and last values go out.
 bool in_gap(const IntervalDescriptor& d, double value, double* lo, double* hi) {
-    ExtendedIntervalDescriptor copy{};
-    copy.interval = d;
-    int64_t raw = 0;
-    double begin = missing(), end = missing();
-    const double r = customFindRawIndexC(&copy, &raw, &begin, &end, nullptr, value);
-    zcintcReleaseRef(copy.custom_table);
-    if (lo != nullptr) *lo = begin;
-    if (hi != nullptr) *hi = end;
-    return is_letter(r, 'H');
+    return is_letter(custom_row_of(d, value, lo, hi), 'H');
 }
 
 // One step of a window bound (see the widening of the series window): .M

@@ -1,10 +1,8 @@
 // Date placement, event windows, pulses and the shape dispatch.
-#include <bit>
 #include <cmath>
 
 #include "dummy_support.h"
 #include "kalends/interval.h"
-#include "kalends/interval/custom_layer.h"
 #include "kalends/timeid.h"
 #include "rules.h"
 
@@ -50,18 +48,12 @@ bool window_interval(const EventQualifiers* q, const SeriesSpan* span, IntervalD
 // the time-ID mapping rejects (a gap between rows) cannot be placed.
 int64_t outside_custom_calendar(const IntervalDescriptor& S, double value, int64_t n, int64_t* raw) {
     if (S.code != kIntCustom) return kCannot;
-    ExtendedIntervalDescriptor copy{};
-    copy.interval = S;
-    int64_t row = 0;
-    double begin = missing(), end = missing();
-    const double found = customFindRawIndexC(&copy, &row, &begin, &end, nullptr, value);
-    zcintcReleaseRef(copy.custom_table);
-    const uint64_t bits = std::bit_cast<uint64_t>(found);
-    if (bits == missing_bits('B')) {
+    const double found = custom_row_of(S, value, nullptr, nullptr);
+    if (is_letter(found, 'B')) {
         *raw = -kOutside;
         return kBefore;
     }
-    if (bits == missing_bits('A')) {
+    if (is_letter(found, 'A')) {
         *raw = n - 1 + kOutside;
         return kAfter;
     }
