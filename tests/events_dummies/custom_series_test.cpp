@@ -5,14 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
 
 #include "dummy_lists.h"
-#include "kalends/datasets.h"
-#include "kalends/standin_kernel.h"
+#include "kalends_test/custom_intervals.h"
 
 namespace kalends::test {
 namespace {
@@ -51,28 +47,13 @@ class CustomSeriesDummies : public DummyListTest {
 protected:
     void SetUp() override {
         DummyListTest::SetUp();
-        std::string path = (std::filesystem::temp_directory_path() / "kalends-fiscal-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(path.data()), nullptr);
-        dir_ = path;
-        std::ofstream csv(dir_ / "fiscal.csv");
-        csv << "BEGIN,END,SEASON\n";
-        for (const Row& r : rows_) csv << iso(r.begin) << ',' << iso(r.end) << ',' << r.season << '\n';
-        csv.close();
-        ASSERT_EQ(host::assign_library("cal", dir_.string()), "");
-        host_.set_intervalds("(FISCAL=cal.fiscal)");
-        kernel_.emplace(host_);
-        host_.set_kernel_handle(kernel_->handle());
-        Exported_QVHandle = kernel_->handle();
+        std::string csv = "BEGIN,END,SEASON\n";
+        for (const Row& r : rows_) csv += iso(r.begin) + ',' + iso(r.end) + ',' + std::to_string(r.season) + '\n';
+        custom_.set_up(host_, "cal", {{"fiscal", csv}}, "(FISCAL=cal.fiscal)");
     }
     void TearDown() override {
-        EXPECT_EQ(kernel_->custom_references(), 0);
+        custom_.tear_down(host_);
         DummyListTest::TearDown();
-        anchor(&host_);
-        host_.end_task();
-        anchor(nullptr);
-        Exported_QVHandle = nullptr;
-        kernel_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     // The series from row `first` on, n observations.
@@ -86,8 +67,7 @@ protected:
     }
 
     const std::vector<Row> rows_ = fiscal_rows();
-    std::filesystem::path dir_;
-    std::optional<host::StandInKernel> kernel_;
+    CustomIntervals custom_;
 };
 
 TEST_F(CustomSeriesDummies, TheSeriesIsTheTable) {
