@@ -5,10 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +15,7 @@
 #include "kalends/host.h"
 #include "kalends/shell.h"
 #include "kalends/standin_kernel.h"
+#include "kalends_test/scratch_dir.h"
 
 namespace kalends::test {
 
@@ -27,10 +25,8 @@ public:
     // sets INTERVALDS and puts the kernel behind host and the engines.
     void set_up(host::StandIn& host, const std::string& libref,
                 const std::vector<std::pair<std::string, std::string>>& tables, const std::string& intervalds) {
-        std::string path = (std::filesystem::temp_directory_path() / "kalends-custom-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(path.data()), nullptr);
-        dir_ = path;
-        for (const auto& [member, text] : tables) std::ofstream(dir_ / (member + ".csv")) << text;
+        ASSERT_TRUE(dir_.made());
+        for (const auto& [member, text] : tables) dir_.write(member + ".csv", text);
         ASSERT_EQ(host::assign_library(libref, dir_.string()), "");
         host.set_intervalds(intervalds);
         kernel_.emplace(host);
@@ -46,14 +42,12 @@ public:
         EXPECT_EQ(kernel_->custom_bad_releases(), 0);
         Exported_QVHandle = nullptr;
         kernel_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     host::StandInKernel& kernel() { return *kernel_; }
 
 private:
-    std::filesystem::path dir_;
+    ScratchDir dir_{"kalends-custom"};
     std::optional<host::StandInKernel> kernel_;
 };
 
