@@ -83,14 +83,10 @@ void run_intck(benchmark::State& state, const IntervalDescriptor* d) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run* r : median_.keep(runs)) ns_[r->run_name.str()] = r->GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+class RatioReporter : public kalends::bench::KeptRunsReporter {
+protected:
+    void record(const Run& r) override { ns_[r.run_name.str()] = r.GetAdjustedRealTime(); }
+    void print_table() override {
         std::printf("\n%-8s %14s %14s %10s\n", "call", "custom ns", "MONTH ns", "ratio");
         for (const char* op : {"INTNX", "INTCK"}) {
             const double c = ns_[std::string(op) + "/custom"], m = ns_[std::string(op) + "/MONTH"];
@@ -99,7 +95,6 @@ public:
     }
 
 private:
-    kalends::bench::MedianRuns median_;
     std::map<std::string, double> ns_;
 };
 

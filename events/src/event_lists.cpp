@@ -96,6 +96,11 @@ void give(int32_t& flag, T& field, T value) {
     flag = 1;
     field = value;
 }
+// One of a pair of qualifiers that also sets the pair's flag.
+void give_one_of(int32_t& pair_flag, int32_t& flag, int64_t& field, double value) {
+    pair_flag = 1;
+    give(flag, field, trunc64(value));
+}
 void give_interval(int32_t& flag, IntervalDescriptor& field, double code) {
     give(flag, field, IntervalDescriptor{});
     zintic(trunc32(code), &field);
@@ -109,22 +114,10 @@ void set_given(EventItem* item, int32_t code, double value) {
         case kEvQualTcParm: give(g.tc_flag, g.tc, value); break;
         case kEvQualType: give(g.type_flag, g.type, trunc32(value)); break;
         case kEvQualRule: give(g.rule_flag, g.rule, trunc32(value)); break;
-        case kEvQualBefore:
-            g.duration_flag = 1;
-            give(g.before_flag, g.before, trunc64(value));
-            break;
-        case kEvQualAfter:
-            g.duration_flag = 1;
-            give(g.after_flag, g.after, trunc64(value));
-            break;
-        case kEvQualSlopeBefore:
-            g.slope_flag = 1;
-            give(g.slope_before_flag, g.slope_before, trunc64(value));
-            break;
-        case kEvQualSlopeAfter:
-            g.slope_flag = 1;
-            give(g.slope_after_flag, g.slope_after, trunc64(value));
-            break;
+        case kEvQualBefore: give_one_of(g.duration_flag, g.before_flag, g.before, value); break;
+        case kEvQualAfter: give_one_of(g.duration_flag, g.after_flag, g.after, value); break;
+        case kEvQualSlopeBefore: give_one_of(g.slope_flag, g.slope_before_flag, g.slope_before, value); break;
+        case kEvQualSlopeAfter: give_one_of(g.slope_flag, g.slope_after_flag, g.slope_after, value); break;
         case kEvQualShift: give(g.shift_flag, g.shift, trunc64(value)); break;
         case kEvQualPulse: give_interval(g.pulse_flag, g.pulse, value); break;
         case kEvQualPeriod: give_interval(g.period_flag, g.period, value); break;
