@@ -161,23 +161,24 @@ int32_t series_window(const SeriesSpan* span, const EventQualifiers* q, SeriesWi
         // A custom table of days is stepped by days, the bound kept in seconds.
         const bool custom_days = custom_p && P.units == 'd' && !obs;
         if (!custom_days) P.units = obs ? 'o' : 's';
+        const auto in_seconds = [&](double r, const char* align) {
+            return !custom_days || is_missing(r) ? r : align[0] == 'E' ? r * kDay + kDay - 1 : r * kDay;
+        };
         auto step = [&](bool* moves, double* bound, const char* align, int64_t n, char stop) {
             if (!*moves) return true;
-            double r = 0;
-            if (custom_days) {
-                r = zintnx3(&P, align, nullptr, std::floor(*bound / kDay), static_cast<double>(n));
-                if (!is_missing(r)) r = align[0] == 'E' ? r * kDay + kDay - 1 : r * kDay;
-            } else {
-                r = zintnx3(&P, align, nullptr, *bound, static_cast<double>(n));
+            const double from = custom_days ? std::floor(*bound / kDay) : *bound;
+            const double r = in_seconds(zintnx3(&P, align, nullptr, from, static_cast<double>(n)), align);
+            if (!is_missing(r)) {
+                *bound = r;
+                return true;
             }
-            if (is_missing(r)) {
-                if (custom_p && is_letter(r, stop)) {
-                    *moves = false;
-                    return true;
-                }
-                return false;
-            }
-            *bound = r;
+            if (!custom_p) return false;
+            *moves = false;
+            if (is_letter(r, stop)) return true;
+            // A step further out of the table stops at its first or last interval.
+            const double edge = in_seconds(custom_edge(P, align, n > 0), align);
+            if (is_missing(edge)) return false;
+            *bound = edge;
             return true;
         };
         if (q->after != 0 && !step(&begin_moves, &w->Bs, "Begin", 1 - q->after, 'M')) return kNoWindow;

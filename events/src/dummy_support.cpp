@@ -3,6 +3,7 @@
 
 #include <bit>
 
+#include "kalends/interval.h"
 #include "kalends/interval/custom_layer.h"
 
 namespace kalends::events::dummy {
@@ -17,6 +18,11 @@ double custom_row_of(const IntervalDescriptor& d, double value, double* begin, d
     if (begin != nullptr) *begin = b;
     if (end != nullptr) *end = e;
     return found;
+}
+
+double custom_edge(const IntervalDescriptor& d, const char* alignment, bool last) {
+    return last ? zintnx3(&d, alignment, nullptr, special_missing('I'), -1)
+                : zintnx3(&d, alignment, nullptr, special_missing('M'), 1);
 }
 
 bool is_letter(double x, char letter) { return std::bit_cast<uint64_t>(x) == missing_bits(letter); }

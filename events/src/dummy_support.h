@@ -108,6 +108,10 @@ public:
 // table reference the lookup takes is given back at once.
 double custom_row_of(const IntervalDescriptor& d, double value, double* begin, double* end);
 
+// The alignment's value of the first (last: the last) interval of a custom
+// interval's table; missing when there is none.
+double custom_edge(const IntervalDescriptor& d, const char* alignment, bool last);
+
 // Whether a value is the special missing value of a letter.
 bool is_letter(double x, char letter);
 

@@ -44,6 +44,12 @@ int32_t step_bound(const IntervalDescriptor& P, const char* alignment, bool begi
         *moves = false;
         return is_missing(*bound) ? kNoWindow : 0;
     }
+    // A step out of the table stops at its first or last interval.
+    if (!in_gap(P, *bound, nullptr, nullptr)) {
+        *bound = custom_edge(P, alignment, n > 0);
+        *moves = false;
+        return is_missing(*bound) ? kNoWindow : 0;
+    }
     int32_t mode = 1, direction = begin ? 'N' : 'P';
     double value = *bound, steps = n;
     const int32_t status = IntnxNearestIndex(&P, alignment, &mode, &direction, &value, &steps);

@@ -147,6 +147,57 @@ TEST_F(CustomSeriesDummies, EveryType) {
     }
 }
 
+// The classes with a column: a DATEKEY item is 0/1 whatever its shape, a
+// combination adds its members, WEASTER covers Easter and the 21 days
+// before it (a DAY pulse: every period any of those days falls in).
+TEST_F(CustomSeriesDummies, EveryClass) {
+    const int first = 1, n = 23;
+    const SeriesSpan s = fiscal(first, n);
+    const auto obs = [&](double date) { return static_cast<size_t>(row_of(date) - first); };
+    int32_t code = -1;
+
+    EventList* d = datekey_list();
+    EventItem* xmas = ZTSEVNewItem(d, nullptr, "XMAS", kEvClassDatekey, nullptr);
+    const DatekeyName christmas = datekey("CHRISTMAS");
+    ZTSEVAddDatekeyToEvent(d, "XMAS", &christmas, 2);
+    set(d, "XMAS", kEvQualType, kEvTypeRamp);
+    set(d, "XMAS", kEvQualValue, -4);
+    set(d, "XMAS", kEvQualBefore, duration(3));
+    set(d, "XMAS", kEvQualAfter, duration(1));
+    finish(d);
+    std::vector<double> want(n, 0);
+    // Without a pulse the counts are periods of the series: the period of
+    // Christmas and the two before it.
+    for (double x : {day(2021, 12, 25), day(2022, 12, 25)})
+        for (size_t i = obs(x) - 2; i <= obs(x); ++i) want[i] = 1;
+    expect_column(dummy(d, xmas, s, &code), want);
+    EXPECT_EQ(code, 0);
+
+    EventList* l = list();
+    const double a = rows_[5].begin + 2, b = rows_[8].end;
+    simple(l, "A", {a}, kEvKindDate);
+    set(l, "A", kEvQualValue, 2);
+    simple(l, "B", {a, b}, kEvKindDate);
+    ZTSEVInitCombEvent(l, nullptr, "C", 0, datekey("A"));
+    EventItem* comb = ZTSEVFindEvent(l, "C", nullptr);
+    ZTSEVAddEventName(l, &comb->members, "B", kEvAddNamedTolerant);
+    finish(l);
+    want.assign(n, 0);
+    want[obs(a)] = 3;
+    want[obs(b)] = 1;
+    expect_column(dummy(l, comb, s, &code), want);
+    EXPECT_EQ(code, 0);
+
+    int32_t status = -1;
+    EventItem* weaster = ZTSEVFindKeyword(l, l->companion, "W", "WEASTER", &status);
+    ASSERT_NE(weaster, nullptr);
+    want.assign(n, 0);
+    for (double easter : {day(2021, 4, 4), day(2022, 4, 17)})
+        for (size_t i = obs(easter - 21); i <= obs(easter); ++i) want[i] = 1;
+    expect_column(dummy(l, weaster, s, &code), want);
+    EXPECT_EQ(code, 0);
+}
+
 // Yearly repetitions of a date, a holiday and a season of the fiscal
 // calendar itself, each on the periods that hold their dates.
 TEST_F(CustomSeriesDummies, PeriodicDatesAndDatekeys) {
@@ -177,6 +228,28 @@ TEST_F(CustomSeriesDummies, PeriodicDatesAndDatekeys) {
     for (const Row& r : rows_)
         if (r.season == 3) thirds.push_back(r.begin);
     expect_column(dummy(l, ZTSEVFindEvent(l, "THIRD", nullptr), s, &code), column_of(thirds));
+    EXPECT_EQ(code, 0);
+
+    // Windows of three periods before the date on a series that ends with
+    // the table: the window of the series stops at the table's last period.
+    EventList* w = list();
+    simple(w, "YEARLY", {day(2016, 5, 10)}, kEvKindDate);
+    set(w, "YEARLY", kEvQualPeriod, kIntYear);
+    set(w, "YEARLY", kEvQualBefore, duration(3));
+    simple(w, "XMAS", {}, 0, "CHRISTMAS");
+    set(w, "XMAS", kEvQualBefore, duration(3));
+    finish(w);
+    const auto windows_of = [&](const std::vector<double>& dates) {
+        std::vector<double> c(n, 0);
+        for (double d : dates)
+            for (int r = row_of(d) - first - 2; r <= row_of(d) - first; ++r) c[static_cast<size_t>(r)] += 1;
+        return c;
+    };
+    expect_column(dummy(w, ZTSEVFindEvent(w, "YEARLY", nullptr), s, &code),
+                  windows_of({day(2021, 5, 10), day(2022, 5, 10)}));
+    EXPECT_EQ(code, 0);
+    expect_column(dummy(w, ZTSEVFindEvent(w, "XMAS", nullptr), s, &code),
+                  windows_of({day(2021, 12, 25), day(2022, 12, 25)}));
     EXPECT_EQ(code, 0);
 }
 
