@@ -147,4 +147,7 @@ BENCHMARK(BM_HolidayCkEngine);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::ConsoleReporter reporter;
+    return kalends::bench::run_selected(argc, argv, reporter);
+}
