@@ -199,58 +199,43 @@ TEST_F(CustomSeriesDummies, EveryClass) {
 }
 
 // Yearly repetitions of a date, a holiday and a season of the fiscal
-// calendar itself, each on the periods that hold their dates.
+// calendar itself, each on the periods that hold their dates; with windows
+// of three periods before the date too, on a series that ends with the
+// table (the window of the series stops at the table's last period).
 TEST_F(CustomSeriesDummies, PeriodicDatesAndDatekeys) {
     const int first = 1, n = 23;
     const SeriesSpan s = fiscal(first, n);
-    const auto column_of = [&](const std::vector<double>& dates) {
-        std::vector<double> c(n, 0);
-        for (double d : dates) {
-            const int r = row_of(d) - first;
-            if (r >= 0 && r < n) c[static_cast<size_t>(r)] += 1;
-        }
-        return c;
-    };
-    EventList* l = list();
-    simple(l, "YEARLY", {day(2016, 5, 10)}, kEvKindDate);
-    set(l, "YEARLY", kEvQualPeriod, kIntYear);
-    simple(l, "XMAS", {}, 0, "CHRISTMAS");
-    simple(l, "THIRD", {}, 0, "FISCAL_3");
-    finish(l);
-    int32_t code = -1;
-    expect_column(dummy(l, ZTSEVFindEvent(l, "YEARLY", nullptr), s, &code),
-                  column_of({day(2021, 5, 10), day(2022, 5, 10)}));
-    EXPECT_EQ(code, 0);
-    expect_column(dummy(l, ZTSEVFindEvent(l, "XMAS", nullptr), s, &code),
-                  column_of({day(2021, 12, 25), day(2022, 12, 25)}));
-    EXPECT_EQ(code, 0);
     std::vector<double> thirds;
     for (const Row& r : rows_)
         if (r.season == 3) thirds.push_back(r.begin);
-    expect_column(dummy(l, ZTSEVFindEvent(l, "THIRD", nullptr), s, &code), column_of(thirds));
-    EXPECT_EQ(code, 0);
-
-    // Windows of three periods before the date on a series that ends with
-    // the table: the window of the series stops at the table's last period.
-    EventList* w = list();
-    simple(w, "YEARLY", {day(2016, 5, 10)}, kEvKindDate);
-    set(w, "YEARLY", kEvQualPeriod, kIntYear);
-    set(w, "YEARLY", kEvQualBefore, duration(3));
-    simple(w, "XMAS", {}, 0, "CHRISTMAS");
-    set(w, "XMAS", kEvQualBefore, duration(3));
-    finish(w);
-    const auto windows_of = [&](const std::vector<double>& dates) {
-        std::vector<double> c(n, 0);
-        for (double d : dates)
-            for (int r = row_of(d) - first - 2; r <= row_of(d) - first; ++r) c[static_cast<size_t>(r)] += 1;
-        return c;
-    };
-    expect_column(dummy(w, ZTSEVFindEvent(w, "YEARLY", nullptr), s, &code),
-                  windows_of({day(2021, 5, 10), day(2022, 5, 10)}));
-    EXPECT_EQ(code, 0);
-    expect_column(dummy(w, ZTSEVFindEvent(w, "XMAS", nullptr), s, &code),
-                  windows_of({day(2021, 12, 25), day(2022, 12, 25)}));
-    EXPECT_EQ(code, 0);
+    for (const int64_t before : {1, 3}) {
+        SCOPED_TRACE("before " + std::to_string(before));
+        const auto windows_of = [&](const std::vector<double>& dates) {
+            std::vector<double> c(n, 0);
+            for (double d : dates) {
+                const int at = row_of(d) - first;
+                for (int r = std::max(at - static_cast<int>(before) + 1, 0); r <= at && r < n; ++r)
+                    c[static_cast<size_t>(r)] += 1;
+            }
+            return c;
+        };
+        EventList* l = list();
+        simple(l, "YEARLY", {day(2016, 5, 10)}, kEvKindDate);
+        set(l, "YEARLY", kEvQualPeriod, kIntYear);
+        simple(l, "XMAS", {}, 0, "CHRISTMAS");
+        simple(l, "THIRD", {}, 0, "FISCAL_3");
+        for (const char* name : {"YEARLY", "XMAS", "THIRD"}) set(l, name, kEvQualBefore, duration(before));
+        finish(l);
+        int32_t code = -1;
+        expect_column(dummy(l, ZTSEVFindEvent(l, "YEARLY", nullptr), s, &code),
+                      windows_of({day(2021, 5, 10), day(2022, 5, 10)}));
+        EXPECT_EQ(code, 0);
+        expect_column(dummy(l, ZTSEVFindEvent(l, "XMAS", nullptr), s, &code),
+                      windows_of({day(2021, 12, 25), day(2022, 12, 25)}));
+        EXPECT_EQ(code, 0);
+        expect_column(dummy(l, ZTSEVFindEvent(l, "THIRD", nullptr), s, &code), windows_of(thirds));
+        EXPECT_EQ(code, 0);
+    }
 }
 
 // A window that runs to the edge brings in every occurrence on that side,
