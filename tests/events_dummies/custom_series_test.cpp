@@ -157,9 +157,7 @@ TEST_F(CustomSeriesDummies, EveryClass) {
     int32_t code = -1;
 
     EventList* d = datekey_list();
-    EventItem* xmas = ZTSEVNewItem(d, nullptr, "XMAS", kEvClassDatekey, nullptr);
-    const DatekeyName christmas = datekey("CHRISTMAS");
-    ZTSEVAddDatekeyToEvent(d, "XMAS", &christmas, 2);
+    EventItem* xmas = datekey_item(d, "XMAS", "CHRISTMAS");
     set(d, "XMAS", kEvQualType, kEvTypeRamp);
     set(d, "XMAS", kEvQualValue, -4);
     set(d, "XMAS", kEvQualBefore, duration(3));
