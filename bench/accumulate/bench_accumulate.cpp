@@ -20,6 +20,7 @@
 #include "kalends/jobs/job.h"
 #include "kalends/jobs/timeid_procedures.h"
 #include "kalends/shell.h"
+#include "kalends_bench/main.h"
 #include "kalends_bench/median_runs.h"
 
 namespace {
@@ -30,17 +31,14 @@ constexpr int64_t kDays = 7300;       // 2000-01-01 on, about 20 years
 constexpr int64_t kPerDay = 137;      // 1 000 100 observations
 constexpr int64_t kObservations = kDays * kPerDay;
 
-struct World {
-    kalends::host::StandIn host;
+struct World : kalends::bench::Host {
     fs::path dir;
     std::FILE* out = nullptr;
     kalends::jobs::Registry registry;
     kalends::jobs::HostDataSets services;
     kalends::jobs::Job job;
 
-    World() {
-        v_global_gcb_anchor = host.control_block();
-        v_global_pidb_anchor = host.pidb_anchor();
+    World() : Host(false) {
         std::string path = (fs::temp_directory_path() / "kalends-accumulate-XXXXXX").string();
         if (::mkdtemp(path.data()) == nullptr) std::abort();
         dir = path;
@@ -71,8 +69,6 @@ struct World {
     ~World() {
         std::fclose(out);
         host.end_task();
-        v_global_gcb_anchor = nullptr;
-        v_global_pidb_anchor = nullptr;
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -142,17 +138,13 @@ void plain(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kObservations);
 }
 
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run* r : median_.keep(runs)) {
-            const auto it = r->counters.find("items_per_second");
-            if (it != r->counters.end()) rate_[r->run_name.str()] = it->second.value;
-        }
+class RateReporter : public kalends::bench::KeptRunsReporter {
+protected:
+    void record(const Run& r) override {
+        const auto it = r.counters.find("items_per_second");
+        if (it != r.counters.end()) rate_[r.run_name.str()] = it->second.value;
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+    void print_table() override {
         const double s = rate_["ACCUMULATE/step"], b = rate_["ACCUMULATE/plain"];
         std::printf("\n%-20s %16s\n", "", "observations/s");
         std::printf("%-20s %16.3g\n%-20s %16.3g\n", "ACCUMULATE step", s, "plain loop", b);
@@ -160,7 +152,6 @@ public:
     }
 
 private:
-    kalends::bench::MedianRuns median_;
     std::map<std::string, double> rate_;
 };
 
@@ -171,10 +162,8 @@ int main(int argc, char** argv) {
     world = &w;
     benchmark::RegisterBenchmark("ACCUMULATE/step", step)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ACCUMULATE/plain", plain)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
     RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int status = kalends::bench::run_selected(argc, argv, reporter);
     world = nullptr;
-    return 0;
+    return status;
 }

@@ -20,6 +20,7 @@
 #include "kalends/kernel_interval.h"
 #include "kalends/shell.h"
 #include "kalends/standin_kernel.h"
+#include "kalends_bench/main.h"
 #include "kalends_bench/median_runs.h"
 
 namespace {
@@ -27,19 +28,13 @@ namespace {
 constexpr int kRows = 10000;
 constexpr int kInputs = 1024;
 
-struct World {
-    kalends::host::StandIn host;
-    kalends::host::StandInKernel kernel{host};
+struct World : kalends::bench::Host {
     std::filesystem::path dir;
     IntervalDescriptor custom{}, month{};
     WideIntervalDescriptor wide{};
     double dates[kInputs] = {};
 
-    World() {
-        v_global_gcb_anchor = host.control_block();
-        v_global_pidb_anchor = host.pidb_anchor();
-        host.set_kernel_handle(kernel.handle());
-        Exported_QVHandle = kernel.handle();
+    World() : Host(true) {
         std::string path = (std::filesystem::temp_directory_path() / "kalends-bench-XXXXXX").string();
         if (::mkdtemp(path.data()) == nullptr) std::abort();
         dir = path;
@@ -73,7 +68,6 @@ struct World {
     ~World() {
         if (wide.custom_table != nullptr) wide.custom_table->release(wide.custom_table);
         host.end_task();
-        Exported_QVHandle = nullptr;
         std::filesystem::remove_all(dir);
     }
     static const IntervalDescriptor* month_descriptor() {
@@ -117,14 +111,10 @@ void run_intck(benchmark::State& state, const IntervalDescriptor* d) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run* r : median_.keep(runs)) ns_[r->run_name.str()] = r->GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+class RatioReporter : public kalends::bench::KeptRunsReporter {
+protected:
+    void record(const Run& r) override { ns_[r.run_name.str()] = r.GetAdjustedRealTime(); }
+    void print_table() override {
         std::printf("\n%-8s %-7s %14s %14s %10s\n", "call", "build", "custom ns", "MONTH ns", "ratio");
         for (const char* op : {"INTNX", "INTCK"}) {
             const double m = ns_[std::string(op) + "/MONTH"];
@@ -136,7 +126,6 @@ public:
     }
 
 private:
-    kalends::bench::MedianRuns median_;
     std::map<std::string, double> ns_;
 };
 
@@ -151,10 +140,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("INTCK/custom", run_intck, &w.custom);
     benchmark::RegisterBenchmark("INTCK/custom-kernel", run_kernel_intck, &w.wide);
     benchmark::RegisterBenchmark("INTCK/MONTH", run_intck, &w.month);
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int status = kalends::bench::run_selected(argc, argv, reporter);
     world = nullptr;
-    return 0;
+    return status;
 }
