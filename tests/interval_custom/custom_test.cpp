@@ -264,7 +264,7 @@ TEST_F(CustomTest, UncachedNamesAnswerFromTheDataSet) {
     CustomIntervalRegistry* r = nullptr;
     ASSERT_EQ(zcintcInit(&r), 0);
     host_.set_intervalds("(LATE=T.T2 LATEROWS=T.T1 LATEFIVE=T.T5)");
-    const int64_t tables = kernel_->custom_tables();
+    const int64_t tables = custom_.kernel().custom_tables();
     ExtendedIntervalDescriptor x = raw("LATE");
     expect(find(x, 25), 0, 3, 21, 25, 3);
     expect(find(x, 26), 0, 4, 26, dot('I'), M());
@@ -307,8 +307,8 @@ TEST_F(CustomTest, UncachedNamesAnswerFromTheDataSet) {
                        nullptr),
               0);
     EXPECT_EQ(absolute[2], 3);
-    EXPECT_EQ(kernel_->custom_tables(), tables);
-    EXPECT_EQ(kernel_->custom_references(), 0);
+    EXPECT_EQ(custom_.kernel().custom_tables(), tables);
+    EXPECT_EQ(custom_.kernel().custom_references(), 0);
 }
 
 // Units come from BEGIN's format or, when it gives none, from the bounds;
@@ -316,10 +316,10 @@ TEST_F(CustomTest, UncachedNamesAnswerFromTheDataSet) {
 TEST_F(CustomTest, UnitsFromTheFormatOrTheBounds) {
     const char* const descriptor =
         R"({"schema": {"fields": [{"name": "BEGIN", "type": "number", "formatName": "ROWNUMBER"}]}})";
-    std::ofstream(dir_ / "trade.csv") << "BEGIN\n1\n11\n21\n";
-    std::ofstream(dir_ / "trade.resource.json") << descriptor;
-    std::ofstream(dir_ / "stamps.csv") << "BEGIN\n0\n86400\n172800\n";
-    std::ofstream(dir_ / "stamps.resource.json") << descriptor;
+    std::ofstream(custom_.dir() / "trade.csv") << "BEGIN\n1\n11\n21\n";
+    std::ofstream(custom_.dir() / "trade.resource.json") << descriptor;
+    std::ofstream(custom_.dir() / "stamps.csv") << "BEGIN\n0\n86400\n172800\n";
+    std::ofstream(custom_.dir() / "stamps.resource.json") << descriptor;
     host_.set_intervalds("(TRADING=T.TRADE DTSTAMPS=T.STAMPS TSTORE=T.T1)");
     const struct {
         const char* name;
@@ -331,7 +331,7 @@ TEST_F(CustomTest, UnitsFromTheFormatOrTheBounds) {
         EXPECT_EQ(d.code, kIntCustom) << c.name;
         EXPECT_EQ(d.units, c.units) << c.name;
     }
-    EXPECT_EQ(kernel_->custom_references(), 0);
+    EXPECT_EQ(custom_.kernel().custom_references(), 0);
 }
 
 TEST_F(CustomTest, OptionEntries) {

@@ -45,6 +45,8 @@ public:
     }
 
     host::StandInKernel& kernel() { return *kernel_; }
+    // The library's directory, for tables a test writes itself.
+    const std::filesystem::path& dir() const { return dir_.path(); }
 
 private:
     ScratchDir dir_{"kalends-custom"};
