@@ -2,7 +2,9 @@
 // name parsing) and of the host date services, beside the same operations
 // written with <chrono> calendar types. After the runs a table gives, per
 // operation, ns per call, the baseline's ns per call, their ratio, the target
-// where there is one, and the heap allocations per call.
+// where there is one, the heap allocations per call and, for the months,
+// quarters and years, what the host date services the operation calls cost
+// by themselves (a split and a date for a step, two splits for a count).
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -246,6 +248,27 @@ void register_interval(const char* name) {
     });
 }
 
+// The host date services a step (split, then the date of the target) and a
+// count (two splits) of the ordinary calendar's months call, on the same values.
+void register_services(const char* name) {
+    const std::string n = name;
+    benchmark::RegisterBenchmark(("services/zintnx2/" + n).c_str(), [](benchmark::State& s) {
+        loop(s, [](double x, int64_t i) {
+            int32_t m = 0, d = 0, y = 0;
+            if (zidmdyd(&m, &d, &y, x) != 0) return 0.0;
+            return ziddmdy(m, 1, y + static_cast<int32_t>((i & 7) - 3));
+        });
+    });
+    benchmark::RegisterBenchmark(("services/zintck2/" + n).c_str(), [](benchmark::State& s) {
+        loop(s, [](double x, int64_t i) {
+            int32_t ma = 0, da = 0, ya = 0, mb = 0, db = 0, yb = 0;
+            if (zidmdyd(&ma, &da, &ya, x) != 0 || zidmdyd(&mb, &db, &yb, x + static_cast<double>(i & 255) * 3) != 0)
+                return 0.0;
+            return static_cast<double>(12 * (yb - ya) + mb - ma);
+        });
+    });
+}
+
 void register_all() {
     register_interval<DayBase>("DAY");
     register_interval<WeekBase<0>>("WEEK");
@@ -254,6 +277,7 @@ void register_all() {
     register_interval<MonthsBase<1>>("MONTH");
     register_interval<MonthsBase<3>>("QTR");
     register_interval<MonthsBase<12>>("YEAR");
+    for (const char* name : {"MONTH", "QTR", "YEAR"}) register_services(name);
     register_interval<WeekBase<1>>("WEEKV");
     register_interval<YearvBase>("YEARV");
     register_interval<RetailBase>("R445MON");
@@ -319,10 +343,10 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-22s %10s %10s %8s  %-14s %s\n", "operation", "ns/call", "baseline", "ratio", "target",
-                    "allocs/call");
+        std::printf("\n%-22s %10s %10s %8s  %-16s %11s %9s\n", "operation", "ns/call", "baseline", "ratio", "target",
+                    "allocs/call", "services");
         for (const std::string& name : order_) {
-            if (name.rfind("chrono/", 0) == 0) continue;
+            if (name.rfind("chrono/", 0) == 0 || name.rfind("services/", 0) == 0) continue;
             const double ns = ns_[name];
             const auto base = ns_.find("chrono/" + name);
             std::string target;
@@ -353,12 +377,15 @@ public:
                 met = ratio > 0 && ratio <= 1.5;
             }
             if (!target.empty()) target += met ? " ok" : " MISSED";
+            const auto services = ns_.find("services/" + name);
+            char services_text[16] = "-";
+            if (services != ns_.end()) std::snprintf(services_text, sizeof services_text, "%.2f", services->second);
             if (base != ns_.end()) {
-                std::printf("%-22s %10.2f %10.2f %8.2f  %-14s %.0f\n", name.c_str(), ns, base->second, ratio,
-                            target.c_str(), allocs_[name]);
+                std::printf("%-22s %10.2f %10.2f %8.2f  %-16s %11.0f %9s\n", name.c_str(), ns, base->second, ratio,
+                            target.c_str(), allocs_[name], services_text);
             } else {
-                std::printf("%-22s %10.2f %10s %8s  %-14s %.0f\n", name.c_str(), ns, "-", "-", target.c_str(),
-                            allocs_[name]);
+                std::printf("%-22s %10.2f %10s %8s  %-16s %11.0f %9s\n", name.c_str(), ns, "-", "-", target.c_str(),
+                            allocs_[name], services_text);
             }
         }
     }

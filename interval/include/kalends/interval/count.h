@@ -24,17 +24,18 @@ constexpr int64_t index(int64_t x, int64_t P, int64_t r0) {
     return floor_div_period(x + (r0 != 0 ? P - r0 : 0), P);
 }
 
-// DAY, WEEK and WEEKV: periods from the whole day da to the whole day db.
-inline double count_day_grid(unsigned code, int64_t m, int64_t s, int64_t da, int64_t db) {
-    const auto [P, r0] = day_grid(code, m, s);
-    return static_cast<double>(index(db, P, r0) - index(da, P, r0));
+// DAY, WEEK and WEEKV: periods from the whole day da to the whole day db,
+// both of the range.
+[[gnu::always_inline]] inline double count_day_grid(unsigned code, int64_t m, int64_t s, int64_t da, int64_t db) {
+    const DayGrid g = day_grid(code, m, s);
+    return static_cast<double>(grid_index(db, g) - grid_index(da, g));
 }
 
 }  // namespace count_detail
 
 // Date families: intervals from the whole day da to the whole day db.
 template <IntervalFlavour F>
-double count_days(const typename F::Descriptor& d, unsigned code, int64_t da, int64_t db) {
+[[gnu::noinline]] double count_days(const typename F::Descriptor& d, unsigned code, int64_t da, int64_t db) {
     const int64_t m = multiplier_of(d);
     const int64_t s = d.shift;
     using count_detail::index;
@@ -90,9 +91,53 @@ double count_days(const typename F::Descriptor& d, unsigned code, int64_t da, in
                                index(month_base_index(code, ya, ma, dda), P, s));
 }
 
-// zintck2: intervals from a to b, counted as boundaries crossed.
+// MONTH, QTR, SEMIYEAR and YEAR (`months` months at multiplier 1) from the
+// whole day da to the whole day db, both of the range and given as doubles:
+// the difference of the intervals of their months I = 12 (year - 1960) +
+// month - 1. Where the period P divides 12, floor((I + shift) / P) is
+// (12 / P) (year - 1960) + floor((month - 1 + shift) / P).
+template <IntervalFlavour F>
+[[gnu::noinline]] double count_months(const typename F::Descriptor& d, int64_t months, double da, double db) {
+    const int64_t P = months * multiplier_of(d);
+    const YearDivisor* q = divisor_of_year(P);
+    const int64_t shift = d.shift != 0 ? P - d.shift : 0;
+    int32_t ma = 0, dda = 0, ya = 0, mb = 0, ddb = 0, yb = 0;
+    if (F::split(da, &ma, &dda, &ya) != 0 || F::split(db, &mb, &ddb, &yb) != 0) return missing();
+    if (q != nullptr) {
+        return static_cast<double>(q->per_year * (int64_t{yb} - ya) + year_part_quotient(mb - 1 + shift, *q) -
+                                   year_part_quotient(ma - 1 + shift, *q));
+    }
+    using count_detail::index;
+    return static_cast<double>(index(month_base_index(kIntMonth, yb, mb, ddb), P, d.shift) -
+                               index(month_base_index(kIntMonth, ya, ma, dda), P, d.shift));
+}
+
+template <IntervalFlavour F>
+[[gnu::noinline]] double count_values(const typename F::Descriptor& d, double a, double b);
+
+// zintck2: intervals from a to b, counted as boundaries crossed. The dates
+// of the day grids are counted here, on a path that saves no registers;
+// other dates go to count_months or count_days and every other value to
+// count_values.
 template <IntervalFlavour F>
 double count(const typename F::Descriptor& d, double a, double b) {
+    const unsigned code = static_cast<uint8_t>(d.code);
+    const DateRoute route = date_route(code);
+    if (route.route == Route::kNotDate || units_of(d) != Units::kDays) return count_values<F>(d, a, b);
+    // A missing, infinite or out-of-range value fails these tests and gives
+    // missing, as for every code but CUSTOM. Whole day counts come without
+    // floating-point floors.
+    constexpr double kEnd = static_cast<double>(kLastDay + 1);
+    if (!(a >= kFirstDay && a < kEnd && b >= kFirstDay && b < kEnd)) return missing();
+    if (route.route == Route::kMonths) return count_months<F>(d, route.months, floor_value(a), floor_value(b));
+    const int64_t da = floor_to_int(a), db = floor_to_int(b);
+    if (route.route == Route::kGeneral) return count_days<F>(d, code, da, db);
+    return count_detail::count_day_grid(code, multiplier_of(d), d.shift, da, db);
+}
+
+// zintck2 for every value but the dates of the date families.
+template <IntervalFlavour F>
+double count_values(const typename F::Descriptor& d, double a, double b) {
     const unsigned code = static_cast<uint8_t>(d.code);
     const bool custom = code == kIntCustom;
     auto accepted_special = [custom](double x) {
@@ -110,14 +155,6 @@ double count(const typename F::Descriptor& d, double a, double b) {
         return F::custom_count(d, special_a ? a : std::floor(a), b);
     }
     if (!(std::fabs(b) <= kValueBound)) return missing();
-    // Whole day counts of the date families without floating-point floors.
-    if (is_date_code(code) && units_of(d) == Units::kDays) {
-        constexpr double kEnd = static_cast<double>(kLastDay + 1);
-        if (!(a >= kFirstDay && a < kEnd && b >= kFirstDay && b < kEnd)) return missing();
-        if (family_of(code) == Family::kDays)  // DAY and WEEK here, without the call below
-            return count_detail::count_day_grid(code, multiplier_of(d), d.shift, floor_to_int(a), floor_to_int(b));
-        return count_days<F>(d, code, floor_to_int(a), floor_to_int(b));
-    }
     if (!special_a) a = std::floor(a);
     b = std::floor(b);
 

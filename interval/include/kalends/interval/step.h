@@ -130,16 +130,30 @@ constexpr int64_t month_base_index(unsigned code, int64_t year, int64_t month, i
 struct YearDivisor {
     int64_t per_year = 0;     // 12 / P; 0 when P does not divide 12
     uint32_t reciprocal = 0;  // 2^16 / P + 1
+    int64_t period = 0;       // P
 };
 inline constexpr std::array<YearDivisor, 13> kYearDivisors = [] {
     std::array<YearDivisor, 13> t{};
-    for (uint32_t p : {1u, 2u, 3u, 4u, 6u, 12u}) t[p] = {12 / p, (1u << 16) / p + 1};
+    for (uint32_t p : {1u, 2u, 3u, 4u, 6u, 12u}) t[p] = {12 / p, (1u << 16) / p + 1, p};
     return t;
 }();
 inline constexpr int64_t kYearDivisorRange = 24;  // quotients of 0..23 are exact
 
 constexpr int64_t small_quotient(int64_t x, const YearDivisor& p) {
     return (static_cast<uint32_t>(x) * p.reciprocal) >> 16;
+}
+
+// The divisor of a month-count period P that divides 12, else null.
+constexpr const YearDivisor* divisor_of_year(int64_t P) {
+    if (P < 1 || P > 12 || kYearDivisors[P].per_year == 0) return nullptr;
+    return &kYearDivisors[P];
+}
+
+// floor(x / P) for the period of a year divisor: the usual x, a month's
+// place in the year moved by a shift within the period, by the reciprocal.
+constexpr int64_t year_part_quotient(int64_t x, const YearDivisor& p) {
+    if (x >= 0 && x < kYearDivisorRange) [[likely]] return small_quotient(x, p);
+    return floor_div(x, p.period);
 }
 
 static_assert([] {
@@ -154,9 +168,8 @@ static_assert([] {
 // The year divisor of a month-count period P with its offset `shift`, when
 // P divides 12, shift lies in 0..P-1 and the month is 1..12; else null.
 constexpr const YearDivisor* year_divisor(int64_t P, int64_t shift, int64_t month) {
-    if (P < 1 || P > 12 || kYearDivisors[P].per_year == 0) return nullptr;
     if (shift < 0 || shift >= P || month < 1 || month > 12) return nullptr;
-    return &kYearDivisors[P];
+    return divisor_of_year(P);
 }
 
 // Month-based stepping of a whole day; false when refused.
@@ -241,24 +254,26 @@ bool yearv(int64_t day, int64_t n, int64_t m, int64_t s, double* out) {
 
 // ---- Date families ----
 
-// DAY, WEEK and WEEKV: the day `steps` periods on from the whole day `day`;
-// false when refused. Small enough to sit on the caller's path.
+// More steps than this of any day grid leave the day range, which holds
+// fewer days: they are refused before any product is formed.
+inline constexpr int64_t kGridStepLimit = int64_t{1} << 24;
+static_assert(kGridStepLimit - 1 > kLastDay - kFirstDay);
+
+// DAY, WEEK and WEEKV: the day `steps` periods on from the whole day `day`
+// of the range; false when refused. Small enough to sit on the caller's path.
 [[gnu::always_inline]] inline bool step_day_grid(unsigned code, int64_t m, int64_t s, int64_t day, int64_t steps,
                                                  double* out) {
-    const auto [P, r0] = day_grid(code, m, s);
-    if (beyond_guard(steps, P)) return false;
-    if (P == 1) {
-        *out = static_cast<double>(day + steps);
-    } else {
-        const int64_t shift = r0 != 0 ? P - r0 : 0;
-        *out = static_cast<double>(P * (steps + floor_div_period(day + shift, P)) - shift);
-    }
+    if (steps <= -kGridStepLimit || steps >= kGridStepLimit) return false;
+    const DayGrid g = day_grid(code, m, s);
+    const int64_t r = g.origin + g.period * (steps + grid_index(day, g));
+    if (r < kFirstDay || r > kLastDay) return false;
+    *out = static_cast<double>(r);
     return true;
 }
 
 // The day n intervals of a date family on from the whole day `day`, or missing.
 template <IntervalFlavour F>
-double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, int64_t steps) {
+[[gnu::noinline]] double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, int64_t steps) {
     const int64_t m = multiplier_of(d);
     const int64_t s = d.shift;
     double result = 0;
@@ -289,13 +304,71 @@ double step_days(const typename F::Descriptor& d, unsigned code, int64_t day, in
     return result;
 }
 
+// ---- The ordinary calendar's months ----
+
+// Steps of months beyond this leave the year range whatever the period.
+inline constexpr int64_t kMonthStepLimit = int64_t{1} << 20;
+
+// MONTH, QTR, SEMIYEAR and YEAR (`months` months at multiplier 1) from the
+// whole day `day` of the range, given as a double. Where the period P
+// divides 12, the interval of month I = 12 year + month - 1 is
+// floor((I + shift) / P), that is (12 / P) year + floor((month - 1 + shift)
+// / P); the target, counted in months from January of year 0, is positive
+// for every year of the range. Any other period, and any step that long, by
+// step_days.
+template <IntervalFlavour F>
+[[gnu::noinline]] double step_months(const typename F::Descriptor& d, unsigned code, int64_t months, double day,
+                                     int64_t n) {
+    const YearDivisor* q = divisor_of_year(months * multiplier_of(d));
+    if (q == nullptr || n <= -kMonthStepLimit || n >= kMonthStepLimit)
+        return step_days<F>(d, code, static_cast<int64_t>(day), n);
+    int32_t month = 0, dom = 0, year = 0;
+    if (F::split(day, &month, &dom, &year) != 0) return missing();
+    const int64_t P = q->period;
+    const int64_t shift = d.shift != 0 ? P - d.shift : 0;
+    const int64_t target = 12 * int64_t{year} + P * (year_part_quotient(month - 1 + shift, *q) + n) - shift;
+    if (target < 12 * kFirstTargetYear || target >= 12 * (kLastTargetYear + 1)) return missing();
+    const auto target_year = static_cast<int64_t>(static_cast<uint64_t>(target) / 12);
+    const double r = F::mdy(static_cast<int32_t>(target - 12 * target_year + 1), 1, static_cast<int32_t>(target_year));
+    if (!(r >= kFirstDay && r <= kLastDay)) return missing();
+    return r;
+}
+
 // ---- zintnx2 ----
 
 // A result that is not finite is the missing value.
 inline double finite_or_missing(double x) { return std::isfinite(x) ? x : missing(); }
 
 template <IntervalFlavour F>
+[[gnu::noinline]] double step_values(const typename F::Descriptor& d, double start, double n);
+
+// zintnx2. The dates of the day grids are stepped here, on a path that saves
+// no registers; other dates go to step_months or step_days and every other
+// value to step_values.
+template <IntervalFlavour F>
 double step(const typename F::Descriptor& d, double start, double n) {
+    const unsigned code = static_cast<uint8_t>(d.code);
+    const DateRoute route = date_route(code);
+    if (route.route == Route::kNotDate || units_of(d) != Units::kDays) return step_values<F>(d, start, n);
+    // A missing, infinite or out-of-range start or step fails these tests
+    // and gives missing, as for every code but CUSTOM. Whole day counts come
+    // without floating-point floors.
+    const double start_fuzzed = start + kStepFuzz;
+    if (!(start_fuzzed >= kFirstDay && start_fuzzed < static_cast<double>(kLastDay + 1))) return missing();
+    if (!(std::fabs(n) <= kStepBound)) return missing();
+    const int64_t steps = fuzzed_floor_to_int(n, n + kStepFuzz);
+    if (route.route == Route::kMonths)
+        return step_months<F>(d, code, route.months, fuzzed_floor_value(start, start_fuzzed), steps);
+    const int64_t day = fuzzed_floor_to_int(start, start_fuzzed);
+    if (route.route == Route::kGeneral) return step_days<F>(d, code, day, steps);
+    double result = 0;
+    if (!step_day_grid(code, multiplier_of(d), d.shift, day, steps, &result)) return missing();
+    return result;
+}
+
+// zintnx2 for every value but the dates of the date families.
+template <IntervalFlavour F>
+double step_values(const typename F::Descriptor& d, double start, double n) {
     const unsigned code = static_cast<uint8_t>(d.code);
     const bool custom = code == kIntCustom;
     bool special_start = false;
@@ -306,24 +379,8 @@ double step(const typename F::Descriptor& d, double start, double n) {
         return missing();
     }
     if (is_missing(n) || std::fabs(n) > kStepBound) return missing();
-    // The whole day counts of the date families are taken from these without
-    // floating-point floors; everything else floors them here.
-    const double start_fuzzed = start + kStepFuzz;
-    const double n_fuzzed = n + kStepFuzz;
-    if (is_date_code(code) && units_of(d) == Units::kDays) {
-        if (!(start_fuzzed >= kFirstDay && start_fuzzed < static_cast<double>(kLastDay + 1))) return missing();
-        const int64_t day = fuzzed_floor_to_int(start, start_fuzzed), steps = fuzzed_floor_to_int(n, n_fuzzed);
-        if (family_of(code) == Family::kDays) {  // DAY and WEEK here, without the call below
-            double result = 0;
-            if (!step_day_grid(code, multiplier_of(d), d.shift, day, steps, &result) ||
-                !(result >= kFirstDay && result <= kLastDay))
-                return missing();
-            return result;
-        }
-        return step_days<F>(d, code, day, steps);
-    }
-    if (!special_start) start = std::floor(start_fuzzed);
-    n = std::floor(n_fuzzed);
+    if (!special_start) start = std::floor(start + kStepFuzz);
+    n = std::floor(n + kStepFuzz);
 
     switch (family_of(code)) {
         case Family::kNone:

@@ -50,22 +50,42 @@ inline constexpr int32_t kRetailWeeks[3][12] = {
 inline constexpr int32_t kCalendarBadDate = -1;
 inline constexpr int32_t kCalendarBadSelector = -2;
 
-// floor(x) as an integer; x must lie within +-2^62 (NaN excluded). A whole
-// x, the usual case, is taken as converted: the test is a branch, not a
-// fix-up that later arithmetic would wait for.
-inline int64_t floor_to_int(double x) {
-    const auto t = static_cast<int64_t>(x);
-    if (static_cast<double>(t) == x) [[likely]] return t;
-    return static_cast<int64_t>(std::floor(x));
+// Whole x taken as converted to t: the same bits, so that -0 is not one
+// (it takes the other path, which answers 0). One integer comparison.
+inline bool converts_exactly(double x, int64_t t) {
+    return std::bit_cast<uint64_t>(static_cast<double>(t)) == std::bit_cast<uint64_t>(x);
 }
 
-// floor(x + kStepFuzz) as an integer, given x_fuzzed = x + kStepFuzz; both
-// must lie within +-2^62. A whole x is its own answer: the fuzz never
-// carries a whole number up to the next one.
+// floor(x) as an integer; x must lie within +-2^62 (NaN excluded). A whole
+// x, the usual case, is taken as converted: the test is a branch, not a
+// fix-up that later arithmetic would wait for. Neither path calls out.
+inline int64_t floor_to_int(double x) {
+    const auto t = static_cast<int64_t>(x);
+    if (converts_exactly(x, t)) [[likely]] return t;
+    return t - (static_cast<double>(t) > x ? 1 : 0);
+}
+
+// floor(x) as a double, x within +-2^62 (NaN excluded). A whole x but -0
+// is returned as it stands, so that what takes the result does not wait for
+// a conversion.
+inline double floor_value(double x) {
+    const auto t = static_cast<int64_t>(x);
+    if (converts_exactly(x, t)) [[likely]] return x;
+    return static_cast<double>(floor_to_int(x));
+}
+
+// floor(x + kStepFuzz) as a double and as an integer, given x_fuzzed = x +
+// kStepFuzz; both must lie within +-2^62. A whole x is its own answer: the
+// fuzz never carries a whole number up to the next one.
+inline double fuzzed_floor_value(double x, double x_fuzzed) {
+    const auto t = static_cast<int64_t>(x);
+    if (converts_exactly(x, t)) [[likely]] return x;
+    return floor_value(x_fuzzed);
+}
 inline int64_t fuzzed_floor_to_int(double x, double x_fuzzed) {
     const auto t = static_cast<int64_t>(x);
-    if (static_cast<double>(t) == x) [[likely]] return t;
-    return static_cast<int64_t>(std::floor(x_fuzzed));
+    if (converts_exactly(x, t)) [[likely]] return t;
+    return floor_to_int(x_fuzzed);
 }
 
 // floor_div for a positive divisor, with the usual periods (weeks, quarters,
