@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "date_groups.h"
 #include "kalends/interval_names.h"
 #include "kalends/shell.h"
 #include "upper.h"
@@ -39,12 +40,6 @@ std::vector<double> numbers_of(const Value& v) {
         out.push_back(v.number);
     }
     return out;
-}
-
-int16_t kind_of(const Value& v) {
-    return v.kind == Value::Kind::Date ? kDateKindDate
-           : v.kind == Value::Kind::Datetime ? kDateKindDatetime
-                                             : kDateKindNumber;
 }
 
 // Options 0..21 and every option of the statement's table.
@@ -254,6 +249,14 @@ bool StepTree::build_statement(const CheckedStatement& s, const Procedure& p, Jo
             return false;
         }
     }
+    // An error the grammar action left ends the statement that caused it.
+    if (const int16_t pending = anchor_->pending_error; pending != 0) {
+        error->message = pending == kExitMemoryExhausted
+                             ? "out of memory while reading the dates of " + s.word + " (code 1016)"
+                             : "the dates of " + s.word + " are refused by the procedure (code " +
+                                   std::to_string(pending) + ")";
+        return false;
+    }
     return true;
 }
 
@@ -323,21 +326,14 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
 // group's values.
 bool StepTree::write_date_groups(const Value& v, StatementNode& node, int16_t option, const StatementSpec& spec,
                                  const Procedure& p, std::string* error) {
-    std::vector<std::vector<const Value*>> groups;
-    if (v.kind != Value::Kind::List) {
-        groups.push_back({&v});
-    } else {
-        for (const Value& item : v.items) {
-            groups.emplace_back();
-            if (item.kind == Value::Kind::List) {
-                for (const Value& d : item.items) groups.back().push_back(&d);
-            } else {
-                groups.back().push_back(&item);
-            }
-        }
+    std::vector<DateGroup> groups;
+    DateGroupError why;
+    if (!read_date_groups(v, true, &groups, &why)) {
+        *error = why.message + " '" + why.word + "'";
+        return false;
     }
     std::size_t total = 0;
-    for (const auto& g : groups) total += g.size();
+    for (const DateGroup& g : groups) total += g.values.size();
     OptionValue& values = node.options[option];
     values.kind = kOptionList;
     values.set = 1;
@@ -363,15 +359,15 @@ bool StepTree::write_date_groups(const Value& v, StatementNode& node, int16_t op
     }
     auto* array = static_cast<double*>(values.pointer);
     int32_t count = 0;
-    for (const auto& g : groups) {
+    for (const DateGroup& g : groups) {
         if (act) {
-            token.date_kind = kind_of(*g.front());
+            token.date_kind = g.kind;
             token.sub_kind = 0;
             action.step = 2;
             p.action(nullptr, &token, &action);
         }
-        for (const Value* d : g) {
-            array[count++] = d->number;
+        for (const double d : g.values) {
+            array[count++] = d;
             set_count(values, count);
         }
         if (act) {

@@ -41,8 +41,6 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
         services.end_step(false);
         tree->release();
     });
-    // A pending error of the grammar action ends the step as the host does.
-    if (const int16_t pending = tree->anchor()->pending_error; pending != 0) xexit(pending, 0);
     StepContext context{host, e, step, *tree, name};
     const int32_t status = step.procedure->driver ? step.procedure->driver(context) : 0;
     services.end_step(status == 0);
