@@ -7,25 +7,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "batch.h"
 #include "caller.h"
 #include "catalogue.h"
-#include "kalends/datasets.h"
-#include "kalends/host.h"
-#include "kalends/loader.h"
-#include "kalends/shell.h"
-#include "kalends/standin_kernel.h"
 #include "options.h"
-#include "own_functions.h"
 #include "run.h"
+#include "session.h"
 #include "text.h"
-
-namespace fs = std::filesystem;
-using kalends::host::StandIn;
 
 namespace kalends::cli {
 namespace {
@@ -33,62 +24,12 @@ namespace {
 constexpr int kExitCallFailed = 1;
 constexpr int kExitUsage = 2;
 
-int usage_error(const std::string& text) {
-    std::fprintf(stderr, "kalends: %s (kalends --help)\n", text.c_str());
+// The message, and where help is (run has its own).
+int usage_error(const std::string& text, const std::vector<std::string>& words) {
+    const bool run = !words.empty() && words.front() == "run";
+    std::fprintf(stderr, "kalends: %s (kalends %s--help)\n", text.c_str(), run ? "run " : "");
     return kExitUsage;
 }
-
-fs::path default_plugin_dir(const char* argv0) {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) exe = fs::absolute(argv0, ec);
-    return exe.parent_path() / ".." / "plugins";
-}
-
-// The stand-in host with the options set, its kernel, and the functions of
-// the plug-in directory. The task ends while the deliverables that made its
-// clean-ups are still loaded.
-class Session {
-public:
-    Session(const Settings& settings, const char* argv0) : kernel_(host_) {
-        v_global_gcb_anchor = host_.control_block();
-        v_global_pidb_anchor = host_.pidb_anchor();
-        // The log goes to standard error as it comes, so that a call that
-        // ends the step keeps its messages too.
-        host_.set_log_echo(stderr);
-        if (settings.eventds) host_.set_eventds(*settings.eventds);
-        if (settings.intervalds) host_.set_intervalds(*settings.intervalds);
-        if (settings.yearcutoff_set) host_.set_year_cutoff(settings.yearcutoff);
-        host_.set_locale(settings.locale);
-        for (const auto& [name, directory] : settings.libraries) {
-            std::string problem = kalends::host::assign_library(name, directory);
-            if (!problem.empty()) library_problems_.push_back(std::move(problem));
-        }
-        // The kernel the deliverables reach through their kernel handle is in
-        // the control block before any deliverable is loaded.
-        host_.set_kernel_handle(kernel_.handle());
-        // The command's own INTNX and INTCK reach custom intervals through it too.
-        Exported_QVHandle = kernel_.handle();
-        register_interval_functions();
-        catalogue_.load(settings.plugins ? fs::path(*settings.plugins) : default_plugin_dir(argv0), host_);
-        for (const auto& line : catalogue_.problems()) std::fprintf(stderr, "kalends: warning: %s\n", line.c_str());
-        for (const auto& line : catalogue_.shadowed()) std::fprintf(stderr, "kalends: warning: %s\n", line.c_str());
-    }
-    ~Session() { host_.end_task(); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    StandIn& host() { return host_; }
-    const Catalogue& catalogue() const { return catalogue_; }
-    // Libraries that could not be assigned, one message each.
-    const std::vector<std::string>& library_problems() const { return library_problems_; }
-
-private:
-    std::vector<std::string> library_problems_;
-    StandIn host_;
-    kalends::host::StandInKernel kernel_;
-    Catalogue catalogue_;
-};
 
 // ---- Commands: each checks its words, then runs in a session ----
 
@@ -158,37 +99,45 @@ int run_call(Session& session, const Options& o, const Settings& settings) {
 
 struct Command {
     const char* name;
+    const char* const* usage;              // the text of kalends COMMAND --help
     std::string (*check)(const Options&);  // "" when the words fit the command
     int (*run)(Session&, const Options&, const Settings&);
+    Uses uses;
 };
 
 constexpr Command kCommands[] = {
-    {"functions", check_functions, run_functions},
-    {"call", check_call, run_call},
+    {"functions", &kUsage, check_functions, run_functions, Uses::Functions},
+    {"call", &kUsage, check_call, run_call, Uses::Functions},
+    {"run", &kRunUsage, check_run, run_jobs, Uses::Host},
 };
+
+const Command* find_command(const std::vector<std::string>& words) {
+    if (words.empty()) return nullptr;
+    for (const Command& c : kCommands)
+        if (words.front() == c.name) return &c;
+    return nullptr;
+}
 
 int run(int argc, char** argv) {
     // Batch output to a file or pipe goes out in large writes.
     if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     Options options;
     std::string error;
-    if (!parse_options(argc, argv, &options, &error)) return usage_error(error);
+    const auto& words = options.positional;
+    if (!parse_options(argc, argv, &options, &error)) return usage_error(error, words);
+    const Command* command = find_command(words);
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(command != nullptr ? *command->usage : kUsage, stdout);
         return 0;
     }
     Settings settings;
-    if (!read_settings(options, &settings, &error)) return usage_error(error);
-    if (options.positional.empty()) return usage_error("no command given");
-    const std::string& name = options.positional.front();
-    const Command* command = nullptr;
-    for (const Command& c : kCommands)
-        if (name == c.name) command = &c;
-    if (command == nullptr) return usage_error("unknown command " + short_word(name));
+    if (!read_settings(options, &settings, &error)) return usage_error(error, words);
+    if (words.empty()) return usage_error("no command given", words);
+    if (command == nullptr) return usage_error("unknown command " + short_word(words.front()), words);
     error = command->check(options);
-    if (!error.empty()) return usage_error(error);
+    if (!error.empty()) return usage_error(error, words);
 
-    Session session(settings, argv[0]);
+    Session session(settings, argv[0], command->uses);
     if (!session.library_problems().empty()) {
         for (const auto& line : session.library_problems()) std::fprintf(stderr, "kalends: %s\n", line.c_str());
         return kExitCallFailed;
@@ -201,8 +150,4 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace kalends::cli
 
-int main(int argc, char** argv) {
-    // kalends run reads its own options (see run.h).
-    if (kalends::cli::is_run_command(argc, argv)) return kalends::cli::run_command(argc, argv);
-    return kalends::cli::run(argc, argv);
-}
+int main(int argc, char** argv) { return kalends::cli::run(argc, argv); }

@@ -537,7 +537,11 @@ TEST_F(RunCommandTest, HelpAndUsageErrors) {
         const char* message;
     } cases[] = {
         {{"run"}, "run needs a job file"},
-        {{"run", "--bogus", "x"}, "unknown option --bogus for run"},
+        {{"run", "--bogus", "x"}, "unknown option --bogus"},
+        {{"run", "--locle=fr", "x"}, "did you mean --locale?"},
+        {{"--batch", "calls.txt", "run", "x"}, "--batch does not apply to run"},
+        {{"run", "x", "--as", "date"}, "--as does not apply to run"},
+        {{"run", "--json", "x"}, "--json does not apply to run"},
         {{"run", "--library", "lib", "x"}, "--library takes NAME=DIR"},
         {{"run", "x", "--locale"}, "--locale needs a value"},
         {{"--yearcutoff=26", "run", "x"}, "year cutoff must be a year"},
@@ -546,6 +550,7 @@ TEST_F(RunCommandTest, HelpAndUsageErrors) {
         Outcome r = run(c.args);
         EXPECT_EQ(r.exit_code, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("(kalends run --help)"), std::string::npos) << r.err;
     }
 }
 

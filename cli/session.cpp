@@ -1,0 +1,53 @@
+#include "session.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "kalends/datasets.h"
+#include "kalends/shell.h"
+#include "own_functions.h"
+
+namespace fs = std::filesystem;
+
+namespace kalends::cli {
+namespace {
+
+fs::path default_plugin_dir(const char* argv0) {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = fs::absolute(argv0, ec);
+    return exe.parent_path() / ".." / "plugins";
+}
+
+}  // namespace
+
+Session::Session(const Settings& settings, const char* argv0, Uses uses) : kernel_(host_) {
+    v_global_gcb_anchor = host_.control_block();
+    v_global_pidb_anchor = host_.pidb_anchor();
+    // The log goes to standard error as it comes, so that a call or step
+    // that ends the task keeps its messages too.
+    host_.set_log_echo(stderr);
+    if (settings.eventds) host_.set_eventds(*settings.eventds);
+    if (settings.intervalds) host_.set_intervalds(*settings.intervalds);
+    if (settings.yearcutoff_set) host_.set_year_cutoff(settings.yearcutoff);
+    host_.set_locale(settings.locale);
+    for (const auto& [name, directory] : settings.libraries) {
+        std::string problem = kalends::host::assign_library(name, directory);
+        if (!problem.empty()) library_problems_.push_back(std::move(problem));
+    }
+    // The kernel the deliverables reach through their kernel handle is in
+    // the control block before any deliverable is loaded.
+    host_.set_kernel_handle(kernel_.handle());
+    if (uses != Uses::Functions) return;
+    // The command's own INTNX and INTCK reach custom intervals through it too.
+    Exported_QVHandle = kernel_.handle();
+    register_interval_functions();
+    catalogue_.load(settings.plugins ? fs::path(*settings.plugins) : default_plugin_dir(argv0), host_);
+    for (const auto& line : catalogue_.problems()) std::fprintf(stderr, "kalends: warning: %s\n", line.c_str());
+    for (const auto& line : catalogue_.shadowed()) std::fprintf(stderr, "kalends: warning: %s\n", line.c_str());
+}
+
+Session::~Session() { host_.end_task(); }
+
+}  // namespace kalends::cli

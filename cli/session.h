@@ -1,0 +1,40 @@
+// The stand-in host of one kalends command, set up from its settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "kalends/host.h"
+#include "kalends/standin_kernel.h"
+#include "options.h"
+
+namespace kalends::cli {
+
+// What a command needs of the session beside the host and its kernel.
+enum class Uses { Host, Functions };
+
+// The stand-in host with the options set and its kernel; with
+// Uses::Functions also the command's own functions and the deliverables of
+// the plug-in directory. The task ends while the deliverables that made its
+// clean-ups are still loaded.
+class Session {
+public:
+    Session(const Settings& settings, const char* argv0, Uses uses);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    kalends::host::StandIn& host() { return host_; }
+    const Catalogue& catalogue() const { return catalogue_; }
+    // Libraries that could not be assigned, one message each.
+    const std::vector<std::string>& library_problems() const { return library_problems_; }
+
+private:
+    std::vector<std::string> library_problems_;
+    kalends::host::StandIn host_;
+    kalends::host::StandInKernel kernel_;
+    Catalogue catalogue_;
+};
+
+}  // namespace kalends::cli
