@@ -242,9 +242,10 @@ bool StepTree::build_statement(const CheckedStatement& s, const Procedure& p, Jo
         node->flags1 = static_cast<uint8_t>(node->flags1 | setting.spec->flags1);
         node->flags2 = static_cast<uint8_t>(node->flags2 | setting.spec->flags2);
         std::string why;
+        Position at = setting.at;
         if (!write_setting(setting, OptionWriter(*this, *node, setting.spec->option, capacity), spec, p, services,
-                           &why)) {
-            error->at = setting.at;
+                           &why, &at)) {
+            error->at = at;
             error->message = why;
             return false;
         }
@@ -261,7 +262,7 @@ bool StepTree::build_statement(const CheckedStatement& s, const Procedure& p, Jo
 }
 
 bool StepTree::write_setting(const Setting& setting, OptionWriter out, const StatementSpec& spec,
-                             const Procedure& p, JobServices& services, std::string* error) {
+                             const Procedure& p, JobServices& services, std::string* error, Position* at) {
     const OptionSpec& o = *setting.spec;
     if (!setting.value || o.option < 0) return true;
     const Value& v = *setting.value;
@@ -279,7 +280,7 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
         case Form::Text: ok = out.text(v.text); break;
         case Form::Names: ok = out.names(names_of(v)); break;
         case Form::Numbers: ok = out.numbers(numbers_of(v)); break;
-        case Form::DateGroups: return write_date_groups(v, node, o.option, spec, p, error);
+        case Form::DateGroups: return write_date_groups(v, node, o.option, spec, p, error, at);
         case Form::Interval: {
             auto* d = static_cast<IntervalDescriptor*>(allocate(sizeof(IntervalDescriptor)));
             if (d == nullptr) {
@@ -325,10 +326,11 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
 // action told of each group: step 1 once, then steps 2 and 3 around every
 // group's values.
 bool StepTree::write_date_groups(const Value& v, StatementNode& node, int16_t option, const StatementSpec& spec,
-                                 const Procedure& p, std::string* error) {
+                                 const Procedure& p, std::string* error, Position* at) {
     std::vector<DateGroup> groups;
     DateGroupError why;
     if (!read_date_groups(v, true, &groups, &why)) {
+        *at = why.at;
         *error = why.message + " '" + why.word + "'";
         return false;
     }

@@ -139,6 +139,7 @@ public:
 class OptionWriter {
 public:
     OptionValue& option();
+    int16_t option_number() const { return option_; }
     StatementNode& node();
     // A writer of another option of the same statement; none beyond the
     // statement's block (options 0..21 and those of its table).
@@ -197,10 +198,11 @@ private:
     StepTree() = default;
     bool build_statement(const CheckedStatement& s, const Procedure& p, JobServices& services,
                          StatementNode*** tail, BuildError* error, const std::string& file);
+    // A refused setting leaves its message in *error and its place in *at.
     bool write_setting(const Setting& setting, OptionWriter out, const StatementSpec& spec,
-                       const Procedure& p, JobServices& services, std::string* error);
+                       const Procedure& p, JobServices& services, std::string* error, Position* at);
     bool write_date_groups(const Value& v, StatementNode& node, int16_t option, const StatementSpec& spec,
-                           const Procedure& p, std::string* error);
+                           const Procedure& p, std::string* error, Position* at);
     char* copy_text(std::string_view text);
     void* make_chain(const std::vector<std::string_view>& names);
 
