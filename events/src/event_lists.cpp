@@ -51,7 +51,41 @@ EventItem* last_of(EventList* list, const char* name, int32_t* status) {
     return ZTSEVFindEventDup(list, name, &occurrence, status);
 }
 
-// Sets one given qualifier by its code.
+// Copies a member chain node by node (no keyword look-up: the names are the
+// source item's own).
+void copy_members(MemoryPool* pool, const EventNameNode* from, EventNameNode** head) {
+    ZTSEVDestroyEventNamelist(head);
+    EventNameNode** tail = head;
+    for (; from != nullptr; from = from->next) {
+        auto* node = static_cast<EventNameNode*>(allocate(pool, kEvNameNodeBytes));
+        *node = *from;
+        node->next = nullptr;
+        node->pool = pool;
+        *tail = node;
+        tail = &node->next;
+    }
+}
+
+void append_item(EventList* list, EventItem* item) {
+    item->next = nullptr;
+    item->previous = list->last;
+    if (list->last != nullptr) list->last->next = item;
+    else list->first = item;
+    list->last = item;
+}
+
+EventItem* make_item(MemoryPool* pool, const char* name, int32_t event_class) {
+    auto* item = static_cast<EventItem*>(allocate(pool, sizeof(EventItem)));
+    item->item_pool = pool;
+    item->name_length = static_cast<int16_t>(ZTSEVlenQORname(name));
+    vzmp(name, item->name_length, item->name, kEvNameRoom);
+    item->name_value = CharValue{kEvNameRoom, item->name_length, item->name};
+    item->event_class = event_class;
+    return item;
+}
+
+}  // namespace
+
 void set_given(EventItem* item, int32_t code, double value) {
     GivenQualifiers& g = item->given;
     switch (code) {
@@ -112,41 +146,6 @@ void set_given(EventItem* item, int32_t code, double value) {
             break;
     }
 }
-
-// Copies a member chain node by node (no keyword look-up: the names are the
-// source item's own).
-void copy_members(MemoryPool* pool, const EventNameNode* from, EventNameNode** head) {
-    ZTSEVDestroyEventNamelist(head);
-    EventNameNode** tail = head;
-    for (; from != nullptr; from = from->next) {
-        auto* node = static_cast<EventNameNode*>(allocate(pool, kEvNameNodeBytes));
-        *node = *from;
-        node->next = nullptr;
-        node->pool = pool;
-        *tail = node;
-        tail = &node->next;
-    }
-}
-
-void append_item(EventList* list, EventItem* item) {
-    item->next = nullptr;
-    item->previous = list->last;
-    if (list->last != nullptr) list->last->next = item;
-    else list->first = item;
-    list->last = item;
-}
-
-EventItem* make_item(MemoryPool* pool, const char* name, int32_t event_class) {
-    auto* item = static_cast<EventItem*>(allocate(pool, sizeof(EventItem)));
-    item->item_pool = pool;
-    item->name_length = static_cast<int16_t>(ZTSEVlenQORname(name));
-    vzmp(name, item->name_length, item->name, kEvNameRoom);
-    item->name_value = CharValue{kEvNameRoom, item->name_length, item->name};
-    item->event_class = event_class;
-    return item;
-}
-
-}  // namespace
 
 EventItem* add_item(EventList* list, MemoryPool* pool, const char* name, int32_t event_class,
                     EventList** owner) {
