@@ -9,7 +9,12 @@
 #include "kalends/messages.h"
 #include "model_support.h"
 
+struct TimeIdDescription;
+struct SeriesDescription;
+
 namespace kalends::events::datasets {
+
+namespace model = kalends::events::model;
 
 using model::Name;
 
@@ -40,6 +45,14 @@ void set_text(int16_t& length, char (&text)[N], const char* value, int64_t n) {
     vzmp(value, n, text, static_cast<int64_t>(N));
     length = static_cast<int16_t>(wzstrip(text, static_cast<int64_t>(N)));
 }
+template <class T>
+void set_text(T& field, const char* value, int64_t n) {
+    set_text(field.length, field.text, value, n);
+}
+template <class T>
+void set_text(T& field, const char* value) {
+    set_text(field.length, field.text, value, static_cast<int64_t>(std::strlen(value)));
+}
 
 // The row's _NAME_ as the engine takes a name: NUL-terminated, in its case.
 struct RowName {
@@ -62,9 +75,53 @@ inline DatekeyName keyname_of(const EventText32& keyname) {
     return d;
 }
 
-// Reads the next observation of the node into its bound buffers: false at
-// the end of the data or on a failed read.
-bool read_row(DataSetNode* node);
+// Reads the next observation of a reader block into its bound buffers:
+// false at the end of the data or on a failed read.
+bool read_row(ReaderBlock& block);
+inline bool read_row(DataSetNode* node) { return read_row(node->reader); }
+// Writes one observation from the variables bound to the transfer, then
+// through the data set's own writer when it has one; failures go to xofprc.
+// The status (0 written).
+int32_t put_row(ReaderBlock* block, void* transfer);
+inline int32_t put_row(DataSetNode* node) { return put_row(&node->reader, node->reader.transfer); }
+
+// Output variable definitions on a transfer made by xvputi.
+struct OutputVariable {
+    const char* name;        // NUL-terminated, at most 32 characters
+    int32_t type;            // kVariableNumeric or kVariableCharacter
+    int32_t length;          // 8 for numbers
+    const char* label;       // NUL-terminated or null
+    int64_t label_length;    // -1: up to the NUL
+    const char* format;      // null: none
+    int16_t format_width;
+};
+// Defines one variable bound to buffer (width bytes): 0 or the host's status.
+int32_t define_output(void* transfer, const OutputVariable& v, void* buffer, int32_t width);
+// A catalogue-883 text fetched with the task (labels, words) into 256 bytes.
+struct CatalogueText {
+    char text[kEvLabelRoom + 1] = {};
+    int64_t length = 0;
+    template <class... A>
+    explicit CatalogueText(int32_t number, A... args) {
+        length = xpmrstr(task_handle(), text, kEvLabelRoom, model::kCatalogue, number, args...);
+        if (length < 0) length = 0;
+        if (length > kEvLabelRoom) length = kEvLabelRoom;
+        text[length] = '\0';
+    }
+};
+// The same without the task context (xpmstr).
+CatalogueText plain_catalogue_text(int32_t number);
+// Begins output definitions for capacity variables; false (and the host's
+// note) when the host cannot.
+bool begin_output(DataSetNode* node, int32_t capacity);
+// Ends them; the host's note when it reports an allocation failure.
+void end_output(DataSetNode* node);
+// Sets the node's data-set label from 883/number when it has none.
+void default_label(DataSetNode* node, int32_t number);
+// The time-ID variable of a series (or _TIMEID_) bound to buffer.
+void define_time_id(void* transfer, const TimeIdDescription* time_id, double* buffer);
+// The BY variables of the series copied from its input; false on failure.
+bool copy_by_variables(void* transfer, const SeriesDescription* series);
 // Rewinds the node to its first observation.
 void rewind(DataSetNode* node);
 // Records the list as read from the node; false when it was read before.

@@ -162,8 +162,7 @@ bool allocation_failed() {
 
 }  // namespace
 
-bool read_row(DataSetNode* node) {
-    ReaderBlock& block = node->reader;
+bool read_row(ReaderBlock& block) {
     auto* data_set = static_cast<HostDataSet*>(block.handle);
     if (data_set == nullptr) return false;
     int32_t status = 0;

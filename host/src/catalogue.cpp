@@ -54,6 +54,9 @@ std::optional<std::string> catalogue_text(int32_t catalogue, int32_t number) {
         // journal shares, so both spell every name alike.
         if (number >= names::kFirstHoliday && number <= names::kLastHoliday)
             return std::string(names::kHolidays[static_cast<std::size_t>(number - names::kFirstHoliday)]);
+        const int32_t label = number - names::kHolidayLabelBase;
+        if (label >= names::kFirstHoliday && label <= names::kLastHoliday)
+            return std::string(names::kHolidayLabels[static_cast<std::size_t>(label - names::kFirstHoliday)]);
         if (auto name = names::catalogue_season_text(number)) {
             std::array<char, 32> text{};
             return std::string(text.data(), name->write(text));

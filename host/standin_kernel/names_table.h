@@ -29,6 +29,19 @@ constexpr std::array<std::string_view, 25> kHolidays = {
     "VETERANSUSPS", "COLUMBUS",           "JUNETEENTH", "JUNETEENTHUSG",
     "JUNETEENTHUSPS"};
 
+// Labels of the holidays, by code (catalogue 883 under 8000 + code).
+constexpr int32_t kHolidayLabelBase = 8000;
+constexpr std::array<std::string_view, 25> kHolidayLabels = {
+    "Easter Sunday",          "Thanksgiving Day (United States)", "Boxing Day",
+    "Canada Day",             "Christmas Day",                    "Father's Day",
+    "Halloween",              "Independence Day (United States)", "Labor Day",
+    "Memorial Day",           "Mother's Day",                     "New Year's Day",
+    "Thanksgiving Day (Canada)", "Valentine's Day",               "Victoria Day",
+    "Canada Day (observed)",  "Martin Luther King Jr. Day",       "Presidents' Day",
+    "Veterans Day",           "Veterans Day (federal observance)", "Veterans Day (postal observance)",
+    "Columbus Day",           "Juneteenth",                       "Juneteenth (federal observance)",
+    "Juneteenth (postal observance)"};
+
 constexpr std::array<std::string_view, 12> kMonths = {
     "JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
     "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};

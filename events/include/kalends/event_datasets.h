@@ -29,6 +29,7 @@ struct DataSetNode {
     uint32_t bound;                // input variables bound to the list's input buffer
     EventList* loaded_lists[kEvLoadedListSlots];
     DataSetNode* next;
+    int32_t dummy_columns;         // item columns defined for a dummy output
 };
 
 // EVENTDS item codes.

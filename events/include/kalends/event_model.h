@@ -259,6 +259,15 @@ struct EventIOBuffer {
     double* dummy_row;
     double* copied_row;
     int32_t copied_count;
+    int32_t dummy_capacity;     // doubles in the dummy row
+    // Character copied variables: their lengths (0 for numeric ones, one per
+    // copied variable), the texts written and the texts read from the input
+    // series through a transfer of the engine's own.
+    int32_t* copied_lengths;
+    char* copied_text;
+    char* copied_input_text;
+    int64_t copied_text_bytes;
+    void* copied_transfer;
 };
 
 struct EventList {
