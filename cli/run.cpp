@@ -17,6 +17,9 @@
 #if KALENDS_HAVE_TIMEID_JOBS
 #include "kalends/jobs/timeid_procedures.h"
 #endif
+#if KALENDS_HAVE_EVENT_JOBS
+#include "kalends/jobs/event_procedures.h"
+#endif
 
 namespace kalends::cli {
 
@@ -95,6 +98,9 @@ jobs::Registry procedures() {
     jobs::Registry registry;
 #if KALENDS_HAVE_TIMEID_JOBS
     jobs::add_timeid_procedures(registry, stdout, stderr);
+#endif
+#if KALENDS_HAVE_EVENT_JOBS
+    jobs::add_event_procedures(registry, stdout, stderr);
 #endif
     return registry;
 }

@@ -187,34 +187,49 @@ void StepTree::release() {
 
 StepTree::~StepTree() { release(); }
 
+std::unique_ptr<StepTree> StepTree::empty() { return std::unique_ptr<StepTree>(new StepTree()); }
+
 std::unique_ptr<StepTree> StepTree::build(const Entry& entry, JobServices& services, BuildError* error) {
-    std::unique_ptr<StepTree> tree(new StepTree());
+    std::unique_ptr<StepTree> tree = empty();
+    if (!tree->fill(entry, services, error)) return nullptr;
+    return tree;
+}
+
+bool StepTree::fill(const Entry& entry, JobServices& services, BuildError* error) {
     error->file = entry.file;
     error->at = entry.at;
     const Step& step = std::get<Step>(entry.what);
-    tree->pool_ = xmpoolc(0, 1024, 6);
-    auto* r1 = static_cast<uint8_t*>(tree->allocate(kChainRecord1));
-    auto* r2 = static_cast<uint8_t*>(tree->allocate(kChainRecord2));
-    tree->anchor_ = static_cast<ParseAnchor*>(tree->allocate(sizeof(ParseAnchor)));
-    tree->head_ = static_cast<void**>(tree->allocate(sizeof(void*) * 2));
-    if (tree->pool_ == nullptr || r1 == nullptr || r2 == nullptr || tree->anchor_ == nullptr ||
-        tree->head_ == nullptr) {
+    release();
+    pool_ = xmpoolc(0, 1024, 6);
+    auto* r1 = static_cast<uint8_t*>(allocate(kChainRecord1));
+    auto* r2 = static_cast<uint8_t*>(allocate(kChainRecord2));
+    anchor_ = static_cast<ParseAnchor*>(allocate(sizeof(ParseAnchor)));
+    head_ = static_cast<void**>(allocate(sizeof(void*) * 2));
+    if (pool_ == nullptr || r1 == nullptr || r2 == nullptr || anchor_ == nullptr || head_ == nullptr) {
         error->message = kOutOfMemory;
-        return nullptr;
+        release();
+        return false;
     }
     put(r1 + 0x50, r2);
-    put(r2 + 0xA0, tree->anchor_);
-    tree->record1_ = r1;
-    tree->anchor_->head = tree->head_;
+    put(r2 + 0xA0, anchor_);
+    record1_ = r1;
+    anchor_->head = head_;
     // The task reaches the tree from now on (the grammar action reads it).
     if (TaskContext* task = task_context()) {
-        tree->outer_ = task->parse_chain;
+        outer_ = task->parse_chain;
         task->parse_chain = r1;
     }
-    auto** tail = reinterpret_cast<StatementNode**>(tree->head_);
-    for (const CheckedStatement& s : step.statements)
-        if (!tree->build_statement(s, *step.procedure, services, &tail, error, entry.file)) return nullptr;
-    return tree;
+    auto** tail = reinterpret_cast<StatementNode**>(head_);
+    for (const CheckedStatement& s : step.statements) {
+        building_ = &s;
+        if (!build_statement(s, *step.procedure, services, &tail, error, entry.file)) {
+            building_ = nullptr;
+            release();
+            return false;
+        }
+    }
+    building_ = nullptr;
+    return true;
 }
 
 bool StepTree::build_statement(const CheckedStatement& s, const Procedure& p, JobServices& services,

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -179,6 +180,12 @@ public:
     // On failure answers null with *error; what was opened stays open for
     // services.end_step.
     static std::unique_ptr<StepTree> build(const Entry& step, JobServices& services, BuildError* error);
+    // The same in two steps: an empty tree, then filled, so that the caller
+    // can tell which statement was being built when the host ended the step.
+    static std::unique_ptr<StepTree> empty();
+    bool fill(const Entry& step, JobServices& services, BuildError* error);
+    // The statement being built (null outside fill).
+    const CheckedStatement* building() const { return building_; }
     ~StepTree();
     StepTree(const StepTree&) = delete;
     StepTree& operator=(const StepTree&) = delete;
@@ -211,6 +218,7 @@ private:
     void* outer_ = nullptr;  // what TaskContext+0x48 held before
     ParseAnchor* anchor_ = nullptr;
     void** head_ = nullptr;
+    const CheckedStatement* building_ = nullptr;
 };
 
 // What a driver receives for its step.
@@ -220,6 +228,10 @@ struct StepContext {
     const Step& step;
     StepTree& tree;
     std::string name;  // step_name(entry)
+    // Run, last first, when the step ends on any path (the driver returned
+    // or the host ended the step), before its data sets are closed and its
+    // tree released.
+    std::vector<std::function<void()>>& on_end;
 };
 
 // Runs a job: LIBRARY and OPTIONS statements in order, each step built and
