@@ -347,7 +347,7 @@ std::string show_columns(const StatementNode& node, EventList* list, const Serie
         int32_t j = 0;
         for (const EventNameNode* member = members; member != nullptr && j < m->columns_filled; member = member->next, ++j) {
             const double* column = m->values + static_cast<std::size_t>(j) * n;
-            out->push_back({name + "." + std::string(member->name, static_cast<std::size_t>(std::clamp<int16_t>(member->name_length, 0, 32))),
+            out->push_back({std::string(member->name, static_cast<std::size_t>(std::clamp<int16_t>(member->name_length, 0, 32))),
                             std::vector<double>(column, column + n)});
         }
     }
@@ -378,8 +378,14 @@ void print_columns(std::FILE* out, const std::vector<ShownColumn>& columns, cons
     std::fputc('\n', out);
     for (std::size_t i = 0; i < time_ids.size(); ++i) {
         std::fprintf(out, "  %-19s", time_text(time_ids[i], units).c_str());
-        for (std::size_t j = 0; j < columns.size(); ++j)
-            std::fprintf(out, " %*s", static_cast<int>(widths[j]), number_text(columns[j].values[i]).c_str());
+        for (std::size_t j = 0; j < columns.size(); ++j) {
+            const double x = columns[j].values[i];
+            if (is_missing(x)) {
+                std::fprintf(out, " %*s", static_cast<int>(widths[j]), ".");
+            } else {
+                std::fprintf(out, " %*.6g", static_cast<int>(widths[j]), x);
+            }
+        }
         std::fputc('\n', out);
     }
 }
