@@ -328,6 +328,127 @@ TEST_F(EventStepTest, EveryEventStatementReachesItsHandler) {
     EXPECT_EQ(host_.live_created_pools(), 0);
 }
 
+TEST_F(EventStepTest, EveryDatekeyStatementReachesItsHandler) {
+    write("days", "_NAME_,_CLASS_,_STARTDATE_,_LOCALE_\nsoldes,DATEKEY,2026-01-08,fr\nsale,DATEKEY,2026-01-09,en\n");
+    ASSERT_EQ(run("PROC DATEKEY LOCALE=fr;\n"
+                  "  DATA IN=lib.days OUT=lib.names NAMESONLY;\n"
+                  "  DEFINE fermeture DATES=(2026-01-05 TO 2026-01-07) LOCALE=fr;\n"
+                  "  DEFINE closing DATES=2026-01-02 LOCALE=en;\n"
+                  "  DEFINE inventory DATES=2026-01-06;\n"
+                  "  KEY noel FROM=CHRISTMAS;\n"
+                  "  SELECT fermeture;\n"
+                  "  COMBINE jours (fermeture inventory);\n"
+                  "  GROUP tous (fermeture inventory);\n"
+                  "  DUMMY OUT=lib.calendar SUMMARY=total;\n"
+                  "  PERIODS OUT=lib.periods;\n"
+                  "  SERIES START=2026-01-01 END=2026-01-10 INTERVAL=DAY;\n"),
+              0)
+        << messages();
+    // Rows and definitions of another locale are left out; names only, the
+    // predefined datekeys first.
+    const std::vector<Row> names = table(dir_ / "names.csv");
+    ASSERT_EQ(names.size(), 25u + 6u);
+    std::vector<std::string> items;
+    for (std::size_t i = 25; i < names.size(); ++i) items.push_back(names[i].at("_LOCALE_") + " " + names[i].at("_NAME_"));
+    EXPECT_EQ(items, (std::vector<std::string>{"fr soldes", "fr fermeture", ". inventory", ". noel", ". jours", ". tous"}));
+    EXPECT_EQ(names[0].at("_NAME_"), "EASTER");
+    // The calendar's dummies over 1 to 10 January and the days they mark.
+    const std::vector<Row> calendar = table(dir_ / "calendar.csv");
+    ASSERT_EQ(calendar.size(), 10u);
+    for (std::size_t i = 0; i < calendar.size(); ++i) {
+        const Row& r = calendar[i];
+        const int d = static_cast<int>(i) + 1;  // day of January
+        const double expected[] = {d == 8 ? 1.0 : 0.0, d >= 5 && d <= 7 ? 1.0 : 0.0, d == 6 ? 1.0 : 0.0, 0.0,
+                                   d >= 5 && d <= 7 ? 1.0 : 0.0};
+        const char* columns[] = {"soldes", "fermeture", "inventory", "noel", "jours"};
+        double sum = 0;
+        for (std::size_t k = 0; k < 5; ++k) {
+            EXPECT_EQ(number(r.at(columns[k])), expected[k]) << d << columns[k];
+            sum += expected[k];
+        }
+        EXPECT_EQ(number(r.at("total")), sum) << d;
+        EXPECT_EQ(number(r.at("_TIMEID_")), 24106 + d);
+        EXPECT_EQ(r.count("tous"), 0u);
+    }
+    std::vector<std::string> periods;
+    for (const Row& r : table(dir_ / "periods.csv")) periods.push_back(r.at("_NAME_") + " " + r.at("_STARTDATE_"));
+    EXPECT_EQ(periods, (std::vector<std::string>{"soldes 2026-01-08", "fermeture 2026-01-05", "fermeture 2026-01-06",
+                                                 "fermeture 2026-01-07", "inventory 2026-01-06", "jours 2026-01-05",
+                                                 "jours 2026-01-06", "jours 2026-01-07"}));
+    EXPECT_EQ(host_.live_created_pools(), 0);
+    EXPECT_TRUE(host_.pool_errors().empty());
+}
+
+TEST_F(EventStepTest, AFailedStepPointsAtItsStatement) {
+    write("series", "date,units,store\n2026-01-01,1,1\n2026-01-02,2,1\n2026-01-03,3,1\n");
+    write("unsorted", "date\n2026-01-01\n2026-01-03\n2026-01-02\n");
+    const struct {
+        const char* job;
+        const char* message;
+    } cases[] = {
+        {"PROC EVENT;\nDEFINE x DATES=2026-01-02;\n  DUMMY OUT=lib.d;",
+         "job.kal:4:3: DUMMY needs a SERIES statement in its step"},
+        {"PROC EVENT;\nSERIES DATA=lib.series;", "job.kal:3:1: SERIES: DATA= needs ID=, the time-ID variable"},
+        {"PROC EVENT;\nSERIES START=2026-01-01 INTERVAL=DAY;",
+         "job.kal:3:1: SERIES: without DATA=, START=, END= and INTERVAL= are needed"},
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=nosuch;", "job.kal:3:1: SERIES: LIB.SERIES has no variable nosuch"},
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=date BY=region;",
+         "job.kal:3:1: SERIES: LIB.SERIES has no BY variable region"},
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=date FILL=0 SKIPGAPS;",
+         "job.kal:3:1: SERIES: FILL= and SKIPGAPS cannot be given together"},
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=date COPY=date;",
+         "job.kal:3:1: SERIES: date is the time ID; it is written without COPY="},
+        {"PROC EVENT;\nDUMMY OUT=lib.d;\nSERIES DATA=lib.unsorted ID=date;",
+         "job.kal:4:1: SERIES: observation 3 of LIB.UNSORTED: the time IDs are not sorted"},
+        {"PROC EVENT;\nSERIES START=2026-01-01 END=2026-01-02 INTERVAL=DAY;\nSERIES START=2026-01-01 END=2026-01-02 INTERVAL=DAY;",
+         "job.kal:4:1: a step has one SERIES statement"},
+        {"PROC EVENT;\nDUMMY OUT=lib.d;\nSERIES DATA=lib.series ID=date;\n SHOW DUMMIES=nosuch;",
+         "job.kal:5:2: SHOW: no dummy for nosuch: no event or keyword of that name"},
+        {"PROC EVENT;\nGROUP g (a b);\nSERIES DATA=lib.series ID=date;\n SHOW DUMMIES=g;",
+         "job.kal:5:2: SHOW: no dummy for g: it is a group (GROUPS=)"},
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=date;\n SHOW GROUPS=nosuch;",
+         "job.kal:4:2: SHOW: no group nosuch: not a group of the list nor a predefined group"},
+    };
+    for (const auto& c : cases) {
+        std::freopen(nullptr, "w+", messages_);
+        EXPECT_EQ(run(c.job), 1) << c.job;
+        const std::string m = messages();
+        EXPECT_NE(m.find(std::string("kalends: ") + c.message + "\n"), std::string::npos) << c.job << "\n" << m;
+        EXPECT_FALSE(fs::exists(dir_ / "d.csv")) << c.job;
+        EXPECT_EQ(host_.live_created_pools(), 0) << c.job;
+    }
+    EXPECT_TRUE(host_.pool_errors().empty());
+}
+
+// The host ends a step after the engine made its list and opened its utility
+// files: the step's end actions still close them and delete every pool.
+TEST_F(EventStepTest, AnEndedStepGivesBackItsPoolsAndUtilityFiles) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    write("series", "date,units\n2026-01-01,1\n2026-01-02,2\n");
+    const jobs::Driver inner = registry_.find("EVENT")->driver;
+    registry_.add(jobs::Procedure{&jobs::event_procedure_spec(),
+                                  [&](jobs::StepContext& step) {
+                                      step.on_end.push_back([&] {
+                                          std::fprintf(stderr, "left: %lld pools, %zu pool errors\n",
+                                                       static_cast<long long>(host_.live_created_pools()),
+                                                       host_.pool_errors().size());
+                                      });
+                                      EXPECT_EQ(inner(step), 0);
+                                      xexit(1016, 0);
+                                      return 0;
+                                  },
+                                  jobs::event_grammar_action()});
+    EXPECT_EXIT(
+        {
+            std::freopen(nullptr, "w+", messages_);
+            const int status = run("PROC EVENT;\nDEFINE x DATES=2026-01-02;\nDUMMY OUT=lib.d;\n"
+                                   "SERIES DATA=lib.series ID=date;");
+            std::_Exit(status == -1 ? 9 : 0);
+        },
+        ::testing::ExitedWithCode(3), "left: 1 pools, 0 pool errors");
+    EXPECT_FALSE(fs::exists(dir_ / "d.csv"));
+}
+
 }  // namespace
 }  // namespace kalends::test
 #endif

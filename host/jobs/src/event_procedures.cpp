@@ -186,11 +186,11 @@ std::string setup_series(const Statement& s, Series* series) {
             skip)
             return "ID=, BY=, COPY=, FILL= and SKIPGAPS go with DATA=";
         if (!series->interval_given || is_missing(series->start) || is_missing(series->end))
-            return "a SERIES without DATA= needs START=, END= and INTERVAL=";
+            return "without DATA=, START=, END= and INTERVAL= are needed";
         if (series->end < series->start) return "END= lies before START=";
     } else {
         const OptionValue* id = given(node, kSeriesId);
-        if (id == nullptr) return "SERIES DATA= needs ID=, the time-ID variable";
+        if (id == nullptr) return "DATA= needs ID=, the time-ID variable";
         if (fill != nullptr && skip) return "FILL= and SKIPGAPS cannot be given together";
         series->data_set = host::dataset_name(series->handle);
         series->id.name = text_of(*id);
