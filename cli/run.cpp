@@ -49,6 +49,15 @@ Procedures (see the README):
   PROC TIMEID DATA=lib.member ID=var [INTERVAL=name];
   PROC ACCUMULATE DATA=lib.member ID=var [INTERVAL=name] VAR=(var ...)
        METHOD=word OUT=lib.member [FILL=word [VALUE=number]] [START=t] [END=t];
+  PROC EVENT;  or  PROC DATEKEY [LOCALE=name] [STRICT];
+    DATA [IN=ds] [OUT=ds] [DROPDEFAULTS] [NAMESONLY] [NOPREDEFINED];
+    DUMMY OUT=ds [SUMMARY=name];   PERIODS OUT=ds; (DATEKEY)
+    DEFINE name [DATES=(...)] [DATEKEYS=(...)] [qualifiers];
+    KEY name [FROM=name] [qualifiers];   SELECT names | ALL [REQUIRED=YES|NO];
+    COMBINE name (members) [RULE=word];  GROUP name [(members) | PREDEFINED=name];
+    SERIES DATA=ds ID=var [INTERVAL=name] [BY=(...)] [COPY=(...)] [START=t] [END=t]
+           [FILL=number | SKIPGAPS];   or   SERIES START=t END=t INTERVAL=name;
+    SHOW [DUMMIES=(...)] [GROUPS=(...)] [AO=(dates)] [LS=(dates)];
 
 Options (before or after run, as --opt VALUE or --opt=VALUE):
   --library NAME=DIR   assign a library (repeatable)
