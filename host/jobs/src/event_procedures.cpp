@@ -8,8 +8,8 @@
 //   5. Per series and BY group: periods rows (ZTSDKPutDKPer), dummy rows
 //      (ZTSEVPutEVDum) and the columns SHOW asks for (ZTSEVGetDummy,
 //      ZTSEVGetGroup, ZTSEVGetOutlier).
-// Whatever path the step takes, the utility files are closed (ztterm) and
-// the list's pools deleted before the step's data sets are closed.
+// Whatever path the step takes, once the step's data sets are closed the
+// utility files are closed (ztterm) and the list's pools deleted.
 #include "kalends/jobs/event_procedures.h"
 
 #include <algorithm>

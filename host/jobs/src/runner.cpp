@@ -32,9 +32,9 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
             f();
         }
     };
-    // Ending the step: the message, the driver's end actions, the data sets
-    // left as they were, the step's memory released; then the host ends the
-    // process.
+    // Ending the step: the message, the data sets left as they were, the
+    // driver's end actions, the step's memory released; then the host ends
+    // the process.
     struct ExitHandler {
         host::StandIn& host;
         ~ExitHandler() { host.set_exit_handler(nullptr); }
@@ -47,8 +47,8 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
             std::fprintf(messages, "kalends: %s ended by the host with code %d\n", name.c_str(), code);
         }
         std::fflush(messages);
-        finish();
         services.end_step(false);
+        finish();
         tree->release();
     });
     BuildError error;
@@ -59,8 +59,8 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
     }
     StepContext context{host, e, step, *tree, name, on_end};
     const int32_t status = step.procedure->driver ? step.procedure->driver(context) : 0;
-    finish();
     services.end_step(status == 0);
+    finish();
     tree->release();
     if (status != 0) {
         std::fprintf(messages, "kalends: %s failed with status %d\n", name.c_str(), status);

@@ -229,8 +229,8 @@ struct StepContext {
     StepTree& tree;
     std::string name;  // step_name(entry)
     // Run, last first, when the step ends on any path (the driver returned
-    // or the host ended the step), before its data sets are closed and its
-    // tree released.
+    // or the host ended the step), after its data sets are closed and before
+    // its tree is released.
     std::vector<std::function<void()>>& on_end;
 };
 
