@@ -421,20 +421,17 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     const std::vector<Statement> all = statements(step);
     const Statement* series_statement = nullptr;
     std::vector<const Statement*> shows;
-    bool wants_series = false;
     for (const Statement& s : all) {
         if (is(s, "SERIES")) {
             if (series_statement != nullptr) return fail(p, step, s.checked, "a step has one SERIES statement");
             series_statement = &s;
-        } else if (is(s, "SHOW")) {
-            shows.push_back(&s);
-            wants_series = true;
-        } else if (is(s, "EVENTDU") || is(s, "DATEKEYCA") || is(s, "DATEKEYP")) {
-            wants_series = true;
         }
+        if (is(s, "SHOW")) shows.push_back(&s);
     }
+    // Dummies, periods and SHOW columns are made over the series.
     for (const Statement& s : all)
-        if (wants_series && series_statement == nullptr && (is(s, "EVENTDU") || is(s, "DATEKEYCA") || is(s, "DATEKEYP") || is(s, "SHOW")))
+        if (series_statement == nullptr &&
+            (is(s, "EVENTDU") || is(s, "DATEKEYCA") || is(s, "DATEKEYP") || is(s, "SHOW")))
             return fail(p, step, s.checked, upper(s.checked->word) + " needs a SERIES statement in its step");
     Series series;
     if (series_statement != nullptr)
