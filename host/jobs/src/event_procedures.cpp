@@ -109,15 +109,13 @@ std::vector<double> numbers_of(const OptionValue* o) {
 
 // ---- The list and its end ----
 
-// Deletes every pool a list recorded, once each.
-void delete_pools(EventList* list, std::vector<MemoryPool*>* deleted) {
+// The pools a list recorded, added to *pools once each.
+void collect_pools(const EventList* list, std::vector<MemoryPool*>* pools) {
     if (list == nullptr) return;
     const uint64_t n = std::min<uint64_t>(list->pools_in_use, kEvPoolSlots);
-    std::vector<MemoryPool*> pools(list->pools, list->pools + n);
-    for (MemoryPool* pool : pools) {
-        if (pool == nullptr || std::find(deleted->begin(), deleted->end(), pool) != deleted->end()) continue;
-        deleted->push_back(pool);
-        xmpoold(pool);
+    for (uint64_t i = 0; i < n; ++i) {
+        MemoryPool* pool = list->pools[i];
+        if (pool != nullptr && std::find(pools->begin(), pools->end(), pool) == pools->end()) pools->push_back(pool);
     }
 }
 
@@ -135,11 +133,13 @@ struct Held {
             if (l != nullptr && (l->utility.column_file != nullptr || l->utility.row_file != nullptr))
                 ztterm(&l->utility.column_file, &l->utility.row_file);
         }
-        // The companion lives in the list's pool: its own pools go first.
-        std::vector<MemoryPool*> deleted;
-        delete_pools(companion, &deleted);
-        delete_pools(list, &deleted);
+        // Both lists live in pools they recorded (the companion in the
+        // list's): every pool is known before the first goes.
+        std::vector<MemoryPool*> pools;
+        collect_pools(list, &pools);
+        collect_pools(companion, &pools);
         list = nullptr;
+        for (MemoryPool* pool : pools) xmpoold(pool);
     }
 };
 
