@@ -8,6 +8,10 @@
 #include "kalends_test/dates.h"
 #include "writer_fixture.h"
 
+#ifdef KALENDS_HOLID
+#include "kalends_test/holid_exports.h"
+#endif
+
 namespace {
 
 using kalends::test::day;
@@ -215,5 +219,53 @@ TEST_F(EventWriter, ItemsThatCannotBeWrittenAreReported) {
                           r.text.find("EVENT data set") != std::string::npos);
     EXPECT_TRUE(named);
 }
+
+#ifdef KALENDS_HOLID
+// The writers and utility files through qebholid's own copy of the engine.
+class WriterExports : public kalends::test::HolidExportsTest {
+protected:
+    void SetUp() override {
+        open(KALENDS_HOLID);
+        dir_ = (std::filesystem::temp_directory_path() / "kalends-evexports-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(dir_.data()), nullptr);
+        ASSERT_EQ(kalends::host::assign_library("evt", dir_), "");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        HolidExportsTest::TearDown();
+    }
+    std::string dir_;
+};
+
+TEST_F(WriterExports, EveryListedNameIsExported) { EXPECT_EQ(expect_exported(KALENDS_WRITER_EXPORTS), 26); }
+
+TEST_F(WriterExports, EventsWrittenThroughTheDeliverable) {
+    auto* new_list = fn<decltype(ZTSEVNewEventList)>("ZTSEVNewEventList");
+    auto* init_simple = fn<decltype(ZTSEVInitSimpleEvent)>("ZTSEVInitSimpleEvent");
+    auto* create = fn<decltype(ZTSEVCreateEvents)>("ZTSEVCreateEvents");
+    auto* info = fn<decltype(ZTSSetDataSetInfo)>("ZTSSetDataSetInfo");
+    auto* dsout = fn<decltype(ZTSEVdsout)>("ZTSEVdsout");
+    auto* put = fn<decltype(ZTSEVPutEVData)>("ZTSEVPutEVData");
+    ASSERT_TRUE(new_list && init_simple && create && info && dsout && put);
+    EventList* l = new_list(nullptr);
+    const double dates[] = {day(2026, 11, 27)};
+    init_simple(l, nullptr, "BLACKFRIDAY", dates, 1, kEvKindDate, kalends::test::datekey("."), 0);
+    create(l, nullptr);
+    auto* node = static_cast<DataSetNode*>(vmalcp_handler(l->current_pool, sizeof(DataSetNode), kPoolZeroFilled));
+    info(node, kalends::test::open_evt("written", kOpenOutput));
+    l->data_output_chain = node;
+    node->drop_default_columns = 1;
+    EXPECT_EQ(dsout(l, nullptr, nullptr, CopiedVariables{}), 0);
+    put(l, node);
+    ASSERT_EQ(xoclose(node->reader.handle, 0), 0);
+    xmpoold(l->pools[0]);
+    std::ifstream in(dir_ + "/written.csv");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "_NAME_,_STARTDATE_\nBLACKFRIDAY,2026-11-27\n");
+    EXPECT_TRUE(host_.pool_errors().empty());
+}
+#endif
 
 }  // namespace

@@ -19,6 +19,23 @@
 
 namespace kalends::test {
 
+// Opens LIB EVT's member through xoopen.
+inline void* open_evt(const char* member, int32_t access) {
+    HostOpenBlock b{};
+    std::memset(b.libref, ' ', sizeof b.libref);
+    std::memcpy(b.libref, "EVT", 3);
+    std::memset(b.member, ' ', sizeof b.member);
+    const size_t n = std::strlen(member);
+    std::memcpy(b.member, member, n);
+    b.member_length = static_cast<int16_t>(n);
+    b.mode = 0x4000001u;
+    b.minus_one = -1;
+    b.access = access;
+    void* handle = nullptr;
+    EXPECT_EQ(xoopen(&handle, &b), 0) << member;
+    return handle;
+}
+
 class WriterTest : public EventListTest {
 protected:
     void SetUp() override {
@@ -60,21 +77,7 @@ protected:
         return out;
     }
 
-    static void* open(const char* member, int32_t access) {
-        HostOpenBlock b{};
-        std::memset(b.libref, ' ', sizeof b.libref);
-        std::memcpy(b.libref, "EVT", 3);
-        std::memset(b.member, ' ', sizeof b.member);
-        const size_t n = std::strlen(member);
-        std::memcpy(b.member, member, n);
-        b.member_length = static_cast<int16_t>(n);
-        b.mode = 0x4000001u;
-        b.minus_one = -1;
-        b.access = access;
-        void* handle = nullptr;
-        EXPECT_EQ(xoopen(&handle, &b), 0) << member;
-        return handle;
-    }
+    static void* open(const char* member, int32_t access) { return open_evt(member, access); }
 
     // A node of one of the list's chains over LIB EVT's member.
     static DataSetNode* node(EventList* list, DataSetNode** chain, const char* member, int32_t access) {

@@ -1,0 +1,175 @@
+// HOLIDAY in EVENTDS mode 2 over an event data set of 100 DATEKEY rows:
+// calls per second through kalends call --batch and through the calling
+// convention. Every call builds its datekey list (opens and reads the data
+// set, makes the events) and deletes it again; beside the calls, the cost of
+// building the list alone, and HOLIDAY in mode 0 (no EVENTDS), which builds
+// nothing.
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "batch.h"
+#include "caller.h"
+#include "catalogue.h"
+#include "kalends/datasets.h"
+#include "kalends/event_datasets.h"
+#include "kalends_bench/stand_in.h"
+#include "kalends_bench/times.h"
+#include "own_functions.h"
+
+namespace {
+
+using kalends::bench::fail;
+using kalends::bench::Stand;
+
+constexpr int kRows = 100;
+constexpr int kLines = 256;
+constexpr double kYear = 2026;
+constexpr const char* kOption = "(ev.promos)";
+
+// A library holding promos.csv: PROMO1 .. PROMO100, one date each in 2026.
+struct Library {
+    Library() {
+        dir = (std::filesystem::temp_directory_path() / "kalends-bench-eventds-XXXXXX").string();
+        if (::mkdtemp(dir.data()) == nullptr) fail("cannot make a library directory");
+        std::ofstream out(dir + "/promos.csv");
+        out << "_NAME_,_STARTDATE_\n";
+        for (int k = 1; k <= kRows; ++k) {
+            const int month = 1 + (k - 1) % 12, day = 1 + (k - 1) / 12;
+            out << "PROMO" << k << ",2026-" << (month < 10 ? "0" : "") << month << "-" << (day < 10 ? "0" : "") << day
+                << "\n";
+        }
+    }
+    ~Library() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string dir;
+};
+
+// Removed when the program ends.
+const Library& library() {
+    static const Library lib;
+    return lib;
+}
+
+// The stand-in, the catalogue of the plug-in directory and a caller that
+// writes to /dev/null, as kalends call --batch sets them up with
+// --library ev=DIR --eventds "(ev.promos)".
+struct Command {
+    Command() : stand(true) {
+        kalends::cli::register_interval_functions();
+        catalogue.load(KALENDS_PLUGINS, stand.host);
+        out = std::fopen("/dev/null", "w");
+        if (out == nullptr) fail("cannot open /dev/null");
+        caller.emplace(stand.host, catalogue, kalends::cli::CallSettings{}, out);
+        const std::string problem = kalends::host::assign_library("ev", library().dir);
+        if (!problem.empty()) fail(problem);
+    }
+    Stand stand;
+    kalends::cli::Catalogue catalogue;
+    std::FILE* out = nullptr;
+    std::optional<kalends::cli::Caller> caller;
+};
+
+Command& command() {
+    static auto* c = new Command;
+    return *c;
+}
+
+void eventds(const char* option) {
+    command().stand.host.set_eventds(option == nullptr ? std::nullopt : std::optional<std::string>(option));
+}
+
+// HOLIDAY through the calling convention (prepared ArgumentBlock, direct call).
+void convention(benchmark::State& state, const char* option, const char* name) {
+    Command& c = command();
+    eventds(option);
+    kalends::bench::Block block({name, kYear});
+    const auto impl = reinterpret_cast<NumericImpl>(c.stand.function(KALENDS_HOLID, "HOLIDAY").impl);
+    double result = 0;
+    if (impl(block.get(), &result) != 0 || kalends::is_missing(result)) fail(std::string("HOLIDAY ") + name + " has no date");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(impl(block.get(), &result));
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+void BM_Mode2EventConvention(benchmark::State& state) { convention(state, kOption, "PROMO57"); }
+void BM_Mode2PredefinedConvention(benchmark::State& state) { convention(state, kOption, "CHRISTMAS"); }
+void BM_Mode0Convention(benchmark::State& state) { convention(state, nullptr, "CHRISTMAS"); }
+
+// HOLIDAY lines over every promotion, read, called and written by the batch.
+void BM_Mode2Batch(benchmark::State& state) {
+    Command& c = command();
+    eventds(kOption);
+    std::string text;
+    for (int i = 0; i < kLines; ++i) text += "HOLIDAY PROMO" + std::to_string(1 + i % kRows) + " 2026\n";
+    const int fd = memfd_create("batch", 0);
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        fail("cannot write the batch file");
+    for (auto _ : state) {
+        lseek(fd, 0, SEEK_SET);
+        kalends::cli::LineReader in(fd, kalends::cli::kDefaultMaxLine);
+        bool failed = false;
+        if (!kalends::cli::run_batch(in, *c.caller, &failed) || failed) fail("a batch line failed");
+    }
+    std::fflush(c.out);
+    close(fd);
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+// The list a mode-2 call builds and deletes: the EVENTDS data sets opened,
+// bound and read, the events made, the data sets closed and the pools deleted.
+void BM_ListBuild(benchmark::State& state) {
+    command();
+    eventds(kOption);
+    for (auto _ : state) {
+        EventList* list = kalends::events::new_datekey_list(nullptr, -1);
+        list->kind = kEvListDatekeys;
+        ZTSEVdsindata(list);
+        for (DataSetNode* node = list->input_chain; node != nullptr; node = node->next) ZTSDKGetDKData(list, node);
+        ZTSEVCreateEvents(list, nullptr);
+        benchmark::DoNotOptimize(list->item_count);
+        kalends::events::close_data_sets(list);
+        MemoryPool* pools[kEvPoolSlots] = {};
+        const uint64_t n = std::min<uint64_t>(list->pools_in_use, kEvPoolSlots);
+        std::copy_n(list->pools, n, pools);
+        for (uint64_t i = 0; i < n; ++i)
+            if (pools[i] != nullptr && std::find(pools, pools + i, pools[i]) == pools + i) xmpoold(pools[i]);
+    }
+}
+
+BENCHMARK(BM_Mode2EventConvention);
+BENCHMARK(BM_Mode2PredefinedConvention);
+BENCHMARK(BM_Mode0Convention);
+BENCHMARK(BM_Mode2Batch);
+BENCHMARK(BM_ListBuild);
+
+void print(const kalends::bench::TimesReporter& times) {
+    const double event = times.cpu_ns("BM_Mode2EventConvention");
+    const double predefined = times.cpu_ns("BM_Mode2PredefinedConvention");
+    const double mode0 = times.cpu_ns("BM_Mode0Convention");
+    const double batch = times.cpu_ns("BM_Mode2Batch") / kLines;
+    const double build = times.cpu_ns("BM_ListBuild");
+    if (event > 0) std::printf("HOLIDAY PROMO57 2026, mode 2, calling convention: %.0f calls/s (%.1f us per call)\n", 1e9 / event, event / 1e3);
+    if (batch > 0) std::printf("HOLIDAY PROMOn 2026, mode 2, kalends call --batch: %.0f calls/s (%.1f us per call)\n", 1e9 / batch, batch / 1e3);
+    if (predefined > 0) std::printf("HOLIDAY CHRISTMAS 2026, mode 2 (list built, then the predefined holiday): %.0f calls/s\n", 1e9 / predefined);
+    if (mode0 > 0) std::printf("HOLIDAY CHRISTMAS 2026, mode 0 (no list): %.0f calls/s (%.0f ns per call)\n", 1e9 / mode0, mode0);
+    if (build > 0 && event > 0)
+        std::printf("Building the list of %d rows per call: %.1f us, %.0f%% of a mode-2 call (%.0fx a mode-0 call)\n",
+                    kRows, build / 1e3, 100 * build / event, mode0 > 0 ? build / mode0 : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return kalends::bench::run_benchmarks(argc, argv, print); }
