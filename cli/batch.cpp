@@ -1,5 +1,7 @@
 #include "batch.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,35 @@ constexpr std::size_t kReadSize = 64 * 1024;
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 }  // namespace
+
+int open_input(const std::string& name, std::string* error) {
+    if (name == "-") return STDIN_FILENO;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot open " + name + ": " + std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        *error = "cannot read " + name + ": it is a directory";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool read_all(int fd, std::string* text) {
+    char chunk[kReadSize];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text->append(chunk, static_cast<std::size_t>(n));
+    }
+}
 
 LineReader::LineReader(int fd, std::size_t max_line) : fd_(fd), max_line_(max_line), buffer_(kReadSize) {}
 

@@ -44,6 +44,13 @@ private:
     std::string head_;  // the start of a line too long
 };
 
+// An input file opened for reading, "-" standard input; -1 and a message in
+// *error when it cannot be opened or is a directory.
+int open_input(const std::string& name, std::string* error);
+
+// Appends what is left to read of fd to *text; false when reading fails.
+bool read_all(int fd, std::string* text);
+
 // Takes the line's own options (--as VALUE or --as=VALUE, unquoted) out of
 // *words; false and a reason in *error when one is wrong.
 bool take_line_options(std::vector<Word>* words, As* as, std::string* error);

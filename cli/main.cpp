@@ -1,7 +1,5 @@
 // kalends: lists and calls the functions of the deliverables, loaded by the
 // stand-in host exactly as the host loads them, and the command's own ones.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,29 +48,16 @@ std::string check_call(const Options& o) {
     return {};
 }
 
-// The batch file or standard input ("-"); -1 and a message on stderr when it cannot be read.
-int open_batch(const std::string& name) {
-    if (name == "-") return STDIN_FILENO;
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        std::fprintf(stderr, "kalends: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
-        return -1;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "kalends: cannot read %s: it is a directory\n", name.c_str());
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 int run_call(Session& session, const Options& o, const Settings& settings) {
     Caller caller(session.host(), session.catalogue(), settings.call, stdout);
     bool all = true;
     if (o.batch) {
-        const int fd = open_batch(*o.batch);
-        if (fd < 0) return kExitCallFailed;
+        std::string error;
+        const int fd = open_input(*o.batch, &error);
+        if (fd < 0) {
+            std::fprintf(stderr, "kalends: %s\n", error.c_str());
+            return kExitCallFailed;
+        }
         LineReader in(fd, settings.call.max_line);
         bool read_failed = false;
         all = run_batch(in, caller, &read_failed);

@@ -2,16 +2,13 @@
 // order through the stand-in host.
 #include "run.h"
 
-#include <cerrno>
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 
+#include "batch.h"
 #include "kalends/jobs/host_datasets.h"
 #include "kalends/jobs/job.h"
 #if KALENDS_HAVE_TIMEID_JOBS
@@ -76,27 +73,13 @@ namespace {
 
 // The whole text of a job file; nullopt and a message when it cannot be read.
 std::optional<std::string> slurp(const std::string& file, std::string* error) {
-    if (file == "-") {
-        std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-        if (std::cin.bad()) {
-            *error = "cannot read standard input";
-            return std::nullopt;
-        }
-        return text;
-    }
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-        *error = "cannot read " + file + ": it is a directory";
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        *error = "cannot open " + file + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        *error = "cannot read " + file;
+    const int fd = open_input(file, error);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    const bool read = read_all(fd, &text);
+    if (fd != STDIN_FILENO) ::close(fd);
+    if (!read) {
+        *error = file == "-" ? "cannot read standard input" : "cannot read " + file;
         return std::nullopt;
     }
     return text;

@@ -16,6 +16,7 @@
 #include "kalends/interval/custom_layer.h"
 #include "kalends/shell.h"
 #include "kalends/standin_kernel.h"
+#include "kalends_bench/main.h"
 #include "kalends_bench/median_runs.h"
 
 namespace {
@@ -23,18 +24,12 @@ namespace {
 constexpr int kRows = 10000;
 constexpr int kInputs = 1024;
 
-struct World {
-    kalends::host::StandIn host;
-    kalends::host::StandInKernel kernel{host};
+struct World : kalends::bench::Host {
     std::filesystem::path dir;
     IntervalDescriptor custom{}, month{};
     double dates[kInputs] = {};
 
-    World() {
-        v_global_gcb_anchor = host.control_block();
-        v_global_pidb_anchor = host.pidb_anchor();
-        host.set_kernel_handle(kernel.handle());
-        Exported_QVHandle = kernel.handle();
+    World() : Host(true) {
         std::string path = (std::filesystem::temp_directory_path() / "kalends-bench-XXXXXX").string();
         if (::mkdtemp(path.data()) == nullptr) std::abort();
         dir = path;
@@ -59,7 +54,6 @@ struct World {
     }
     ~World() {
         host.end_task();
-        Exported_QVHandle = nullptr;
         std::filesystem::remove_all(dir);
     }
     static const IntervalDescriptor* month_descriptor() {
@@ -89,14 +83,10 @@ void run_intck(benchmark::State& state, const IntervalDescriptor* d) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run* r : median_.keep(runs)) ns_[r->run_name.str()] = r->GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+class RatioReporter : public kalends::bench::KeptRunsReporter {
+protected:
+    void record(const Run& r) override { ns_[r.run_name.str()] = r.GetAdjustedRealTime(); }
+    void print_table() override {
         std::printf("\n%-8s %14s %14s %10s\n", "call", "custom ns", "MONTH ns", "ratio");
         for (const char* op : {"INTNX", "INTCK"}) {
             const double c = ns_[std::string(op) + "/custom"], m = ns_[std::string(op) + "/MONTH"];
@@ -105,7 +95,6 @@ public:
     }
 
 private:
-    kalends::bench::MedianRuns median_;
     std::map<std::string, double> ns_;
 };
 
@@ -118,10 +107,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("INTNX/MONTH", run_intnx, &w.month);
     benchmark::RegisterBenchmark("INTCK/custom", run_intck, &w.custom);
     benchmark::RegisterBenchmark("INTCK/MONTH", run_intck, &w.month);
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int status = kalends::bench::run_selected(argc, argv, reporter);
     world = nullptr;
-    return 0;
+    return status;
 }

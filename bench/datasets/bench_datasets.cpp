@@ -20,6 +20,7 @@
 #include "call_slot.h"
 #include "kalends/datasets.h"
 #include "kalends/host.h"
+#include "kalends_bench/main.h"
 
 namespace {
 
@@ -198,16 +199,13 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    kalends::host::StandIn host;
+    kalends::bench::Host stand(false);
     g_dir = (std::filesystem::temp_directory_path() / "kalends-bench-XXXXXX").string();
     if (::mkdtemp(g_dir.data()) == nullptr) return 1;
     if (!kalends::host::assign_library("BENCH", g_dir).empty()) return 1;
     write_dataset("written");  // the file the read benchmarks read
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TableReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int status = kalends::bench::run_selected(argc, argv, reporter);
     std::filesystem::remove_all(g_dir);
-    return 0;
+    return status;
 }

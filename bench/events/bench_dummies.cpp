@@ -19,6 +19,7 @@
 #include "kalends/host.h"
 #include "kalends/interval.h"
 #include "kalends/shell.h"
+#include "kalends_bench/main.h"
 #include "kalends_bench/median_runs.h"
 
 namespace {
@@ -209,20 +210,16 @@ void register_all() {
 }
 
 // Cells per second of every run, then the table.
-class TableReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run* r : kept_.keep(runs)) {
-            const std::string name = r->run_name.str();
-            if (rate_.find(name) == rate_.end()) order_.push_back(name);
-            const auto it = r->counters.find("items_per_second");
-            rate_[name] = it != r->counters.end() ? it->second.value : 0;
-        }
+class TableReporter : public kalends::bench::KeptRunsReporter {
+protected:
+    void record(const Run& r) override {
+        const std::string name = r.run_name.str();
+        if (rate_.find(name) == rate_.end()) order_.push_back(name);
+        const auto it = r.counters.find("items_per_second");
+        rate_[name] = it != r.counters.end() ? it->second.value : 0;
     }
 
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+    void print_table() override {
         std::printf("\n%-24s %14s %14s %9s  %s\n", "dummy/size", "cells/s", "baseline", "slowdown", "goal");
         for (const std::string& name : order_) {
             if (name.rfind("dummy/", 0) != 0) continue;
@@ -239,21 +236,14 @@ public:
 
 private:
     std::map<std::string, double> rate_;
-    kalends::bench::MedianRuns kept_;
     std::vector<std::string> order_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    kalends::host::StandIn host;
-    v_global_gcb_anchor = host.control_block();
-    v_global_pidb_anchor = host.pidb_anchor();
+    kalends::bench::Host stand(false);
     register_all();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TableReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return kalends::bench::run_selected(argc, argv, reporter);
 }

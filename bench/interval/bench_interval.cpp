@@ -20,6 +20,7 @@
 #include "kalends/host.h"
 #include "kalends/interval.h"
 #include "kalends/shell.h"
+#include "kalends_bench/main.h"
 #include "kalends_bench/median_runs.h"
 
 // ---- Allocation counter ----
@@ -372,14 +373,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    kalends::host::StandIn host;
-    v_global_gcb_anchor = host.control_block();
-    v_global_pidb_anchor = host.pidb_anchor();
+    kalends::bench::Host stand(false);
     register_all();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TableReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return kalends::bench::run_selected(argc, argv, reporter);
 }

@@ -27,10 +27,7 @@ constexpr double kChristmasDay = 23735;
 constexpr double kRangeStart = 21915;
 constexpr double kRangeEnd = 23741;
 
-Stand& stand() {
-    static auto* s = new Stand(true);
-    return *s;
-}
+Stand& stand() { return kalends::bench::program_stand(true); }
 
 const FunctionInfo& function(const char* name) { return stand().function(KALENDS_HOLID, name); }
 
@@ -150,4 +147,7 @@ BENCHMARK(BM_HolidayCkEngine);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::ConsoleReporter reporter;
+    return kalends::bench::run_selected(argc, argv, reporter);
+}

@@ -52,10 +52,7 @@ constexpr double kMay15_2024 = 23511;
 
 // The engine linked into this program reaches the same stand-in as the
 // deliverables.
-Stand& stand() {
-    static auto* s = new Stand(true);
-    return *s;
-}
+Stand& stand() { return kalends::bench::program_stand(true); }
 
 constexpr int64_t kTextCapacity = 32;
 
@@ -337,16 +334,13 @@ int main(int argc, char** argv) {
     char min_time[] = "--benchmark_min_time=0.1";
     char interleave[] = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + (argc > 0 ? 1 : 0), {repetitions, aggregates, min_time, interleave});
-    int count = static_cast<int>(args.size());
+    const int count = static_cast<int>(args.size());
     args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     std::vector<std::pair<std::string, Answer>> functions;
     for (const Case& c : cases()) functions.emplace_back(c.function, add_case(c));
     add(kPoolBlock, pool_block);
     OverheadReporter reporter(functions);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_summary();
-    benchmark::Shutdown();
-    return 0;
+    const int status = kalends::bench::run_selected(count, args.data(), reporter);
+    if (status == 0) reporter.print_summary();
+    return status;
 }

@@ -16,10 +16,7 @@ using kalends::bench::Stand;
 using kalends::host::FunctionInfo;
 using kalends::host::Value;
 
-Stand& stand() {
-    static auto* s = new Stand(false);
-    return *s;
-}
+Stand& stand() { return kalends::bench::program_stand(false); }
 
 const FunctionInfo& tstnum() { return stand().function(KALENDS_TEST_PLUGIN, "TSTNUM"); }
 

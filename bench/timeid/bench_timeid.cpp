@@ -29,10 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using kalends::bench::Stand;
 
-Stand& stand() {
-    static auto* s = new Stand(false);
-    return *s;
-}
+Stand& stand() { return kalends::bench::program_stand(false); }
 
 template <typename F>
 F symbol(const char* name) {
@@ -181,22 +178,18 @@ void register_all() {
 
 // ---- The table ----
 
-class TableReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run* r : kept_.keep(runs)) {
-            std::string name = r->run_name.str();
-            const std::string manual = "/manual_time";
-            if (name.ends_with(manual)) name.resize(name.size() - manual.size());
-            seconds_[name] = r->GetAdjustedRealTime() / (r->time_unit == benchmark::kMillisecond ? 1e3 : 1e6);
-            const auto it = r->counters.find("items_per_second");
-            if (it != r->counters.end()) per_second_[name] = it->second.value;
-        }
+class TableReporter : public kalends::bench::KeptRunsReporter {
+protected:
+    void record(const Run& r) override {
+        std::string name = r.run_name.str();
+        const std::string manual = "/manual_time";
+        if (name.ends_with(manual)) name.resize(name.size() - manual.size());
+        seconds_[name] = r.GetAdjustedRealTime() / (r.time_unit == benchmark::kMillisecond ? 1e3 : 1e6);
+        const auto it = r.counters.find("items_per_second");
+        if (it != r.counters.end()) per_second_[name] = it->second.value;
     }
 
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+    void print_table() override {
         std::printf("\n%-10s %3s %12s %12s %12s %8s %8s  %s\n", "values", "q", "zqpsort us", "nth us", "sort us",
                     "/nth", "/sort", "target");
         for (int64_t n : {1000, 10000, 100000, 1000000, 10000000})
@@ -217,7 +210,6 @@ public:
 private:
     std::map<std::string, double> seconds_;
     std::map<std::string, double> per_second_;
-    kalends::bench::MedianRuns kept_;
 };
 
 }  // namespace
@@ -225,10 +217,6 @@ private:
 int main(int argc, char** argv) {
     stand();
     register_all();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TableReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return kalends::bench::run_selected(argc, argv, reporter);
 }

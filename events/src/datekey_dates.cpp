@@ -2,7 +2,6 @@
 // weekdays, seasons of the seasonal intervals, observation seasons and the
 // seasons of custom intervals; Sunday-based week numbers.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -102,9 +101,6 @@ constexpr double kLastDay = 6589335;
 constexpr int64_t kFirstHolidayCode = 20;
 constexpr int64_t kLastHolidayCode = 44;
 
-// The special missing values .M (beginning unknown) and .I (open end) of
-// the custom-interval routines.
-bool is_letter(double x, char c) { return std::bit_cast<uint64_t>(x) == missing_bits(c); }
 
 struct SeriesWindow {
     double B = 0, E = 0;     // days (observation numbers on an observation series)
@@ -143,7 +139,10 @@ int32_t series_window(const SeriesSpan* span, const EventQualifiers* q, SeriesWi
         w->B = w->Bs = b, w->E = w->Es = e;
     } else {
         w->Bs = kDay * b, w->Es = kDay * e;
-        if (end_moves) {
+        if (custom) {
+            // A custom table of days: its last day ends a second before the next.
+            w->Es += kDay - 1;
+        } else if (end_moves) {
             IntervalDescriptor T = S;
             T.units = 's';
             const double last = zintnx3(&T, "End", nullptr, w->Es, 0);
@@ -158,31 +157,45 @@ int32_t series_window(const SeriesSpan* span, const EventQualifiers* q, SeriesWi
     bool begin_edge = false, end_edge = false;
     if (q != nullptr) {
         IntervalDescriptor P = q->pulse.code > kIntObs ? q->pulse : S;
-        P.units = obs ? 'o' : 's';
         const bool custom_p = P.code == kIntCustom;
+        // A custom table of days is stepped by days, the bound kept in seconds.
+        const bool custom_days = custom_p && P.units == 'd' && !obs;
+        if (!custom_days) P.units = obs ? 'o' : 's';
+        const auto in_seconds = [&](double r, const char* align) {
+            return !custom_days || is_missing(r) ? r : align[0] == 'E' ? r * kDay + kDay - 1 : r * kDay;
+        };
         auto step = [&](bool* moves, double* bound, const char* align, int64_t n, char stop) {
             if (!*moves) return true;
-            const double r = zintnx3(&P, align, nullptr, *bound, static_cast<double>(n));
-            if (is_missing(r)) {
-                if (custom_p && is_letter(r, stop)) {
-                    *moves = false;
-                    return true;
-                }
-                return false;
+            const double from = custom_days ? std::floor(*bound / kDay) : *bound;
+            const double r = in_seconds(zintnx3(&P, align, nullptr, from, static_cast<double>(n)), align);
+            if (!is_missing(r)) {
+                *bound = r;
+                return true;
             }
-            *bound = r;
+            if (!custom_p) return false;
+            *moves = false;
+            if (is_letter(r, stop)) return true;
+            // A step further out of the table stops at its first or last interval.
+            const double edge = in_seconds(custom_edge(P, align, n > 0), align);
+            if (is_missing(edge)) return false;
+            *bound = edge;
             return true;
         };
         if (q->after != 0 && !step(&begin_moves, &w->Bs, "Begin", 1 - q->after, 'M')) return kNoWindow;
         if (q->before != 0 && !step(&end_moves, &w->Es, "End", q->before - 1, 'I')) return kNoWindow;
         if (!step(&begin_moves, &w->Bs, "Begin", -q->shift, 'M')) return kNoWindow;
         if (!step(&end_moves, &w->Es, "End", -q->shift, 'I')) return kNoWindow;
-        // Counts of 0 on a dated series: the calendar's edges.
+        // Counts of 0: the calendar's edges on a dated series; on an
+        // observation series its own numbering's, so that a shift never
+        // drops an occurrence on one of its observations.
         if (!obs) {
             begin_edge = q->after == 0;
             end_edge = q->before == 0;
             if (begin_edge) w->Bs = kFirstDay * kDay;
             if (end_edge) w->Es = (kLastDay + 1) * kDay - 1;
+        } else {
+            if (q->after == 0) w->Bs = std::min(w->Bs, b);
+            if (q->before == 0) w->Es = std::max(w->Es, e);
         }
     }
     if (obs) {
@@ -443,7 +456,7 @@ double* ZTSEVDatekey2Dates(int64_t flag, const EventQualifiers* q, const SeriesS
     return out.block;
 }
 
-double* ZTSEVCustDatekey2Dates(int64_t flag, const EventQualifiers*, const SeriesSpan* span,
+double* ZTSEVCustDatekey2Dates(int64_t flag, const EventQualifiers* q, const SeriesSpan* span,
                                int64_t* count_out, int32_t* kind_out, MemoryPool* pool, DatekeyName name,
                                int32_t* status_out) {
     DateOutputs outputs(count_out, kind_out, status_out, false);
@@ -453,8 +466,8 @@ double* ZTSEVCustDatekey2Dates(int64_t flag, const EventQualifiers*, const Serie
     if (span == nullptr) return outputs.fail(kNoWindow);
     const int64_t k = flag - 10000;
     const IntervalDescriptor& S = series_interval(span);
-    const double b = zintnx3(&S, "Begin", nullptr, base_time_id(span), 0);
-    const double e = zintnx3(&S, "End", nullptr, b, static_cast<double>(span->observations - 1));
+    double b = zintnx3(&S, "Begin", nullptr, base_time_id(span), 0);
+    double e = zintnx3(&S, "End", nullptr, b, static_cast<double>(span->observations - 1));
     if (is_missing(b) || is_missing(e)) return outputs.fail(kNoWindow);
     int32_t length = 0;
     while (length < 32 && name.text[length] != '_') ++length;
@@ -462,6 +475,14 @@ double* ZTSEVCustDatekey2Dates(int64_t flag, const EventQualifiers*, const Serie
     if (length == 32 || length == 0 || zintstr(name.text, length, &custom.interval) != 0 ||
         custom.interval.code != kIntCustom)
         return outputs.fail(kUnresolved);
+    // Counts of 0 reach the custom calendar's first or last interval.
+    if (q != nullptr && S.units == custom.interval.units) {
+        const IntervalDescriptor& C = custom.interval;
+        const double first = q->after == 0 ? zintnx3(&C, "Begin", nullptr, special_missing('M'), 1) : missing();
+        const double last = q->before == 0 ? zintnx3(&C, "End", nullptr, special_missing('I'), -1) : missing();
+        if (!is_missing(first) && first < b) b = first;
+        if (!is_missing(last) && last > e) e = last;
+    }
     const double total = zintck2(&custom.interval, b, e);
     if (is_missing(total) || total < 0) return outputs.fail(kNoDatesHere);
     const int64_t N = trunc64(total);

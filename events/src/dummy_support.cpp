@@ -1,7 +1,31 @@
-// Scratch pools of the dummy routines.
+// Scratch pools and custom-row look-ups of the dummy routines.
 #include "dummy_support.h"
 
+#include <bit>
+
+#include "kalends/interval.h"
+#include "kalends/interval/custom_layer.h"
+
 namespace kalends::events::dummy {
+
+double custom_row_of(const IntervalDescriptor& d, double value, double* begin, double* end) {
+    ExtendedIntervalDescriptor copy{};
+    copy.interval = d;
+    int64_t row = 0;
+    double b = missing(), e = missing();
+    const double found = customFindRawIndexC(&copy, &row, &b, &e, nullptr, value);
+    zcintcReleaseRef(copy.custom_table);
+    if (begin != nullptr) *begin = b;
+    if (end != nullptr) *end = e;
+    return found;
+}
+
+double custom_edge(const IntervalDescriptor& d, const char* alignment, bool last) {
+    return last ? zintnx3(&d, alignment, nullptr, special_missing('I'), -1)
+                : zintnx3(&d, alignment, nullptr, special_missing('M'), 1);
+}
+
+bool is_letter(double x, char letter) { return std::bit_cast<uint64_t>(x) == missing_bits(letter); }
 
 ScratchPool::ScratchPool() {
     const int32_t status = wmrpc(&pool_, 0, 1024, 2, task_handle());

@@ -102,6 +102,19 @@ public:
     int32_t* const status;
 };
 
+// The raw row lookup of a custom interval d at a value (the row's begin and
+// end out, each may be null): a row number, or .B before the first row, .A
+// after the last end, .H in a gap (begin and end then bound the gap). The
+// table reference the lookup takes is given back at once.
+double custom_row_of(const IntervalDescriptor& d, double value, double* begin, double* end);
+
+// The alignment's value of the first (last: the last) interval of a custom
+// interval's table; missing when there is none.
+double custom_edge(const IntervalDescriptor& d, const char* alignment, bool last);
+
+// Whether a value is the special missing value of a letter.
+bool is_letter(double x, char letter);
+
 // A private pool for one call, deleted when the guard goes. Failing to create
 // it logs the host status and ends the step (9999).
 class ScratchPool {

@@ -18,16 +18,37 @@ MemoryPool* new_pool() {
     return pool;
 }
 
+// A pool made for a record that is not made yet: deleted again unless kept.
+class FreshPool {
+public:
+    explicit FreshPool(MemoryPool* given) : pool_(given != nullptr ? given : new_pool()), own_(given == nullptr) {}
+    ~FreshPool() {
+        if (own_ && pool_ != nullptr) xmpoold(pool_);
+    }
+    FreshPool(const FreshPool&) = delete;
+    FreshPool& operator=(const FreshPool&) = delete;
+    MemoryPool* get() const { return pool_; }
+    MemoryPool* keep() {
+        own_ = false;
+        return pool_;
+    }
+
+private:
+    MemoryPool* pool_;
+    bool own_;
+};
+
 // A list record in pool (a new pool when null); message `message` when it
 // cannot be allocated.
-EventList* new_list(MemoryPool* pool, int32_t message) {
-    if (pool == nullptr) pool = new_pool();
-    auto* list = static_cast<EventList*>(vmalcp_handler(pool, sizeof(EventList), kPoolZeroFilled));
+EventList* new_list(MemoryPool* given, int32_t message) {
+    FreshPool fresh(given);
+    auto* list = static_cast<EventList*>(vmalcp_handler(fresh.get(), sizeof(EventList), kPoolZeroFilled));
     if (list == nullptr) {
         xpmrlog(task_handle(), kCatalogue, message);
         out_of_memory(sizeof(EventList), 0);
         return nullptr;
     }
+    MemoryPool* pool = fresh.keep();
     list->creation_pool = pool;
     list->current_pool = pool;
     list->pools[0] = pool;
@@ -35,6 +56,24 @@ EventList* new_list(MemoryPool* pool, int32_t message) {
     list->warning_limit = kEvDefaultWarningLimit;
     list->kind = kEvListEvents;
     return list;
+}
+
+// The pool of an item's dates or datekeys: the list's current pool, taken
+// on first use; null and the status when the list has none.
+MemoryPool* item_pool(EventList* list, MemoryPool** slot, int32_t* status) {
+    if (*slot == nullptr) {
+        *status = findpool(slot, list);
+        if (*status != kEvOk) return nullptr;
+    }
+    return *slot;
+}
+
+// A copy of n elements in the pool.
+template <class T>
+T* copy_array(MemoryPool* pool, const T* from, int64_t n) {
+    T* to = allocate_array<T>(pool, n, 9);
+    std::memcpy(to, from, static_cast<size_t>(n) * sizeof(T));
+    return to;
 }
 
 // The item an adder acts on: mode 2 the last of the name, else the first.
@@ -84,66 +123,41 @@ EventItem* make_item(MemoryPool* pool, const char* name, int32_t event_class) {
     return item;
 }
 
+// A given qualifier: its flag set and its value stored.
+template <class T>
+void give(int32_t& flag, T& field, T value) {
+    flag = 1;
+    field = value;
+}
+// One of a pair of qualifiers that also sets the pair's flag.
+void give_one_of(int32_t& pair_flag, int32_t& flag, int64_t& field, double value) {
+    pair_flag = 1;
+    give(flag, field, trunc64(value));
+}
+void give_interval(int32_t& flag, IntervalDescriptor& field, double code) {
+    give(flag, field, IntervalDescriptor{});
+    zintic(trunc32(code), &field);
+}
+
 }  // namespace
 
+// Sets one given qualifier by its code.
 void set_given(EventItem* item, int32_t code, double value) {
     GivenQualifiers& g = item->given;
     switch (code) {
-        case kEvQualValue:
-            g.value_flag = 1;
-            g.value = value;
-            break;
-        case kEvQualTcParm:
-            g.tc_flag = 1;
-            g.tc = value;
-            break;
-        case kEvQualType:
-            g.type_flag = 1;
-            g.type = trunc32(value);
-            break;
-        case kEvQualRule:
-            g.rule_flag = 1;
-            g.rule = trunc32(value);
-            break;
-        case kEvQualBefore:
-            g.duration_flag = 1;
-            g.before_flag = 1;
-            g.before = trunc64(value);
-            break;
-        case kEvQualAfter:
-            g.duration_flag = 1;
-            g.after_flag = 1;
-            g.after = trunc64(value);
-            break;
-        case kEvQualSlopeBefore:
-            g.slope_flag = 1;
-            g.slope_before_flag = 1;
-            g.slope_before = trunc64(value);
-            break;
-        case kEvQualSlopeAfter:
-            g.slope_flag = 1;
-            g.slope_after_flag = 1;
-            g.slope_after = trunc64(value);
-            break;
-        case kEvQualShift:
-            g.shift_flag = 1;
-            g.shift = trunc64(value);
-            break;
-        case kEvQualPulse:
-            g.pulse_flag = 1;
-            g.pulse = IntervalDescriptor{};
-            zintic(trunc32(value), &g.pulse);
-            break;
-        case kEvQualPeriod:
-            g.period_flag = 1;
-            g.period = IntervalDescriptor{};
-            zintic(trunc32(value), &g.period);
-            break;
-        case kEvQualLabel:
-            g.label_flag = 1;
-            break;
-        default:
-            break;
+        case kEvQualValue: give(g.value_flag, g.value, value); break;
+        case kEvQualTcParm: give(g.tc_flag, g.tc, value); break;
+        case kEvQualType: give(g.type_flag, g.type, trunc32(value)); break;
+        case kEvQualRule: give(g.rule_flag, g.rule, trunc32(value)); break;
+        case kEvQualBefore: give_one_of(g.duration_flag, g.before_flag, g.before, value); break;
+        case kEvQualAfter: give_one_of(g.duration_flag, g.after_flag, g.after, value); break;
+        case kEvQualSlopeBefore: give_one_of(g.slope_flag, g.slope_before_flag, g.slope_before, value); break;
+        case kEvQualSlopeAfter: give_one_of(g.slope_flag, g.slope_after_flag, g.slope_after, value); break;
+        case kEvQualShift: give(g.shift_flag, g.shift, trunc64(value)); break;
+        case kEvQualPulse: give_interval(g.pulse_flag, g.pulse, value); break;
+        case kEvQualPeriod: give_interval(g.period_flag, g.period, value); break;
+        case kEvQualLabel: g.label_flag = 1; break;
+        default: break;
     }
 }
 
@@ -256,26 +270,18 @@ int32_t ZTSEVCopyItem(EventList* list, const EventItem* source, EventItem* targe
     target->event_class = source->event_class;
     if (source->date_count > 0) {
         const int64_t n = source->date_count;
-        target->dates = allocate_array<double>(pool, n, 9);
-        target->date_kinds = allocate_array<double>(pool, n, 9);
-        std::memcpy(target->dates, source->dates, static_cast<size_t>(n) * sizeof(double));
-        std::memcpy(target->date_kinds, source->date_kinds, static_cast<size_t>(n) * sizeof(double));
+        target->dates = copy_array(pool, source->dates, n);
+        target->date_kinds = copy_array(pool, source->date_kinds, n);
         target->date_count = n;
         target->date_pool = pool;
         target->group_count = source->group_count;
         target->group_sizes = nullptr;
-        if (source->group_count > 0) {
-            target->group_sizes = allocate_array<int64_t>(pool, source->group_count, 9);
-            std::memcpy(target->group_sizes, source->group_sizes,
-                        static_cast<size_t>(source->group_count) * sizeof(int64_t));
-        }
+        if (source->group_count > 0) target->group_sizes = copy_array(pool, source->group_sizes, source->group_count);
     }
     if (source->datekey_count > 0) {
         const int64_t n = source->datekey_count;
-        target->datekey_names = allocate_array<DatekeyName>(pool, n, 9);
-        target->datekey_codes = allocate_array<int64_t>(pool, n, 9);
-        std::memcpy(target->datekey_names, source->datekey_names, static_cast<size_t>(n) * sizeof(DatekeyName));
-        std::memcpy(target->datekey_codes, source->datekey_codes, static_cast<size_t>(n) * sizeof(int64_t));
+        target->datekey_names = copy_array(pool, source->datekey_names, n);
+        target->datekey_codes = copy_array(pool, source->datekey_codes, n);
         target->datekey_count = n;
         target->datekey_pool = pool;
     }
@@ -408,13 +414,8 @@ int32_t ZTSEVAddDatesToEvent(EventList* list, MemoryPool*, const char* name, con
     int32_t status = kEvOk;
     EventItem* item = find_for(list, name, mode, &status);
     if (item == nullptr) return status;
-    if (item->date_pool == nullptr) {
-        MemoryPool* pool = nullptr;
-        const int32_t found = findpool(&pool, list);
-        if (found != kEvOk) return found;
-        item->date_pool = pool;
-    }
-    MemoryPool* pool = item->date_pool;
+    MemoryPool* pool = item_pool(list, &item->date_pool, &status);
+    if (pool == nullptr) return status;
     const int64_t old = item->date_count;
     if (count > std::numeric_limits<int64_t>::max() / 8 - old) {
         out_of_memory(count, 0);
@@ -442,13 +443,8 @@ int32_t ZTSEVAddDatekeyToEvent(EventList* list, const char* name, const DatekeyN
     int32_t status = kEvOk;
     EventItem* item = find_for(list, name, mode, &status);
     if (item == nullptr) return status;
-    if (item->datekey_pool == nullptr) {
-        MemoryPool* pool = nullptr;
-        const int32_t found = findpool(&pool, list);
-        if (found != kEvOk) return found;
-        item->datekey_pool = pool;
-    }
-    MemoryPool* pool = item->datekey_pool;
+    MemoryPool* pool = item_pool(list, &item->datekey_pool, &status);
+    if (pool == nullptr) return status;
     const int64_t n = item->datekey_count;
     item->datekey_names = grow(pool, item->datekey_names, n, n + 1);
     item->datekey_codes = grow(pool, item->datekey_codes, n, n + 1);

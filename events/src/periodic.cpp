@@ -1,11 +1,10 @@
 // The repetitions of an event date every period interval, over the widened
 // window of a series; stepping that moves a start out of a gap between
 // custom intervals.
-#include <bit>
+#include <algorithm>
 #include <cmath>
 
 #include "dummy_support.h"
-#include "kalends/interval/custom_layer.h"
 #include "kalends/interval.h"
 #include "model_support.h"
 
@@ -17,20 +16,10 @@ constexpr double kDay = 86400;
 constexpr double kFirstDay = -138061;
 constexpr double kLastDay = 6589335;
 
-bool is_letter(double x, char c) { return std::bit_cast<uint64_t>(x) == missing_bits(c); }
-
-// Whether a value lies in a gap between the custom intervals of d (the raw
-// lookup's .H); the gap's first and last values go out.
+// Whether a value lies in a gap between the custom intervals of d; the
+// gap's first and last values go out.
 bool in_gap(const IntervalDescriptor& d, double value, double* lo, double* hi) {
-    ExtendedIntervalDescriptor copy{};
-    copy.interval = d;
-    int64_t raw = 0;
-    double begin = missing(), end = missing();
-    const double r = customFindRawIndexC(&copy, &raw, &begin, &end, nullptr, value);
-    zcintcReleaseRef(copy.custom_table);
-    if (lo != nullptr) *lo = begin;
-    if (hi != nullptr) *hi = end;
-    return is_letter(r, 'H');
+    return is_letter(custom_row_of(d, value, lo, hi), 'H');
 }
 
 // One step of a window bound (see the widening of the series window): .M
@@ -52,6 +41,12 @@ int32_t step_bound(const IntervalDescriptor& P, const char* alignment, bool begi
     }
     if (!begin && is_letter(r, 'I')) {
         *bound = zintnx3(&P, "End", nullptr, r, -1);
+        *moves = false;
+        return is_missing(*bound) ? kNoWindow : 0;
+    }
+    // A step out of the table stops at its first or last interval.
+    if (!in_gap(P, *bound, nullptr, nullptr)) {
+        *bound = custom_edge(P, alignment, n > 0);
         *moves = false;
         return is_missing(*bound) ? kNoWindow : 0;
     }
@@ -104,6 +99,9 @@ double* ZTSEVMakePeriodicDates(const SeriesSpan* span, const IntervalDescriptor*
     if (obs) {
         B = 1 - (q->after != 0 ? q->after - 1 : 0) - q->shift;
         E = static_cast<double>(n) + (q->before != 0 ? q->before - 1 : 0) - q->shift;
+        // Counts of 0: at least the series' own observations, whatever the shift.
+        if (q->after == 0) B = std::min(B, 1.0);
+        if (q->before == 0) E = std::max(E, static_cast<double>(n));
     } else {
         const bool custom = S.code == kIntCustom;
         bool begin_moves = true, end_moves = true;

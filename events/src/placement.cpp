@@ -12,6 +12,8 @@ namespace {
 
 constexpr double kDay = 86400;
 constexpr double kTwo63 = 9223372036854775808.0;
+// How far outside the series a date outside a custom calendar lies.
+constexpr int64_t kOutside = int64_t{1} << 40;
 
 int64_t mark(int64_t raw, int64_t n) { return raw < 0 ? kBefore : raw >= n ? kAfter : raw; }
 
@@ -38,6 +40,24 @@ bool window_interval(const EventQualifiers* q, const SeriesSpan* span, IntervalD
     }
     if (series_units(span) == 's') P->units = 's';
     return true;
+}
+
+// A date before the first row of a custom series' table lies before the
+// series, one after its last row after it: so far out that only a window
+// running to the edge on that side reaches the series. Any other value that
+// the time-ID mapping rejects (a gap between rows) cannot be placed.
+int64_t outside_custom_calendar(const IntervalDescriptor& S, double value, int64_t n, int64_t* raw) {
+    if (S.code != kIntCustom) return kCannot;
+    const double found = custom_row_of(S, value, nullptr, nullptr);
+    if (is_letter(found, 'B')) {
+        *raw = -kOutside;
+        return kBefore;
+    }
+    if (is_letter(found, 'A')) {
+        *raw = n - 1 + kOutside;
+        return kAfter;
+    }
+    return kCannot;
 }
 
 }  // namespace
@@ -179,7 +199,7 @@ int64_t date2pos(const double* date, int32_t kind, const SeriesSpan* span, int64
     if (is_missing(base)) return kNoBase;
     int64_t index = 0;
     const int32_t r = zinttip2(&series_interval(span), "B", &value, 1, 0, &index, base, nullptr, nullptr, nullptr);
-    if (r < 0) return kCannot;
+    if (r < 0) return outside_custom_calendar(series_interval(span), value, n, raw);
     *raw = index;
     return mark(index, n);
 }

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kalends_test/scratch_dir.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -45,9 +47,8 @@ std::vector<std::string> lines(const std::string& text) {
 class CommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kalends-cli-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(scratch_.made());
+        dir_ = scratch_.path();
         plugins_ = dir_ / "plugins";
         fs::create_directories(plugins_);
 #ifdef KALENDS_TEST_PLUGIN
@@ -55,11 +56,6 @@ protected:
         have_plugin_ = true;
 #endif
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     // Runs kalends with args; env entries replace the caller's KALENDS_* variables
     // (which are all removed); stdin_text feeds standard input.
     Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
@@ -106,6 +102,7 @@ protected:
         return run(args, env, stdin_text);
     }
 
+    kalends::test::ScratchDir scratch_{"kalends-cli"};
     fs::path dir_, plugins_;
     bool have_plugin_ = false;
 };

@@ -308,6 +308,28 @@ TEST_F(DatekeyDates, PeriodicWindowsToTheEdge) {
     EXPECT_EQ(ls.back(), day(2022, 7, 4));
 }
 
+// On an observation series a side that runs to the edge reaches at least
+// the series' own observations, whatever the shift: an occurrence on one of
+// them that the shift moves off the series still covers it.
+TEST_F(DatekeyDates, ObservationWindowsToTheEdge) {
+    const SeriesSpan obs = span_of("OBS", 1, 10);
+    int32_t kind = 4, status = -1;
+    // Acting 3 observations earlier, the LS of observation 2 starts before the series.
+    EXPECT_EQ(periodic(obs, "OBS4", qualifiers(1, 0, -3), 2, &kind, &status), days({2, 6, 10, 14}));
+    EXPECT_EQ(status, 0);
+    // Acting 3 observations later, observation 10 ends a window from the start after the series.
+    kind = 4;
+    EXPECT_EQ(periodic(obs, "OBS4", qualifiers(0, 1, 3), 2, &kind, &status), days({-2, 2, 6, 10}));
+
+    SeriesSpan seasons = span_of("OBS", 1, 24);
+    seasons.interval.nseasons = 12;
+    // Season 1 of 12, a cycle of slack on each side: acting 13 earlier, -11
+    // comes in; acting 13 later, 25 and 37 do.
+    EXPECT_EQ(dates(101, qualifiers(1, 0, -13), seasons, &status), days({-11, 1, 13, 25, 37, 49}));
+    EXPECT_EQ(dates(101, qualifiers(0, 1, 13), seasons, &status), days({-23, -11, 1, 13, 25, 37}));
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(DatekeyDates, NearestIndexWithoutCustomIntervals) {
     const IntervalDescriptor month = parse("MONTH");
     int32_t mode = 1, direction = 'N';

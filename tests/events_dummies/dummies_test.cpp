@@ -92,9 +92,7 @@ TEST_F(Dummies, ReusedColumnIsRefilled) {
 TEST_F(Dummies, DatekeyItemsAreZeroOrOne) {
     const SeriesSpan daily = span_of("DAY", day(2021, 12, 20), 10);
     EventList* d = datekey_list();
-    EventItem* item = ZTSEVNewItem(d, nullptr, "XMAS", kEvClassDatekey, nullptr);
-    const DatekeyName christmas = datekey("CHRISTMAS");
-    ZTSEVAddDatekeyToEvent(d, "XMAS", &christmas, 2);
+    EventItem* item = datekey_item(d, "XMAS", "CHRISTMAS");
     set(d, "XMAS", kEvQualType, kEvTypeRamp);
     set(d, "XMAS", kEvQualValue, -4);
     set(d, "XMAS", kEvQualBefore, 2);

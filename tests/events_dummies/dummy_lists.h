@@ -27,6 +27,13 @@ protected:
         ZTSEVInitSimpleEvent(l, nullptr, name, d.empty() ? nullptr : d.data(), static_cast<int64_t>(d.size()),
                              kind, datekey(key), 0);
     }
+    // A DATEKEY item of a datekey list with one datekey.
+    static EventItem* datekey_item(EventList* d, const char* name, const char* key) {
+        EventItem* item = ZTSEVNewItem(d, nullptr, name, kEvClassDatekey, nullptr);
+        const DatekeyName k = datekey(key);
+        ZTSEVAddDatekeyToEvent(d, name, &k, 2);
+        return item;
+    }
     static void set(EventList* l, const char* name, int32_t code, double value) {
         ZTSEVSetQualifier(l, name, code, value);
     }

@@ -13,6 +13,7 @@
 #include "kalends_test/dates.h"
 #include "kalends_test/engine_fixture.h"
 #include "kalends_test/event_lists.h"
+#include "kalends_test/scratch_dir.h"
 
 namespace {
 
@@ -22,17 +23,13 @@ class EventDataSets : public kalends::test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        dir_ = (std::filesystem::temp_directory_path() / "kalends-evread-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(dir_.data()), nullptr);
+        ASSERT_TRUE(scratch_.made());
+        dir_ = scratch_.string();
         ASSERT_EQ(kalends::host::assign_library("evt", dir_), "");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        EngineTest::TearDown();
     }
     void write(const char* file, const char* text) { std::ofstream(dir_ + "/" + file, std::ios::binary) << text; }
 
+    kalends::test::ScratchDir scratch_{"kalends-evread"};
     std::string dir_;
 };
 

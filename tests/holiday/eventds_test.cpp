@@ -13,6 +13,7 @@
 #include "kalends/datasets.h"
 #include "kalends_test/dates.h"
 #include "kalends_test/plugin_fixture.h"
+#include "kalends_test/scratch_dir.h"
 #include "kalends_test/values.h"
 
 namespace {
@@ -54,17 +55,13 @@ protected:
         capacity_ = 64;
         use_kernel();
         open({KALENDS_HOLID});
-        dir_ = (std::filesystem::temp_directory_path() / "kalends-evds-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(dir_.data()), nullptr);
+        ASSERT_TRUE(scratch_.made());
+        dir_ = scratch_.string();
         ASSERT_EQ(kalends::host::assign_library("ev", dir_), "");
         write("retail.csv", kRetail);
         write("closings.csv", kClosings);
         write("stores.csv", kStores);
         write("nonames.csv", "NAME,_STARTDATE_\nX,2026-01-01\n");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
     void write(const char* file, const char* text) {
         std::ofstream(dir_ + "/" + file, std::ios::binary) << text;
@@ -75,6 +72,7 @@ protected:
         return number(r);
     }
 
+    kalends::test::ScratchDir scratch_{"kalends-evds"};
     std::string dir_;
 };
 

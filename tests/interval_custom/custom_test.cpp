@@ -4,16 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "kalends/datasets.h"
 #include "kalends/interval/custom_layer.h"
 #include "kalends/interval_arith.h"
 #include "kalends/interval_names.h"
-#include "kalends/standin_kernel.h"
+#include "kalends_test/custom_intervals.h"
 #include "kalends_test/engine_fixture.h"
 
 namespace kalends {
@@ -25,7 +22,7 @@ uint64_t bits(double x) { return __builtin_bit_cast(uint64_t, x); }
 // Equal numbers, or the same missing value.
 #define EXPECT_SAME(a, b) EXPECT_EQ(bits(a), bits(b)) << (a) << " vs " << (b)
 
-const char* const kTables[][2] = {
+const std::vector<std::pair<std::string, std::string>> kTables = {
     {"t1", "BEGIN\n1\n11\n21\n"},
     {"t2", "BEGIN,END,SEASON\n1,5,1\n11,15,2\n21,25,3\n"},
     {"t5", "BEGIN,END\n1,10\n11,20\n21,30\n31,40\n41,50\n"},
@@ -38,23 +35,11 @@ class CustomTest : public test::EngineTest {
 protected:
     void SetUp() override {
         test::EngineTest::SetUp();
-        std::string path = (std::filesystem::temp_directory_path() / "kalends-custom-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(path.data()), nullptr);
-        dir_ = path;
-        for (const auto& t : kTables) std::ofstream(dir_ / (std::string(t[0]) + ".csv")) << t[1];
-        ASSERT_EQ(host::assign_library("t", dir_.string()), "");
-        host_.set_intervalds("(ROWS=T.T1, ENDS=T.T2 FIVE=T.T5 ONE=T.ONE NOB=T.NOBEGIN EMPTY=T.EMPTY GONE=T.NONE)");
-        kernel_.emplace(host_);
-        host_.set_kernel_handle(kernel_->handle());
-        Exported_QVHandle = kernel_->handle();
+        custom_.set_up(host_, "t", kTables,
+                       "(ROWS=T.T1, ENDS=T.T2 FIVE=T.T5 ONE=T.ONE NOB=T.NOBEGIN EMPTY=T.EMPTY GONE=T.NONE)");
     }
     void TearDown() override {
-        host_.end_task();
-        EXPECT_EQ(kernel_->custom_references(), 0);
-        EXPECT_EQ(kernel_->custom_bad_releases(), 0);
-        Exported_QVHandle = nullptr;
-        kernel_.reset();
-        std::filesystem::remove_all(dir_);
+        custom_.tear_down(host_);
         test::EngineTest::TearDown();
     }
 
@@ -79,11 +64,10 @@ protected:
     void release(ExtendedIntervalDescriptor& x) {
         zcintcReleaseRef(x.custom_table);
         x.custom_table = nullptr;
-        EXPECT_EQ(kernel_->custom_references(), 0);
+        EXPECT_EQ(custom_.kernel().custom_references(), 0);
     }
 
-    std::filesystem::path dir_;
-    std::optional<host::StandInKernel> kernel_;
+    test::CustomIntervals custom_;
 };
 
 struct Found {
@@ -125,7 +109,7 @@ TEST_F(CustomTest, NamesAreRegisteredFromTheOption) {
         IntervalDescriptor d{};
         EXPECT_NE(zintstr(name, static_cast<int32_t>(std::strlen(name)), &d), 0) << name;
     }
-    EXPECT_EQ(kernel_->custom_references(), 0);
+    EXPECT_EQ(custom_.kernel().custom_references(), 0);
 }
 
 TEST_F(CustomTest, OneRegistryPerTask) {
@@ -185,11 +169,11 @@ TEST_F(CustomTest, MultiplierAndShiftGroupRows) {
     EXPECT_EQ(get(z, 1).result, -1);
     release(z);
     // One table per key: multiplier 2 with shifts 0, 1 and 2.
-    EXPECT_EQ(kernel_->custom_tables(), 3);
+    EXPECT_EQ(custom_.kernel().custom_tables(), 3);
     ExtendedIntervalDescriptor again = parsed("FIVE2");
     EXPECT_EQ(get(again, 1).result, 0);
     release(again);
-    EXPECT_EQ(kernel_->custom_tables(), 3);
+    EXPECT_EQ(custom_.kernel().custom_tables(), 3);
 }
 
 TEST_F(CustomTest, OneRowTable) {
@@ -212,7 +196,7 @@ TEST_F(CustomTest, TablesThatCannotLoadFailEveryRoutine) {
         EXPECT_SAME(customFindRawIndexC(&x, &r, nullptr, nullptr, nullptr, 5), M());
         release(x);
     }
-    EXPECT_EQ(kernel_->custom_tables(), 0);
+    EXPECT_EQ(custom_.kernel().custom_tables(), 0);
 }
 
 TEST_F(CustomTest, SteppingAndCounting) {
@@ -240,7 +224,7 @@ TEST_F(CustomTest, SteppingAndCounting) {
     ASSERT_EQ(zintstr("ENDS", 4, &d), 0);
     EXPECT_EQ(zintnx2(&d, 12, 1), 21);
     EXPECT_EQ(zintck2(&d, 1, 25), 2);
-    EXPECT_EQ(kernel_->custom_references(), 0);
+    EXPECT_EQ(custom_.kernel().custom_references(), 0);
 }
 
 TEST_F(CustomTest, SeasonsRawLookupAndFormats) {
@@ -404,7 +388,7 @@ TEST_F(CustomTest, TimeIdsAgainstATable) {
     EXPECT_EQ(check(month, ids, nullptr, 0).result, -1);
     std::vector<double> none;
     EXPECT_EQ(check(x, none, nullptr, 0).result, 0x8000);
-    EXPECT_EQ(kernel_->custom_references(), 0);
+    EXPECT_EQ(custom_.kernel().custom_references(), 0);
 }
 
 TEST(CustomNoKernel, NoNameIsCustom) {

@@ -15,6 +15,7 @@
 #include "kalends/datasets.h"
 #include "kalends/jobs/host_datasets.h"
 #include "kalends/shell.h"
+#include "kalends_test/scratch_dir.h"
 
 namespace kalends::test {
 namespace {
@@ -32,19 +33,17 @@ class HostDataSetsJobTest : public JobTest {
 protected:
     void SetUp() override {
         JobTest::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "kalends-jobs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(scratch_.made());
+        dir_ = scratch_.path();
         std::ofstream(dir_ / "old.csv", std::ios::binary) << "X,Y\n1,a\n2,b\n";
     }
     void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
         JobTest::TearDown();
     }
 
     std::string job(const std::string& step) { return "LIBRARY lib \"" + dir_.string() + "\";\n" + step; }
 
+    kalends::test::ScratchDir scratch_{"kalends-jobs"};
     fs::path dir_;
     jobs::HostDataSets datasets_;
 };

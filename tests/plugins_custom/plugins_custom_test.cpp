@@ -9,17 +9,16 @@
 
 #include "kalends/datasets.h"
 #include "kalends_test/plugin_fixture.h"
+#include "kalends_test/scratch_dir.h"
 
 namespace {
 
 class CustomFunctionsTest : public kalends::test::PluginTest {
 protected:
     void SetUp() override {
-        std::string path = (std::filesystem::temp_directory_path() / "kalends-pcustom-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(path.data()), nullptr);
-        dir_ = path;
-        std::ofstream(dir_ / "t2.csv") << "BEGIN,END,SEASON\n1,5,1\n11,15,2\n21,25,3\n";
-        std::ofstream(dir_ / "t1.csv") << "BEGIN\n1\n11\n21\n";
+        ASSERT_TRUE(dir_.made());
+        dir_.write("t2.csv", "BEGIN,END,SEASON\n1,5,1\n11,15,2\n21,25,3\n");
+        dir_.write("t1.csv", "BEGIN\n1\n11\n21\n");
         ASSERT_EQ(kalends::host::assign_library("t", dir_.string()), "");
         host_.set_intervalds("(ENDS=T.T2 ROWS=T.T1)");
         use_kernel();
@@ -28,11 +27,8 @@ protected:
         std::string error;
         ASSERT_TRUE(kalends::host::call(host_, function("INTTEST"), {std::string("ENDS")}, 32, &error));
     }
-    void TearDown() override {
-        EXPECT_EQ(kernel_->custom_references(), 0);
-        std::filesystem::remove_all(dir_);
-    }
-    std::filesystem::path dir_;
+    void TearDown() override { EXPECT_EQ(kernel_->custom_references(), 0); }
+    kalends::test::ScratchDir dir_{"kalends-pcustom"};
 };
 
 TEST_F(CustomFunctionsTest, NamesFormatsAndSeasons) {

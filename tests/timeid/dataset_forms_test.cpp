@@ -13,6 +13,7 @@
 
 #include "kalends/datasets.h"
 #include "timeid_fixture.h"
+#include "kalends_test/scratch_dir.h"
 
 namespace {
 
@@ -39,9 +40,8 @@ class DataSetForms : public TimeIdTest {
 protected:
     void SetUp() override {
         TimeIdTest::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "kalends-timeid-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(scratch_.made());
+        dir_ = scratch_.path();
         ASSERT_EQ(kalends::host::assign_library("LIB", dir_.string()), "");
         // Monday 2026-12-14 to Friday over two weeks, as dates and as numbers.
         write("days",
@@ -50,8 +50,6 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(kalends::host::close_all_datasets(), 0);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
         ServiceVector* vectors = host_.control_block()->vectors;
         if (g_real_read != nullptr) vectors[212][26] = g_real_read;
         if (g_real_value != nullptr) vectors[212][21] = g_real_value;
@@ -87,6 +85,7 @@ protected:
                             range);
     }
 
+    kalends::test::ScratchDir scratch_{"kalends-timeid"};
     fs::path dir_;
 };
 

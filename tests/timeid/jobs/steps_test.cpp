@@ -13,6 +13,7 @@
 #include "kalends/jobs/host_datasets.h"
 #include "kalends/jobs/timeid_procedures.h"
 #include "kalends_test/engine_fixture.h"
+#include "kalends_test/scratch_dir.h"
 
 namespace kalends::test {
 namespace {
@@ -37,9 +38,8 @@ class StepsTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "kalends-steps-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(scratch_.made());
+        dir_ = scratch_.path();
         out_ = std::tmpfile();
         messages_ = std::tmpfile();
         ASSERT_TRUE(out_ != nullptr && messages_ != nullptr);
@@ -51,8 +51,6 @@ protected:
     void TearDown() override {
         std::fclose(out_);
         std::fclose(messages_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
         EngineTest::TearDown();
     }
 
@@ -103,6 +101,7 @@ protected:
 
     jobs::Registry registry_;
     jobs::HostDataSets services_;
+    kalends::test::ScratchDir scratch_{"kalends-steps"};
     fs::path dir_;
     std::FILE* out_ = nullptr;
     std::FILE* messages_ = nullptr;

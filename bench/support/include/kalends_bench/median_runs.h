@@ -1,5 +1,6 @@
 // The runs a benchmark table keeps: with --benchmark_repetitions the median
-// of the repetitions (steadier on a busy machine), otherwise the single run.
+// of the repetitions (steadier on a busy machine), otherwise the single run;
+// and a reporter built on them.
 #pragma once
 
 #include <set>
@@ -34,6 +35,27 @@ public:
 
 private:
     std::set<std::string> from_median_;
+};
+
+// A console reporter that hands record() each run its table keeps (see
+// MedianRuns), in order, and prints the table after the console's report.
+class KeptRunsReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run* r : kept_.keep(runs)) record(*r);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        print_table();
+    }
+
+protected:
+    virtual void record(const Run& run) = 0;
+    virtual void print_table() = 0;
+
+private:
+    MedianRuns kept_;
 };
 
 }  // namespace kalends::bench

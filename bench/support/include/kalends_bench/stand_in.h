@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "kalends/abi.h"
-#include "kalends/host.h"
 #include "kalends/loader.h"
-#include "kalends/shell.h"
-#include "kalends/standin_kernel.h"
+#include "kalends_bench/main.h"
 
 namespace kalends::bench {
 
@@ -27,22 +25,12 @@ namespace kalends::bench {
     std::exit(1);
 }
 
-// A stand-in host, with a stand-in kernel when asked, that this program's
-// anchors point at, so that the engines linked into the program reach the
-// same stand-in as the deliverables it opens.
-class Stand {
+// The program's stand-in host (see Host), with the deliverables it opens,
+// so that the engines linked into the program reach the same stand-in as
+// the deliverables.
+class Stand : public Host {
 public:
-    explicit Stand(bool with_kernel) {
-        if (with_kernel) {
-            kernel_.emplace(host);
-            host.set_kernel_handle(kernel_->handle());
-            Exported_QVHandle = kernel_->handle();
-        }
-        v_global_gcb_anchor = host.control_block();
-        v_global_pidb_anchor = host.pidb_anchor();
-    }
-    Stand(const Stand&) = delete;
-    Stand& operator=(const Stand&) = delete;
+    explicit Stand(bool with_kernel) : Host(with_kernel) {}
 
     // The deliverable at path, opened on first use; the program ends when it
     // does not load.
@@ -63,12 +51,17 @@ public:
         return *fn;
     }
 
-    host::StandIn host;
-
 private:
-    std::optional<host::StandInKernel> kernel_;
     std::map<std::string, std::unique_ptr<host::Deliverable>> deliverables_;
 };
+
+// The one Stand of a program that reaches it from its benchmarks, made on
+// first use (with the kernel when that use asks for it); never destroyed, so
+// that the deliverables stay loaded to the end.
+inline Stand& program_stand(bool with_kernel) {
+    static auto* s = new Stand(with_kernel);
+    return *s;
+}
 
 // An ArgumentBlock of up to four arguments over copies of the values it was
 // built from.

@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "kalends_bench/main.h"
+
 namespace kalends::bench {
 
 class TimesReporter : public benchmark::ConsoleReporter {
@@ -34,13 +36,10 @@ private:
 };
 
 inline int run_benchmarks(int argc, char** argv, const std::function<void(const TimesReporter&)>& print) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    print(reporter);
-    benchmark::Shutdown();
-    return 0;
+    const int status = run_selected(argc, argv, reporter);
+    if (status == 0) print(reporter);
+    return status;
 }
 
 }  // namespace kalends::bench
