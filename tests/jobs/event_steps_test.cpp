@@ -3,9 +3,6 @@
 // reaching its handler, failures pointing at their statement, and the
 // step's pools and utility files given back on every path.
 #if KALENDS_HAVE_EVENT_JOBS
-#include <dirent.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +16,7 @@
 #include "fixture.h"
 #include "kalends/jobs/event_procedures.h"
 #include "kalends/jobs/host_datasets.h"
+#include "kalends_test/scratch_dir.h"
 
 namespace kalends::test {
 namespace {
@@ -103,9 +101,7 @@ class EventStepTest : public JobTest {
 protected:
     void SetUp() override {
         JobTest::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "kalends-events-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(scratch_.made());
         out_ = std::tmpfile();
         messages_ = std::tmpfile();
         jobs::add_event_procedures(registry_, out_, messages_);
@@ -113,8 +109,6 @@ protected:
     void TearDown() override {
         std::fclose(out_);
         std::fclose(messages_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
         JobTest::TearDown();
     }
 
@@ -146,13 +140,12 @@ protected:
         }
         return jobs::run_job(job_, datasets_, messages_);
     }
-    void write(const std::string& member, const std::string& csv) {
-        std::ofstream(dir_ / (member + ".csv"), std::ios::binary) << csv;
-    }
+    void write(const std::string& member, const std::string& csv) { scratch_.write(member + ".csv", csv); }
     std::string output() { return text_of(out_); }
     std::string messages() { return text_of(messages_); }
 
-    fs::path dir_;
+    ScratchDir scratch_{"kalends-events"};
+    const fs::path& dir_ = scratch_.path();
     std::FILE* out_ = nullptr;
     std::FILE* messages_ = nullptr;
     jobs::HostDataSets datasets_;
