@@ -372,6 +372,20 @@ TEST_F(EventStepTest, EveryDatekeyStatementReachesItsHandler) {
     EXPECT_TRUE(host_.pool_errors().empty());
 }
 
+// A label of more than 256 characters reaches the engine whole and is cut
+// there, with its message.
+TEST_F(EventStepTest, ALongLabelIsCutByTheEngine) {
+    const std::string label(300, 'L');
+    ASSERT_EQ(run("PROC EVENT;\n  DEFINE x DATES=2026-01-02 LABEL=\"" + label + "\";\n  DATA OUT=lib.events;\n"), 0)
+        << messages();
+    const std::vector<Row> rows = table(dir_ / "events.csv");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("_LABEL_"), label.substr(0, 256));
+    bool cut = false;
+    for (const host::LogRecord& r : host_.log()) cut = cut || (r.catalogue == 208 && r.number == 176);
+    EXPECT_TRUE(cut);
+}
+
 TEST_F(EventStepTest, AFailedStepPointsAtItsStatement) {
     write("series", "date,units,store\n2026-01-01,1,1\n2026-01-02,2,1\n2026-01-03,3,1\n");
     write("unsorted", "date\n2026-01-01\n2026-01-03\n2026-01-02\n");
