@@ -14,6 +14,9 @@
 #if KALENDS_HAVE_TIMEID_JOBS
 #include "kalends/jobs/timeid_procedures.h"
 #endif
+#if KALENDS_HAVE_EVENT_JOBS
+#include "kalends/jobs/event_procedures.h"
+#endif
 
 namespace kalends::cli {
 
@@ -43,6 +46,15 @@ Procedures (see the README):
   PROC TIMEID DATA=lib.member ID=var [INTERVAL=name];
   PROC ACCUMULATE DATA=lib.member ID=var [INTERVAL=name] VAR=(var ...)
        METHOD=word OUT=lib.member [FILL=word [VALUE=number]] [START=t] [END=t];
+  PROC EVENT;  or  PROC DATEKEY [LOCALE=name] [STRICT];
+    DATA [IN=ds] [OUT=ds] [DROPDEFAULTS] [NAMESONLY] [NOPREDEFINED];
+    DUMMY OUT=ds [SUMMARY=name];   PERIODS OUT=ds; (DATEKEY)
+    DEFINE name [DATES=(...)] [DATEKEYS=(...)] [qualifiers];
+    KEY name [FROM=name] [qualifiers];   SELECT names | ALL [REQUIRED=YES|NO];
+    COMBINE name (members) [RULE=word];  GROUP name [(members) | PREDEFINED=name];
+    SERIES DATA=ds ID=var [INTERVAL=name] [BY=(...)] [COPY=(...)] [START=t] [END=t]
+           [FILL=number | SKIPGAPS];   or   SERIES START=t END=t INTERVAL=name;
+    SHOW [DUMMIES=(...)] [GROUPS=(...)] [AO=(dates)] [LS=(dates)];
 
 Options (before or after run, as --opt VALUE or --opt=VALUE):
   --library NAME=DIR   assign a library (repeatable)
@@ -78,6 +90,9 @@ jobs::Registry procedures() {
     jobs::Registry registry;
 #if KALENDS_HAVE_TIMEID_JOBS
     jobs::add_timeid_procedures(registry, stdout, stderr);
+#endif
+#if KALENDS_HAVE_EVENT_JOBS
+    jobs::add_event_procedures(registry, stdout, stderr);
 #endif
     return registry;
 }

@@ -1,6 +1,7 @@
 // The job reader on any bytes: it reads a job or names a place inside the
 // text, never crashes, and reads the same text the same way twice. Steps that
-// read are built into parse trees (with data sets refused) and released.
+// read are built into parse trees (with data sets refused) and released; the
+// EVENT and DATEKEY steps call the engine's grammar action while they are built.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "kalends/host.h"
+#include "kalends/jobs/event_procedures.h"
 #include "kalends/jobs/libraries.h"
 #include "kalends/shell.h"
 #include "kalends_test/test_procedure.h"
@@ -26,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const kalends::jobs::Registry registry = [] {
         kalends::jobs::Registry r;
         r.add(kalends::jobs::Procedure{&kalends::test::kTestProcedure, nullptr, nullptr});
+        // The EVENT and DATEKEY statements, built with the engine's grammar action.
+        r.add(kalends::jobs::Procedure{&kalends::jobs::event_procedure_spec(), nullptr,
+                                       kalends::jobs::event_grammar_action()});
+        r.add(kalends::jobs::Procedure{&kalends::jobs::datekey_procedure_spec(), nullptr,
+                                       kalends::jobs::event_grammar_action()});
         return r;
     }();
     // A stand-in keeps a record of every pool it made: a fresh one now and then.

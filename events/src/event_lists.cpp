@@ -90,42 +90,6 @@ EventItem* last_of(EventList* list, const char* name, int32_t* status) {
     return ZTSEVFindEventDup(list, name, &occurrence, status);
 }
 
-// A given qualifier: its flag set and its value stored.
-template <class T>
-void give(int32_t& flag, T& field, T value) {
-    flag = 1;
-    field = value;
-}
-// One of a pair of qualifiers that also sets the pair's flag.
-void give_one_of(int32_t& pair_flag, int32_t& flag, int64_t& field, double value) {
-    pair_flag = 1;
-    give(flag, field, trunc64(value));
-}
-void give_interval(int32_t& flag, IntervalDescriptor& field, double code) {
-    give(flag, field, IntervalDescriptor{});
-    zintic(trunc32(code), &field);
-}
-
-// Sets one given qualifier by its code.
-void set_given(EventItem* item, int32_t code, double value) {
-    GivenQualifiers& g = item->given;
-    switch (code) {
-        case kEvQualValue: give(g.value_flag, g.value, value); break;
-        case kEvQualTcParm: give(g.tc_flag, g.tc, value); break;
-        case kEvQualType: give(g.type_flag, g.type, trunc32(value)); break;
-        case kEvQualRule: give(g.rule_flag, g.rule, trunc32(value)); break;
-        case kEvQualBefore: give_one_of(g.duration_flag, g.before_flag, g.before, value); break;
-        case kEvQualAfter: give_one_of(g.duration_flag, g.after_flag, g.after, value); break;
-        case kEvQualSlopeBefore: give_one_of(g.slope_flag, g.slope_before_flag, g.slope_before, value); break;
-        case kEvQualSlopeAfter: give_one_of(g.slope_flag, g.slope_after_flag, g.slope_after, value); break;
-        case kEvQualShift: give(g.shift_flag, g.shift, trunc64(value)); break;
-        case kEvQualPulse: give_interval(g.pulse_flag, g.pulse, value); break;
-        case kEvQualPeriod: give_interval(g.period_flag, g.period, value); break;
-        case kEvQualLabel: g.label_flag = 1; break;
-        default: break;
-    }
-}
-
 // Copies a member chain node by node (no keyword look-up: the names are the
 // source item's own).
 void copy_members(MemoryPool* pool, const EventNameNode* from, EventNameNode** head) {
@@ -159,7 +123,43 @@ EventItem* make_item(MemoryPool* pool, const char* name, int32_t event_class) {
     return item;
 }
 
+// A given qualifier: its flag set and its value stored.
+template <class T>
+void give(int32_t& flag, T& field, T value) {
+    flag = 1;
+    field = value;
+}
+// One of a pair of qualifiers that also sets the pair's flag.
+void give_one_of(int32_t& pair_flag, int32_t& flag, int64_t& field, double value) {
+    pair_flag = 1;
+    give(flag, field, trunc64(value));
+}
+void give_interval(int32_t& flag, IntervalDescriptor& field, double code) {
+    give(flag, field, IntervalDescriptor{});
+    zintic(trunc32(code), &field);
+}
+
 }  // namespace
+
+// Sets one given qualifier by its code.
+void set_given(EventItem* item, int32_t code, double value) {
+    GivenQualifiers& g = item->given;
+    switch (code) {
+        case kEvQualValue: give(g.value_flag, g.value, value); break;
+        case kEvQualTcParm: give(g.tc_flag, g.tc, value); break;
+        case kEvQualType: give(g.type_flag, g.type, trunc32(value)); break;
+        case kEvQualRule: give(g.rule_flag, g.rule, trunc32(value)); break;
+        case kEvQualBefore: give_one_of(g.duration_flag, g.before_flag, g.before, value); break;
+        case kEvQualAfter: give_one_of(g.duration_flag, g.after_flag, g.after, value); break;
+        case kEvQualSlopeBefore: give_one_of(g.slope_flag, g.slope_before_flag, g.slope_before, value); break;
+        case kEvQualSlopeAfter: give_one_of(g.slope_flag, g.slope_after_flag, g.slope_after, value); break;
+        case kEvQualShift: give(g.shift_flag, g.shift, trunc64(value)); break;
+        case kEvQualPulse: give_interval(g.pulse_flag, g.pulse, value); break;
+        case kEvQualPeriod: give_interval(g.period_flag, g.period, value); break;
+        case kEvQualLabel: g.label_flag = 1; break;
+        default: break;
+    }
+}
 
 EventItem* add_item(EventList* list, MemoryPool* pool, const char* name, int32_t event_class,
                     EventList** owner) {

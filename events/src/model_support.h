@@ -114,6 +114,10 @@ inline bool has_column(int32_t event_class) {
 EventItem* add_item(EventList* list, MemoryPool* pool, const char* name, int32_t event_class,
                     EventList** owner);
 
+// Sets one given qualifier by its code (ZTSEVSetQualifier's codes); another
+// code changes nothing.
+void set_given(EventItem* item, int32_t code, double value);
+
 // Effective qualifiers and the default label (the rule default follows the
 // list kind).
 void derive_qualifiers(const EventList* list, EventItem* item);

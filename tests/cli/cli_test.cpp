@@ -731,6 +731,33 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
     EXPECT_FALSE(fs::exists(data / "o.csv")) << "a failed step writes no member";
 }
 
+// The command runs EVENT steps: the dummies written, the engine's warnings on
+// standard error, a job with an error pointing at its line.
+TEST_F(RunCommandTest, EventSteps) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "sales.csv") << "date,amount\n2026-12-23,1\n2026-12-24,2\n2026-12-25,3\n2026-12-26,4\n";
+    Outcome r = run({"run", "--library", "d=" + data.string(), "-"}, {},
+                    "PROC EVENT;\n"
+                    "  KEY CHRISTMAS BEFORE=1;\n"
+                    "  KEY EASTER;\n"
+                    "  DUMMY OUT=d.dummies;\n"
+                    "  SERIES DATA=d.sales ID=date;\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "EVENT: 2 events: CHRISTMAS(SIMPLE) EASTER(SIMPLE)\n"
+              "  series D.SALES: 4 observations DAY from 2026-12-23 to 2026-12-26\n"
+              "  dummies: D.DUMMIES\n");
+    EXPECT_NE(r.err.find("EASTER"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(data / "dummies.csv"),
+              "date,CHRISTMAS,EASTER\n2026-12-23,0,0\n2026-12-24,1,0\n2026-12-25,1,0\n2026-12-26,0,0\n");
+
+    Outcome bad = run({"run", "--library", "d=" + data.string(), "-"}, {},
+                      "PROC EVENT;\n  KEY CHRISTMAS;\n  DEFINE x BEFORE=-2;\n");
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_EQ(bad.err, "kalends: (stdin):3:12: a duration is a whole number of periods from 0 to 1000000000, not '-2'\n");
+}
+
 }  // namespace
 
 TEST_F(CommandTest, CallAssignsLibrariesAndLocale) {

@@ -11,6 +11,7 @@
 
 #include "kalends/jobs/libraries.h"
 #include "kalends_test/engine_fixture.h"
+#include "kalends/shell.h"
 #include "kalends_test/test_procedure.h"
 
 namespace kalends::test {
@@ -28,6 +29,34 @@ inline const uint8_t* anchor_from_task() {
     if (r1 == nullptr) return nullptr;
     const void* r2 = at<const void*>(r1, 0x50);
     return at<const uint8_t*>(r2, 0xA0);
+}
+
+// The statement nodes in order, from the anchor's head record.
+inline std::vector<const uint8_t*> nodes_from_task() {
+    std::vector<const uint8_t*> out;
+    const void* head = at<const void*>(anchor_from_task(), 0x00);
+    for (auto* n = at<const uint8_t*>(head, 0); n != nullptr; n = at<const uint8_t*>(n, 0x00)) out.push_back(n);
+    return out;
+}
+
+// Option k of a node, raw.
+inline const uint8_t* option(const uint8_t* node, int k) { return at<const uint8_t*>(node, 0x50) + 24 * k; }
+
+inline std::vector<std::string> names(const void* chain, int32_t count) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < count; ++i) {
+        const char* text = nullptr;
+        int64_t length = -1;
+        if (zgetnmr(chain, i, &text, &length) != 0) break;
+        out.emplace_back(text, static_cast<std::size_t>(length));
+    }
+    return out;
+}
+
+inline std::vector<double> doubles(const uint8_t* o) {
+    const auto n = at<int32_t>(o, 8);
+    const auto* p = at<const double*>(o, 16);
+    return n > 0 ? std::vector<double>(p, p + n) : std::vector<double>{};
 }
 
 class RecordingServices : public jobs::DirectoryLibraries {

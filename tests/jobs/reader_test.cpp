@@ -17,7 +17,7 @@ const jobs::Setting* setting(const jobs::CheckedStatement& s, std::string_view w
 
 TEST_F(JobTest, EveryTokenKind) {
     ASSERT_EQ(read("proc TestProc;\n"
-                   "  def Xmas /* a comment ; with a semicolon */ dates=(1 -1.5 .5 2e3 +4 2000-01-01\n"
+                   "  def Xmas /* a comment ; with a semicolon */ value=.5 weight=-1.5 dates=(1 2e3 +4 2000-01-01\n"
                    "      2000-01-01T00:00:01.5 20000-12-31 1582-01-01)\n"
                    "      label=\"a \"\"quoted\"\"\ntext, with; punctuation\" pulse=Month2.3;\n"
                    "* a comment statement \"with a quote;\n"
@@ -39,8 +39,6 @@ TEST_F(JobTest, EveryTokenKind) {
         Kind kind;
         double number;
     } expected[] = {{Kind::Number, 1},
-                    {Kind::Number, -1.5},
-                    {Kind::Number, 0.5},
                     {Kind::Number, 2000},
                     {Kind::Number, 4},
                     {Kind::Date, 14610},
@@ -52,8 +50,10 @@ TEST_F(JobTest, EveryTokenKind) {
         EXPECT_EQ(dates.items[i].kind, expected[i].kind) << i;
         EXPECT_EQ(dates.items[i].number, expected[i].number) << i;
     }
-    EXPECT_EQ(dates.items[6].at.line, 3);
-    EXPECT_EQ(dates.items[6].at.column, 7);
+    EXPECT_EQ(dates.items[4].at.line, 3);
+    EXPECT_EQ(dates.items[4].at.column, 7);
+    EXPECT_EQ(setting(def, "VALUE")->value->number, 0.5);
+    EXPECT_EQ(setting(def, "WEIGHT")->value->number, -1.5);
 
     const Value& label = *setting(def, "LABEL")->value;
     EXPECT_EQ(label.kind, Kind::Text);
@@ -89,7 +89,7 @@ TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
         {"PROC TESTPROC; DATA IN=toolonglib.x;", "job.kal:1:21: a libref has 1 to 8 letters, digits or '_' and does not start with a digit: 'toolonglib.x'"},
         {"PROC TESTPROC; DATA OUT=a.b.c;", "job.kal:1:21: a member name has 1 to 32 letters, digits or '_' and does not start with a digit: 'a.b.c'"},
         {"PROC TESTPROC; DATA OUT=\"a\";", "job.kal:1:21: OUT takes a data-set name LIB.MEMBER or MEMBER, not 'a'"},
-        {"PROC TESTPROC; DEF x DATES=((1 2026-01-01));", "job.kal:1:22: DATES takes groups of one kind (numbers, dates or datetimes), not '('"},
+        {"PROC TESTPROC; DEF x DATES=((1 2026-01-01));", "job.kal:1:32: a date group mixes kinds: it holds observation numbers, not '2026-01-01'"},
         {"PROC TESTPROC; DEF x DATES=((1 (2)));", "job.kal:1:32: lists nest one level deep only: '('"},
         {"PROC TESTPROC; DEF x LABEL=(a;", "job.kal:1:28: list not closed by ')': 'LABEL'"},
         {"PROC TESTPROC; DEF x LABEL=;", "job.kal:1:28: a value is missing after 'LABEL'"},

@@ -127,9 +127,27 @@ TEST_F(RunDeathTest, AStepEndedByTheHostEndsTheRun) {
         "services: end_step\\(ended\\)");
 }
 
-TEST_F(RunDeathTest, APendingErrorOfTheGrammarActionEndsTheStep) {
+// A grammar action that ends the step while a statement is read: the
+// message names that statement's place.
+TEST_F(RunDeathTest, AStepEndedWhileItsStatementsAreReadNamesTheStatement) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    services_.announce = true;
     registry_.add(jobs::Procedure{&kTestProcedure, [](jobs::StepContext&) { return 0; },
+                                  [](void*, void*, void* action) -> int32_t {
+                                      if (static_cast<jobs::ActionRecord*>(action)->step == 3) xexit(3000, 0);
+                                      return 0;
+                                  }});
+    EXPECT_EXIT(run_in_child("PROC TESTPROC;\nDATA OUT=lib.out;\n  DEF x DATES=(1 2);"), ::testing::ExitedWithCode(3),
+                "kalends: job.kal:3:3: step 1 \\(PROC TESTPROC at job.kal:1:1\\) ended by the host with code 3000 "
+                "while its DEF statement was read\n"
+                "services: end_step\\(ended\\)");
+}
+
+// The statement that caused it: the step does not run, and the message
+// names the statement's place.
+TEST_F(RunTest, APendingErrorOfTheGrammarActionStopsAtItsStatement) {
+    int steps = 0;
+    registry_.add(jobs::Procedure{&kTestProcedure, [&](jobs::StepContext&) { return ++steps, 0; },
                                   [](void*, void*, void* action) -> int32_t {
                                       auto* anchor = reinterpret_cast<jobs::ParseAnchor*>(
                                           const_cast<uint8_t*>(anchor_from_task()));
@@ -137,8 +155,13 @@ TEST_F(RunDeathTest, APendingErrorOfTheGrammarActionEndsTheStep) {
                                           anchor->pending_error = 3000;
                                       return 0;
                                   }});
-    EXPECT_EXIT(run_in_child("PROC TESTPROC; DEF x DATES=(1 2);"), ::testing::ExitedWithCode(3),
-                "step 1 \\(PROC TESTPROC at job.kal:1:1\\) ended by the host with code 3000");
+    EXPECT_EQ(run("PROC TESTPROC;\nDATA OUT=lib.out;\n  DEF x DATES=(1 2);\nDEF y;"), 1);
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(messages(),
+              "kalends: job.kal:3:3: the dates of DEF are refused by the procedure (code 3000)\n"
+              "kalends: step 1 (PROC TESTPROC at job.kal:1:1) not run\n");
+    EXPECT_EQ(services_.ends, std::vector<bool>{false});
+    EXPECT_EQ(host_.live_created_pools(), 0);
 }
 
 }  // namespace

@@ -12,34 +12,6 @@ using jobs::OptionValue;
 using jobs::ParseAnchor;
 using jobs::StatementNode;
 
-// The statement nodes in order, from the anchor's head record.
-std::vector<const uint8_t*> nodes_from_task() {
-    std::vector<const uint8_t*> out;
-    const void* head = at<const void*>(anchor_from_task(), 0x00);
-    for (auto* n = at<const uint8_t*>(head, 0); n != nullptr; n = at<const uint8_t*>(n, 0x00)) out.push_back(n);
-    return out;
-}
-
-// Option k of a node, raw.
-const uint8_t* option(const uint8_t* node, int k) { return at<const uint8_t*>(node, 0x50) + 24 * k; }
-
-std::vector<std::string> names(const void* chain, int32_t count) {
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < count; ++i) {
-        const char* text = nullptr;
-        int64_t length = -1;
-        if (zgetnmr(chain, i, &text, &length) != 0) break;
-        out.emplace_back(text, static_cast<std::size_t>(length));
-    }
-    return out;
-}
-
-std::vector<double> doubles(const uint8_t* o) {
-    const auto n = at<int32_t>(o, 8);
-    const auto* p = at<const double*>(o, 16);
-    return n > 0 ? std::vector<double>(p, p + n) : std::vector<double>{};
-}
-
 // A grammar action that does what the event engine's does, through zaddlst.
 struct ActionLog {
     std::vector<int> steps;

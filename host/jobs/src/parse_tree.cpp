@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "date_groups.h"
 #include "kalends/interval_names.h"
 #include "kalends/shell.h"
 #include "upper.h"
@@ -39,12 +40,6 @@ std::vector<double> numbers_of(const Value& v) {
         out.push_back(v.number);
     }
     return out;
-}
-
-int16_t kind_of(const Value& v) {
-    return v.kind == Value::Kind::Date ? kDateKindDate
-           : v.kind == Value::Kind::Datetime ? kDateKindDatetime
-                                             : kDateKindNumber;
 }
 
 // Options 0..21 and every option of the statement's table.
@@ -192,34 +187,49 @@ void StepTree::release() {
 
 StepTree::~StepTree() { release(); }
 
+std::unique_ptr<StepTree> StepTree::empty() { return std::unique_ptr<StepTree>(new StepTree()); }
+
 std::unique_ptr<StepTree> StepTree::build(const Entry& entry, JobServices& services, BuildError* error) {
-    std::unique_ptr<StepTree> tree(new StepTree());
+    std::unique_ptr<StepTree> tree = empty();
+    if (!tree->fill(entry, services, error)) return nullptr;
+    return tree;
+}
+
+bool StepTree::fill(const Entry& entry, JobServices& services, BuildError* error) {
     error->file = entry.file;
     error->at = entry.at;
     const Step& step = std::get<Step>(entry.what);
-    tree->pool_ = xmpoolc(0, 1024, 6);
-    auto* r1 = static_cast<uint8_t*>(tree->allocate(kChainRecord1));
-    auto* r2 = static_cast<uint8_t*>(tree->allocate(kChainRecord2));
-    tree->anchor_ = static_cast<ParseAnchor*>(tree->allocate(sizeof(ParseAnchor)));
-    tree->head_ = static_cast<void**>(tree->allocate(sizeof(void*) * 2));
-    if (tree->pool_ == nullptr || r1 == nullptr || r2 == nullptr || tree->anchor_ == nullptr ||
-        tree->head_ == nullptr) {
+    release();
+    pool_ = xmpoolc(0, 1024, 6);
+    auto* r1 = static_cast<uint8_t*>(allocate(kChainRecord1));
+    auto* r2 = static_cast<uint8_t*>(allocate(kChainRecord2));
+    anchor_ = static_cast<ParseAnchor*>(allocate(sizeof(ParseAnchor)));
+    head_ = static_cast<void**>(allocate(sizeof(void*) * 2));
+    if (pool_ == nullptr || r1 == nullptr || r2 == nullptr || anchor_ == nullptr || head_ == nullptr) {
         error->message = kOutOfMemory;
-        return nullptr;
+        release();
+        return false;
     }
     put(r1 + 0x50, r2);
-    put(r2 + 0xA0, tree->anchor_);
-    tree->record1_ = r1;
-    tree->anchor_->head = tree->head_;
+    put(r2 + 0xA0, anchor_);
+    record1_ = r1;
+    anchor_->head = head_;
     // The task reaches the tree from now on (the grammar action reads it).
     if (TaskContext* task = task_context()) {
-        tree->outer_ = task->parse_chain;
+        outer_ = task->parse_chain;
         task->parse_chain = r1;
     }
-    auto** tail = reinterpret_cast<StatementNode**>(tree->head_);
-    for (const CheckedStatement& s : step.statements)
-        if (!tree->build_statement(s, *step.procedure, services, &tail, error, entry.file)) return nullptr;
-    return tree;
+    auto** tail = reinterpret_cast<StatementNode**>(head_);
+    for (const CheckedStatement& s : step.statements) {
+        building_ = &s;
+        if (!build_statement(s, *step.procedure, services, &tail, error, entry.file)) {
+            building_ = nullptr;
+            release();
+            return false;
+        }
+    }
+    building_ = nullptr;
+    return true;
 }
 
 bool StepTree::build_statement(const CheckedStatement& s, const Procedure& p, JobServices& services,
@@ -247,18 +257,27 @@ bool StepTree::build_statement(const CheckedStatement& s, const Procedure& p, Jo
         node->flags1 = static_cast<uint8_t>(node->flags1 | setting.spec->flags1);
         node->flags2 = static_cast<uint8_t>(node->flags2 | setting.spec->flags2);
         std::string why;
+        Position at = setting.at;
         if (!write_setting(setting, OptionWriter(*this, *node, setting.spec->option, capacity), spec, p, services,
-                           &why)) {
-            error->at = setting.at;
+                           &why, &at)) {
+            error->at = at;
             error->message = why;
             return false;
         }
+    }
+    // An error the grammar action left ends the statement that caused it.
+    if (const int16_t pending = anchor_->pending_error; pending != 0) {
+        error->message = pending == kExitMemoryExhausted
+                             ? "out of memory while reading the dates of " + s.word + " (code 1016)"
+                             : "the dates of " + s.word + " are refused by the procedure (code " +
+                                   std::to_string(pending) + ")";
+        return false;
     }
     return true;
 }
 
 bool StepTree::write_setting(const Setting& setting, OptionWriter out, const StatementSpec& spec,
-                             const Procedure& p, JobServices& services, std::string* error) {
+                             const Procedure& p, JobServices& services, std::string* error, Position* at) {
     const OptionSpec& o = *setting.spec;
     if (!setting.value || o.option < 0) return true;
     const Value& v = *setting.value;
@@ -276,7 +295,7 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
         case Form::Text: ok = out.text(v.text); break;
         case Form::Names: ok = out.names(names_of(v)); break;
         case Form::Numbers: ok = out.numbers(numbers_of(v)); break;
-        case Form::DateGroups: return write_date_groups(v, node, o.option, spec, p, error);
+        case Form::DateGroups: return write_date_groups(v, node, o.option, spec, p, error, at);
         case Form::Interval: {
             auto* d = static_cast<IntervalDescriptor*>(allocate(sizeof(IntervalDescriptor)));
             if (d == nullptr) {
@@ -322,22 +341,16 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
 // action told of each group: step 1 once, then steps 2 and 3 around every
 // group's values.
 bool StepTree::write_date_groups(const Value& v, StatementNode& node, int16_t option, const StatementSpec& spec,
-                                 const Procedure& p, std::string* error) {
-    std::vector<std::vector<const Value*>> groups;
-    if (v.kind != Value::Kind::List) {
-        groups.push_back({&v});
-    } else {
-        for (const Value& item : v.items) {
-            groups.emplace_back();
-            if (item.kind == Value::Kind::List) {
-                for (const Value& d : item.items) groups.back().push_back(&d);
-            } else {
-                groups.back().push_back(&item);
-            }
-        }
+                                 const Procedure& p, std::string* error, Position* at) {
+    std::vector<DateGroup> groups;
+    DateGroupError why;
+    if (!read_date_groups(v, true, &groups, &why)) {
+        *at = why.at;
+        *error = why.message + " '" + why.word + "'";
+        return false;
     }
     std::size_t total = 0;
-    for (const auto& g : groups) total += g.size();
+    for (const DateGroup& g : groups) total += g.values.size();
     OptionValue& values = node.options[option];
     values.kind = kOptionList;
     values.set = 1;
@@ -363,15 +376,15 @@ bool StepTree::write_date_groups(const Value& v, StatementNode& node, int16_t op
     }
     auto* array = static_cast<double*>(values.pointer);
     int32_t count = 0;
-    for (const auto& g : groups) {
+    for (const DateGroup& g : groups) {
         if (act) {
-            token.date_kind = kind_of(*g.front());
+            token.date_kind = g.kind;
             token.sub_kind = 0;
             action.step = 2;
             p.action(nullptr, &token, &action);
         }
-        for (const Value* d : g) {
-            array[count++] = d->number;
+        for (const double d : g.values) {
+            array[count++] = d;
             set_count(values, count);
         }
         if (act) {

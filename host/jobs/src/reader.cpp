@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "date_groups.h"
 #include "kalends/jobs/job.h"
 #include "lexer.h"
 #include "upper.h"
@@ -158,18 +159,6 @@ const char* form_needs(Form form) {
     }
 }
 
-int16_t date_kind(const Value& v) {
-    return v.kind == Value::Kind::Date ? 8 : v.kind == Value::Kind::Datetime ? 10 : 4;
-}
-
-// A date constant, or a group of constants of one kind.
-bool group_ok(const Value& g) {
-    if (g.numeric()) return true;
-    if (g.kind != Value::Kind::List || g.items.empty()) return false;
-    return std::all_of(g.items.begin(), g.items.end(),
-                       [&](const Value& d) { return d.numeric() && date_kind(d) == date_kind(g.items[0]); });
-}
-
 // Whether v has the shape the form takes; *error says why not.
 bool check_value(const OptionSpec& spec, const Value& v, std::string* error) {
     const auto all = [&](auto pred) {
@@ -203,13 +192,7 @@ bool check_value(const OptionSpec& spec, const Value& v, std::string* error) {
         case Form::Numbers:
             ok = v.numeric() || (v.kind == Value::Kind::List && all([](const Value& i) { return i.numeric(); }));
             break;
-        case Form::DateGroups:
-            ok = v.numeric() || (v.kind == Value::Kind::List && all([](const Value& i) { return group_ok(i); }));
-            if (!ok && v.kind == Value::Kind::List) {
-                *error = std::string(spec.word) + " takes groups of one kind (numbers, dates or datetimes), not";
-                return false;
-            }
-            break;
+        case Form::DateGroups: ok = true; break;  // read_date_groups, by the caller
         case Form::DataSetIn:
         case Form::DataSetOut: {
             if (v.kind != Value::Kind::Word) break;
@@ -218,7 +201,10 @@ bool check_value(const OptionSpec& spec, const Value& v, std::string* error) {
             *error = why;
             return false;
         }
-        case Form::Custom: ok = true; break;
+        case Form::Custom:
+            if (spec.check != nullptr) return spec.check(v, error);
+            ok = true;
+            break;
     }
     if (!ok) *error = std::string(spec.word) + " takes " + form_needs(spec.form) + ", not";
     return ok;
@@ -257,6 +243,11 @@ std::optional<Failure> check_statement(const RawStatement& raw, const StatementS
         std::string why;
         if (setting.value && !check_value(*found, *setting.value, &why))
             return failure(item.at, why, setting.value->text);
+        if (setting.value && found->form == Form::DateGroups) {
+            std::vector<DateGroup> groups;
+            DateGroupError e;
+            if (!read_date_groups(*setting.value, false, &groups, &e)) return failure(e.at, e.message, e.word);
+        }
         const std::string& shown = item.name.empty() ? item.value.text : item.word;
         for (const Setting& earlier : out->settings) {
             if (earlier.spec == found) return failure(item.at, "given twice:", shown);

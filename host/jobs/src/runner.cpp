@@ -4,6 +4,7 @@
 #include "kalends/host.h"
 #include "kalends/jobs/parse_tree.h"
 #include "kalends/shell.h"
+#include "upper.h"
 
 namespace kalends::jobs {
 
@@ -22,30 +23,44 @@ void apply(const Options& o, host::StandIn& host, JobServices& services) {
 
 bool run_step(const Entry& e, const Step& step, JobServices& services, host::StandIn& host, std::FILE* messages) {
     const std::string name = step_name(e);
-    BuildError error;
-    std::unique_ptr<StepTree> tree = StepTree::build(e, services, &error);
-    if (!tree) {
-        std::fprintf(messages, "kalends: %s\nkalends: %s not run\n", error.text().c_str(), name.c_str());
-        services.end_step(false);
-        return false;
-    }
+    std::unique_ptr<StepTree> tree = StepTree::empty();
+    std::vector<std::function<void()>> on_end;
+    const auto finish = [&] {
+        while (!on_end.empty()) {
+            std::function<void()> f = std::move(on_end.back());
+            on_end.pop_back();
+            f();
+        }
+    };
     // Ending the step: the message, the data sets left as they were, the
-    // step's memory released; then the host ends the process.
+    // driver's end actions, the step's memory released; then the host ends
+    // the process.
     struct ExitHandler {
         host::StandIn& host;
         ~ExitHandler() { host.set_exit_handler(nullptr); }
     } handler{host};
     host.set_exit_handler([&](int32_t code) {
-        std::fprintf(messages, "kalends: %s ended by the host with code %d\n", name.c_str(), code);
+        if (const CheckedStatement* s = tree->building()) {
+            std::fprintf(messages, "kalends: %s:%d:%d: %s ended by the host with code %d while its %s statement was read\n",
+                         e.file.c_str(), s->at.line, s->at.column, name.c_str(), code, upper(s->word).c_str());
+        } else {
+            std::fprintf(messages, "kalends: %s ended by the host with code %d\n", name.c_str(), code);
+        }
         std::fflush(messages);
         services.end_step(false);
+        finish();
         tree->release();
     });
-    // A pending error of the grammar action ends the step as the host does.
-    if (const int16_t pending = tree->anchor()->pending_error; pending != 0) xexit(pending, 0);
-    StepContext context{host, e, step, *tree, name};
+    BuildError error;
+    if (!tree->fill(e, services, &error)) {
+        std::fprintf(messages, "kalends: %s\nkalends: %s not run\n", error.text().c_str(), name.c_str());
+        services.end_step(false);
+        return false;
+    }
+    StepContext context{host, e, step, *tree, name, on_end};
     const int32_t status = step.procedure->driver ? step.procedure->driver(context) : 0;
     services.end_step(status == 0);
+    finish();
     tree->release();
     if (status != 0) {
         std::fprintf(messages, "kalends: %s failed with status %d\n", name.c_str(), status);

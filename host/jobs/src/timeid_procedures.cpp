@@ -13,6 +13,7 @@
 #include "kalends/datasets.h"
 #include "kalends/interval.h"
 #include "kalends/jobs/parse_tree.h"
+#include "series_columns.h"
 #include "kalends/shell.h"
 #include "kalends/timeid.h"
 #include "upper.h"
@@ -84,48 +85,6 @@ std::vector<std::string> names_of(const OptionValue& o) {
     return names;
 }
 
-// ---- Texts ----
-
-// Days from 1960-01-01 to a civil date.
-std::string iso_date(int64_t days) {
-    const int64_t z = days + 715815;  // days from 0000-03-01
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-    char buffer[80];
-    std::snprintf(buffer, sizeof buffer, "%04" PRId64 "-%02" PRId64 "-%02" PRId64, y, m, d);
-    return buffer;
-}
-
-std::string number_text(double x) {
-    if (is_missing(x)) return ".";
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.12g", x);
-    return buffer;
-}
-
-// A time ID as the interval's units read: ISO dates and datetimes within
-// years 1 to 9999, else the number.
-std::string time_text(double t, char units) {
-    if (is_missing(t)) return ".";
-    constexpr double kLow = -715145, kHigh = 2936547;  // 0001-01-01, 10000-01-01
-    if (units == 'd' && t >= kLow && t < kHigh) return iso_date(trunc64(std::floor(t)));
-    if (units == 's' && t >= kLow * 86400 && t < kHigh * 86400) {
-        const double day = std::floor(t / 86400);
-        const int64_t seconds = trunc64(std::floor(t - day * 86400));
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "T%02d:%02d:%02d", static_cast<int>(seconds / 3600),
-                      static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-        return iso_date(trunc64(day)) + buffer;
-    }
-    return number_text(t);
-}
-
 std::string interval_name(const IntervalDescriptor& d) {
     char buffer[64] = {};
     int32_t length = sizeof buffer;
@@ -140,57 +99,6 @@ std::string interval_name(const StepContext& step, const IntervalDescriptor& d) 
             return upper(s.value->text);
         }
     return interval_name(d);
-}
-
-// How a time ID is shown: by the variable's date or datetime format, else by
-// the interval's units ('n': as a number).
-char shown_units(const VariableAttributes& a, char interval_units) {
-    const std::string_view format(a.format, static_cast<std::size_t>(std::clamp<int16_t>(a.format_length, 0, 50)));
-    if (format.starts_with("DATETIME")) return 's';
-    if (format.starts_with("DATE")) return 'd';
-    return interval_units;
-}
-
-// ---- Reading a data set ----
-
-struct Column {
-    std::string name;
-    int32_t number = 0;
-    VariableAttributes attributes{};
-    std::vector<double> values;
-};
-
-// Finds a numeric variable; "" or the message.
-std::string find_numeric(void* handle, const std::string& data_set, const std::string& role, Column* column) {
-    if (xvfind(handle, column->name.data(), static_cast<int64_t>(column->name.size()), &column->number, 0) != 0 ||
-        column->number < 1)
-        return data_set + " has no variable " + column->name;
-    if (xvname(handle, column->number, &column->attributes) != 0) return "cannot read the attributes of " + column->name;
-    column->name.assign(column->attributes.name,
-                        static_cast<std::size_t>(std::clamp<int16_t>(column->attributes.name_length, 0, 32)));
-    if (column->attributes.type != kVariableNumeric)
-        return "the " + role + " " + column->name + " of " + data_set + " is a character variable; it must be numeric";
-    return "";
-}
-
-// Reads every observation of the columns; "" or the message.
-std::string read_columns(void* handle, std::vector<Column>& columns) {
-    ReaderBlock reader{};
-    reader.handle = handle;
-    xvsele(handle);
-    xbyrwnd(handle, 66);
-    for (int64_t observation = 1;; ++observation) {
-        const int32_t status = xybyget(&reader);
-        if (status == kStatusEndOfData) break;
-        if (status != 0) return "cannot read observation " + std::to_string(observation);
-        for (Column& c : columns) {
-            double x = 0;
-            if (xvget1f(handle, c.number, &x) != 0) return "cannot read observation " + std::to_string(observation);
-            c.values.push_back(x);
-        }
-    }
-    xbyrwnd(handle, 66);
-    return "";
 }
 
 // The first observation (1-based) where the time IDs stop increasing, with

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,6 +140,7 @@ public:
 class OptionWriter {
 public:
     OptionValue& option();
+    int16_t option_number() const { return option_; }
     StatementNode& node();
     // A writer of another option of the same statement; none beyond the
     // statement's block (options 0..21 and those of its table).
@@ -178,6 +180,12 @@ public:
     // On failure answers null with *error; what was opened stays open for
     // services.end_step.
     static std::unique_ptr<StepTree> build(const Entry& step, JobServices& services, BuildError* error);
+    // The same in two steps: an empty tree, then filled, so that the caller
+    // can tell which statement was being built when the host ended the step.
+    static std::unique_ptr<StepTree> empty();
+    bool fill(const Entry& step, JobServices& services, BuildError* error);
+    // The statement being built (null outside fill).
+    const CheckedStatement* building() const { return building_; }
     ~StepTree();
     StepTree(const StepTree&) = delete;
     StepTree& operator=(const StepTree&) = delete;
@@ -197,10 +205,11 @@ private:
     StepTree() = default;
     bool build_statement(const CheckedStatement& s, const Procedure& p, JobServices& services,
                          StatementNode*** tail, BuildError* error, const std::string& file);
+    // A refused setting leaves its message in *error and its place in *at.
     bool write_setting(const Setting& setting, OptionWriter out, const StatementSpec& spec,
-                       const Procedure& p, JobServices& services, std::string* error);
+                       const Procedure& p, JobServices& services, std::string* error, Position* at);
     bool write_date_groups(const Value& v, StatementNode& node, int16_t option, const StatementSpec& spec,
-                           const Procedure& p, std::string* error);
+                           const Procedure& p, std::string* error, Position* at);
     char* copy_text(std::string_view text);
     void* make_chain(const std::vector<std::string_view>& names);
 
@@ -209,6 +218,7 @@ private:
     void* outer_ = nullptr;  // what TaskContext+0x48 held before
     ParseAnchor* anchor_ = nullptr;
     void** head_ = nullptr;
+    const CheckedStatement* building_ = nullptr;
 };
 
 // What a driver receives for its step.
@@ -218,6 +228,10 @@ struct StepContext {
     const Step& step;
     StepTree& tree;
     std::string name;  // step_name(entry)
+    // Run, last first, when the step ends on any path (the driver returned
+    // or the host ended the step), after its data sets are closed and before
+    // its tree is released.
+    std::vector<std::function<void()>>& on_end;
 };
 
 // Runs a job: LIBRARY and OPTIONS statements in order, each step built and

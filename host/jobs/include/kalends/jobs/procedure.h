@@ -22,7 +22,7 @@ enum class Form : uint8_t {
     Text,        // NAME="text" or NAME=word -> length and NUL-terminated text
     Names,       // a word or text, or a list of them -> count and value-block chain
     Numbers,     // a number or a list of numbers -> count and array of doubles
-    DateGroups,  // a list of numbers or (groups) -> count and doubles, with the grammar action
+    DateGroups,  // dates, (groups) and ranges (date_groups.h) -> count and doubles, with the grammar action
     Interval,    // an interval name -> IntervalDescriptor* made by zintstr
     DataSetIn,   // LIB.MEMBER or MEMBER opened for input -> handle
     DataSetOut,  // LIB.MEMBER or MEMBER opened for output -> handle
@@ -37,6 +37,9 @@ struct WordCode {
 
 // Writes a Custom option; false and a message in *error refuse the value.
 using CustomBuildFn = bool (*)(const Value& value, OptionWriter& out, std::string* error);
+// Checks a Custom option's value when the job is read; false and *error (a
+// message that the value's text follows) refuse it.
+using CustomCheckFn = bool (*)(const Value& value, std::string* error);
 
 struct OptionSpec {
     std::string_view word;           // upper case; for a positional value its name in messages
@@ -47,6 +50,7 @@ struct OptionSpec {
     bool required = false;
     std::span<const WordCode> codes = {};   // Code
     CustomBuildFn custom = nullptr;         // Custom
+    CustomCheckFn check = nullptr;          // Custom: checked when read (none: any value)
 };
 
 struct StatementSpec {

@@ -1,0 +1,186 @@
+// The EVENT and DATEKEY statement front ends: the host's parse tree of the
+// procedure's statements as the engine reads it, the walks that turn it into
+// an event or datekey list, the statement handlers and the grammar action
+// that records the kinds of date constants while the host parses.
+//
+// The tree is the host's: TaskContext+0x48 -> record 1, its word at 0x50 ->
+// record 2, its word at 0xA0 -> the ParseAnchor. The engine only reads it,
+// except that the grammar action fills the date-kind and group-size options
+// of the statement being parsed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kalends/abi.h"
+#include "kalends/event_datasets.h"
+#include "kalends/event_model.h"
+
+extern "C" {
+
+// One option of a statement: kind byte (0 absent), set byte, then a value
+// slot (a 32-bit count or length in its low half, a double or a pointer) and
+// a pointer slot (a text, a value-block chain of names or an array of doubles).
+struct OptionValue {
+    uint8_t kind;
+    uint8_t set;
+    uint8_t unused[6];
+    uint64_t value;
+    void* pointer;
+};
+
+// A statement's OptionBlock is an array of OptionValue: option k at 24 x k.
+// It holds options 0..21 at least.
+constexpr int32_t kStatementOptions = 22;
+
+struct StatementNode {
+    StatementNode* next;
+    char keyword[32];       // EVENT or DATEKEY, then the statement letters; NUL or blank after
+    uint8_t flags1;         // 0x28
+    uint8_t flags2;         // 0x29
+    uint8_t reserved[0x26];
+    OptionValue* options;   // 0x50: the OptionBlock
+};
+
+struct ParseAnchor {
+    void* head;                 // 0x00: record whose first word is the first StatementNode
+    uint8_t reserved08[8];
+    StatementNode* current;     // 0x10: the statement being parsed
+    int16_t pending_error;      // 0x18: set by the grammar action (0 none)
+    uint8_t reserved1a[0x36];
+    int16_t option_number;      // 0x50: the option being parsed
+    uint8_t reserved52[0xBE];
+    OptionValue* kind_list;     // 0x110: collects date kinds
+    OptionValue* group_list;    // 0x118: collects date-group sizes
+};
+
+// Records the host hands to the grammar action.
+struct ActionToken {
+    uint8_t reserved[0x10];
+    int16_t date_kind;          // 0x10: 4 number, 8 date, 9, 10 datetime
+    int16_t sub_kind;           // 0x12
+    uint8_t reserved14[0x0C];
+};
+
+struct ActionRecord {
+    int16_t kind;               // 0x00: only 41 is handled
+    int16_t reserved02;
+    int16_t step;               // 0x04: 1 start, 2 date constant (a group starts), 3 group end
+    int16_t kind_option;        // 0x06: option that collects the date kinds
+    int16_t group_option;       // 0x08: option that collects the group sizes
+    int16_t reserved0a[3];
+};
+
+// The record ZTSEVGetLocaleFld leaves the statement's locale in.
+struct LocaleField {
+    int16_t length;
+    char text[32];
+};
+
+// Statement flags 1.
+enum : uint8_t {
+    kStmtNoPredefined = 0x04,   // DATEKEY data: leave out the predefined datekeys
+    kStmtNamesOnly = 0x08,      // DATEKEY data: names only
+    kStmtDropDefaults = 0x10,   // data: drop the default columns
+    kStmtOutput = 0x20,         // an output data set is given; group: a predefined group name
+    kStmtInput = 0x40,          // an input data set is given; selection: all events;
+                                // definition, key: a type; group: members listed; DS: strict locale
+};
+// Statement flags 2.
+enum : uint8_t {
+    kStmtRule = 0x02,           // option 14 applies
+    kStmtAfter = 0x04,          // options 7 and 10 apply
+    kStmtBefore = 0x08,         // options 6 and 9 apply
+};
+
+// Option numbers of the statements.
+enum : int32_t {
+    kOptName = 1,          // definitions: the event's name (name list); data: input handle; selection: names
+    kOptSecond = 2,        // dates, key, members; data, dummy, periods: output handle
+    kOptValue = 3,         // value; dummy: summary column name
+    kOptTcParm = 4,
+    kOptPulse = 5,         // IntervalDescriptor*
+    kOptBefore = 6,
+    kOptAfter = 7,
+    kOptType = 8,
+    kOptSlopeBefore = 9,
+    kOptSlopeAfter = 10,
+    kOptLabel = 11,        // selection: option 2 of the names; DS: the locale
+    kOptPeriod = 12,       // IntervalDescriptor*; selection: option 1 ("required")
+    kOptShift = 13,
+    kOptRule = 14,
+    kOptDatekeyCodes = 15, // selection with values: value 2
+    kOptDatekeyNames = 16,
+    kOptLocale = 17,       // selection with values: value 1
+    kOptDateKinds = 20,    // selection with values: value 3
+    kOptGroupSizes = 21,
+};
+
+// Grammar action: the action kind handled and the pending error codes.
+constexpr int16_t kDateAction = 41;
+enum : int16_t { kActionOutOfMemory = 1016, kActionBadDates = 3000 };
+
+// Results of ZTSEVGetLocaleFld.
+enum : int32_t { kLocaleNone = 0, kLocaleDot = 1, kLocaleOther = 2, kLocaleAgrees = 3 };
+
+// Result of the combination and group statements that name themselves.
+constexpr int32_t kEvNamesItself = 9;
+
+// ---- EVENT statements ----
+
+// Walks the EVENT statements into the list (a new event list when null).
+KALENDS_EXPORT EventList* ZTSEVParse(EventList* list, MemoryPool* pool);
+KALENDS_EXPORT void ZTSEVGetEventdata(StatementNode* statement, EventList* list, MemoryPool* pool);
+// Appends an input node for option 1's handle to chain 1 (input) or 2 (second input).
+KALENDS_EXPORT void ZTSEVGetInputDsn(EventList* list, OptionValue* options, int32_t chain, MemoryPool* pool);
+KALENDS_EXPORT void ZTSEVGetInputDsnF(EventList* list, void* handle, int32_t chain, MemoryPool* pool);
+// Appends an output node for option 2's handle: kind 1 event data, 2 dummies.
+KALENDS_EXPORT void ZTSEVGetOutputDsn(EventList* list, OptionValue* options, uint8_t* flags1, int32_t kind,
+                                      MemoryPool* pool);
+KALENDS_EXPORT void ZTSEVGetEventdummy(StatementNode* statement, EventList* list, MemoryPool* pool);
+// Adds the selected names to the selection chain.
+KALENDS_EXPORT int32_t ZTSEVGetEvent(StatementNode* statement, EventList* list, EventNameNode** selection,
+                                     MemoryPool* pool);
+// The same with values 1, 2 and 3 of each name from options 17, 15 and 20.
+KALENDS_EXPORT int32_t ZTSEVGetEventQ(StatementNode* statement, EventList* list, EventNameNode** selection);
+
+// ---- Definitions, keys, combinations, groups ----
+
+KALENDS_EXPORT void ZTSEVGetEventDef(StatementNode* statement, EventList* list, MemoryPool* pool);
+KALENDS_EXPORT void ZTSEVGetEventKey(StatementNode* statement, EventList* list, MemoryPool* pool);
+KALENDS_EXPORT int32_t ZTSEVGetEventComb(StatementNode* statement, EventList* list, EventNameNode** selection,
+                                         MemoryPool* pool);
+KALENDS_EXPORT int32_t ZTSEVGetEventGroup(StatementNode* statement, EventList* list, EventNameNode** selection,
+                                          MemoryPool* pool);
+// The grammar action: records date kinds and group sizes (0). An error ends
+// the step in the call that finds it, while the anchor still names the
+// statement being parsed.
+KALENDS_EXPORT int32_t ZTSEVCustom(void* unused, const ActionToken* token, const ActionRecord* action);
+
+// ---- DATEKEY statements ----
+
+// Walks the DATEKEY statements into a datekey list (a new one when null).
+KALENDS_EXPORT EventList* ZTSDKParse(EventList* list, MemoryPool* pool);
+KALENDS_EXPORT void ZTSDKGetDatekeydata(StatementNode* statement, EventList* list, MemoryPool* pool);
+// Output node of kind 1 datekey data, 2 dummies, 3 periods.
+KALENDS_EXPORT void ZTSDKGetOutputDsn(EventList* list, OptionValue* options, uint8_t* flags1, int32_t kind,
+                                      MemoryPool* pool);
+KALENDS_EXPORT void ZTSDKGetDatekeyPeriods(StatementNode* statement, EventList* list, MemoryPool* pool);
+KALENDS_EXPORT void ZTSDKGetDatekeyKey(StatementNode* statement, EventList* list, MemoryPool* pool);
+KALENDS_EXPORT void ZTSDKGetDatekeyDef(StatementNode* statement, EventList* list, MemoryPool* pool);
+// Checks a statement's locale option against the list's locale; the
+// statement's locale is left in *field.
+KALENDS_EXPORT int32_t ZTSEVGetLocaleFld(const OptionValue* locale, LocaleField* field, EventList* list);
+
+}  // extern "C"
+
+static_assert(sizeof(OptionValue) == 24);
+static_assert(offsetof(OptionValue, value) == 8 && offsetof(OptionValue, pointer) == 16);
+static_assert(offsetof(StatementNode, keyword) == 0x08 && offsetof(StatementNode, flags1) == 0x28);
+static_assert(offsetof(StatementNode, flags2) == 0x29 && offsetof(StatementNode, options) == 0x50);
+static_assert(offsetof(ParseAnchor, current) == 0x10 && offsetof(ParseAnchor, pending_error) == 0x18);
+static_assert(offsetof(ParseAnchor, option_number) == 0x50);
+static_assert(offsetof(ParseAnchor, kind_list) == 0x110 && offsetof(ParseAnchor, group_list) == 0x118);
+static_assert(offsetof(ActionToken, date_kind) == 0x10 && offsetof(ActionToken, sub_kind) == 0x12);
+static_assert(offsetof(ActionRecord, step) == 4 && offsetof(ActionRecord, kind_option) == 6);
+static_assert(offsetof(ActionRecord, group_option) == 8);

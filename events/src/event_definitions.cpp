@@ -1,0 +1,365 @@
+// The definition statements (definition, key, combination, group) shared by
+// the EVENT and DATEKEY procedures, and the grammar action that records the
+// kinds of date constants and the sizes of date groups while the host parses.
+#include <algorithm>
+
+#include "kalends/events_holidays.h"
+#include "kalends/interval_fit.h"
+#include "kalends/timeid.h"
+#include "statement_support.h"
+
+namespace kalends::events::statements {
+
+namespace {
+
+constexpr int32_t kOutOfMemoryDetail = 9;
+
+// The units letter of a stored date kind.
+char units_of(double stored) {
+    switch (trunc32(stored) / kEvKindScale) {
+        case kEvKindObs: return 'o';
+        case kEvKindDate: return 'd';
+        case kEvKindDatetime: return 's';
+        default: return '\0';
+    }
+}
+
+bool has_interval(const IntervalDescriptor& d) { return d.code != 0; }
+
+// Drops the first date of the group at `first` of size n when the group is
+// irregular but the rest of it fits an interval; the group's new size.
+int64_t regularise(EventItem* item, int64_t first, int64_t n) {
+    if (n < 3) return n;
+    double* dates = item->dates + first;
+    IntervalDescriptor d{};
+    const int32_t r = zintdgv(dates, n, &d, nullptr);
+    if (has_interval(d) && r != kTimeIdGaps) return n;
+    IntervalDescriptor rest{};
+    if (n == 3) {
+        const char units = units_of(item->date_kinds[first]);
+        zintfit(&units, &rest, nullptr, dates[1], dates[2]);
+    } else {
+        zintdgv(dates + 1, n - 1, &rest, nullptr);
+    }
+    if (!has_interval(rest)) return n;
+    const int64_t after = item->date_count - first - 1;
+    std::memmove(dates, dates + 1, static_cast<std::size_t>(after) * sizeof(double));
+    std::memmove(item->date_kinds + first, item->date_kinds + first + 1, static_cast<std::size_t>(after) * sizeof(double));
+    item->date_count -= 1;
+    return n - 1;
+}
+
+// The dates of a definition with their kinds and groups: false when the
+// lists of the grammar action do not describe them.
+bool copy_dates(const StatementNode* s, EventItem* item, MemoryPool* pool) {
+    const OptionValue& dates = option(s, kOptSecond);
+    const int32_t n = count(dates);
+    if (n <= 0) return true;
+    const OptionValue& kinds = option(s, kOptDateKinds);
+    const OptionValue& groups = option(s, kOptGroupSizes);
+    const int32_t g = count(groups);
+    if (dates.pointer == nullptr || kinds.pointer == nullptr || count(kinds) != n || groups.pointer == nullptr || g <= 0)
+        return false;
+    const auto* sizes = static_cast<const double*>(groups.pointer);
+    int64_t total = 0;
+    for (int32_t i = 0; i < g; ++i) {
+        const int64_t size = trunc64(sizes[i]);
+        if (size < 0 || size > n) return false;
+        total += size;
+    }
+    if (total != n) return false;
+    item->dates = model::allocate_array<double>(pool, n, kOutOfMemoryDetail);
+    item->date_kinds = model::allocate_array<double>(pool, n, kOutOfMemoryDetail);
+    item->group_sizes = model::allocate_array<int64_t>(pool, g, kOutOfMemoryDetail);
+    item->date_pool = pool;
+    item->date_count = n;
+    item->group_count = g;
+    std::memcpy(item->dates, dates.pointer, static_cast<std::size_t>(n) * sizeof(double));
+    std::memcpy(item->date_kinds, kinds.pointer, static_cast<std::size_t>(n) * sizeof(double));
+    for (int32_t i = 0; i < g; ++i) item->group_sizes[i] = trunc64(sizes[i]);
+    int64_t first = 0;
+    for (int32_t i = 0; i < g; ++i) {
+        item->group_sizes[i] = regularise(item, first, item->group_sizes[i]);
+        first += item->group_sizes[i];
+    }
+    return true;
+}
+
+// The datekey of a code: user names (19) from option 16 in order, the others
+// the catalogue's text of the code.
+DatekeyName datekey_text(int64_t code, const OptionValue& names, int64_t* next_name) {
+    if (code == kEvDatekeyUserEvent) {
+        const StatementName name = list_name(names.pointer, (*next_name)++);
+        return model::datekey_of(name.text, name.length);
+    }
+    const char* text = nullptr;
+    int64_t length = 0;
+    if (code < 0 || code > INT32_MAX || wkread(model::kCatalogue, static_cast<int32_t>(code), &text, &length) != 0 ||
+        text == nullptr)
+        return model::datekey_of(nullptr, 0);
+    return model::datekey_of(text, std::clamp<int64_t>(length, 0, kEvNameRoom));
+}
+
+// An n-th weekday or outlier name given as a user name takes its own code.
+int64_t recognised_code(const DatekeyName& d) {
+    const int32_t nth = znwkdomnchk(d.text, d.length, nullptr, nullptr, nullptr);
+    if (nth != 0) return nth;
+    int32_t status = 0;
+    const int32_t outlier = zoutlnchk(d.text, d.length, 0, nullptr, nullptr, nullptr, &status);
+    return outlier != 0 ? outlier : kEvDatekeyUserEvent;
+}
+
+void copy_datekeys(const StatementNode* s, EventItem* item, MemoryPool* pool, bool datekey) {
+    const OptionValue& codes = option(s, kOptDatekeyCodes);
+    const int32_t n = count(codes);
+    if (!present(codes) || n <= 0 || codes.pointer == nullptr) return;
+    const OptionValue& names = option(s, kOptDatekeyNames);
+    item->datekey_names = model::allocate_array<DatekeyName>(pool, n, kOutOfMemoryDetail);
+    item->datekey_codes = model::allocate_array<int64_t>(pool, n, kOutOfMemoryDetail);
+    item->datekey_pool = pool;
+    item->datekey_count = n;
+    int64_t next_name = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        int64_t code = trunc64(static_cast<const double*>(codes.pointer)[i]);
+        const DatekeyName d = datekey_text(code, names, &next_name);
+        if (code == kEvDatekeyUserEvent && !datekey) code = recognised_code(d);
+        item->datekey_names[i] = d;
+        item->datekey_codes[i] = code;
+    }
+}
+
+// A locale check of a DATEKEY statement: false when the statement belongs
+// to another locale.
+bool of_this_locale(const StatementNode* s, EventList* list) {
+    LocaleField field{};
+    return ZTSEVGetLocaleFld(&option(s, kOptLocale), &field, list) != kLocaleOther;
+}
+
+}  // namespace
+
+void define(StatementNode* s, EventList* list, MemoryPool* pool, bool datekey) {
+    if (datekey && !of_this_locale(s, list)) return;
+    findpool(&pool, list);
+    const StatementName name = list_name(option(s, kOptName).pointer, 0);
+    EventList* owner = nullptr;
+    EventItem* item = model::add_item(list, pool, name.text, datekey ? kEvClassDatekey : kEvClassSimple, &owner);
+    if (!copy_dates(s, item, pool)) {
+        log_task(messages::kEventDatesUnmatched, item->name_length, item->name);
+        statement_error(s, kActionBadDates);
+        return;
+    }
+    copy_datekeys(s, item, pool, datekey);
+    if (item->date_count == 0 && item->datekey_count == 0) {
+        if (datekey) log_task(messages::kDatekeyEmpty, item->name_length, item->name);
+        else log_task(messages::kEventEmpty, item->name_length, item->name);
+        ZTSEVDelItem(list, item, kEvDelFree);
+        return;
+    }
+    copy_qualifiers(s, item);
+    copy_label(s, item, pool);
+    // A DATEKEY statement's locale was reported by its check.
+    copy_locale(s, item, !datekey);
+}
+
+void key(StatementNode* s, EventList* list, MemoryPool* pool, bool datekey) {
+    if (datekey && !of_this_locale(s, list)) return;
+    findpool(&pool, list);
+    const StatementName n = list_name(option(s, kOptName).pointer, 0);
+    const OptionValue& keys = option(s, kOptSecond);
+    const bool key_given = count(keys) != 0;
+    const StatementName k = key_given ? list_name(keys.pointer, 0) : n.upper();
+    int32_t status = kEvOk;
+    EventItem* found = ZTSEVFindEvent(list, k.text, &status);
+    EventItem* item = nullptr;
+    if (found != nullptr && found->event_class != kEvClassComb && found->event_class != kEvClassComplex) {
+        if (n.same(k)) {
+            item = found;
+            if (key_given && std::memcmp(found->name, n.text, static_cast<std::size_t>(n.length)) != 0)
+                std::memcpy(found->name, n.text, static_cast<std::size_t>(n.length));
+        } else {
+            item = ZTSEVNewItem(list, nullptr, n.text, kEvClassNone, &status);
+            if (status != kEvOk || item == nullptr) return;
+            ZTSEVCopyItem(list, found, item);
+            if (datekey) set_class(list, item, kEvClassDatekey);
+        }
+    } else {
+        item = ZTSEVFindKeyword(list, datekey ? nullptr : list->companion, n.text, k.text, &status);
+        if (status == kEvNotFound) {
+            if (datekey) log_task(messages::kDatekeyEventUndefined, k.text);
+            else log_task(messages::kEventKeywordUnknown, k.length, k.text);
+            return;
+        }
+        if (status != kEvOk) {
+            xexit(status, 0);
+            return;
+        }
+        if (item == nullptr) return;
+        if (datekey) set_class(list, item, kEvClassDatekey);
+    }
+    copy_qualifiers(s, item);
+    copy_label(s, item, pool);
+    copy_locale(s, item, !datekey);
+}
+
+}  // namespace kalends::events::statements
+
+using namespace kalends;
+using namespace kalends::events;
+using namespace kalends::events::statements;
+
+namespace {
+
+// The grammar action's lists.
+OptionValue* option_at(StatementNode* s, int32_t k) {
+    if (s == nullptr || s->options == nullptr || k < 0 || k >= kStatementOptions) return nullptr;
+    return &s->options[k];
+}
+
+void mark(OptionValue* o) {
+    o->kind = 3;
+    o->set = 1;
+}
+
+// Records the error and ends the step with it (the anchor still names the
+// statement being parsed).
+void fail(ParseAnchor* anchor, int16_t code) {
+    anchor->pending_error = code;
+    xexit(code, 0);
+}
+
+bool append(ParseAnchor* anchor, OptionValue* list, double value) {
+    const int32_t index = zaddlst(list, 8, &value);
+    if (index >= 0) return true;
+    fail(anchor, index == -1 ? kActionOutOfMemory : kActionBadDates);
+    return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+void ZTSEVGetEventDef(StatementNode* s, EventList* list, MemoryPool* pool) {
+    if (s == nullptr || list == nullptr) return;
+    define(s, list, pool, false);
+}
+
+void ZTSEVGetEventKey(StatementNode* s, EventList* list, MemoryPool* pool) {
+    if (s == nullptr || list == nullptr) return;
+    key(s, list, pool, false);
+}
+
+int32_t ZTSEVGetEventComb(StatementNode* s, EventList* list, EventNameNode**, MemoryPool* pool) {
+    if (s == nullptr) return kEvOk;
+    if (list == nullptr) return kEvNoList;
+    findpool(&pool, list);
+    const StatementName name = list_name(option(s, kOptName).pointer, 0);
+    EventList* owner = nullptr;
+    EventItem* item = model::add_item(list, pool, name.text, kEvClassComb, &owner);
+    const OptionValue& members = option(s, kOptSecond);
+    int32_t status = kEvOk;
+    for (int32_t i = 0; i < count(members); ++i) {
+        const StatementName m = list_name(members.pointer, i);
+        if (m.same(name)) {
+            log_task(messages::kCombinationListsItself, m.length, m.text);
+            ZTSEVDelItem(list, item, kEvDelFree);
+            return kEvNamesItself;
+        }
+        status = ZTSEVAddEventName(list, &item->members, m.text, kEvAddKeyword);
+        if (status == kEvNotFound) log_task(messages::kEventUndefined, m.length, m.text);
+    }
+    if ((s->flags2 & kStmtRule) != 0) model::set_given(item, kEvQualRule, number(option(s, kOptRule)));
+    copy_label(s, item, pool);
+    copy_locale(s, item, true);
+    return status;
+}
+
+int32_t ZTSEVGetEventGroup(StatementNode* s, EventList* list, EventNameNode**, MemoryPool* pool) {
+    if (s == nullptr) return kEvOk;
+    if (list == nullptr) return kEvNoList;
+    findpool(&pool, list);
+    const StatementName name = list_name(option(s, kOptName).pointer, 0);
+    int32_t status = kEvOk;
+    EventItem* group = ZTSEVNewItem(list, pool, name.text, kEvClassComplex, &status);
+    if (group == nullptr) return status;
+    const OptionValue& second = option(s, kOptSecond);
+    if ((s->flags1 & kStmtInput) != 0) {
+        for (int32_t i = 0; i < count(second); ++i) {
+            const StatementName m = list_name(second.pointer, i);
+            if (m.same(name)) {
+                log_task(messages::kGroupListsItself, m.length, m.text);
+                ZTSEVDelItem(list, group, kEvDelFree);
+                return kEvNamesItself;
+            }
+            status = ZTSEVAddEventName(list, &group->members, m.text, kEvAddNamed);
+            if (status == kEvNotFound) log_task(messages::kEventKeywordUnknown, m.length, m.text);
+            else if (status != kEvOk) xexit(status, 0);
+        }
+    } else {
+        const StatementName predefined = (s->flags1 & kStmtOutput) != 0 ? list_name(second.pointer, 0) : name.upper();
+        status = ZTSEVFindGroup(list, nullptr, predefined.text, &group->members);
+        if (status == 34) set_class(list, group, kEvClassPredefComp);
+        else if (status == 32 || status == 35) log_task(messages::kGroupUnknown, predefined.length, predefined.text);
+        else if (status != kEvOk) xexit(status, 0);
+    }
+    copy_label(s, group, pool);
+    copy_locale(s, group, true);
+    return status;
+}
+
+int32_t ZTSEVCustom(void*, const ActionToken* token, const ActionRecord* action) {
+    ParseAnchor* anchor = parse_anchor();
+    if (anchor == nullptr) return 0;
+    if (anchor->pending_error != 0) {
+        xexit(anchor->pending_error, 0);
+        return 0;
+    }
+    if (action == nullptr || action->kind != kDateAction) return 0;
+    StatementNode* s = anchor->current;
+    if (action->step == 1) {
+        anchor->kind_list = option_at(s, action->kind_option);
+        anchor->group_list = option_at(s, action->group_option);
+        if (anchor->kind_list == nullptr || anchor->group_list == nullptr) fail(anchor, kActionBadDates);
+        return 0;
+    }
+    if (action->step != 2 && action->step != 3) return 0;
+    OptionValue* kinds = anchor->kind_list;
+    OptionValue* groups = anchor->group_list;
+    const OptionValue* parsed = option_at(s, anchor->option_number);
+    if (kinds == nullptr || groups == nullptr || parsed == nullptr) {
+        fail(anchor, kActionBadDates);
+        return 0;
+    }
+    const double held = count(*parsed);
+    if (action->step == 2) {
+        if (token == nullptr) {
+            fail(anchor, kActionBadDates);
+            return 0;
+        }
+        const int16_t kind = token->date_kind;
+        mark(kinds);
+        if (!append(anchor, kinds, kind * kEvKindScale + token->sub_kind) || !append(anchor, kinds, held)) return 0;
+        mark(groups);
+        if (kind != kEvKindObs && kind != kEvKindDate && kind != 9 && kind != kEvKindDatetime)
+            fail(anchor, kActionBadDates);
+        return 0;
+    }
+    // The end of a group: its size, and its kind once per date.
+    const int32_t n = count(*kinds);
+    if (n < 2 || kinds->pointer == nullptr) {
+        fail(anchor, kActionBadDates);
+        return 0;
+    }
+    const double code = static_cast<const double*>(kinds->pointer)[n - 2];
+    const double size = held - static_cast<const double*>(kinds->pointer)[n - 1];
+    if (!(size >= 0)) {
+        fail(anchor, kActionBadDates);
+        return 0;
+    }
+    if (!append(anchor, groups, size)) return 0;
+    set_count(*kinds, n - 2);
+    for (int64_t i = 0; i < static_cast<int64_t>(size); ++i)
+        if (!append(anchor, kinds, code)) return 0;
+    return 0;
+}
+
+}  // extern "C"

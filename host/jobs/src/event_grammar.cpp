@@ -1,0 +1,295 @@
+// The statement tables of PROC EVENT and PROC DATEKEY and the options that
+// the grammar computes itself (names, datekey codes, durations).
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "event_grammar.h"
+#include "kalends/events_holidays.h"
+#include "kalends/jobs/event_procedures.h"
+#include "kalends/jobs/parse_tree.h"
+#include "kalends/shell.h"
+#include "upper.h"
+
+namespace kalends::jobs {
+
+namespace {
+
+constexpr std::array kTypes = {
+    WordCode{"POINT", 1}, WordCode{"LS", 2},     WordCode{"RAMP", 3},  WordCode{"TR", 4},
+    WordCode{"TEMPRAMP", 4}, WordCode{"TC", 5},  WordCode{"LINEAR", 6}, WordCode{"QUAD", 7},
+    WordCode{"CUBIC", 8}, WordCode{"INVERSE", 9}, WordCode{"LOG", 10},
+};
+constexpr std::array kRules = {
+    WordCode{"ADD", 1},    WordCode{"MAX", 2},  WordCode{"MIN", 3}, WordCode{"MINNZ", 4},
+    WordCode{"MINMAG", 5}, WordCode{"MULT", 6}, WordCode{"AND", 7}, WordCode{"OR", 8},
+};
+constexpr std::array kSlopes = {WordCode{"DECAY", 1}, WordCode{"GROWTH", 2}};
+constexpr std::array kYesNo = {WordCode{"YES", 1}, WordCode{"NO", 0}};
+
+// ---- Checks and builders of Custom options ----
+
+bool name_word(const Value& v) {
+    if (v.kind != Value::Kind::Word || v.text.empty() || v.text.size() > kEventNameMax) return false;
+    for (const char c : v.text)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+constexpr const char* kNameRule = "a name has 1 to 32 letters, digits or '_', not";
+
+bool check_name(const Value& v, std::string* error) {
+    if (name_word(v)) return true;
+    *error = kNameRule;
+    return false;
+}
+
+bool build_name(const Value& v, OptionWriter& out, std::string*) { return out.names({v.text}); }
+
+// A name, or a list of names.
+std::vector<const Value*> items(const Value& v) {
+    std::vector<const Value*> out;
+    if (v.kind == Value::Kind::List) {
+        for (const Value& i : v.items) out.push_back(&i);
+    } else {
+        out.push_back(&v);
+    }
+    return out;
+}
+
+bool check_names(const Value& v, std::string* error) {
+    if (v.kind == Value::Kind::List && v.items.empty()) {
+        *error = "a list of names is empty:";
+        return false;
+    }
+    for (const Value* i : items(v))
+        if (!name_word(*i)) {
+            *error = kNameRule;
+            if (i != &v) *error = std::string(kNameRule) + " '" + i->text + "' in";
+            return false;
+        }
+    return true;
+}
+
+bool build_names(const Value& v, OptionWriter& out, std::string*) {
+    std::vector<std::string_view> names;
+    for (const Value* i : items(v)) names.emplace_back(i->text);
+    return out.names(names);
+}
+
+bool build_datekeys(const Value& v, OptionWriter& out, std::string* error) {
+    std::vector<double> codes;
+    std::vector<std::string_view> user;
+    for (const Value* i : items(v)) {
+        codes.push_back(static_cast<double>(datekey_code(i->text)));
+        if (codes.back() == kUserDatekey) user.emplace_back(i->text);
+    }
+    auto names = out.other(kEvOptDatekeyNames);
+    if (!names) {
+        *error = "DATEKEYS has no room for its names";
+        return false;
+    }
+    return out.numbers(codes) && names->names(user);
+}
+
+// BEFORE= and AFTER=: whole numbers of periods, never negative.
+bool check_duration(const Value& v, std::string* error) {
+    if (v.kind == Value::Kind::Number && v.number >= 0 && v.number == std::floor(v.number) && v.number <= 1e9)
+        return true;
+    *error = "a duration is a whole number of periods from 0 to 1000000000, not";
+    return false;
+}
+
+bool check_whole(const Value& v, std::string* error) {
+    if (v.kind == Value::Kind::Number && v.number == std::floor(v.number) && std::fabs(v.number) <= 1e9) return true;
+    *error = "a shift is a whole number of periods from -1000000000 to 1000000000, not";
+    return false;
+}
+
+bool build_number(const Value& v, OptionWriter& out, std::string*) { return out.number(v.number); }
+
+bool build_text(const Value& v, OptionWriter& out, std::string*) { return out.text(v.text); }
+
+// AO= and LS= of SHOW: dates, datetimes or observation numbers; their kinds
+// go to the next option.
+bool check_outlier_dates(const Value& v, std::string* error) {
+    for (const Value* i : items(v)) {
+        const bool obs = i->kind == Value::Kind::Number && i->number >= 1 && i->number == std::floor(i->number);
+        if (!(obs || i->kind == Value::Kind::Date || i->kind == Value::Kind::Datetime)) {
+            *error = "an outlier is at a date, a datetime or an observation number from 1, not";
+            if (i != &v) *error += " '" + i->text + "' in";
+            return false;
+        }
+    }
+    if (v.kind == Value::Kind::List && v.items.empty()) {
+        *error = "a list of dates is empty:";
+        return false;
+    }
+    return true;
+}
+
+bool build_outlier_dates(const Value& v, OptionWriter& out, std::string* error) {
+    std::vector<double> values, kinds;
+    for (const Value* i : items(v)) {
+        values.push_back(i->number);
+        kinds.push_back(i->kind == Value::Kind::Date ? 8 : i->kind == Value::Kind::Datetime ? 10 : 4);
+    }
+    auto kind_option = out.other(static_cast<int16_t>(out.option_number() + 1));
+    if (!kind_option) {
+        *error = "no room for the kinds of the dates";
+        return false;
+    }
+    return out.numbers(values) && kind_option->numbers(kinds);
+}
+
+// ---- Options ----
+
+constexpr OptionSpec kName{"NAME", Form::Custom, kEvOptName, 0, 0, true, {}, &build_name, &check_name};
+
+template <std::size_t A, std::size_t B>
+constexpr std::array<OptionSpec, A + B> join(const std::array<OptionSpec, A>& a, const std::array<OptionSpec, B>& b) {
+    std::array<OptionSpec, A + B> out{};
+    for (std::size_t i = 0; i < A; ++i) out[i] = a[i];
+    for (std::size_t i = 0; i < B; ++i) out[A + i] = b[i];
+    return out;
+}
+
+// The qualifiers of DEFINE and KEY.
+constexpr std::array kQualifiers = {
+    OptionSpec{"VALUE", Form::Number, kEvOptValue},
+    OptionSpec{"TCPARM", Form::Number, kEvOptTcParm},
+    OptionSpec{"PULSE", Form::Interval, kEvOptPulse},
+    OptionSpec{"BEFORE", Form::Custom, kEvOptBefore, 0, 0x08, false, {}, &build_number, &check_duration},
+    OptionSpec{"AFTER", Form::Custom, kEvOptAfter, 0, 0x04, false, {}, &build_number, &check_duration},
+    OptionSpec{"TYPE", Form::Code, kEvOptType, 0x40, 0, false, kTypes},
+    OptionSpec{"SLOPEBEFORE", Form::Code, kEvOptSlopeBefore, 0, 0x08, false, kSlopes},
+    OptionSpec{"SLOPEAFTER", Form::Code, kEvOptSlopeAfter, 0, 0x04, false, kSlopes},
+    OptionSpec{"LABEL", Form::Text, kEvOptLabel},
+    OptionSpec{"PERIOD", Form::Interval, kEvOptPeriod},
+    OptionSpec{"SHIFT", Form::Custom, kEvOptShift, 0, 0, false, {}, &build_number, &check_whole},
+    OptionSpec{"RULE", Form::Code, kEvOptRule, 0, 0x02, false, kRules},
+    OptionSpec{"LOCALE", Form::Text, kEvOptLocale},
+};
+constexpr std::array kDefineOnly = {
+    OptionSpec{"DATES", Form::DateGroups, kEvOptDates},
+    OptionSpec{"DATEKEYS", Form::Custom, kEvOptDatekeys, 0, 0, false, {}, &build_datekeys, &check_names},
+};
+constexpr std::array kKeyOnly = {
+    OptionSpec{"FROM", Form::Custom, kEvOptDates, 0, 0, false, {}, &build_name, &check_name},
+};
+constexpr auto kDefineOptions = join(kDefineOnly, kQualifiers);
+constexpr auto kKeyOptions = join(kKeyOnly, kQualifiers);
+
+constexpr std::array kNamePositional = {kName};
+constexpr std::array kCombinePositional = {
+    kName, OptionSpec{"MEMBERS", Form::Custom, kEvOptDates, 0, 0, true, {}, &build_names, &check_names}};
+constexpr std::array kGroupPositional = {
+    kName, OptionSpec{"MEMBERS", Form::Custom, kEvOptDates, 0x40, 0, false, {}, &build_names, &check_names}};
+constexpr std::array kCombineOptions = {
+    OptionSpec{"RULE", Form::Code, kEvOptRule, 0, 0x02, false, kRules},
+    OptionSpec{"LABEL", Form::Text, kEvOptLabel},
+    OptionSpec{"LOCALE", Form::Text, kEvOptLocale},
+};
+constexpr std::array kGroupOptions = {
+    OptionSpec{"PREDEFINED", Form::Custom, kEvOptDates, 0x20, 0, false, {}, &build_name, &check_name},
+    OptionSpec{"LABEL", Form::Text, kEvOptLabel},
+    OptionSpec{"LOCALE", Form::Text, kEvOptLocale},
+};
+constexpr std::array kSelectPositional = {
+    OptionSpec{"NAMES", Form::Custom, kEvOptName, 0, 0, false, {}, &build_names, &check_names}};
+constexpr std::array kSelectOptions = {
+    OptionSpec{"ALL", Form::Flag, -1, 0x40},
+    OptionSpec{"REQUIRED", Form::Code, kEvOptPeriod, 0, 0, false, kYesNo},
+};
+constexpr std::array kEventDataOptions = {
+    OptionSpec{"IN", Form::DataSetIn, kEvOptName, 0x40},
+    OptionSpec{"OUT", Form::DataSetOut, kEvOptDates, 0x20},
+    OptionSpec{"DROPDEFAULTS", Form::Flag, -1, 0x10},
+};
+constexpr std::array kDatekeyDataOptions = {
+    OptionSpec{"IN", Form::DataSetIn, kEvOptName, 0x40},
+    OptionSpec{"OUT", Form::DataSetOut, kEvOptDates, 0x20},
+    OptionSpec{"DROPDEFAULTS", Form::Flag, -1, 0x10},
+    OptionSpec{"NAMESONLY", Form::Flag, -1, 0x08},
+    OptionSpec{"NOPREDEFINED", Form::Flag, -1, 0x04},
+};
+constexpr std::array kDummyOptions = {
+    OptionSpec{"OUT", Form::DataSetOut, kEvOptDates, 0x20, 0, true},
+    OptionSpec{"SUMMARY", Form::Custom, kEvOptSummary, 0, 0, false, {}, &build_text, &check_name},
+};
+constexpr std::array kPeriodsOptions = {OptionSpec{"OUT", Form::DataSetOut, kEvOptDates, 0x20, 0, true}};
+constexpr std::array kSeriesOptions = {
+    OptionSpec{"DATA", Form::DataSetIn, kSeriesData},
+    OptionSpec{"ID", Form::Custom, kSeriesId, 0, 0, false, {}, &build_text, &check_name},
+    OptionSpec{"INTERVAL", Form::Interval, kSeriesInterval},
+    OptionSpec{"BY", Form::Custom, kSeriesBy, 0, 0, false, {}, &build_names, &check_names},
+    OptionSpec{"COPY", Form::Custom, kSeriesCopy, 0, 0, false, {}, &build_names, &check_names},
+    OptionSpec{"START", Form::Number, kSeriesStart},
+    OptionSpec{"END", Form::Number, kSeriesEnd},
+    OptionSpec{"FILL", Form::Number, kSeriesFill},
+    OptionSpec{"SKIPGAPS", Form::Flag, -1, kSeriesSkipGaps},
+};
+constexpr std::array kShowOptions = {
+    OptionSpec{"DUMMIES", Form::Custom, kShowDummies, 0, 0, false, {}, &build_names, &check_names},
+    OptionSpec{"GROUPS", Form::Custom, kShowGroups, 0, 0, false, {}, &build_names, &check_names},
+    OptionSpec{"AO", Form::Custom, kShowAo, 0, 0, false, {}, &build_outlier_dates, &check_outlier_dates},
+    OptionSpec{"LS", Form::Custom, kShowLs, 0, 0, false, {}, &build_outlier_dates, &check_outlier_dates},
+};
+constexpr std::array kDatekeyProcOptions = {
+    OptionSpec{"LOCALE", Form::Text, kEvOptLabel},
+    OptionSpec{"STRICT", Form::Flag, -1, 0x40},
+};
+
+constexpr std::array kEventStatements = {
+    StatementSpec{"DATA", "EVENTDA", {}, kEventDataOptions},
+    StatementSpec{"DUMMY", "EVENTDU", {}, kDummyOptions},
+    StatementSpec{"DEFINE", "EVENTDE", kNamePositional, kDefineOptions, kEvOptDateKinds, kEvOptGroupSizes},
+    StatementSpec{"KEY", "EVENTK", kNamePositional, kKeyOptions},
+    StatementSpec{"SELECT", "EVENTS", kSelectPositional, kSelectOptions},
+    StatementSpec{"COMBINE", "EVENTC", kCombinePositional, kCombineOptions},
+    StatementSpec{"GROUP", "EVENTG", kGroupPositional, kGroupOptions},
+    StatementSpec{"SERIES", "SERIES", {}, kSeriesOptions},
+    StatementSpec{"SHOW", "SHOW", {}, kShowOptions},
+};
+constexpr std::array kDatekeyStatements = {
+    StatementSpec{"DATA", "DATEKEYDA", {}, kDatekeyDataOptions},
+    StatementSpec{"DUMMY", "DATEKEYCA", {}, kDummyOptions},
+    StatementSpec{"PERIODS", "DATEKEYP", {}, kPeriodsOptions},
+    StatementSpec{"DEFINE", "DATEKEYDE", kNamePositional, kDefineOptions, kEvOptDateKinds, kEvOptGroupSizes},
+    StatementSpec{"KEY", "DATEKEYK", kNamePositional, kKeyOptions},
+    StatementSpec{"SELECT", "DATEKEYS", kSelectPositional, kSelectOptions},
+    StatementSpec{"COMBINE", "DATEKEYCO", kCombinePositional, kCombineOptions},
+    StatementSpec{"GROUP", "DATEKEYG", kGroupPositional, kGroupOptions},
+    StatementSpec{"SERIES", "SERIES", {}, kSeriesOptions},
+    StatementSpec{"SHOW", "SHOW", {}, kShowOptions},
+};
+
+constexpr ProcedureSpec kEventSpec{"EVENT", StatementSpec{"EVENT", ""}, kEventStatements};
+constexpr ProcedureSpec kDatekeySpec{"DATEKEY", StatementSpec{"DATEKEY", "DATEKEYDS", {}, kDatekeyProcOptions},
+                                     kDatekeyStatements};
+
+}  // namespace
+
+int32_t datekey_code(std::string_view name) {
+    const std::string u = upper(name.substr(0, kEventNameMax));
+    const auto length = static_cast<int32_t>(u.size());
+    int32_t interval = 0;
+    // A season counts only when its catalogue text names it again: the
+    // engine stores the text of the code, not the name given.
+    if (const int32_t season = ZTSEVSeasNameChk(u.c_str(), length, &interval); season != 0) {
+        const char* text = nullptr;
+        int64_t n = 0;
+        if (wkread(883, season, &text, &n) >= 0 && text != nullptr && n > 0 && n <= static_cast<int64_t>(kEventNameMax)) {
+            const std::string t = upper(std::string_view(text, static_cast<std::size_t>(n)));
+            if (ZTSEVSeasNameChk(t.c_str(), static_cast<int32_t>(t.size()), &interval) == season) return season;
+        }
+    }
+    if (const int32_t holiday = zholnchk(u.c_str(), length); holiday != 0) return holiday;
+    return kUserDatekey;
+}
+
+const ProcedureSpec& event_procedure_spec() { return kEventSpec; }
+const ProcedureSpec& datekey_procedure_spec() { return kDatekeySpec; }
+
+}  // namespace kalends::jobs

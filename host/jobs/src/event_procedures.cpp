@@ -1,0 +1,518 @@
+// The EVENT and DATEKEY steps: the engine driven in the order of an
+// analysis procedure, over the step's parse tree.
+//   1. The front end walks the tree into a list (ZTSEVParse, ZTSDKParse).
+//   2. The events are created (ZTSEVCreateEvents).
+//   3. Every output is defined once (ZTSEVdsout; the utility files open
+//      when dummies are wanted).
+//   4. Event rows per event data output (ZTSEVPutEVData).
+//   5. Per series and BY group: periods rows (ZTSDKPutDKPer), dummy rows
+//      (ZTSEVPutEVDum) and the columns SHOW asks for (ZTSEVGetDummy,
+//      ZTSEVGetGroup, ZTSEVGetOutlier).
+// Whatever path the step takes, once the step's data sets are closed the
+// utility files are closed (ztterm) and the list's pools deleted.
+#include "kalends/jobs/event_procedures.h"
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kalends/datasets.h"
+#include "kalends/event_statements.h"
+#include "kalends/events/writers.h"
+#include "kalends/events_dummies.h"
+#include "kalends/interval.h"
+#include "kalends/interval_seasons.h"
+#include "kalends/jobs/parse_tree.h"
+#include "kalends/shell.h"
+#include "kalends/timeid.h"
+#include "series_columns.h"
+#include "upper.h"
+
+namespace kalends::jobs {
+
+namespace {
+
+// The most observations one series may have.
+constexpr int64_t kMostObservations = int64_t{1} << 24;
+constexpr int32_t kGuessTriples = 32;
+
+int32_t event_action(void* unused, void* token, void* action) {
+    return ZTSEVCustom(unused, static_cast<const ::ActionToken*>(token), static_cast<const ::ActionRecord*>(action));
+}
+
+struct Printer {
+    std::FILE* out;
+    std::FILE* messages;
+};
+
+// A failure at a statement: FILE:LINE:COLUMN: message.
+int32_t fail(const Printer& p, const StepContext& step, const CheckedStatement* at, const std::string& text) {
+    const Position where = at != nullptr ? at->at : step.entry.at;
+    std::fprintf(p.messages, "kalends: %s:%d:%d: %s\n", step.entry.file.c_str(), where.line, where.column,
+                 text.c_str());
+    return 1;
+}
+
+// ---- The parse tree ----
+
+// Nodes of the step in statement order, with the statements they come from.
+struct Statement {
+    const CheckedStatement* checked;
+    StatementNode* node;
+};
+
+std::vector<Statement> statements(const StepContext& step) {
+    std::vector<Statement> out;
+    StatementNode* node = step.tree.first();
+    for (const CheckedStatement& s : step.step.statements) {
+        if (s.spec->keyword.empty()) continue;
+        out.push_back({&s, node});
+        node = node != nullptr ? node->next : nullptr;
+    }
+    return out;
+}
+
+bool is(const Statement& s, std::string_view keyword) { return s.checked->spec->keyword == keyword; }
+
+const OptionValue* given(const StatementNode& node, int16_t option) {
+    const OptionValue& o = node.options[option];
+    return o.set != 0 ? &o : nullptr;
+}
+
+std::string text_of(const OptionValue& o) {
+    const auto* text = static_cast<const char*>(o.pointer);
+    return text != nullptr ? std::string(text, static_cast<std::size_t>(std::max(option_count(o), 0))) : std::string();
+}
+
+std::vector<std::string> names_of(const OptionValue* o) {
+    std::vector<std::string> names;
+    if (o == nullptr) return names;
+    for (int32_t i = 0; i < option_count(*o); ++i) {
+        const char* text = nullptr;
+        int64_t length = 0;
+        if (zgetnmr(o->pointer, i, &text, &length) != 0 || text == nullptr) break;
+        names.emplace_back(text, static_cast<std::size_t>(length));
+    }
+    return names;
+}
+
+std::vector<double> numbers_of(const OptionValue* o) {
+    if (o == nullptr || o->pointer == nullptr) return {};
+    const auto* p = static_cast<const double*>(o->pointer);
+    return std::vector<double>(p, p + std::max(option_count(*o), 0));
+}
+
+// ---- The list and its end ----
+
+// The pools a list recorded, added to *pools once each.
+void collect_pools(const EventList* list, std::vector<MemoryPool*>* pools) {
+    if (list == nullptr) return;
+    const uint64_t n = std::min<uint64_t>(list->pools_in_use, kEvPoolSlots);
+    for (uint64_t i = 0; i < n; ++i) {
+        MemoryPool* pool = list->pools[i];
+        if (pool != nullptr && std::find(pools->begin(), pools->end(), pool) == pools->end()) pools->push_back(pool);
+    }
+}
+
+// What a step made that must go on every path.
+struct Held {
+    EventList* list = nullptr;
+    MemoryPool* show_pool = nullptr;
+
+    void end() {
+        if (show_pool != nullptr) xmpoold(show_pool);
+        show_pool = nullptr;
+        if (list == nullptr) return;
+        EventList* companion = list->companion;
+        for (EventList* l : {list, companion}) {
+            if (l != nullptr && (l->utility.column_file != nullptr || l->utility.row_file != nullptr))
+                ztterm(&l->utility.column_file, &l->utility.row_file);
+        }
+        // Both lists live in pools they recorded (the companion in the
+        // list's): every pool is known before the first goes.
+        std::vector<MemoryPool*> pools;
+        collect_pools(list, &pools);
+        collect_pools(companion, &pools);
+        list = nullptr;
+        for (MemoryPool* pool : pools) xmpoold(pool);
+    }
+};
+
+// ---- The series ----
+
+struct Series {
+    const Statement* statement = nullptr;
+    void* handle = nullptr;                  // the input series, or none
+    std::string data_set;
+    Column id;
+    IntervalDescriptor interval{};
+    bool interval_given = false;
+    std::vector<std::string> by;
+    std::vector<int32_t> by_numbers;
+    std::vector<CopiedVariable> copies;
+    std::vector<std::string> copy_names;
+    std::vector<double> copied_values;
+    double start = missing(), end = missing();
+    int32_t missing_mode = 0;
+    double fill = missing();
+    TimeIdDescription time_id{};
+    SeriesDescription description{};
+};
+
+std::string setup_series(const Statement& s, Series* series) {
+    const StatementNode& node = *s.node;
+    series->statement = &s;
+    if (const OptionValue* o = given(node, kSeriesData)) series->handle = option_pointer_value(*o);
+    if (const OptionValue* o = given(node, kSeriesInterval)) {
+        series->interval = *static_cast<const IntervalDescriptor*>(option_pointer_value(*o));
+        series->interval_given = true;
+    }
+    if (const OptionValue* o = given(node, kSeriesStart)) series->start = option_number(*o);
+    if (const OptionValue* o = given(node, kSeriesEnd)) series->end = option_number(*o);
+    const OptionValue* fill = given(node, kSeriesFill);
+    const bool skip = (node.flags1 & kSeriesSkipGaps) != 0;
+    series->by = names_of(given(node, kSeriesBy));
+    series->copy_names = names_of(given(node, kSeriesCopy));
+    TimeIdDescription& t = series->time_id;
+    t.current = missing();
+    std::memcpy(t.alignment, "BEGIN", 5);
+    if (series->handle == nullptr) {
+        if (given(node, kSeriesId) != nullptr || !series->by.empty() || !series->copy_names.empty() || fill != nullptr ||
+            skip)
+            return "ID=, BY=, COPY=, FILL= and SKIPGAPS go with DATA=";
+        if (!series->interval_given || is_missing(series->start) || is_missing(series->end))
+            return "without DATA=, START=, END= and INTERVAL= are needed";
+        if (series->end < series->start) return "END= lies before START=";
+    } else {
+        const OptionValue* id = given(node, kSeriesId);
+        if (id == nullptr) return "DATA= needs ID=, the time-ID variable";
+        if (fill != nullptr && skip) return "FILL= and SKIPGAPS cannot be given together";
+        series->data_set = host::dataset_name(series->handle);
+        series->id.name = text_of(*id);
+        if (std::string why = find_numeric(series->handle, series->data_set, "time ID", &series->id); !why.empty())
+            return why;
+        const VariableAttributes& a = series->id.attributes;
+        t.name_length = static_cast<int16_t>(series->id.name.size());
+        std::memcpy(t.name, series->id.name.data(), series->id.name.size());
+        t.label_length = std::clamp<int16_t>(a.label_length, 0, 256);
+        std::memcpy(t.label, a.label, static_cast<std::size_t>(t.label_length));
+        t.format_length = std::clamp<int16_t>(a.format_length, 0, 50);
+        std::memcpy(t.format, a.format, static_cast<std::size_t>(t.format_length));
+        t.format_width = a.format_width;
+        t.merge = 1;
+        series->missing_mode = skip ? kRowLeftOut : fill != nullptr ? kRowFilled : 0;
+        if (fill != nullptr) series->fill = option_number(*fill);
+        for (const std::string& name : series->by) {
+            int32_t number = 0;
+            if (xvfind(series->handle, name.data(), static_cast<int64_t>(name.size()), &number, 0) != 0 || number < 1)
+                return series->data_set + " has no BY variable " + name;
+            series->by_numbers.push_back(number);
+        }
+        if (!series->by.empty())
+            if (std::string why = host::set_by_groups(series->handle, series->by); !why.empty()) return why;
+        for (const std::string& name : series->copy_names) {
+            CopiedVariable v{};
+            if (xvfind(series->handle, name.data(), static_cast<int64_t>(name.size()), &v.number, 0) != 0 ||
+                v.number < 1)
+                return series->data_set + " has no variable " + name + " to copy";
+            if (upper(name) == upper(series->id.name)) return name + " is the time ID; it is written without COPY=";
+            series->copies.push_back(v);
+        }
+        // The series transfer: the time ID into the description, numeric
+        // copies into their row (the engine reads character copies itself).
+        series->copied_values.assign(series->copies.size(), missing());
+        void* transfer = nullptr;
+        if (xvgeti(series->handle, 3, &transfer) != 0 || transfer == nullptr) return "cannot read " + series->data_set;
+        xvgetd(transfer, series->id.number, 0, &t.current, 8, 8, kVariableNumeric, 0);
+        for (std::size_t k = 0; k < series->copies.size(); ++k) {
+            VariableAttributes a{};
+            if (xvname(series->handle, series->copies[k].number, &a) == 0 && a.type == kVariableNumeric)
+                xvgetd(transfer, series->copies[k].number, 0, &series->copied_values[k], 8, 8, kVariableNumeric, 0);
+        }
+        xvgete(transfer);
+        series->description.reader.handle = series->handle;
+        series->description.reader.transfer = transfer;
+    }
+    if (series->interval_given) t.interval = series->interval;
+    if (!series->interval_given && series->handle == nullptr) return "INTERVAL= is needed";
+    if (series->handle == nullptr) {
+        const char units = series->interval.units;
+        const char* format = units == 'd' ? "DATE" : units == 's' ? "DATETIME" : "";
+        t.format_length = static_cast<int16_t>(std::strlen(format));
+        std::memcpy(t.format, format, static_cast<std::size_t>(t.format_length));
+        t.format_width = static_cast<int16_t>(units == 'd' ? 9 : units == 's' ? 19 : 0);
+    }
+    SeriesDescription& d = series->description;
+    d.copied_values = series->copied_values.empty() ? nullptr : series->copied_values.data();
+    d.missing_mode = series->missing_mode;
+    d.fill_value = series->fill;
+    d.by_count = static_cast<uint32_t>(series->by_numbers.size());
+    d.by_numbers = series->by_numbers.empty() ? nullptr : series->by_numbers.data();
+    return "";
+}
+
+// One series of dummies: a BY group of the input, or the span of SERIES.
+struct Span {
+    std::vector<double> time_ids;
+    SeriesSpan span{};
+    double first_input = missing(), last_input = missing();
+};
+
+// The time IDs of the current BY group (or the whole input); "" or the message.
+std::string make_span(Series& series, int64_t group, Span* out) {
+    double first = series.start, last = series.end;
+    if (series.handle != nullptr) {
+        std::vector<Column> columns{series.id};
+        if (std::string why = read_columns(series.handle, columns); !why.empty()) return series.data_set + ": " + why;
+        const std::vector<double>& t = columns[0].values;
+        const std::string where = series.by.empty() ? series.data_set : series.data_set + " (BY group " + std::to_string(group) + ")";
+        if (t.empty()) return where + " has no observations";
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (is_missing(t[i])) return "observation " + std::to_string(i + 1) + " of " + where + ": the time ID is missing";
+            if (i > 0 && t[i] < t[i - 1])
+                return "observation " + std::to_string(i + 1) + " of " + where + ": the time IDs are not sorted";
+        }
+        if (!series.interval_given) {
+            std::array<IntervalDescriptor, kGuessTriples> candidates{};
+            const int32_t found = zinttiu2(t.data(), static_cast<int64_t>(t.size()), 1, kGuessTriples, candidates.data());
+            if (found <= 0) return "no interval fits the time IDs of " + where + "; give INTERVAL=";
+            series.interval = candidates[0];
+            series.interval_given = true;
+            series.time_id.interval = series.interval;
+        }
+        out->first_input = t.front();
+        out->last_input = t.back();
+        if (is_missing(first)) first = t.front();
+        if (is_missing(last)) last = t.back();
+    }
+    const IntervalDescriptor& iv = series.interval;
+    const double begin = zintnx2(&iv, first, 0);
+    const double count = zintck2(&iv, begin, last);
+    if (is_missing(begin) || is_missing(count) || count < 0) return "the series has no interval between its first and last time ID";
+    if (count + 1 > static_cast<double>(kMostObservations)) return "the series has more than 16777216 observations";
+    const auto n = trunc64(count) + 1;
+    out->time_ids.resize(static_cast<std::size_t>(n));
+    for (int64_t i = 0; i < n; ++i) out->time_ids[static_cast<std::size_t>(i)] = zintnx2(&iv, begin, static_cast<double>(i));
+    SeriesSpan& s = out->span;
+    s.first_time_id = begin;
+    s.interval.interval = iv;
+    ExtendedIntervalDescriptor season{};
+    int32_t seasons = 0;
+    if (zintsea2(&s.interval, &season, &seasons, begin) == 0) s.interval.nseasons = seasons;
+    s.time_ids = out->time_ids.data();
+    s.observations = n;
+    if (series.handle == nullptr) {
+        out->first_input = begin;
+        out->last_input = out->time_ids.back();
+    }
+    return "";
+}
+
+// ---- SHOW ----
+
+struct ShownColumn {
+    std::string name;
+    std::vector<double> values;
+};
+
+// The columns SHOW asks for over one span; "" or the message.
+std::string show_columns(const StatementNode& node, EventList* list, const SeriesSpan& span, Held& held,
+                         std::vector<ShownColumn>* out) {
+    if (held.show_pool != nullptr) xmpoold(held.show_pool);
+    held.show_pool = xmpoolc(0, 1024, 6);
+    if (held.show_pool == nullptr) return "out of memory";
+    MemoryPool* pool = held.show_pool;
+    const auto n = static_cast<std::size_t>(span.observations);
+    for (const std::string& name : names_of(given(node, kShowDummies))) {
+        int32_t code = 0;
+        DummyInfo* d = ZTSEVGetDummy(name.c_str(), list, &span, &pool, &code);
+        if (d == nullptr || code != 0)
+            return "no dummy for " + name + (code == 3    ? ": no event or keyword of that name"
+                                             : code == 33 ? ": it is a group (GROUPS=)"
+                                                          : " (code " + std::to_string(code) + ")");
+        out->push_back({name, std::vector<double>(d->values, d->values + n)});
+    }
+    for (const std::string& name : names_of(given(node, kShowGroups))) {
+        int32_t code = 0;
+        EventNameNode* members = nullptr;
+        RegMatrix* m = ZTSEVGetGroup(name.c_str(), list, &span, &pool, &members, &code);
+        if (m == nullptr || code != 0)
+            return "no group " + name + (code == 32 ? ": not a group of the list nor a predefined group"
+                                                    : " (code " + std::to_string(code) + ")");
+        int32_t j = 0;
+        for (const EventNameNode* member = members; member != nullptr && j < m->columns_filled; member = member->next, ++j) {
+            const double* column = m->values + static_cast<std::size_t>(j) * n;
+            out->push_back({std::string(member->name, static_cast<std::size_t>(std::clamp<int16_t>(member->name_length, 0, 32))),
+                            std::vector<double>(column, column + n)});
+        }
+    }
+    for (const auto& [option, type] : {std::pair<int16_t, int32_t>{kShowAo, 1}, {kShowLs, 2}}) {
+        const std::vector<double> dates = numbers_of(given(node, option));
+        const std::vector<double> kinds = numbers_of(given(node, static_cast<int16_t>(option + 1)));
+        for (std::size_t i = 0; i < dates.size() && i < kinds.size(); ++i) {
+            char name[40] = {};
+            int32_t code = 0;
+            DummyInfo* d = ZTSEVGetOutlier(type, trunc32(kinds[i]), name, list, &span, &pool, dates[i], &code);
+            if (d == nullptr || code != 0)
+                return std::string(type == 1 ? "AO" : "LS") + " outlier at " + number_text(dates[i]) + ": code " +
+                       std::to_string(code);
+            out->push_back({std::string(name, strnlen(name, 32)), std::vector<double>(d->values, d->values + n)});
+        }
+    }
+    return "";
+}
+
+void print_columns(std::FILE* out, const std::vector<ShownColumn>& columns, const std::vector<double>& time_ids,
+                   char units, const std::string& id) {
+    std::vector<std::size_t> widths;
+    std::fprintf(out, "  %-19s", id.c_str());
+    for (const ShownColumn& c : columns) {
+        widths.push_back(std::max<std::size_t>(c.name.size(), 8));
+        std::fprintf(out, " %*s", static_cast<int>(widths.back()), c.name.c_str());
+    }
+    std::fputc('\n', out);
+    for (std::size_t i = 0; i < time_ids.size(); ++i) {
+        std::fprintf(out, "  %-19s", time_text(time_ids[i], units).c_str());
+        for (std::size_t j = 0; j < columns.size(); ++j) {
+            const double x = columns[j].values[i];
+            if (is_missing(x)) {
+                std::fprintf(out, " %*s", static_cast<int>(widths[j]), ".");
+            } else {
+                std::fprintf(out, " %*.6g", static_cast<int>(widths[j]), x);
+            }
+        }
+        std::fputc('\n', out);
+    }
+}
+
+// ---- The step ----
+
+const char* class_word(int32_t c) {
+    switch (c) {
+        case kEvClassSimple: return "SIMPLE";
+        case kEvClassComb: return "COMB";
+        case kEvClassPredef: return "PREDEF";
+        case kEvClassComplex: return "COMPLEX";
+        case kEvClassPredefComp: return "PREDEFCOMP";
+        case kEvClassDatekey: return "DATEKEY";
+        default: return "?";
+    }
+}
+
+std::vector<std::string> outputs(const DataSetNode* chain) {
+    std::vector<std::string> out;
+    for (const DataSetNode* n = chain; n != nullptr; n = n->next)
+        if (n->reader.handle != nullptr) out.push_back(host::dataset_name(n->reader.handle));
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
+    const std::vector<Statement> all = statements(step);
+    const Statement* series_statement = nullptr;
+    std::vector<const Statement*> shows;
+    for (const Statement& s : all) {
+        if (is(s, "SERIES")) {
+            if (series_statement != nullptr) return fail(p, step, s.checked, "a step has one SERIES statement");
+            series_statement = &s;
+        }
+        if (is(s, "SHOW")) shows.push_back(&s);
+    }
+    // Dummies, periods and SHOW columns are made over the series.
+    for (const Statement& s : all)
+        if (series_statement == nullptr &&
+            (is(s, "EVENTDU") || is(s, "DATEKEYCA") || is(s, "DATEKEYP") || is(s, "SHOW")))
+            return fail(p, step, s.checked, upper(s.checked->word) + " needs a SERIES statement in its step");
+    Series series;
+    if (series_statement != nullptr)
+        if (std::string why = setup_series(*series_statement, &series); !why.empty())
+            return fail(p, step, series_statement->checked, "SERIES: " + why);
+
+    // The list and everything it holds go at the end of the step, whatever
+    // ends it.
+    auto held = std::make_shared<Held>();
+    step.on_end.push_back([held] { held->end(); });
+    EventList* list = datekey ? ZTSDKParse(nullptr, nullptr) : ZTSEVParse(nullptr, nullptr);
+    held->list = list;
+    if (list == nullptr) return fail(p, step, nullptr, "the event list cannot be made");
+    ZTSEVCreateEvents(list, nullptr);
+
+    std::vector<std::string> items;
+    int32_t shown = 0;
+    for (const EventItem* i = list->first; i != nullptr; i = i->next, ++shown)
+        if (shown < 12) items.push_back(std::string(i->name, static_cast<std::size_t>(std::clamp<int16_t>(i->name_length, 0, 32))) + "(" + class_word(i->event_class) + ")");
+    if (shown > 12) items.push_back("...");
+    std::fprintf(p.out, "%s: %d %s: %s\n", datekey ? "DATEKEY" : "EVENT", shown, datekey ? "datekeys" : "events",
+                 items.empty() ? "none" : joined(items).c_str());
+
+    CopiedVariables copies{static_cast<int32_t>(series.copies.size()), 0,
+                           series.copies.empty() ? nullptr : series.copies.data()};
+    ZTSEVdsout(list, &series.time_id, &series.description, copies);
+    for (DataSetNode* node = list->data_output_chain; node != nullptr; node = node->next) ZTSEVPutEVData(list, node);
+    if (const auto names = outputs(list->data_output_chain); !names.empty())
+        std::fprintf(p.out, "  event data: %s\n", joined(names).c_str());
+    if (series_statement == nullptr) return 0;
+
+    const auto dummies = outputs(list->dummy_output_chain);
+    const auto periods = outputs(list->periods_chain);
+    for (int64_t group = 1;; ++group) {
+        Span span;
+        if (std::string why = make_span(series, group, &span); !why.empty())
+            return fail(p, step, series_statement->checked, "SERIES: " + why);
+        series.description.last_time_id = span.last_input;
+        series.time_id.current = missing();
+        const char units = series.handle != nullptr ? shown_units(series.id.attributes, series.interval.units)
+                                                    : series.interval.units;
+        char interval[64] = {};
+        int32_t length = sizeof interval;
+        if (zinti2s(interval, &length, &series.interval) != 0 || length < 0) length = 0;
+        std::fprintf(p.out, "  series %s%s: %" PRId64 " observations %.*s from %s to %s\n",
+                     series.handle != nullptr ? series.data_set.c_str() : "_TIMEID_",
+                     series.by.empty() ? "" : (" BY group " + std::to_string(group)).c_str(), span.span.observations,
+                     length, interval, time_text(span.time_ids.front(), units).c_str(),
+                     time_text(span.time_ids.back(), units).c_str());
+        if (list->periods_output_wanted != 0) ZTSDKPutDKPer(list, &series.time_id, nullptr, span.span);
+        if (list->dummy_output_wanted != 0) {
+            DummySeriesRecord record{};
+            record.span = span.span;
+            record.series = series.description;
+            ZTSEVPutEVDum(list, &series.time_id, nullptr, nullptr, nullptr, nullptr, record);
+        }
+        for (const Statement* s : shows) {
+            std::vector<ShownColumn> columns;
+            if (std::string why = show_columns(*s->node, list, span.span, *held, &columns); !why.empty())
+                return fail(p, step, s->checked, "SHOW: " + why);
+            if (!columns.empty())
+                print_columns(p.out, columns, span.time_ids, units,
+                              series.handle != nullptr ? series.id.name : std::string("_TIMEID_"));
+        }
+        if (series.by.empty() || !host::next_by_group(series.handle)) break;
+    }
+    if (!dummies.empty()) std::fprintf(p.out, "  dummies: %s\n", joined(dummies).c_str());
+    if (!periods.empty()) std::fprintf(p.out, "  periods: %s\n", joined(periods).c_str());
+    return 0;
+}
+
+}  // namespace
+
+GrammarAction event_grammar_action() { return &event_action; }
+
+void add_event_procedures(Registry& registry, std::FILE* out, std::FILE* messages) {
+    const Printer p{out, messages};
+    registry.add(Procedure{&event_procedure_spec(), [p](StepContext& step) { return run_events(p, step, false); },
+                           &event_action});
+    registry.add(Procedure{&datekey_procedure_spec(), [p](StepContext& step) { return run_events(p, step, true); },
+                           &event_action});
+}
+
+}  // namespace kalends::jobs

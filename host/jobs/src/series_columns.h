@@ -1,0 +1,37 @@
+// Reading numeric columns of a data set and showing time IDs: what the job
+// steps over series share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kalends/datasets_abi.h"
+
+namespace kalends::jobs {
+
+// Days from 1960-01-01 as an ISO date.
+std::string iso_date(int64_t days);
+// A number as %.12g, "." when missing.
+std::string number_text(double x);
+// A time ID as the interval's units read: ISO dates and datetimes within
+// years 1 to 9999, else the number.
+std::string time_text(double t, char units);
+// How a time ID is shown: by the variable's date or datetime format, else by
+// the interval's units ('n': as a number).
+char shown_units(const VariableAttributes& a, char interval_units);
+
+struct Column {
+    std::string name;
+    int32_t number = 0;
+    VariableAttributes attributes{};
+    std::vector<double> values;
+};
+
+// Finds a numeric variable; "" or the message.
+std::string find_numeric(void* handle, const std::string& data_set, const std::string& role, Column* column);
+// Reads every observation of the columns (of the current BY group of a BY
+// view); "" or the message.
+std::string read_columns(void* handle, std::vector<Column>& columns);
+
+}  // namespace kalends::jobs

@@ -1,0 +1,461 @@
+// EVENT and DATEKEY steps run end to end over the stand-in's data sets: the
+// examples' outputs against independent computations, every statement
+// reaching its handler, failures pointing at their statement, and the
+// step's pools and utility files given back on every path.
+#if KALENDS_HAVE_EVENT_JOBS
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "kalends/jobs/event_procedures.h"
+#include "kalends/jobs/host_datasets.h"
+#include "kalends_test/scratch_dir.h"
+
+namespace kalends::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string text_of(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string out;
+    for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<char>(c));
+    return out;
+}
+
+// A CSV file as rows of named cells (quoted cells unquoted).
+using Row = std::map<std::string, std::string>;
+std::vector<Row> table(const fs::path& file) {
+    std::vector<std::vector<std::string>> lines;
+    std::vector<std::string> cells{""};
+    bool quoted = false;
+    const std::string s = slurp(file);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < s.size() && s[i + 1] == '"') {
+                cells.back().push_back('"');
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                cells.back().push_back(c);
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            cells.emplace_back();
+        } else if (c == '\n') {
+            lines.push_back(std::move(cells));
+            cells = {""};
+        } else if (c != '\r') {
+            cells.back().push_back(c);
+        }
+    }
+    std::vector<Row> rows;
+    for (std::size_t r = 1; r < lines.size(); ++r) {
+        Row row;
+        for (std::size_t k = 0; k < lines[0].size() && k < lines[r].size(); ++k) row[lines[0][k]] = lines[r][k];
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+double number(const std::string& cell) { return cell.empty() ? NAN : std::strtod(cell.c_str(), nullptr); }
+sys_days day(const std::string& iso) {
+    int y = 0;
+    unsigned m = 0, d = 0;
+    EXPECT_EQ(std::sscanf(iso.c_str(), "%d-%u-%u", &y, &m, &d), 3) << iso;
+    return sys_days{year{y} / month{m} / ::std::chrono::day{d}};
+}
+
+// The files this process holds open (library directories left out: they stay
+// assigned for the rest of the session).
+std::vector<std::string> open_files() {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::is_directory(e.path(), ec)) continue;
+        out.push_back(fs::read_symlink(e.path(), ec).string());
+    }
+    return out;
+}
+
+class EventStepTest : public JobTest {
+protected:
+    void SetUp() override {
+        JobTest::SetUp();
+        ASSERT_TRUE(scratch_.made());
+        out_ = std::tmpfile();
+        messages_ = std::tmpfile();
+        jobs::add_event_procedures(registry_, out_, messages_);
+    }
+    void TearDown() override {
+        std::fclose(out_);
+        std::fclose(messages_);
+        JobTest::TearDown();
+    }
+
+    // Runs a job with the library lib on the test's directory.
+    int run(const std::string& text) {
+        job_ = {};
+        const std::string whole = "LIBRARY lib \"" + dir_.string() + "\";\n" + text;
+        if (auto error = read(whole)) {
+            ADD_FAILURE() << *error;
+            return -1;
+        }
+        return jobs::run_job(job_, datasets_, messages_);
+    }
+    // Runs an example with its libraries moved: ex on the examples, out on
+    // the test's directory.
+    int run_example(const std::string& name) {
+        std::string text = slurp(fs::path(KALENDS_EXAMPLES_DIR) / name);
+        const auto replace = [&](const std::string& from, const std::string& to) {
+            const std::size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        };
+        replace("\"examples/output\"", "\"" + dir_.string() + "\"");
+        replace("\"examples\"", "\"" + std::string(KALENDS_EXAMPLES_DIR) + "\"");
+        job_ = {};
+        if (auto error = jobs::read_job(text, name, registry_, &job_)) {
+            ADD_FAILURE() << error->text();
+            return -1;
+        }
+        return jobs::run_job(job_, datasets_, messages_);
+    }
+    void write(const std::string& member, const std::string& csv) { scratch_.write(member + ".csv", csv); }
+    std::string output() { return text_of(out_); }
+    std::string messages() { return text_of(messages_); }
+
+    ScratchDir scratch_{"kalends-events"};
+    const fs::path& dir_ = scratch_.path();
+    std::FILE* out_ = nullptr;
+    std::FILE* messages_ = nullptr;
+    jobs::HostDataSets datasets_;
+};
+
+// The n-th weekday of a month, counted independently of the engine.
+sys_days nth(int y, unsigned m, weekday w, unsigned n) { return sys_days{year{y} / month{m} / w[n]}; }
+
+TEST_F(EventStepTest, HolidaysExample) {
+    const auto files = open_files();
+    ASSERT_EQ(run_example("holidays.kal"), 0) << messages();
+    const std::vector<Row> input = table(fs::path(KALENDS_EXAMPLES_DIR) / "daily_sales.csv");
+    const std::vector<Row> dummies = table(dir_ / "holiday_dummies.csv");
+    ASSERT_EQ(dummies.size(), input.size());
+    int holidays = 0;
+    for (std::size_t i = 0; i < dummies.size(); ++i) {
+        const Row& r = dummies[i];
+        const sys_days d = day(r.at("date"));
+        const int y = static_cast<int>(year_month_day(d).year());
+        const sys_days thanksgiving = nth(y, 11, Thursday, 4);
+        const bool christmas = d >= sys_days{year{y} / 12 / 23} && d <= sys_days{year{y} / 12 / 25};
+        const double expected[] = {d == thanksgiving ? 1.0 : 0.0, d == thanksgiving + days{1} ? 1.0 : 0.0,
+                                   christmas ? 1.0 : 0.0, d == sys_days{year{y} / 1 / 1} ? 1.0 : 0.0};
+        const char* columns[] = {"THANKSGIVING", "black_friday", "CHRISTMAS", "NEWYEAR"};
+        double sum = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(number(r.at(columns[k])), expected[k]) << r.at("date") << " " << columns[k];
+            sum += expected[k];
+        }
+        EXPECT_EQ(number(r.at("any_holiday")), sum) << r.at("date");
+        holidays += sum > 0;
+        // The input's rows, BY variable and copies in order.
+        EXPECT_EQ(r.at("store"), input[i].at("store"));
+        EXPECT_EQ(r.at("date"), input[i].at("date"));
+        EXPECT_EQ(number(r.at("sales")), number(input[i].at("sales")));
+        EXPECT_EQ(number(r.at("visitors")), number(input[i].at("visitors")));
+    }
+    EXPECT_EQ(holidays, 12);  // 6 days in each store
+
+    const std::vector<Row> events = table(dir_ / "holidays.csv");
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[1].at("_NAME_"), "black_friday");
+    EXPECT_EQ(events[1].at("_KEYNAME_"), "THANKSGIVING");
+    EXPECT_EQ(events[1].at("_SHIFT_"), "1");
+    EXPECT_EQ(events[1].at("_LABEL_"), "Black Friday");
+    EXPECT_EQ(events[2].at("_DUR_BEFORE_"), "2");
+
+    // The periods: one row per holiday and year.
+    std::multimap<std::string, std::string> periods;
+    for (const Row& r : table(dir_ / "holiday_days.csv")) periods.emplace(r.at("_NAME_"), r.at("_STARTDATE_"));
+    const std::multimap<std::string, std::string> expected = {
+        {"CHRISTMAS", "2025-12-25"}, {"CHRISTMAS", "2026-12-25"},    {"NEWYEAR", "2025-01-01"},
+        {"NEWYEAR", "2026-01-01"},   {"THANKSGIVING", "2025-11-27"}, {"THANKSGIVING", "2026-11-26"}};
+    EXPECT_EQ(periods, expected);
+    EXPECT_EQ(host_.live_created_pools(), 0);
+    EXPECT_TRUE(host_.pool_errors().empty());
+    EXPECT_EQ(open_files(), files);
+}
+
+TEST_F(EventStepTest, PromotionsExample) {
+    ASSERT_EQ(run_example("promotions.kal"), 0) << messages();
+    const sys_days cut = day("2025-03-02") + days{1}, loyalty = day("2025-06-02");
+    const std::vector<Row> rows = table(dir_ / "promotion_dummies.csv");
+    ASSERT_EQ(rows.size(), 52u);
+    for (const Row& r : rows) {
+        const sys_days w = day(r.at("week"));
+        const double ls = w >= cut ? 1 : 0;
+        const double weeks = static_cast<double>((w - loyalty).count()) / 7;
+        const double ramp = std::clamp(weeks / 3, 0.0, 1.0);
+        const double sale = w >= day("2025-07-07") && w <= day("2025-07-28") ? 1 : 0;
+        EXPECT_EQ(number(r.at("price_cut")), ls) << r.at("week");
+        EXPECT_NEAR(number(r.at("loyalty")), ramp, 1e-12) << r.at("week");
+        EXPECT_EQ(number(r.at("summer_sale")), sale) << r.at("week");
+        EXPECT_NEAR(number(r.at("promotions")), std::max({ls, ramp, sale}), 1e-12) << r.at("week");
+    }
+    const std::vector<Row> events = table(dir_ / "promotions.csv");
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[2].at("_STARTDATE_"), "2025-07-07");
+    EXPECT_EQ(events[2].at("_ENDDATE_"), "2025-07-28");
+    EXPECT_EQ(events[2].at("_DATEINTRVL_"), "WEEK1.2");
+    for (std::size_t i = 3; i < 6; ++i) {
+        EXPECT_EQ(events[i].at("_CLASS_"), "COMB");
+        EXPECT_EQ(events[i].at("_RULE_"), "MAX");
+    }
+    // SHOW prints the same columns.
+    EXPECT_NE(output().find("  2025-06-16                  1 0.666667           0          1\n"), std::string::npos)
+        << output();
+}
+
+TEST_F(EventStepTest, SeasonsExample) {
+    ASSERT_EQ(run_example("seasons.kal"), 0) << messages();
+    const std::vector<Row> rows = table(dir_ / "visitor_dummies.csv");
+    ASSERT_EQ(rows.size(), 18u);
+    for (const Row& r : rows) {
+        const year_month_day d{day(r.at("month"))};
+        EXPECT_EQ(number(r.at("AO01MAR2024D")), d == year{2024} / 3 / 1 ? 1 : 0) << r.at("month");
+        const unsigned m = static_cast<unsigned>(d.month());
+        EXPECT_EQ(number(r.at("summer")), m >= 6 && m <= 8 ? 1 : 0) << r.at("month");
+    }
+    // The SHOW table: one seasonal dummy per month and the level shift.
+    std::istringstream lines(output());
+    std::string line;
+    std::vector<std::string> header;
+    int seen = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream cells(line);
+        std::vector<std::string> c;
+        for (std::string w; cells >> w;) c.push_back(w);
+        if (!c.empty() && c[0] == "month") header = c;
+        if (header.empty() || c.size() != header.size() || c[0] == "month") continue;
+        ASSERT_EQ(header.size(), 14u);
+        const year_month_day d{day(c[0])};
+        for (unsigned k = 1; k <= 12; ++k)
+            EXPECT_EQ(number(c[k]), static_cast<unsigned>(d.month()) == k ? 1 : 0) << line;
+        EXPECT_EQ(header[13], "LS01JAN2025D");
+        EXPECT_EQ(number(c[13]), d.year() >= year{2025} ? 1 : 0) << line;
+        ++seen;
+    }
+    EXPECT_EQ(seen, 18);
+}
+
+TEST_F(EventStepTest, EveryEventStatementReachesItsHandler) {
+    write("events", "_NAME_,_STARTDATE_,_TYPE_\nSTOCKTAKE,2026-01-05,POINT\n");
+    write("series", "date,units\n2026-01-01,1\n2026-01-02,2\n2026-01-05,3\n2026-01-06,4\n2026-01-07,5\n");
+    ASSERT_EQ(run("PROC EVENT;\n"
+                  "  DATA IN=lib.events OUT=lib.written DROPDEFAULTS;\n"
+                  "  DEFINE launch DATES=((2026-01-01 2026-01-05 2026-01-06)) TYPE=LS;\n"
+                  "  KEY STOCKTAKE VALUE=2;\n"
+                  "  KEY eve FROM=NEWYEAR SHIFT=-1;\n"
+                  "  SELECT (launch eve nosuch) REQUIRED=YES;\n"
+                  "  COMBINE both (launch STOCKTAKE) RULE=ADD;\n"
+                  "  GROUP pair (launch eve);\n"
+                  "  DUMMY OUT=lib.dummies;\n"
+                  "  SERIES DATA=lib.series ID=date INTERVAL=DAY SKIPGAPS;\n"),
+              0)
+        << messages();
+    // The definition's group of three dates: the first leaves it, as the
+    // other two fit an interval the three do not.
+    const std::vector<Row> written = table(dir_ / "written.csv");
+    std::map<std::string, std::vector<Row>> by_name;
+    for (const Row& r : written) by_name[r.at("_NAME_")].push_back(r);
+    ASSERT_EQ(by_name["launch"].size(), 1u);
+    EXPECT_EQ(by_name["launch"][0].at("_STARTDATE_"), "2026-01-05");
+    EXPECT_EQ(by_name["launch"][0].at("_ENDDATE_"), "2026-01-06");
+    EXPECT_EQ(by_name["STOCKTAKE"][0].at("_VALUE_"), "2");
+    EXPECT_EQ(by_name["both"].size(), 2u);
+    EXPECT_EQ(by_name["pair"].size(), 2u);
+    EXPECT_EQ(by_name["pair"][0].at("_CLASS_"), "COMPLEX");
+    // Dummies: rows only where the input has one (SKIPGAPS), one column per
+    // event that is not a group: STOCKTAKE of value 2, launch's two level
+    // shifts adding up, eve (31 December) outside the series, and both the
+    // sum of the two.
+    const std::vector<Row> dummies = table(dir_ / "dummies.csv");
+    ASSERT_EQ(dummies.size(), 5u);
+    const char* columns[] = {"date", "STOCKTAKE", "launch", "eve", "both"};
+    const char* expected[][5] = {{"2026-01-01", "0", "0", "0", "0"},
+                                 {"2026-01-02", "0", "0", "0", "0"},
+                                 {"2026-01-05", "2", "1", "0", "3"},
+                                 {"2026-01-06", "0", "2", "0", "2"},
+                                 {"2026-01-07", "0", "2", "0", "2"}};
+    for (std::size_t i = 0; i < dummies.size(); ++i) {
+        EXPECT_EQ(dummies[i].size(), 5u);
+        for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(dummies[i].at(columns[k]), expected[i][k]) << i << columns[k];
+    }
+    // The selection is printed; an unknown name is reported and passed over.
+    bool listed = false, unknown = false;
+    for (const host::LogRecord& r : host_.log()) {
+        listed = listed || r.text.find("launch required=1") != std::string::npos;
+        unknown = unknown || (r.catalogue == 883 && r.number == 304);
+    }
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(unknown);
+    EXPECT_EQ(host_.live_created_pools(), 0);
+}
+
+TEST_F(EventStepTest, EveryDatekeyStatementReachesItsHandler) {
+    write("days", "_NAME_,_CLASS_,_STARTDATE_,_LOCALE_\nsoldes,DATEKEY,2026-01-08,fr\nsale,DATEKEY,2026-01-09,en\n");
+    ASSERT_EQ(run("PROC DATEKEY LOCALE=fr;\n"
+                  "  DATA IN=lib.days OUT=lib.names NAMESONLY;\n"
+                  "  DEFINE fermeture DATES=(2026-01-05 TO 2026-01-07) LOCALE=fr;\n"
+                  "  DEFINE closing DATES=2026-01-02 LOCALE=en;\n"
+                  "  DEFINE inventory DATES=2026-01-06;\n"
+                  "  KEY noel FROM=CHRISTMAS;\n"
+                  "  SELECT fermeture;\n"
+                  "  COMBINE jours (fermeture inventory);\n"
+                  "  GROUP tous (fermeture inventory);\n"
+                  "  DUMMY OUT=lib.calendar SUMMARY=total;\n"
+                  "  PERIODS OUT=lib.periods;\n"
+                  "  SERIES START=2026-01-01 END=2026-01-10 INTERVAL=DAY;\n"),
+              0)
+        << messages();
+    // Rows and definitions of another locale are left out; names only, the
+    // predefined datekeys first.
+    const std::vector<Row> names = table(dir_ / "names.csv");
+    ASSERT_EQ(names.size(), 25u + 6u);
+    std::vector<std::string> items;
+    for (std::size_t i = 25; i < names.size(); ++i) items.push_back(names[i].at("_LOCALE_") + " " + names[i].at("_NAME_"));
+    EXPECT_EQ(items, (std::vector<std::string>{"fr soldes", "fr fermeture", ". inventory", ". noel", ". jours", ". tous"}));
+    EXPECT_EQ(names[0].at("_NAME_"), "EASTER");
+    // The calendar's dummies over 1 to 10 January and the days they mark.
+    const std::vector<Row> calendar = table(dir_ / "calendar.csv");
+    ASSERT_EQ(calendar.size(), 10u);
+    for (std::size_t i = 0; i < calendar.size(); ++i) {
+        const Row& r = calendar[i];
+        const int d = static_cast<int>(i) + 1;  // day of January
+        const double expected[] = {d == 8 ? 1.0 : 0.0, d >= 5 && d <= 7 ? 1.0 : 0.0, d == 6 ? 1.0 : 0.0, 0.0,
+                                   d >= 5 && d <= 7 ? 1.0 : 0.0};
+        const char* columns[] = {"soldes", "fermeture", "inventory", "noel", "jours"};
+        double sum = 0;
+        for (std::size_t k = 0; k < 5; ++k) {
+            EXPECT_EQ(number(r.at(columns[k])), expected[k]) << d << columns[k];
+            sum += expected[k];
+        }
+        EXPECT_EQ(number(r.at("total")), sum) << d;
+        EXPECT_EQ(number(r.at("_TIMEID_")), 24106 + d);
+        EXPECT_EQ(r.count("tous"), 0u);
+    }
+    std::vector<std::string> periods;
+    for (const Row& r : table(dir_ / "periods.csv")) periods.push_back(r.at("_NAME_") + " " + r.at("_STARTDATE_"));
+    EXPECT_EQ(periods, (std::vector<std::string>{"soldes 2026-01-08", "fermeture 2026-01-05", "fermeture 2026-01-06",
+                                                 "fermeture 2026-01-07", "inventory 2026-01-06", "jours 2026-01-05",
+                                                 "jours 2026-01-06", "jours 2026-01-07"}));
+    EXPECT_EQ(host_.live_created_pools(), 0);
+    EXPECT_TRUE(host_.pool_errors().empty());
+}
+
+// A label of more than 256 characters reaches the engine whole and is cut
+// there, with its message.
+TEST_F(EventStepTest, ALongLabelIsCutByTheEngine) {
+    const std::string label(300, 'L');
+    ASSERT_EQ(run("PROC EVENT;\n  DEFINE x DATES=2026-01-02 LABEL=\"" + label + "\";\n  DATA OUT=lib.events;\n"), 0)
+        << messages();
+    const std::vector<Row> rows = table(dir_ / "events.csv");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("_LABEL_"), label.substr(0, 256));
+    bool cut = false;
+    for (const host::LogRecord& r : host_.log()) cut = cut || (r.catalogue == 208 && r.number == 176);
+    EXPECT_TRUE(cut);
+}
+
+TEST_F(EventStepTest, AFailedStepPointsAtItsStatement) {
+    write("series", "date,units,store\n2026-01-01,1,1\n2026-01-02,2,1\n2026-01-03,3,1\n");
+    write("unsorted", "date\n2026-01-01\n2026-01-03\n2026-01-02\n");
+    const struct {
+        const char* job;
+        const char* message;
+    } cases[] = {
+        {"PROC EVENT;\nDEFINE x DATES=2026-01-02;\n  DUMMY OUT=lib.d;",
+         "job.kal:4:3: DUMMY needs a SERIES statement in its step"},
+        {"PROC EVENT;\nSERIES DATA=lib.series;", "job.kal:3:1: SERIES: DATA= needs ID=, the time-ID variable"},
+        {"PROC EVENT;\nSERIES START=2026-01-01 INTERVAL=DAY;",
+         "job.kal:3:1: SERIES: without DATA=, START=, END= and INTERVAL= are needed"},
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=nosuch;", "job.kal:3:1: SERIES: LIB.SERIES has no variable nosuch"},
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=date BY=region;",
+         "job.kal:3:1: SERIES: LIB.SERIES has no BY variable region"},
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=date FILL=0 SKIPGAPS;",
+         "job.kal:3:1: SERIES: FILL= and SKIPGAPS cannot be given together"},
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=date COPY=date;",
+         "job.kal:3:1: SERIES: date is the time ID; it is written without COPY="},
+        {"PROC EVENT;\nDUMMY OUT=lib.d;\nSERIES DATA=lib.unsorted ID=date;",
+         "job.kal:4:1: SERIES: observation 3 of LIB.UNSORTED: the time IDs are not sorted"},
+        {"PROC EVENT;\nSERIES START=2026-01-01 END=2026-01-02 INTERVAL=DAY;\nSERIES START=2026-01-01 END=2026-01-02 INTERVAL=DAY;",
+         "job.kal:4:1: a step has one SERIES statement"},
+        {"PROC EVENT;\nDUMMY OUT=lib.d;\nSERIES DATA=lib.series ID=date;\n SHOW DUMMIES=nosuch;",
+         "job.kal:5:2: SHOW: no dummy for nosuch: no event or keyword of that name"},
+        {"PROC EVENT;\nGROUP g (a b);\nSERIES DATA=lib.series ID=date;\n SHOW DUMMIES=g;",
+         "job.kal:5:2: SHOW: no dummy for g: it is a group (GROUPS=)"},
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=date;\n SHOW GROUPS=nosuch;",
+         "job.kal:4:2: SHOW: no group nosuch: not a group of the list nor a predefined group"},
+    };
+    for (const auto& c : cases) {
+        std::freopen(nullptr, "w+", messages_);
+        EXPECT_EQ(run(c.job), 1) << c.job;
+        const std::string m = messages();
+        EXPECT_NE(m.find(std::string("kalends: ") + c.message + "\n"), std::string::npos) << c.job << "\n" << m;
+        EXPECT_FALSE(fs::exists(dir_ / "d.csv")) << c.job;
+        EXPECT_EQ(host_.live_created_pools(), 0) << c.job;
+    }
+    EXPECT_TRUE(host_.pool_errors().empty());
+}
+
+// The host ends a step after the engine made its list and opened its utility
+// files: the step's end actions still close them and delete every pool.
+TEST_F(EventStepTest, AnEndedStepGivesBackItsPoolsAndUtilityFiles) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    write("series", "date,units\n2026-01-01,1\n2026-01-02,2\n");
+    const jobs::Driver inner = registry_.find("EVENT")->driver;
+    registry_.add(jobs::Procedure{&jobs::event_procedure_spec(),
+                                  [&](jobs::StepContext& step) {
+                                      step.on_end.push_back([&] {
+                                          std::fprintf(stderr, "left: %lld pools, %zu pool errors\n",
+                                                       static_cast<long long>(host_.live_created_pools()),
+                                                       host_.pool_errors().size());
+                                      });
+                                      EXPECT_EQ(inner(step), 0);
+                                      xexit(1016, 0);
+                                      return 0;
+                                  },
+                                  jobs::event_grammar_action()});
+    EXPECT_EXIT(
+        {
+            std::freopen(nullptr, "w+", messages_);
+            const int status = run("PROC EVENT;\nDEFINE x DATES=2026-01-02;\nDUMMY OUT=lib.d;\n"
+                                   "SERIES DATA=lib.series ID=date;");
+            std::_Exit(status == -1 ? 9 : 0);
+        },
+        ::testing::ExitedWithCode(3), "left: 1 pools, 0 pool errors");
+    EXPECT_FALSE(fs::exists(dir_ / "d.csv"));
+}
+
+}  // namespace
+}  // namespace kalends::test
+#endif
