@@ -79,7 +79,7 @@ int32_t write_outlier_name(const char* prefix, int32_t kind, double value, char*
     std::memset(name, ' ', kEvNameRoom);
     int32_t length = 0;
     char text[40];
-    const int32_t n = outlier_date_text(kind, value, text, sizeof text);
+    const int32_t n = date2str(kind, text, value, sizeof text);
     if (n < 0) return -1;
     if (kind == kEvKindDatetime) {
         static constexpr char kMarks[] = {'h', 'm', 's'};
@@ -116,7 +116,7 @@ int32_t outlier_name(int32_t type, int32_t kind, double date, char* name) {
     return kEvOk;
 }
 
-int32_t outlier_date_text(int32_t kind, double value, char* out, int32_t room) {
+int32_t date2str(int32_t kind, char* buffer, double value, int32_t room) {
     const char* format = nullptr;
     int32_t width = 0;
     switch (kind) {
@@ -138,8 +138,8 @@ int32_t outlier_date_text(int32_t kind, double value, char* out, int32_t room) {
     while (end > begin && field[end - 1] == ' ') --end;
     const int64_t n = end - begin;
     if (n <= 0 || n >= room) return -1;
-    std::memcpy(out, field + begin, static_cast<size_t>(n));
-    out[n] = '\0';
+    std::memcpy(buffer, field + begin, static_cast<size_t>(n));
+    buffer[n] = '\0';
     return static_cast<int32_t>(n);
 }
 

@@ -127,8 +127,10 @@ void derive_qualifiers(const EventList* list, EventItem* item);
 // a type or kind without a name, 15 when it would pass 32 characters.
 int32_t outlier_name(int32_t type, int32_t kind, double date, char* name);
 
-// The date text of an outlier name: left-aligned, its real length; -1 when
-// the kind has no text or the value does not format.
-int32_t outlier_date_text(int32_t kind, double value, char* out, int32_t room);
+// The date text of an outlier name (kind 8 DATE, 10 DATETIME, 4 INT) into
+// buffer, left-aligned and NUL-terminated: its real length; -1 when the kind
+// has no text, the value does not format or the text and its NUL pass room
+// (the bytes the buffer holds).
+int32_t date2str(int32_t kind, char* buffer, double value, int32_t room);
 
 }  // namespace kalends::events::model
