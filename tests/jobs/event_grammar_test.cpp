@@ -22,12 +22,11 @@ struct ActionCall {
 };
 std::vector<ActionCall> g_calls;
 
-int32_t recording_action(void*, void* token, void* action) {
+int32_t recording_action(void*, const ActionToken* token, const ActionRecord* action) {
     const uint8_t* anchor = anchor_from_task();
-    const auto* rec = static_cast<const jobs::ActionRecord*>(action);
     const auto* current = at<const uint8_t*>(anchor, 0x10);
     const auto number = at<int16_t>(anchor, 0x50);
-    g_calls.push_back({at<int16_t>(action, 4), at<int16_t>(token, 0x10), rec->kind_option, rec->group_option,
+    g_calls.push_back({at<int16_t>(action, 4), at<int16_t>(token, 0x10), action->kind_option, action->group_option,
                        current, number, at<int32_t>(option(current, number), 8)});
     EXPECT_EQ(at<int16_t>(action, 0), 41);
     EXPECT_EQ(at<int16_t>(token, 0x12), 0);

@@ -133,8 +133,8 @@ TEST_F(RunDeathTest, AStepEndedWhileItsStatementsAreReadNamesTheStatement) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     services_.announce = true;
     registry_.add(jobs::Procedure{&kTestProcedure, [](jobs::StepContext&) { return 0; },
-                                  [](void*, void*, void* action) -> int32_t {
-                                      if (static_cast<jobs::ActionRecord*>(action)->step == 3) xexit(3000, 0);
+                                  [](void*, const ActionToken*, const ActionRecord* action) -> int32_t {
+                                      if (action->step == 3) xexit(3000, 0);
                                       return 0;
                                   }});
     EXPECT_EXIT(run_in_child("PROC TESTPROC;\nDATA OUT=lib.out;\n  DEF x DATES=(1 2);"), ::testing::ExitedWithCode(3),
@@ -148,10 +148,10 @@ TEST_F(RunDeathTest, AStepEndedWhileItsStatementsAreReadNamesTheStatement) {
 TEST_F(RunTest, APendingErrorOfTheGrammarActionStopsAtItsStatement) {
     int steps = 0;
     registry_.add(jobs::Procedure{&kTestProcedure, [&](jobs::StepContext&) { return ++steps, 0; },
-                                  [](void*, void*, void* action) -> int32_t {
-                                      auto* anchor = reinterpret_cast<jobs::ParseAnchor*>(
+                                  [](void*, const ActionToken*, const ActionRecord* action) -> int32_t {
+                                      auto* anchor = reinterpret_cast<ParseAnchor*>(
                                           const_cast<uint8_t*>(anchor_from_task()));
-                                      if (static_cast<jobs::ActionRecord*>(action)->step == 2)
+                                      if (action->step == 2)
                                           anchor->pending_error = 3000;
                                       return 0;
                                   }});

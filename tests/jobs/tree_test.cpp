@@ -20,11 +20,9 @@ struct ActionLog {
     const void* current = nullptr;
 } g_action;
 
-int32_t test_action(void*, void* token, void* action) {
+int32_t test_action(void*, const ActionToken* tok, const ActionRecord* rec) {
     auto* anchor = const_cast<ParseAnchor*>(reinterpret_cast<const ParseAnchor*>(anchor_from_task()));
-    const auto* rec = static_cast<const jobs::ActionRecord*>(action);
-    const auto* tok = static_cast<const jobs::ActionToken*>(token);
-    if (rec->kind != jobs::kActionKind) return 0;
+    if (rec->kind != kDateAction) return 0;
     g_action.steps.push_back(rec->step);
     g_action.option_number = anchor->option_number;
     g_action.current = anchor->current;

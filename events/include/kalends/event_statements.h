@@ -1,12 +1,10 @@
-// The EVENT and DATEKEY statement front ends: the host's parse tree of the
-// procedure's statements as the engine reads it, the walks that turn it into
-// an event or datekey list, the statement handlers and the grammar action
-// that records the kinds of date constants while the host parses.
+// The EVENT and DATEKEY statement front ends: the walks that turn the host's
+// parse tree of the procedure's statements (kalends/parse_tree_abi.h) into an
+// event or datekey list, the statement handlers and the grammar action that
+// records the kinds of date constants while the host parses.
 //
-// The tree is the host's: TaskContext+0x48 -> record 1, its word at 0x50 ->
-// record 2, its word at 0xA0 -> the ParseAnchor. The engine only reads it,
-// except that the grammar action fills the date-kind and group-size options
-// of the statement being parsed.
+// The engine only reads the tree, except that the grammar action fills the
+// date-kind and group-size options of the statement being parsed.
 #pragma once
 
 #include <cstddef>
@@ -15,61 +13,9 @@
 #include "kalends/abi.h"
 #include "kalends/event_datasets.h"
 #include "kalends/event_model.h"
+#include "kalends/parse_tree_abi.h"
 
 extern "C" {
-
-// One option of a statement: kind byte (0 absent), set byte, then a value
-// slot (a 32-bit count or length in its low half, a double or a pointer) and
-// a pointer slot (a text, a value-block chain of names or an array of doubles).
-struct OptionValue {
-    uint8_t kind;
-    uint8_t set;
-    uint8_t unused[6];
-    uint64_t value;
-    void* pointer;
-};
-
-// A statement's OptionBlock is an array of OptionValue: option k at 24 x k.
-// It holds options 0..21 at least.
-constexpr int32_t kStatementOptions = 22;
-
-struct StatementNode {
-    StatementNode* next;
-    char keyword[32];       // EVENT or DATEKEY, then the statement letters; NUL or blank after
-    uint8_t flags1;         // 0x28
-    uint8_t flags2;         // 0x29
-    uint8_t reserved[0x26];
-    OptionValue* options;   // 0x50: the OptionBlock
-};
-
-struct ParseAnchor {
-    void* head;                 // 0x00: record whose first word is the first StatementNode
-    uint8_t reserved08[8];
-    StatementNode* current;     // 0x10: the statement being parsed
-    int16_t pending_error;      // 0x18: set by the grammar action (0 none)
-    uint8_t reserved1a[0x36];
-    int16_t option_number;      // 0x50: the option being parsed
-    uint8_t reserved52[0xBE];
-    OptionValue* kind_list;     // 0x110: collects date kinds
-    OptionValue* group_list;    // 0x118: collects date-group sizes
-};
-
-// Records the host hands to the grammar action.
-struct ActionToken {
-    uint8_t reserved[0x10];
-    int16_t date_kind;          // 0x10: 4 number, 8 date, 9, 10 datetime
-    int16_t sub_kind;           // 0x12
-    uint8_t reserved14[0x0C];
-};
-
-struct ActionRecord {
-    int16_t kind;               // 0x00: only 41 is handled
-    int16_t reserved02;
-    int16_t step;               // 0x04: 1 start, 2 date constant (a group starts), 3 group end
-    int16_t kind_option;        // 0x06: option that collects the date kinds
-    int16_t group_option;       // 0x08: option that collects the group sizes
-    int16_t reserved0a[3];
-};
 
 // The record ZTSEVGetLocaleFld leaves the statement's locale in.
 struct LocaleField {
@@ -116,8 +62,7 @@ enum : int32_t {
     kOptGroupSizes = 21,
 };
 
-// Grammar action: the action kind handled and the pending error codes.
-constexpr int16_t kDateAction = 41;
+// Grammar action: the pending error codes.
 enum : int16_t { kActionOutOfMemory = 1016, kActionBadDates = 3000 };
 
 // Results of ZTSEVGetLocaleFld.
@@ -173,14 +118,3 @@ KALENDS_EXPORT void ZTSDKGetDatekeyDef(StatementNode* statement, EventList* list
 KALENDS_EXPORT int32_t ZTSEVGetLocaleFld(const OptionValue* locale, LocaleField* field, EventList* list);
 
 }  // extern "C"
-
-static_assert(sizeof(OptionValue) == 24);
-static_assert(offsetof(OptionValue, value) == 8 && offsetof(OptionValue, pointer) == 16);
-static_assert(offsetof(StatementNode, keyword) == 0x08 && offsetof(StatementNode, flags1) == 0x28);
-static_assert(offsetof(StatementNode, flags2) == 0x29 && offsetof(StatementNode, options) == 0x50);
-static_assert(offsetof(ParseAnchor, current) == 0x10 && offsetof(ParseAnchor, pending_error) == 0x18);
-static_assert(offsetof(ParseAnchor, option_number) == 0x50);
-static_assert(offsetof(ParseAnchor, kind_list) == 0x110 && offsetof(ParseAnchor, group_list) == 0x118);
-static_assert(offsetof(ActionToken, date_kind) == 0x10 && offsetof(ActionToken, sub_kind) == 0x12);
-static_assert(offsetof(ActionRecord, step) == 4 && offsetof(ActionRecord, kind_option) == 6);
-static_assert(offsetof(ActionRecord, group_option) == 8);

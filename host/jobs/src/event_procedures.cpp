@@ -41,10 +41,6 @@ namespace {
 constexpr int64_t kMostObservations = int64_t{1} << 24;
 constexpr int32_t kGuessTriples = 32;
 
-int32_t event_action(void* unused, void* token, void* action) {
-    return ZTSEVCustom(unused, static_cast<const ::ActionToken*>(token), static_cast<const ::ActionRecord*>(action));
-}
-
 struct Printer {
     std::FILE* out;
     std::FILE* messages;
@@ -505,14 +501,14 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
 
 }  // namespace
 
-GrammarAction event_grammar_action() { return &event_action; }
+GrammarAction event_grammar_action() { return &ZTSEVCustom; }
 
 void add_event_procedures(Registry& registry, std::FILE* out, std::FILE* messages) {
     const Printer p{out, messages};
     registry.add(Procedure{&event_procedure_spec(), [p](StepContext& step) { return run_events(p, step, false); },
-                           &event_action});
+                           &ZTSEVCustom});
     registry.add(Procedure{&datekey_procedure_spec(), [p](StepContext& step) { return run_events(p, step, true); },
-                           &event_action});
+                           &ZTSEVCustom});
 }
 
 }  // namespace kalends::jobs

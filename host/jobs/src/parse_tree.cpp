@@ -44,7 +44,7 @@ std::vector<double> numbers_of(const Value& v) {
 
 // Options 0..21 and every option of the statement's table.
 int16_t option_capacity(const StatementSpec& spec) {
-    int highest = kMinOptions - 1;
+    int highest = kStatementOptions - 1;
     for (const auto* list : {&spec.positional, &spec.options})
         for (const OptionSpec& o : *list) highest = std::max<int>(highest, o.option);
     highest = std::max<int>({highest, spec.kind_option, spec.group_option});
@@ -362,7 +362,7 @@ bool StepTree::write_date_groups(const Value& v, StatementNode& node, int16_t op
     }
     const bool act = p.action != nullptr && spec.kind_option >= 0 && spec.group_option >= 0;
     ActionRecord action{};
-    action.kind = kActionKind;
+    action.kind = kDateAction;
     action.kind_option = spec.kind_option;
     action.group_option = spec.group_option;
     ActionToken token{};

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "kalends/jobs/procedure.h"
+#include "kalends/parse_tree_abi.h"
 
 namespace kalends::jobs {
 
@@ -66,7 +67,7 @@ struct StepContext;
 using Driver = std::function<int32_t(StepContext& step)>;
 // The grammar action the host calls while it reads a statement:
 // (an argument not read, token record, action record).
-using GrammarAction = int32_t (*)(void* unused, void* token, void* action);
+using GrammarAction = int32_t (*)(void* unused, const ActionToken* token, const ActionRecord* action);
 
 struct Procedure {
     const ProcedureSpec* spec = nullptr;

@@ -20,6 +20,7 @@
 #include "kalends/abi.h"
 #include "kalends/interval_types.h"
 #include "kalends/jobs/job.h"
+#include "kalends/parse_tree_abi.h"
 
 namespace kalends::host {
 class StandIn;
@@ -27,67 +28,12 @@ class StandIn;
 
 namespace kalends::jobs {
 
-extern "C" {
-
-struct OptionValue {
-    uint8_t kind;        // 0 absent
-    uint8_t set;         // 1 when given
-    uint8_t unused[6];
-    uint64_t value;      // count or length (low 32 bits), double or pointer (descriptor, data-set handle)
-    void* pointer;       // text, value-block chain or array of doubles
-};
-
-struct StatementNode {
-    StatementNode* next;
-    char keyword[32];    // the keyword, a NUL, then blanks
-    uint8_t flags1;      // 0x28
-    uint8_t flags2;      // 0x29
-    uint8_t reserved[0x26];
-    OptionValue* options;  // 0x50: option k at 24 * k
-};
-
-struct ParseAnchor {
-    void* head;                  // 0x00: record whose word 0 is the first StatementNode
-    uint8_t reserved08[8];
-    StatementNode* current;      // 0x10: statement being read (grammar action)
-    int16_t pending_error;       // 0x18
-    uint8_t reserved1a[0x36];
-    int16_t option_number;       // 0x50: option being read (grammar action)
-    uint8_t reserved52[0xBE];
-    OptionValue* kind_list;      // 0x110
-    OptionValue* group_list;     // 0x118
-};
-
-// Token and action records handed to the grammar action.
-struct ActionToken {
-    uint8_t reserved[0x10];
-    int16_t date_kind;   // 0x10: 4 number, 8 date, 10 datetime
-    int16_t sub_kind;    // 0x12: 0
-    uint8_t reserved14[0x0C];
-};
-
-struct ActionRecord {
-    int16_t kind;          // 0x00: 41
-    int16_t reserved02;
-    int16_t step;          // 0x04: 1 start, 2 group start, 3 group end
-    int16_t kind_option;   // 0x06
-    int16_t group_option;  // 0x08
-    int16_t reserved0a[3];
-};
-
-}  // extern "C"
-
-static_assert(sizeof(OptionValue) == 24);
-static_assert(offsetof(OptionValue, value) == 8 && offsetof(OptionValue, pointer) == 16);
-static_assert(offsetof(StatementNode, keyword) == 0x08 && offsetof(StatementNode, flags1) == 0x28);
-static_assert(offsetof(StatementNode, flags2) == 0x29 && offsetof(StatementNode, options) == 0x50);
-static_assert(offsetof(ParseAnchor, current) == 0x10 && offsetof(ParseAnchor, pending_error) == 0x18);
-static_assert(offsetof(ParseAnchor, option_number) == 0x50);
-static_assert(offsetof(ParseAnchor, kind_list) == 0x110 && offsetof(ParseAnchor, group_list) == 0x118);
-static_assert(sizeof(ParseAnchor) == 0x120);
-static_assert(offsetof(ActionToken, date_kind) == 0x10 && offsetof(ActionToken, sub_kind) == 0x12);
-static_assert(offsetof(ActionRecord, step) == 4 && offsetof(ActionRecord, kind_option) == 6);
-static_assert(offsetof(ActionRecord, group_option) == 8);
+// The host's records (kalends/parse_tree_abi.h), read here as the jobs' own.
+using ::ActionRecord;
+using ::ActionToken;
+using ::OptionValue;
+using ::ParseAnchor;
+using ::StatementNode;
 
 // Kind bytes the builder writes.
 enum : uint8_t {
@@ -99,20 +45,12 @@ enum : uint8_t {
     kOptionHandle = 6,    // data-set handle
 };
 
-// Options 0..21 always fit in a block.
-constexpr int kMinOptions = 22;
 // Record sizes of the chain from the task context.
 constexpr std::size_t kChainRecord1 = 0x58;
 constexpr std::size_t kChainRecord2 = 0xA8;
 // Value blocks: next at 8, index of the last item at 24, items from 32.
 constexpr std::size_t kValueBlockSize = 256;
 constexpr std::size_t kValueBlockItems = 32;
-constexpr int kActionKind = 41;
-
-// Date kinds of the grammar action's token.
-constexpr int16_t kDateKindNumber = 4;
-constexpr int16_t kDateKindDate = 8;
-constexpr int16_t kDateKindDatetime = 10;
 
 // Reading the value slot.
 int32_t option_count(const OptionValue& o);  // low 32 bits
