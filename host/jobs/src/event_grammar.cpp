@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "event_grammar.h"
+#include "kalends/event_statements.h"
 #include "kalends/events_holidays.h"
 #include "kalends/jobs/event_procedures.h"
 #include "kalends/jobs/parse_tree.h"
@@ -85,7 +86,7 @@ bool build_datekeys(const Value& v, OptionWriter& out, std::string* error) {
         codes.push_back(static_cast<double>(datekey_code(i->text)));
         if (codes.back() == kUserDatekey) user.emplace_back(i->text);
     }
-    auto names = out.other(kEvOptDatekeyNames);
+    auto names = out.other(kOptDatekeyNames);
     if (!names) {
         *error = "DATEKEYS has no room for its names";
         return false;
@@ -145,7 +146,7 @@ bool build_outlier_dates(const Value& v, OptionWriter& out, std::string* error) 
 
 // ---- Options ----
 
-constexpr OptionSpec kName{"NAME", Form::Custom, kEvOptName, 0, 0, true, {}, &build_name, &check_name};
+constexpr OptionSpec kName{"NAME", Form::Custom, kOptName, 0, 0, true, {}, &build_name, &check_name};
 
 template <std::size_t A, std::size_t B>
 constexpr std::array<OptionSpec, A + B> join(const std::array<OptionSpec, A>& a, const std::array<OptionSpec, B>& b) {
@@ -157,68 +158,68 @@ constexpr std::array<OptionSpec, A + B> join(const std::array<OptionSpec, A>& a,
 
 // The qualifiers of DEFINE and KEY.
 constexpr std::array kQualifiers = {
-    OptionSpec{"VALUE", Form::Number, kEvOptValue},
-    OptionSpec{"TCPARM", Form::Number, kEvOptTcParm},
-    OptionSpec{"PULSE", Form::Interval, kEvOptPulse},
-    OptionSpec{"BEFORE", Form::Custom, kEvOptBefore, 0, 0x08, false, {}, &build_number, &check_duration},
-    OptionSpec{"AFTER", Form::Custom, kEvOptAfter, 0, 0x04, false, {}, &build_number, &check_duration},
-    OptionSpec{"TYPE", Form::Code, kEvOptType, 0x40, 0, false, kTypes},
-    OptionSpec{"SLOPEBEFORE", Form::Code, kEvOptSlopeBefore, 0, 0x08, false, kSlopes},
-    OptionSpec{"SLOPEAFTER", Form::Code, kEvOptSlopeAfter, 0, 0x04, false, kSlopes},
-    OptionSpec{"LABEL", Form::Text, kEvOptLabel},
-    OptionSpec{"PERIOD", Form::Interval, kEvOptPeriod},
-    OptionSpec{"SHIFT", Form::Custom, kEvOptShift, 0, 0, false, {}, &build_number, &check_whole},
-    OptionSpec{"RULE", Form::Code, kEvOptRule, 0, 0x02, false, kRules},
-    OptionSpec{"LOCALE", Form::Text, kEvOptLocale},
+    OptionSpec{"VALUE", Form::Number, kOptValue},
+    OptionSpec{"TCPARM", Form::Number, kOptTcParm},
+    OptionSpec{"PULSE", Form::Interval, kOptPulse},
+    OptionSpec{"BEFORE", Form::Custom, kOptBefore, 0, 0x08, false, {}, &build_number, &check_duration},
+    OptionSpec{"AFTER", Form::Custom, kOptAfter, 0, 0x04, false, {}, &build_number, &check_duration},
+    OptionSpec{"TYPE", Form::Code, kOptType, 0x40, 0, false, kTypes},
+    OptionSpec{"SLOPEBEFORE", Form::Code, kOptSlopeBefore, 0, 0x08, false, kSlopes},
+    OptionSpec{"SLOPEAFTER", Form::Code, kOptSlopeAfter, 0, 0x04, false, kSlopes},
+    OptionSpec{"LABEL", Form::Text, kOptLabel},
+    OptionSpec{"PERIOD", Form::Interval, kOptPeriod},
+    OptionSpec{"SHIFT", Form::Custom, kOptShift, 0, 0, false, {}, &build_number, &check_whole},
+    OptionSpec{"RULE", Form::Code, kOptRule, 0, 0x02, false, kRules},
+    OptionSpec{"LOCALE", Form::Text, kOptLocale},
 };
 constexpr std::array kDefineOnly = {
-    OptionSpec{"DATES", Form::DateGroups, kEvOptDates},
-    OptionSpec{"DATEKEYS", Form::Custom, kEvOptDatekeys, 0, 0, false, {}, &build_datekeys, &check_names},
+    OptionSpec{"DATES", Form::DateGroups, kOptSecond},
+    OptionSpec{"DATEKEYS", Form::Custom, kOptDatekeyCodes, 0, 0, false, {}, &build_datekeys, &check_names},
 };
 constexpr std::array kKeyOnly = {
-    OptionSpec{"FROM", Form::Custom, kEvOptDates, 0, 0, false, {}, &build_name, &check_name},
+    OptionSpec{"FROM", Form::Custom, kOptSecond, 0, 0, false, {}, &build_name, &check_name},
 };
 constexpr auto kDefineOptions = join(kDefineOnly, kQualifiers);
 constexpr auto kKeyOptions = join(kKeyOnly, kQualifiers);
 
 constexpr std::array kNamePositional = {kName};
 constexpr std::array kCombinePositional = {
-    kName, OptionSpec{"MEMBERS", Form::Custom, kEvOptDates, 0, 0, true, {}, &build_names, &check_names}};
+    kName, OptionSpec{"MEMBERS", Form::Custom, kOptSecond, 0, 0, true, {}, &build_names, &check_names}};
 constexpr std::array kGroupPositional = {
-    kName, OptionSpec{"MEMBERS", Form::Custom, kEvOptDates, 0x40, 0, false, {}, &build_names, &check_names}};
+    kName, OptionSpec{"MEMBERS", Form::Custom, kOptSecond, 0x40, 0, false, {}, &build_names, &check_names}};
 constexpr std::array kCombineOptions = {
-    OptionSpec{"RULE", Form::Code, kEvOptRule, 0, 0x02, false, kRules},
-    OptionSpec{"LABEL", Form::Text, kEvOptLabel},
-    OptionSpec{"LOCALE", Form::Text, kEvOptLocale},
+    OptionSpec{"RULE", Form::Code, kOptRule, 0, 0x02, false, kRules},
+    OptionSpec{"LABEL", Form::Text, kOptLabel},
+    OptionSpec{"LOCALE", Form::Text, kOptLocale},
 };
 constexpr std::array kGroupOptions = {
-    OptionSpec{"PREDEFINED", Form::Custom, kEvOptDates, 0x20, 0, false, {}, &build_name, &check_name},
-    OptionSpec{"LABEL", Form::Text, kEvOptLabel},
-    OptionSpec{"LOCALE", Form::Text, kEvOptLocale},
+    OptionSpec{"PREDEFINED", Form::Custom, kOptSecond, 0x20, 0, false, {}, &build_name, &check_name},
+    OptionSpec{"LABEL", Form::Text, kOptLabel},
+    OptionSpec{"LOCALE", Form::Text, kOptLocale},
 };
 constexpr std::array kSelectPositional = {
-    OptionSpec{"NAMES", Form::Custom, kEvOptName, 0, 0, false, {}, &build_names, &check_names}};
+    OptionSpec{"NAMES", Form::Custom, kOptName, 0, 0, false, {}, &build_names, &check_names}};
 constexpr std::array kSelectOptions = {
     OptionSpec{"ALL", Form::Flag, -1, 0x40},
-    OptionSpec{"REQUIRED", Form::Code, kEvOptPeriod, 0, 0, false, kYesNo},
+    OptionSpec{"REQUIRED", Form::Code, kOptPeriod, 0, 0, false, kYesNo},
 };
 constexpr std::array kEventDataOptions = {
-    OptionSpec{"IN", Form::DataSetIn, kEvOptName, 0x40},
-    OptionSpec{"OUT", Form::DataSetOut, kEvOptDates, 0x20},
+    OptionSpec{"IN", Form::DataSetIn, kOptName, 0x40},
+    OptionSpec{"OUT", Form::DataSetOut, kOptSecond, 0x20},
     OptionSpec{"DROPDEFAULTS", Form::Flag, -1, 0x10},
 };
 constexpr std::array kDatekeyDataOptions = {
-    OptionSpec{"IN", Form::DataSetIn, kEvOptName, 0x40},
-    OptionSpec{"OUT", Form::DataSetOut, kEvOptDates, 0x20},
+    OptionSpec{"IN", Form::DataSetIn, kOptName, 0x40},
+    OptionSpec{"OUT", Form::DataSetOut, kOptSecond, 0x20},
     OptionSpec{"DROPDEFAULTS", Form::Flag, -1, 0x10},
     OptionSpec{"NAMESONLY", Form::Flag, -1, 0x08},
     OptionSpec{"NOPREDEFINED", Form::Flag, -1, 0x04},
 };
 constexpr std::array kDummyOptions = {
-    OptionSpec{"OUT", Form::DataSetOut, kEvOptDates, 0x20, 0, true},
-    OptionSpec{"SUMMARY", Form::Custom, kEvOptSummary, 0, 0, false, {}, &build_text, &check_name},
+    OptionSpec{"OUT", Form::DataSetOut, kOptSecond, 0x20, 0, true},
+    OptionSpec{"SUMMARY", Form::Custom, kOptValue, 0, 0, false, {}, &build_text, &check_name},
 };
-constexpr std::array kPeriodsOptions = {OptionSpec{"OUT", Form::DataSetOut, kEvOptDates, 0x20, 0, true}};
+constexpr std::array kPeriodsOptions = {OptionSpec{"OUT", Form::DataSetOut, kOptSecond, 0x20, 0, true}};
 constexpr std::array kSeriesOptions = {
     OptionSpec{"DATA", Form::DataSetIn, kSeriesData},
     OptionSpec{"ID", Form::Custom, kSeriesId, 0, 0, false, {}, &build_text, &check_name},
@@ -237,14 +238,14 @@ constexpr std::array kShowOptions = {
     OptionSpec{"LS", Form::Custom, kShowLs, 0, 0, false, {}, &build_outlier_dates, &check_outlier_dates},
 };
 constexpr std::array kDatekeyProcOptions = {
-    OptionSpec{"LOCALE", Form::Text, kEvOptLabel},
+    OptionSpec{"LOCALE", Form::Text, kOptLabel},
     OptionSpec{"STRICT", Form::Flag, -1, 0x40},
 };
 
 constexpr std::array kEventStatements = {
     StatementSpec{"DATA", "EVENTDA", {}, kEventDataOptions},
     StatementSpec{"DUMMY", "EVENTDU", {}, kDummyOptions},
-    StatementSpec{"DEFINE", "EVENTDE", kNamePositional, kDefineOptions, kEvOptDateKinds, kEvOptGroupSizes},
+    StatementSpec{"DEFINE", "EVENTDE", kNamePositional, kDefineOptions, kOptDateKinds, kOptGroupSizes},
     StatementSpec{"KEY", "EVENTK", kNamePositional, kKeyOptions},
     StatementSpec{"SELECT", "EVENTS", kSelectPositional, kSelectOptions},
     StatementSpec{"COMBINE", "EVENTC", kCombinePositional, kCombineOptions},
@@ -256,7 +257,7 @@ constexpr std::array kDatekeyStatements = {
     StatementSpec{"DATA", "DATEKEYDA", {}, kDatekeyDataOptions},
     StatementSpec{"DUMMY", "DATEKEYCA", {}, kDummyOptions},
     StatementSpec{"PERIODS", "DATEKEYP", {}, kPeriodsOptions},
-    StatementSpec{"DEFINE", "DATEKEYDE", kNamePositional, kDefineOptions, kEvOptDateKinds, kEvOptGroupSizes},
+    StatementSpec{"DEFINE", "DATEKEYDE", kNamePositional, kDefineOptions, kOptDateKinds, kOptGroupSizes},
     StatementSpec{"KEY", "DATEKEYK", kNamePositional, kKeyOptions},
     StatementSpec{"SELECT", "DATEKEYS", kSelectPositional, kSelectOptions},
     StatementSpec{"COMBINE", "DATEKEYCO", kCombinePositional, kCombineOptions},

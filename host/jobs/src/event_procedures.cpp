@@ -75,28 +75,6 @@ std::vector<Statement> statements(const StepContext& step) {
 
 bool is(const Statement& s, std::string_view keyword) { return s.checked->spec->keyword == keyword; }
 
-const OptionValue* given(const StatementNode& node, int16_t option) {
-    const OptionValue& o = node.options[option];
-    return o.set != 0 ? &o : nullptr;
-}
-
-std::string text_of(const OptionValue& o) {
-    const auto* text = static_cast<const char*>(o.pointer);
-    return text != nullptr ? std::string(text, static_cast<std::size_t>(std::max(option_count(o), 0))) : std::string();
-}
-
-std::vector<std::string> names_of(const OptionValue* o) {
-    std::vector<std::string> names;
-    if (o == nullptr) return names;
-    for (int32_t i = 0; i < option_count(*o); ++i) {
-        const char* text = nullptr;
-        int64_t length = 0;
-        if (zgetnmr(o->pointer, i, &text, &length) != 0 || text == nullptr) break;
-        names.emplace_back(text, static_cast<std::size_t>(length));
-    }
-    return names;
-}
-
 std::vector<double> numbers_of(const OptionValue* o) {
     if (o == nullptr || o->pointer == nullptr) return {};
     const auto* p = static_cast<const double*>(o->pointer);
@@ -163,33 +141,33 @@ struct Series {
 std::string setup_series(const Statement& s, Series* series) {
     const StatementNode& node = *s.node;
     series->statement = &s;
-    if (const OptionValue* o = given(node, kSeriesData)) series->handle = option_pointer_value(*o);
-    if (const OptionValue* o = given(node, kSeriesInterval)) {
+    if (const OptionValue* o = option_given(node, kSeriesData)) series->handle = option_pointer_value(*o);
+    if (const OptionValue* o = option_given(node, kSeriesInterval)) {
         series->interval = *static_cast<const IntervalDescriptor*>(option_pointer_value(*o));
         series->interval_given = true;
     }
-    if (const OptionValue* o = given(node, kSeriesStart)) series->start = option_number(*o);
-    if (const OptionValue* o = given(node, kSeriesEnd)) series->end = option_number(*o);
-    const OptionValue* fill = given(node, kSeriesFill);
+    if (const OptionValue* o = option_given(node, kSeriesStart)) series->start = option_number(*o);
+    if (const OptionValue* o = option_given(node, kSeriesEnd)) series->end = option_number(*o);
+    const OptionValue* fill = option_given(node, kSeriesFill);
     const bool skip = (node.flags1 & kSeriesSkipGaps) != 0;
-    series->by = names_of(given(node, kSeriesBy));
-    series->copy_names = names_of(given(node, kSeriesCopy));
+    series->by = option_names(option_given(node, kSeriesBy));
+    series->copy_names = option_names(option_given(node, kSeriesCopy));
     TimeIdDescription& t = series->time_id;
     t.current = missing();
     std::memcpy(t.alignment, "BEGIN", 5);
     if (series->handle == nullptr) {
-        if (given(node, kSeriesId) != nullptr || !series->by.empty() || !series->copy_names.empty() || fill != nullptr ||
+        if (option_given(node, kSeriesId) != nullptr || !series->by.empty() || !series->copy_names.empty() || fill != nullptr ||
             skip)
             return "ID=, BY=, COPY=, FILL= and SKIPGAPS go with DATA=";
         if (!series->interval_given || is_missing(series->start) || is_missing(series->end))
             return "without DATA=, START=, END= and INTERVAL= are needed";
         if (series->end < series->start) return "END= lies before START=";
     } else {
-        const OptionValue* id = given(node, kSeriesId);
+        const OptionValue* id = option_given(node, kSeriesId);
         if (id == nullptr) return "DATA= needs ID=, the time-ID variable";
         if (fill != nullptr && skip) return "FILL= and SKIPGAPS cannot be given together";
         series->data_set = host::dataset_name(series->handle);
-        series->id.name = text_of(*id);
+        series->id.name = option_text(*id);
         if (std::string why = find_numeric(series->handle, series->data_set, "time ID", &series->id); !why.empty())
             return why;
         const VariableAttributes& a = series->id.attributes;
@@ -324,7 +302,7 @@ std::string show_columns(const StatementNode& node, EventList* list, const Serie
     if (held.show_pool == nullptr) return "out of memory";
     MemoryPool* pool = held.show_pool;
     const auto n = static_cast<std::size_t>(span.observations);
-    for (const std::string& name : names_of(given(node, kShowDummies))) {
+    for (const std::string& name : option_names(option_given(node, kShowDummies))) {
         int32_t code = 0;
         DummyInfo* d = ZTSEVGetDummy(name.c_str(), list, &span, &pool, &code);
         if (d == nullptr || code != 0)
@@ -333,7 +311,7 @@ std::string show_columns(const StatementNode& node, EventList* list, const Serie
                                                           : " (code " + std::to_string(code) + ")");
         out->push_back({name, std::vector<double>(d->values, d->values + n)});
     }
-    for (const std::string& name : names_of(given(node, kShowGroups))) {
+    for (const std::string& name : option_names(option_given(node, kShowGroups))) {
         int32_t code = 0;
         EventNameNode* members = nullptr;
         RegMatrix* m = ZTSEVGetGroup(name.c_str(), list, &span, &pool, &members, &code);
@@ -348,8 +326,8 @@ std::string show_columns(const StatementNode& node, EventList* list, const Serie
         }
     }
     for (const auto& [option, type] : {std::pair<int16_t, int32_t>{kShowAo, 1}, {kShowLs, 2}}) {
-        const std::vector<double> dates = numbers_of(given(node, option));
-        const std::vector<double> kinds = numbers_of(given(node, static_cast<int16_t>(option + 1)));
+        const std::vector<double> dates = numbers_of(option_given(node, option));
+        const std::vector<double> kinds = numbers_of(option_given(node, static_cast<int16_t>(option + 1)));
         for (std::size_t i = 0; i < dates.size() && i < kinds.size(); ++i) {
             char name[40] = {};
             int32_t code = 0;

@@ -71,6 +71,33 @@ void* option_pointer_value(const OptionValue& o) {
     return p;
 }
 
+const OptionValue* option_given(const StatementNode& node, int16_t option) {
+    const OptionValue& o = node.options[option];
+    return o.set != 0 ? &o : nullptr;
+}
+
+std::string option_text(const OptionValue& o) {
+    const auto* text = static_cast<const char*>(o.pointer);
+    return text != nullptr ? std::string(text, static_cast<std::size_t>(std::max(option_count(o), 0))) : std::string();
+}
+
+std::vector<std::string> option_names(const OptionValue* o) {
+    std::vector<std::string> names;
+    if (o == nullptr) return names;
+    const int64_t count = option_count(*o);
+    const auto* block = static_cast<const uint8_t*>(o->pointer);
+    for (int64_t i = 0; block != nullptr && i < count;) {
+        int64_t last = 0;
+        std::memcpy(&last, block + 24, sizeof last);
+        for (std::size_t at = kValueBlockItems; i <= last && i < count; ++i) {
+            names.emplace_back(reinterpret_cast<const char*>(block + at + 1), block[at]);
+            at += 1 + static_cast<std::size_t>(block[at]);
+        }
+        std::memcpy(&block, block + 8, sizeof block);
+    }
+    return names;
+}
+
 std::string BuildError::text() const {
     return file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + message;
 }

@@ -57,33 +57,7 @@ constexpr ProcedureSpec kTimeIdSpec{"TIMEID", StatementSpec{"TIMEID", "TIMEID", 
 constexpr ProcedureSpec kAccumulateSpec{"ACCUMULATE", StatementSpec{"ACCUMULATE", "ACCUMULATE", {}, kAccumulateOptions},
                                         {}};
 
-// ---- Reading the statement node ----
-
-const OptionValue* given(const StatementNode& node, int16_t option) {
-    const OptionValue& o = node.options[option];
-    return o.set != 0 ? &o : nullptr;
-}
-
-std::string text_of(const OptionValue& o) {
-    const auto* text = static_cast<const char*>(o.pointer);
-    return text != nullptr ? std::string(text, static_cast<std::size_t>(std::max(option_count(o), 0))) : std::string();
-}
-
-std::vector<std::string> names_of(const OptionValue& o) {
-    std::vector<std::string> names;
-    const int64_t count = option_count(o);
-    const auto* block = static_cast<const uint8_t*>(o.pointer);
-    for (int64_t i = 0; block != nullptr && i < count;) {
-        int64_t last = 0;
-        std::memcpy(&last, block + 24, sizeof last);
-        for (std::size_t at = kValueBlockItems; i <= last && i < count; ++i) {
-            names.emplace_back(reinterpret_cast<const char*>(block + at + 1), block[at]);
-            at += 1 + static_cast<std::size_t>(block[at]);
-        }
-        std::memcpy(&block, block + 8, sizeof block);
-    }
-    return names;
-}
+// ---- The statement's interval ----
 
 std::string interval_name(const IntervalDescriptor& d) {
     char buffer[64] = {};
@@ -144,12 +118,12 @@ struct Printer {
 
 int32_t run_timeid(const Printer& p, StepContext& step) {
     const StatementNode& node = *step.tree.first();
-    void* handle = option_pointer_value(*given(node, kTimeIdOptData));
+    void* handle = option_pointer_value(*option_given(node, kTimeIdOptData));
     const std::string data_set = host::dataset_name(handle);
-    Column id{text_of(*given(node, kTimeIdOptId))};
+    Column id{option_text(*option_given(node, kTimeIdOptId))};
     if (std::string why = find_numeric(handle, data_set, "time ID", &id); !why.empty()) return p.fail("TIMEID", why);
 
-    const OptionValue* interval_option = given(node, kTimeIdOptInterval);
+    const OptionValue* interval_option = option_given(node, kTimeIdOptInterval);
     IntervalDescriptor interval{};
     int32_t result = 0;
     const char* how = "checked";
@@ -209,19 +183,19 @@ bool index_of(const IntervalDescriptor& interval, double t, double base, int64_t
 int32_t run_accumulate(const Printer& p, StepContext& step) {
     const StatementNode& node = *step.tree.first();
     const auto fail = [&](const std::string& text) { return p.fail("ACCUMULATE", text); };
-    void* in = option_pointer_value(*given(node, kTimeIdOptData));
-    void* out = option_pointer_value(*given(node, kTimeIdOptOut));
+    void* in = option_pointer_value(*option_given(node, kTimeIdOptData));
+    void* out = option_pointer_value(*option_given(node, kTimeIdOptOut));
     const std::string data_set = host::dataset_name(in);
-    const auto method = trunc32(option_number(*given(node, kTimeIdOptMethod)));
-    const OptionValue* fill_option = given(node, kTimeIdOptFill);
-    const OptionValue* value_option = given(node, kTimeIdOptValue);
+    const auto method = trunc32(option_number(*option_given(node, kTimeIdOptMethod)));
+    const OptionValue* fill_option = option_given(node, kTimeIdOptFill);
+    const OptionValue* value_option = option_given(node, kTimeIdOptValue);
     const int32_t fill = fill_option != nullptr ? trunc32(option_number(*fill_option)) : 0;
     if (fill == FILL_CONSTANT && value_option == nullptr) return fail("FILL=CONSTANT needs VALUE=");
     if (value_option != nullptr && fill != FILL_CONSTANT) return fail("VALUE= goes with FILL=CONSTANT only");
 
     std::vector<Column> columns;
-    columns.push_back(Column{text_of(*given(node, kTimeIdOptId))});
-    for (std::string& name : names_of(*given(node, kTimeIdOptVar))) columns.push_back(Column{std::move(name)});
+    columns.push_back(Column{option_text(*option_given(node, kTimeIdOptId))});
+    for (std::string& name : option_names(option_given(node, kTimeIdOptVar))) columns.push_back(Column{std::move(name)});
     for (std::size_t i = 0; i < columns.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j)
             if (upper(columns[j].name) == upper(columns[i].name))
@@ -241,7 +215,7 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
     // The interval, given or guessed.
     IntervalDescriptor interval{};
     const char* how = "given";
-    if (const OptionValue* o = given(node, kTimeIdOptInterval)) {
+    if (const OptionValue* o = option_given(node, kTimeIdOptInterval)) {
         interval = *static_cast<const IntervalDescriptor*>(option_pointer_value(*o));
     } else {
         how = "guessed";
@@ -255,8 +229,8 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
     const std::string name = interval_name(step, interval);
 
     // Interval indexes from START (or the first time ID).
-    const OptionValue* start_option = given(node, kTimeIdOptStart);
-    const OptionValue* end_option = given(node, kTimeIdOptEnd);
+    const OptionValue* start_option = option_given(node, kTimeIdOptStart);
+    const OptionValue* end_option = option_given(node, kTimeIdOptEnd);
     double base = start_option != nullptr ? option_number(*start_option) : missing();
     std::vector<int64_t> slots(static_cast<std::size_t>(nobs));
     int64_t largest = 0;

@@ -32,29 +32,11 @@
 
 namespace kalends::jobs {
 
-// Option numbers of the front ends' statements.
-enum : int16_t {
-    kEvOptName = 1,        // DEFINE, KEY, COMBINE, GROUP: the name; SELECT: the names; DATA: IN=
-    kEvOptDates = 2,       // DEFINE: dates; KEY: FROM=; COMBINE, GROUP: members or PREDEFINED=; DATA, DUMMY, PERIODS: OUT=
-    kEvOptSummary = 3,     // DUMMY
-    kEvOptValue = 3,
-    kEvOptTcParm = 4,
-    kEvOptPulse = 5,
-    kEvOptBefore = 6,
-    kEvOptAfter = 7,
-    kEvOptType = 8,
-    kEvOptSlopeBefore = 9,
-    kEvOptSlopeAfter = 10,
-    kEvOptLabel = 11,      // also the procedure's LOCALE= of PROC DATEKEY
-    kEvOptPeriod = 12,     // also SELECT's REQUIRED=
-    kEvOptShift = 13,
-    kEvOptRule = 14,
-    kEvOptDatekeys = 15,
-    kEvOptDatekeyNames = 16,
-    kEvOptLocale = 17,
-    kEvOptDateKinds = 20,
-    kEvOptGroupSizes = 21,
-};
+// The front ends' statements take the engine's option numbers (kOpt* of
+// kalends/event_statements.h): DATA IN= and the names of DEFINE, KEY,
+// COMBINE, GROUP and SELECT are option 1; DEFINE's dates, KEY's FROM=, the
+// members, PREDEFINED= and OUT= option 2; DUMMY's SUMMARY= option 3; the
+// procedure's LOCALE= of PROC DATEKEY option 11, SELECT's REQUIRED= option 12.
 
 // Option numbers of SERIES and SHOW.
 enum : int16_t {

@@ -56,6 +56,12 @@ constexpr std::size_t kValueBlockItems = 32;
 int32_t option_count(const OptionValue& o);  // low 32 bits
 double option_number(const OptionValue& o);
 void* option_pointer_value(const OptionValue& o);
+// The option when it is given, else null.
+const OptionValue* option_given(const StatementNode& node, int16_t option);
+// A text option's text.
+std::string option_text(const OptionValue& o);
+// The names of a name option's value-block chain; none for null.
+std::vector<std::string> option_names(const OptionValue* o);
 
 // Opening data sets and assigning libraries: the data-set side of a job.
 class JobServices {
