@@ -225,9 +225,10 @@ TEST_F(EventGrammarTest, DatekeyStatements) {
         "  KEY noel FROM=CHRISTMAS;\n"
         "  SELECT noel;\n"
         "  COMBINE days (closing noel);\n"
-        "  GROUP all (closing noel);\n");
+        "  GROUP all (closing noel);\n"
+        "  LIST OUT=listed SUMMARY=total;\n");
     const char* keywords[] = {"DATEKEYDS", "DATEKEYDA", "DATEKEYCA", "DATEKEYP", "DATEKEYDE",
-                              "DATEKEYK",  "DATEKEYS",  "DATEKEYCO", "DATEKEYG"};
+                              "DATEKEYK",  "DATEKEYS",  "DATEKEYCO", "DATEKEYG", "DATEKEYLI"};
     ASSERT_EQ(nodes.size(), std::size(keywords));
     for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(keyword(nodes[i]), keywords[i]);
     EXPECT_EQ(flags1(nodes[0]), 0x40);
@@ -239,6 +240,8 @@ TEST_F(EventGrammarTest, DatekeyStatements) {
     EXPECT_TRUE(present(nodes[3], 2));
     EXPECT_EQ(doubles(option(nodes[4], 2)), (std::vector<double>{100, 105, 110}));
     EXPECT_EQ(text(nodes[4], 17), "fr");
+    EXPECT_EQ(flags1(nodes[9]), 0x20);
+    EXPECT_TRUE(present(nodes[9], 3));
     ASSERT_EQ(g_calls.size(), 3u);
     EXPECT_EQ(g_calls[1].kind, 4);
 }

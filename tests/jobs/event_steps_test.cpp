@@ -333,6 +333,7 @@ TEST_F(EventStepTest, EveryDatekeyStatementReachesItsHandler) {
                   "  COMBINE jours (fermeture inventory);\n"
                   "  GROUP tous (fermeture inventory);\n"
                   "  DUMMY OUT=lib.calendar SUMMARY=total;\n"
+                  "  LIST OUT=lib.listed SUMMARY=total;\n"
                   "  PERIODS OUT=lib.periods;\n"
                   "  SERIES START=2026-01-01 END=2026-01-10 INTERVAL=DAY;\n"),
               0)
@@ -363,6 +364,8 @@ TEST_F(EventStepTest, EveryDatekeyStatementReachesItsHandler) {
         EXPECT_EQ(number(r.at("_TIMEID_")), 24106 + d);
         EXPECT_EQ(r.count("tous"), 0u);
     }
+    // LIST writes the same dummies into a data set of its own.
+    EXPECT_EQ(table(dir_ / "listed.csv"), calendar);
     std::vector<std::string> periods;
     for (const Row& r : table(dir_ / "periods.csv")) periods.push_back(r.at("_NAME_") + " " + r.at("_STARTDATE_"));
     EXPECT_EQ(periods, (std::vector<std::string>{"soldes 2026-01-08", "fermeture 2026-01-05", "fermeture 2026-01-06",

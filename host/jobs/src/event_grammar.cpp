@@ -256,6 +256,7 @@ constexpr std::array kEventStatements = {
 constexpr std::array kDatekeyStatements = {
     StatementSpec{"DATA", "DATEKEYDA", {}, kDatekeyDataOptions},
     StatementSpec{"DUMMY", "DATEKEYCA", {}, kDummyOptions},
+    StatementSpec{"LIST", "DATEKEYLI", {}, kDummyOptions},
     StatementSpec{"PERIODS", "DATEKEYP", {}, kPeriodsOptions},
     StatementSpec{"DEFINE", "DATEKEYDE", kNamePositional, kDefineOptions, kOptDateKinds, kOptGroupSizes},
     StatementSpec{"KEY", "DATEKEYK", kNamePositional, kKeyOptions},

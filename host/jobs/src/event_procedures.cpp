@@ -405,7 +405,8 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     // Dummies, periods and SHOW columns are made over the series.
     for (const Statement& s : all)
         if (series_statement == nullptr &&
-            (is(s, "EVENTDU") || is(s, "DATEKEYCA") || is(s, "DATEKEYP") || is(s, "SHOW")))
+            (is(s, "EVENTDU") || is(s, "DATEKEYCA") || is(s, "DATEKEYLI") || is(s, "DATEKEYP") ||
+             is(s, "SHOW")))
             return fail(p, step, s.checked, upper(s.checked->word) + " needs a SERIES statement in its step");
     Series series;
     if (series_statement != nullptr)

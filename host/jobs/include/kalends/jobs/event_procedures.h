@@ -21,7 +21,7 @@
 //
 // Each statement becomes a node of the host's parse tree that the engine's
 // front ends read (EVENTDA, EVENTDU, EVENTDE, EVENTK, EVENTS, EVENTC, EVENTG;
-// DATEKEYDS, DATEKEYDA, DATEKEYCA, DATEKEYP, DATEKEYDE, DATEKEYK, DATEKEYS,
+// DATEKEYDS, DATEKEYDA, DATEKEYCA, DATEKEYLI, DATEKEYP, DATEKEYDE, DATEKEYK, DATEKEYS,
 // DATEKEYCO, DATEKEYG); SERIES and SHOW are this program's own nodes, which
 // the front ends pass over.
 #pragma once
