@@ -19,6 +19,7 @@
 #include "caller.h"
 #include "catalogue.h"
 #include "kalends/interval.h"
+#include "kalends_bench/command.h"
 #include "kalends_bench/stand_in.h"
 #include "kalends_bench/times.h"
 #include "own_functions.h"
@@ -64,24 +65,10 @@ std::string batch_text(bool dates) {
     return text;
 }
 
-// The stand-in, the catalogue of the plug-in directory and a caller that
-// writes to /dev/null, as kalends call --batch sets them up.
-struct Command {
-    Command() : stand(true) {
-        kalends::cli::register_interval_functions();
-        catalogue.load(KALENDS_PLUGINS, stand.host);
-        out = std::fopen("/dev/null", "w");
-        if (out == nullptr) fail("cannot open /dev/null");
-        caller.emplace(stand.host, catalogue, kalends::cli::CallSettings{}, out);
-    }
-    Stand stand;
-    kalends::cli::Catalogue catalogue;
-    std::FILE* out = nullptr;
-    std::optional<kalends::cli::Caller> caller;
-};
+using kalends::bench::Command;
 
 Command& command() {
-    static auto* c = new Command;
+    static auto* c = new Command(KALENDS_PLUGINS);
     return *c;
 }
 

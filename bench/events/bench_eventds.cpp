@@ -22,6 +22,7 @@
 #include "catalogue.h"
 #include "kalends/datasets.h"
 #include "kalends/event_datasets.h"
+#include "kalends_bench/command.h"
 #include "kalends_bench/stand_in.h"
 #include "kalends_bench/times.h"
 #include "own_functions.h"
@@ -62,23 +63,13 @@ const Library& library() {
     return lib;
 }
 
-// The stand-in, the catalogue of the plug-in directory and a caller that
-// writes to /dev/null, as kalends call --batch sets them up with
-// --library ev=DIR --eventds "(ev.promos)".
-struct Command {
-    Command() : stand(true) {
-        kalends::cli::register_interval_functions();
-        catalogue.load(KALENDS_PLUGINS, stand.host);
-        out = std::fopen("/dev/null", "w");
-        if (out == nullptr) fail("cannot open /dev/null");
-        caller.emplace(stand.host, catalogue, kalends::cli::CallSettings{}, out);
+// The command as kalends call --batch sets it up with --library ev=DIR
+// --eventds "(ev.promos)".
+struct Command : kalends::bench::Command {
+    Command() : kalends::bench::Command(KALENDS_PLUGINS) {
         const std::string problem = kalends::host::assign_library("ev", library().dir);
         if (!problem.empty()) fail(problem);
     }
-    Stand stand;
-    kalends::cli::Catalogue catalogue;
-    std::FILE* out = nullptr;
-    std::optional<kalends::cli::Caller> caller;
 };
 
 Command& command() {
