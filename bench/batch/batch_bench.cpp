@@ -3,8 +3,6 @@
 // split, looked up, read, called through the calling convention and written
 // to /dev/null. Beside it the engine's own cost of the same calls: zintnx2
 // on descriptors parsed once, and with the name parsed on every call.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -72,27 +70,7 @@ Command& command() {
     return *c;
 }
 
-// A file in memory that holds text.
-int memory_file(const std::string& text) {
-    const int fd = memfd_create("batch", 0);
-    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        fail("cannot write the batch file");
-    return fd;
-}
-
-void run_batch(benchmark::State& state, bool dates) {
-    Command& c = command();
-    const int fd = memory_file(batch_text(dates));
-    for (auto _ : state) {
-        lseek(fd, 0, SEEK_SET);
-        kalends::cli::LineReader in(fd, kalends::cli::kDefaultMaxLine);
-        bool failed = false;
-        if (!kalends::cli::run_batch(in, *c.caller, &failed) || failed) fail("a batch line failed");
-    }
-    std::fflush(c.out);
-    close(fd);
-    state.SetItemsProcessed(state.iterations() * kLines);
-}
+void run_batch(benchmark::State& state, bool dates) { command().run_batch(state, batch_text(dates), kLines); }
 
 void BM_BatchDayCounts(benchmark::State& state) { run_batch(state, false); }
 BENCHMARK(BM_BatchDayCounts);

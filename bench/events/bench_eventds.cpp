@@ -5,8 +5,6 @@
 // building the list alone, and HOLIDAY in mode 0 (no EVENTDS), which builds
 // nothing.
 #include <stdlib.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -101,22 +99,10 @@ void BM_Mode0Convention(benchmark::State& state) { convention(state, nullptr, "C
 
 // HOLIDAY lines over every promotion, read, called and written by the batch.
 void BM_Mode2Batch(benchmark::State& state) {
-    Command& c = command();
     eventds(kOption);
     std::string text;
     for (int i = 0; i < kLines; ++i) text += "HOLIDAY PROMO" + std::to_string(1 + i % kRows) + " 2026\n";
-    const int fd = memfd_create("batch", 0);
-    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        fail("cannot write the batch file");
-    for (auto _ : state) {
-        lseek(fd, 0, SEEK_SET);
-        kalends::cli::LineReader in(fd, kalends::cli::kDefaultMaxLine);
-        bool failed = false;
-        if (!kalends::cli::run_batch(in, *c.caller, &failed) || failed) fail("a batch line failed");
-    }
-    std::fflush(c.out);
-    close(fd);
-    state.SetItemsProcessed(state.iterations() * kLines);
+    command().run_batch(state, text, kLines);
 }
 
 // The list a mode-2 call builds and deletes: the EVENTDS data sets opened,

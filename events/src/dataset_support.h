@@ -17,6 +17,7 @@ namespace kalends::events::datasets {
 namespace model = kalends::events::model;
 
 using model::Name;
+using model::allocation_failed;
 
 // A list whose warning limit is -1 logs nothing but hard errors.
 inline bool quiet(const EventList* list) { return list != nullptr && list->warning_limit == -1; }

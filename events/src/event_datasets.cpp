@@ -153,13 +153,6 @@ const Binding kBindings[kBindCount] = {
 #undef KALENDS_TEXT
 #undef KALENDS_NUMBER
 
-bool allocation_failed() {
-    const int64_t bytes = xmemdef();
-    if (bytes == 0) return false;
-    xmemmsg(bytes);
-    return true;
-}
-
 }  // namespace
 
 bool read_row(ReaderBlock& block) {

@@ -56,6 +56,15 @@ inline void out_of_memory(int64_t bytes, int32_t detail) {
     xexit(kOutOfMemory, detail);
 }
 
+// Whether the host reports a failed allocation; when it does, xmemmsg with
+// its byte count (the step goes on).
+inline bool allocation_failed() {
+    const int64_t bytes = xmemdef();
+    if (bytes == 0) return false;
+    xmemmsg(bytes);
+    return true;
+}
+
 // A zero-filled block of the pool; the step ends when there is none.
 inline void* allocate(MemoryPool* pool, int64_t bytes, int32_t detail = 0) {
     void* block = vmalcp_handler(pool, bytes, kPoolZeroFilled);

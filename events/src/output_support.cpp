@@ -10,13 +10,6 @@ namespace {
 
 constexpr int32_t kNameWidth = 32;
 
-bool allocation_failed() {
-    const int64_t bytes = xmemdef();
-    if (bytes == 0) return false;
-    xmemmsg(bytes);
-    return true;
-}
-
 }  // namespace
 
 int32_t put_row(ReaderBlock* block, void* transfer) {
