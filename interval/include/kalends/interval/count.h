@@ -91,25 +91,41 @@ template <IntervalFlavour F>
                                index(month_base_index(code, ya, ma, dda), P, s));
 }
 
-// MONTH, QTR, SEMIYEAR and YEAR (`months` months at multiplier 1) from the
-// whole day da to the whole day db, both of the range and given as doubles:
-// the difference of the intervals of their months I = 12 (year - 1960) +
-// month - 1. Where the period P divides 12, floor((I + shift) / P) is
-// (12 / P) (year - 1960) + floor((month - 1 + shift) / P).
+// MONTH, QTR, SEMIYEAR and YEAR (`months` months at multiplier 1) from a
+// to b, both dates of the range: the difference of the intervals of the
+// months of their whole days, I = 12 (year - 1960) + month - 1. Where the
+// period P divides 12, floor((I + shift) / P) is (12 / P) (year - 1960) +
+// floor((month - 1 + shift) / P).
 template <IntervalFlavour F>
-[[gnu::noinline]] double count_months(const typename F::Descriptor& d, int64_t months, double da, double db) {
+[[gnu::noinline]] double count_months(const typename F::Descriptor& d, int64_t months, double a, double b) {
+    SplitDate sa, sb;
+    if (F::split(floor_value(a), &sa.month, &sa.day, &sa.year) != 0 ||
+        F::split(floor_value(b), &sb.month, &sb.day, &sb.year) != 0)
+        return missing();
     const int64_t P = months * multiplier_of(d);
-    const YearDivisor* q = divisor_of_year(P);
-    const int64_t shift = d.shift != 0 ? P - d.shift : 0;
-    int32_t ma = 0, dda = 0, ya = 0, mb = 0, ddb = 0, yb = 0;
-    if (F::split(da, &ma, &dda, &ya) != 0 || F::split(db, &mb, &ddb, &yb) != 0) return missing();
-    if (q != nullptr) {
-        return static_cast<double>(q->per_year * (int64_t{yb} - ya) + year_part_quotient(mb - 1 + shift, *q) -
-                                   year_part_quotient(ma - 1 + shift, *q));
+    if (const YearDivisor* q = divisor_of_year(P)) {
+        const int64_t shift = d.shift != 0 ? P - d.shift : 0;
+        return static_cast<double>(q->per_year * (int64_t{sb.year} - sa.year) +
+                                   year_part_quotient(sb.month - 1 + shift, *q) -
+                                   year_part_quotient(sa.month - 1 + shift, *q));
     }
     using count_detail::index;
-    return static_cast<double>(index(month_base_index(kIntMonth, yb, mb, ddb), P, d.shift) -
-                               index(month_base_index(kIntMonth, ya, ma, dda), P, d.shift));
+    return static_cast<double>(index(month_base_index(kIntMonth, sb.year, sb.month, sb.day), P, d.shift) -
+                               index(month_base_index(kIntMonth, sa.year, sa.month, sa.day), P, d.shift));
+}
+
+// count_months at multiplier 1 with no shift: the period is `months`, which
+// divides 12. Only months and b are kept across the first split, so the
+// usual count saves fewer registers.
+template <IntervalFlavour F>
+[[gnu::noinline]] double count_whole_months(int64_t months, double a, double b) {
+    SplitDate sa, sb;
+    if (F::split(floor_value(a), &sa.month, &sa.day, &sa.year) != 0 ||
+        F::split(floor_value(b), &sb.month, &sb.day, &sb.year) != 0)
+        return missing();
+    const YearDivisor& q = kYearDivisors[static_cast<std::size_t>(months)];
+    return static_cast<double>(q.per_year * (int64_t{sb.year} - sa.year) + year_part_quotient(sb.month - 1, q) -
+                               year_part_quotient(sa.month - 1, q));
 }
 
 template <IntervalFlavour F>
@@ -129,7 +145,10 @@ double count(const typename F::Descriptor& d, double a, double b) {
     // floating-point floors.
     constexpr double kEnd = static_cast<double>(kLastDay + 1);
     if (!(a >= kFirstDay && a < kEnd && b >= kFirstDay && b < kEnd)) return missing();
-    if (route.route == Route::kMonths) return count_months<F>(d, route.months, floor_value(a), floor_value(b));
+    if (route.route == Route::kMonths) {
+        if (d.multiplier <= 1 && d.shift == 0) [[likely]] return count_whole_months<F>(route.months, a, b);
+        return count_months<F>(d, route.months, a, b);
+    }
     const int64_t da = floor_to_int(a), db = floor_to_int(b);
     if (route.route == Route::kGeneral) return count_days<F>(d, code, da, db);
     return count_detail::count_day_grid(code, multiplier_of(d), d.shift, da, db);

@@ -124,6 +124,13 @@ constexpr int64_t month_base_index(unsigned code, int64_t year, int64_t month, i
     return M;
 }
 
+// A date as the split services give it.
+struct SplitDate {
+    int32_t month = 0;
+    int32_t day = 0;
+    int32_t year = 0;
+};
+
 // Periods of P whole months where P divides 12 (1, 2, 3, 4, 6, 12): a month's
 // place in such a period comes from its place in the year, a small number
 // divided by a reciprocal, instead of a signed division of a month count.
@@ -309,6 +316,17 @@ template <IntervalFlavour F>
 // Steps of months beyond this leave the year range whatever the period.
 inline constexpr int64_t kMonthStepLimit = int64_t{1} << 20;
 
+// The first day of the month `target`, counted from January of year 0, or
+// missing when it lies outside the years of the range.
+template <IntervalFlavour F>
+[[gnu::always_inline]] inline double month_start(int64_t target) {
+    if (target < 12 * kFirstTargetYear || target >= 12 * (kLastTargetYear + 1)) return missing();
+    const auto target_year = static_cast<int64_t>(static_cast<uint64_t>(target) / 12);
+    const double r = F::mdy(static_cast<int32_t>(target - 12 * target_year + 1), 1, static_cast<int32_t>(target_year));
+    if (!(r >= kFirstDay && r <= kLastDay)) return missing();
+    return r;
+}
+
 // MONTH, QTR, SEMIYEAR and YEAR (`months` months at multiplier 1) from the
 // whole day `day` of the range, given as a double. Where the period P
 // divides 12, the interval of month I = 12 year + month - 1 is
@@ -322,16 +340,23 @@ template <IntervalFlavour F>
     const YearDivisor* q = divisor_of_year(months * multiplier_of(d));
     if (q == nullptr || n <= -kMonthStepLimit || n >= kMonthStepLimit)
         return step_days<F>(d, code, static_cast<int64_t>(day), n);
-    int32_t month = 0, dom = 0, year = 0;
-    if (F::split(day, &month, &dom, &year) != 0) return missing();
+    SplitDate s;
+    if (F::split(day, &s.month, &s.day, &s.year) != 0) return missing();
     const int64_t P = q->period;
     const int64_t shift = d.shift != 0 ? P - d.shift : 0;
-    const int64_t target = 12 * int64_t{year} + P * (year_part_quotient(month - 1 + shift, *q) + n) - shift;
-    if (target < 12 * kFirstTargetYear || target >= 12 * (kLastTargetYear + 1)) return missing();
-    const auto target_year = static_cast<int64_t>(static_cast<uint64_t>(target) / 12);
-    const double r = F::mdy(static_cast<int32_t>(target - 12 * target_year + 1), 1, static_cast<int32_t>(target_year));
-    if (!(r >= kFirstDay && r <= kLastDay)) return missing();
-    return r;
+    return month_start<F>(12 * int64_t{s.year} + P * (year_part_quotient(s.month - 1 + shift, *q) + n) - shift);
+}
+
+// step_months at multiplier 1 with no shift, for fewer than kMonthStepLimit
+// steps: the period is `months`, which divides 12, and the target 12 year +
+// months (floor((month - 1) / months) + n). Only months and n are kept
+// across the split, so the usual step saves fewer registers.
+template <IntervalFlavour F>
+[[gnu::noinline]] double step_whole_months(int64_t months, double day, int64_t n) {
+    SplitDate s;
+    if (F::split(day, &s.month, &s.day, &s.year) != 0) return missing();
+    return month_start<F>(12 * int64_t{s.year} +
+                          months * (year_part_quotient(s.month - 1, kYearDivisors[static_cast<std::size_t>(months)]) + n));
 }
 
 // ---- zintnx2 ----
@@ -357,8 +382,12 @@ double step(const typename F::Descriptor& d, double start, double n) {
     if (!(start_fuzzed >= kFirstDay && start_fuzzed < static_cast<double>(kLastDay + 1))) return missing();
     if (!(std::fabs(n) <= kStepBound)) return missing();
     const int64_t steps = fuzzed_floor_to_int(n, n + kStepFuzz);
-    if (route.route == Route::kMonths)
-        return step_months<F>(d, code, route.months, fuzzed_floor_value(start, start_fuzzed), steps);
+    if (route.route == Route::kMonths) {
+        const double day = fuzzed_floor_value(start, start_fuzzed);
+        if (d.multiplier <= 1 && d.shift == 0 && steps > -kMonthStepLimit && steps < kMonthStepLimit) [[likely]]
+            return step_whole_months<F>(route.months, day, steps);
+        return step_months<F>(d, code, route.months, day, steps);
+    }
     const int64_t day = fuzzed_floor_to_int(start, start_fuzzed);
     if (route.route == Route::kGeneral) return step_days<F>(d, code, day, steps);
     double result = 0;
