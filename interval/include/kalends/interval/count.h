@@ -116,15 +116,23 @@ template <IntervalFlavour F>
 
 // count_months at multiplier 1 with no shift: the period is `months`, which
 // divides 12. Only months and b are kept across the first split, so the
-// usual count saves fewer registers.
+// usual count saves fewer registers; months count their months and years
+// their years, with no division between the splits and the answer.
 template <IntervalFlavour F>
 [[gnu::noinline]] double count_whole_months(int64_t months, double a, double b) {
     SplitDate sa, sb;
     if (F::split(floor_value(a), &sa.month, &sa.day, &sa.year) != 0 ||
         F::split(floor_value(b), &sb.month, &sb.day, &sb.year) != 0)
         return missing();
+    const auto xa = static_cast<uint64_t>(sa.month - 1);
+    const auto xb = static_cast<uint64_t>(sb.month - 1);
+    const int64_t years = int64_t{sb.year} - sa.year;
+    if (xa < 12 && xb < 12) [[likely]] {
+        if (months == 1) return static_cast<double>(12 * years + (int64_t{sb.month} - sa.month));
+        if (months == 12) return static_cast<double>(years);
+    }
     const YearDivisor& q = kYearDivisors[static_cast<std::size_t>(months)];
-    return static_cast<double>(q.per_year * (int64_t{sb.year} - sa.year) + year_part_quotient(sb.month - 1, q) -
+    return static_cast<double>(q.per_year * years + year_part_quotient(sb.month - 1, q) -
                                year_part_quotient(sa.month - 1, q));
 }
 
