@@ -1,5 +1,7 @@
 // Stepping (zintnx2) per family, its failures and the trace of impossible codes.
+#include <bit>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -218,6 +220,23 @@ TEST_F(StepTest, HandBuiltDescriptors) {
     d.working_days = 0;
     EXPECT_EQ(zintnx2(&d, 4, 2), 6);
     EXPECT_EQ(zintck2(&d, 4, 9), 5);
+    // Months, quarters, half years and years with multiplier 0 or below step
+    // and count as at multiplier 1, with and without a shift.
+    for (const char* name : {"MONTH", "QTR", "SEMIYEAR", "YEAR", "QTR.2", "YEAR.7"}) {
+        const IntervalDescriptor one = I(name);
+        for (int32_t m : {0, -1, -12, INT32_MIN}) {
+            d = one;
+            d.multiplier = m;
+            for (double x : {-138061.0, -1.0, 59.0, 24472.0, 6589335.0}) {
+                for (double n : {-25.0, -1.0, 0.0, 1.0, 13.0}) {
+                    EXPECT_EQ(std::bit_cast<uint64_t>(zintnx2(&d, x, n)), std::bit_cast<uint64_t>(zintnx2(&one, x, n)))
+                        << name << " " << m << " " << x << " " << n;
+                }
+                EXPECT_EQ(std::bit_cast<uint64_t>(zintck2(&d, x, 24472)), std::bit_cast<uint64_t>(zintck2(&one, x, 24472)))
+                    << name << " " << m << " " << x;
+            }
+        }
+    }
 }
 
 TEST_F(StepTest, ImpossibleCodesAreTraced) {

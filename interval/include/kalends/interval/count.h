@@ -114,26 +114,23 @@ template <IntervalFlavour F>
                                index(month_base_index(kIntMonth, sa.year, sa.month, sa.day), P, d.shift));
 }
 
-// count_months at multiplier 1 with no shift: the period is `months`, which
-// divides 12. Only months and b are kept across the first split, so the
-// usual count saves fewer registers; months count their months and years
-// their years, with no division between the splits and the answer.
-template <IntervalFlavour F>
-[[gnu::noinline]] double count_whole_months(int64_t months, double a, double b) {
+// count_months at multiplier 1 with no shift, for periods of Months months
+// (1, 3, 6 or 12, so dividing 12): nothing but b is kept across the first
+// split, and what follows the splits is a few integer operations.
+template <IntervalFlavour F, int64_t Months>
+[[gnu::always_inline]] inline double count_whole_months(double a, double b) {
     SplitDate sa, sb;
     if (F::split(floor_value(a), &sa.month, &sa.day, &sa.year) != 0 ||
         F::split(floor_value(b), &sb.month, &sb.day, &sb.year) != 0)
         return missing();
-    const auto xa = static_cast<uint64_t>(sa.month - 1);
-    const auto xb = static_cast<uint64_t>(sb.month - 1);
     const int64_t years = int64_t{sb.year} - sa.year;
-    if (xa < 12 && xb < 12) [[likely]] {
-        if (months == 1) return static_cast<double>(12 * years + (int64_t{sb.month} - sa.month));
-        if (months == 12) return static_cast<double>(years);
+    if constexpr (Months == 1) {
+        return static_cast<double>(12 * years + (int64_t{sb.month} - sa.month));
+    } else {
+        constexpr YearDivisor q = kYearDivisors[Months];
+        return static_cast<double>(q.per_year * years + year_part_quotient(sb.month - 1, q) -
+                                   year_part_quotient(sa.month - 1, q));
     }
-    const YearDivisor& q = kYearDivisors[static_cast<std::size_t>(months)];
-    return static_cast<double>(q.per_year * years + year_part_quotient(sb.month - 1, q) -
-                               year_part_quotient(sa.month - 1, q));
 }
 
 template <IntervalFlavour F>
@@ -153,8 +150,15 @@ double count(const typename F::Descriptor& d, double a, double b) {
     // floating-point floors.
     constexpr double kEnd = static_cast<double>(kLastDay + 1);
     if (!(a >= kFirstDay && a < kEnd && b >= kFirstDay && b < kEnd)) return missing();
-    if (route.route == Route::kMonths) {
-        if (d.multiplier <= 1 && d.shift == 0) [[likely]] return count_whole_months<F>(route.months, a, b);
+    if (route.route == Route::kMonths) [[likely]] {
+        if (plain_period(d)) [[likely]] {
+            switch (route.months) {
+                case 1: return count_whole_months<F, 1>(a, b);
+                case 3: return count_whole_months<F, 3>(a, b);
+                case 6: return count_whole_months<F, 6>(a, b);
+                default: return count_whole_months<F, 12>(a, b);
+            }
+        }
         return count_months<F>(d, route.months, a, b);
     }
     const int64_t da = floor_to_int(a), db = floor_to_int(b);

@@ -5,7 +5,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "kalends/calendar_limits.h"
@@ -52,6 +56,20 @@ constexpr bool is_date_code(unsigned code) { return code >= kIntDay && code < kI
 template <class D>
 constexpr int64_t multiplier_of(const D& d) {
     return d.multiplier < 1 ? 1 : d.multiplier;
+}
+
+// Multiplier 1 (or 0, taken as 1) and no shift: the period of the interval
+// code itself. Where the shift follows the multiplier, as in the host's
+// descriptor, one load tests both.
+template <class D>
+inline bool plain_period(const D& d) {
+    if constexpr (std::is_standard_layout_v<D> && offsetof(D, shift) == offsetof(D, multiplier) + 4 &&
+                  sizeof(d.multiplier) == 4 && sizeof(d.shift) == 4) {
+        uint64_t both = 0;  // multiplier in the low half, shift in the high half
+        std::memcpy(&both, reinterpret_cast<const char*>(&d) + offsetof(D, multiplier), sizeof both);
+        if constexpr (std::endian::native == std::endian::little) return both <= 1;
+    }
+    return d.multiplier >= 0 && d.multiplier <= 1 && d.shift == 0;
 }
 
 // How stepping and counting take the whole days of an interval code: the

@@ -347,37 +347,29 @@ template <IntervalFlavour F>
     return month_start<F>(12 * int64_t{s.year} + P * (year_part_quotient(s.month - 1 + shift, *q) + n) - shift);
 }
 
-// The first month (0-based) of the period of P months, a divisor of 12,
-// that holds the month x (0-based).
-inline constexpr std::array<std::array<uint8_t, 12>, 13> kPeriodFirstMonth = [] {
-    std::array<std::array<uint8_t, 12>, 13> t{};
-    for (int p : {1, 2, 3, 4, 6, 12})
-        for (int x = 0; x < 12; ++x) t[p][x] = static_cast<uint8_t>(x - x % p);
-    return t;
-}();
-
 // step_months at multiplier 1 with no shift, for fewer than kMonthStepLimit
-// steps: the period is `months`, which divides 12, and the target is months
-// n on from the first month of the start's period. The years and months of
-// months n are taken apart before the split, so that between the split and
-// the date of the target there is little more than an addition: years step
-// by years, and the other periods carry a month past December into the year.
-template <IntervalFlavour F>
-[[gnu::noinline]] double step_whole_months(int64_t months, double day, int64_t n) {
+// steps: the period is Months months (1, 3, 6 or 12, dividing 12), and the
+// target is Months n months on from the first month of the start's period.
+// The years and months of Months n do not wait for the split, so that
+// between the split and the date of the target there is little more than an
+// addition: years step by years, and the other periods carry a month past
+// December into the year. Nothing is kept across the split but the step.
+template <IntervalFlavour F, int64_t Months>
+[[gnu::noinline]] double step_whole_months(double day, int64_t n) {
     SplitDate s;
     if (F::split(day, &s.month, &s.day, &s.year) != 0) return missing();
     const auto x = static_cast<uint64_t>(s.month - 1);
     int64_t year = 0, month = 0;  // month 0-based
     if (x >= 12) [[unlikely]] {   // a month the split should not give: the month count as it stands
-        const int64_t target = 12 * int64_t{s.year} + months * (floor_div(s.month - 1, months) + n);
+        const int64_t target = 12 * int64_t{s.year} + Months * (floor_div(s.month - 1, Months) + n);
         year = floor_div(target, 12);
         month = target - 12 * year;
-    } else if (months == 12) {
+    } else if constexpr (Months == 12) {
         year = int64_t{s.year} + n;
     } else {
-        const int64_t step = months * n;
+        const int64_t step = Months * n;
         const int64_t step_years = floor_div(step, 12);
-        month = kPeriodFirstMonth[static_cast<std::size_t>(months)][x] + (step - 12 * step_years);  // 0..22
+        month = static_cast<int64_t>(x - x % Months) + (step - 12 * step_years);  // 0..22
         const int64_t carry = month >= 12 ? 1 : 0;
         year = int64_t{s.year} + step_years + carry;
         month -= 12 * carry;
@@ -413,8 +405,14 @@ double step(const typename F::Descriptor& d, double start, double n) {
     const int64_t steps = fuzzed_floor_to_int(n, n + kStepFuzz);
     if (route.route == Route::kMonths) {
         const double day = fuzzed_floor_value(start, start_fuzzed);
-        if (d.multiplier <= 1 && d.shift == 0 && steps > -kMonthStepLimit && steps < kMonthStepLimit) [[likely]]
-            return step_whole_months<F>(route.months, day, steps);
+        if (plain_period(d) && steps > -kMonthStepLimit && steps < kMonthStepLimit) [[likely]] {
+            switch (route.months) {
+                case 1: return step_whole_months<F, 1>(day, steps);
+                case 3: return step_whole_months<F, 3>(day, steps);
+                case 6: return step_whole_months<F, 6>(day, steps);
+                default: return step_whole_months<F, 12>(day, steps);
+            }
+        }
         return step_months<F>(d, code, route.months, day, steps);
     }
     const int64_t day = fuzzed_floor_to_int(start, start_fuzzed);
