@@ -152,12 +152,10 @@ double count(const typename F::Descriptor& d, double a, double b) {
     if (!(a >= kFirstDay && a < kEnd && b >= kFirstDay && b < kEnd)) return missing();
     if (route.route == Route::kMonths) [[likely]] {
         if (plain_period(d)) [[likely]] {
-            switch (route.months) {
-                case 1: return count_whole_months<F, 1>(a, b);
-                case 3: return count_whole_months<F, 3>(a, b);
-                case 6: return count_whole_months<F, 6>(a, b);
-                default: return count_whole_months<F, 12>(a, b);
-            }
+            if (route.months == 1) [[likely]] return count_whole_months<F, 1>(a, b);
+            if (route.months == 3) return count_whole_months<F, 3>(a, b);
+            if (route.months == 6) return count_whole_months<F, 6>(a, b);
+            return count_whole_months<F, 12>(a, b);
         }
         return count_months<F>(d, route.months, a, b);
     }
