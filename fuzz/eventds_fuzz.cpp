@@ -75,14 +75,7 @@ void check_option(const std::string& text) {
     ZTSEVdsindata(list);
     for (DataSetNode* node = list->input_chain; node != nullptr; node = node->next) ZTSDKGetDKData(list, node);
     kalends::events::close_data_sets(list);
-    MemoryPool* pools[kEvPoolSlots] = {};
-    const uint64_t n = list->pools_in_use < kEvPoolSlots ? list->pools_in_use : kEvPoolSlots;
-    for (uint64_t i = 0; i < n; ++i) pools[i] = list->pools[i];
-    for (uint64_t i = 0; i < n; ++i) {
-        bool seen = false;
-        for (uint64_t j = 0; j < i; ++j) seen = seen || pools[j] == pools[i];
-        if (!seen) xmpoold(pools[i]);
-    }
+    kalends::events::delete_list_pools(list);
     if (!host.pool_errors().empty()) fail(host.pool_errors().front().c_str(), text);
     if (host.live_created_pools() != 0) fail("a pool left behind", text);
     v_global_gcb_anchor = nullptr;

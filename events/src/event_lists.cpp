@@ -1,5 +1,6 @@
 // Event lists and items: creation, pools, linking, sorting, look-up by name,
 // and the dates, datekeys and given qualifiers added to an item by name.
+#include <algorithm>
 #include <limits>
 
 #include "kalends/event_datasets.h"
@@ -188,6 +189,22 @@ EventList* new_datekey_list(MemoryPool* pool, int64_t warning_limit) {
     int32_t status = 0;
     ZTSDKEventdsOpt(list, nullptr, &status);
     return list;
+}
+
+std::size_t add_recorded_pools(const EventList* list, MemoryPool** pools, std::size_t count, std::size_t capacity) {
+    if (list == nullptr) return count;
+    const uint64_t n = std::min<uint64_t>(list->pools_in_use, kEvPoolSlots);
+    for (uint64_t i = 0; i < n && count < capacity; ++i) {
+        MemoryPool* pool = list->pools[i];
+        if (pool != nullptr && std::find(pools, pools + count, pool) == pools + count) pools[count++] = pool;
+    }
+    return count;
+}
+
+void delete_list_pools(EventList* list) {
+    MemoryPool* pools[kEvPoolSlots] = {};
+    const std::size_t n = add_recorded_pools(list, pools, 0, kEvPoolSlots);
+    for (std::size_t i = 0; i < n; ++i) xmpoold(pools[i]);
 }
 
 }  // namespace kalends::events

@@ -18,19 +18,9 @@ namespace {
 
 constexpr int32_t kDayCode = 25;
 
-// Deletes every pool the list recorded (the list itself lives in the first).
-void delete_pools(EventList* list) {
-    const uint64_t n = std::min<uint64_t>(list->pools_in_use, kEvPoolSlots);
-    MemoryPool* pools[kEvPoolSlots] = {};
-    std::copy_n(list->pools, n, pools);
-    for (uint64_t i = 0; i < n; ++i) {
-        if (pools[i] != nullptr && std::find(pools, pools + i, pools[i]) == pools + i) xmpoold(pools[i]);
-    }
-}
-
 void abandon(EventList* list) {
     kalends::events::close_data_sets(list);
-    delete_pools(list);
+    kalends::events::delete_list_pools(list);
 }
 
 // A name as the engine looks it up: its first 32 characters, NUL-terminated.

@@ -2,6 +2,7 @@
 // event data-set row buffer and the readers of event and DATEKEY rows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kalends/datasets_abi.h"
@@ -112,5 +113,12 @@ namespace kalends::events {
 EventList* new_datekey_list(MemoryPool* pool, int64_t warning_limit);
 // Closes every data set of the list's chains (the list stays).
 void close_data_sets(EventList* list);
+
+// Appends to pools[0..count) the pools the list recorded that are not there
+// yet (the list itself lives in the first), up to capacity; the new count.
+// A null list adds nothing.
+std::size_t add_recorded_pools(const EventList* list, MemoryPool** pools, std::size_t count, std::size_t capacity);
+// Deletes every pool the list recorded, each once: the list is gone after.
+void delete_list_pools(EventList* list);
 
 }  // namespace kalends::events

@@ -83,16 +83,6 @@ std::vector<double> numbers_of(const OptionValue* o) {
 
 // ---- The list and its end ----
 
-// The pools a list recorded, added to *pools once each.
-void collect_pools(const EventList* list, std::vector<MemoryPool*>* pools) {
-    if (list == nullptr) return;
-    const uint64_t n = std::min<uint64_t>(list->pools_in_use, kEvPoolSlots);
-    for (uint64_t i = 0; i < n; ++i) {
-        MemoryPool* pool = list->pools[i];
-        if (pool != nullptr && std::find(pools->begin(), pools->end(), pool) == pools->end()) pools->push_back(pool);
-    }
-}
-
 // What a step made that must go on every path.
 struct Held {
     EventList* list = nullptr;
@@ -109,11 +99,11 @@ struct Held {
         }
         // Both lists live in pools they recorded (the companion in the
         // list's): every pool is known before the first goes.
-        std::vector<MemoryPool*> pools;
-        collect_pools(list, &pools);
-        collect_pools(companion, &pools);
+        MemoryPool* pools[2 * kEvPoolSlots] = {};
+        std::size_t n = events::add_recorded_pools(list, pools, 0, std::size(pools));
+        n = events::add_recorded_pools(companion, pools, n, std::size(pools));
         list = nullptr;
-        for (MemoryPool* pool : pools) xmpoold(pool);
+        for (std::size_t i = 0; i < n; ++i) xmpoold(pools[i]);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kalends/event_datasets.h"
 #include "kalends/event_model.h"
 #include "kalends/host.h"
 #include "kalends/shell.h"
@@ -16,18 +17,7 @@
 
 namespace kalends::test {
 
-// Deletes every pool a list recorded (the list itself lives in slot 0).
-inline void delete_list_pools(EventList* list) {
-    if (list == nullptr) return;
-    const uint64_t n = list->pools_in_use < kEvPoolSlots ? list->pools_in_use : kEvPoolSlots;
-    MemoryPool* pools[kEvPoolSlots] = {};
-    std::memcpy(pools, list->pools, sizeof(MemoryPool*) * n);
-    for (uint64_t i = 0; i < n; ++i) {
-        bool seen = false;  // a pool recorded twice is deleted once
-        for (uint64_t j = 0; j < i; ++j) seen = seen || pools[j] == pools[i];
-        if (!seen) xmpoold(pools[i]);
-    }
-}
+using kalends::events::delete_list_pools;
 
 // A datekey name record of a text.
 inline DatekeyName datekey(const char* text) {
