@@ -227,6 +227,38 @@ void fail(ParseAnchor* anchor, int16_t code) {
     xexit(code, 0);
 }
 
+// How a combination and a group take the members their statement lists.
+struct MemberRules {
+    using NameMessage = messages::Message<int64_t, const char*>;
+    int32_t mode;                     // of ZTSEVAddEventName
+    const NameMessage* lists_itself;  // when a member is the item itself
+    const NameMessage* not_found;     // when a member is not known
+    bool end_on_failure;              // any other failure ends the step
+};
+constexpr MemberRules kCombinationMembers{kEvAddKeyword, &messages::kCombinationListsItself, &messages::kEventUndefined,
+                                          false};
+constexpr MemberRules kGroupMembers{kEvAddNamed, &messages::kGroupListsItself, &messages::kEventKeywordUnknown, true};
+
+// Adds the members to the item named `name`. A member that is the item
+// itself deletes the item and gives kEvNamesItself; otherwise the status of
+// the last member added.
+int32_t add_members(EventList* list, EventItem* item, const StatementName& name, const OptionValue& members,
+                    const MemberRules& rules) {
+    int32_t status = kEvOk;
+    for (int32_t i = 0; i < count(members); ++i) {
+        const StatementName m = list_name(members.pointer, i);
+        if (m.same(name)) {
+            log_task(*rules.lists_itself, m.length, m.text);
+            ZTSEVDelItem(list, item, kEvDelFree);
+            return kEvNamesItself;
+        }
+        status = ZTSEVAddEventName(list, &item->members, m.text, rules.mode);
+        if (status == kEvNotFound) log_task(*rules.not_found, m.length, m.text);
+        else if (status != kEvOk && rules.end_on_failure) xexit(status, 0);
+    }
+    return status;
+}
+
 bool append(ParseAnchor* anchor, OptionValue* list, double value) {
     const int32_t index = zaddlst(list, 8, &value);
     if (index >= 0) return true;
@@ -255,18 +287,8 @@ int32_t ZTSEVGetEventComb(StatementNode* s, EventList* list, EventNameNode**, Me
     const StatementName name = list_name(option(s, kOptName).pointer, 0);
     EventList* owner = nullptr;
     EventItem* item = model::add_item(list, pool, name.text, kEvClassComb, &owner);
-    const OptionValue& members = option(s, kOptSecond);
-    int32_t status = kEvOk;
-    for (int32_t i = 0; i < count(members); ++i) {
-        const StatementName m = list_name(members.pointer, i);
-        if (m.same(name)) {
-            log_task(messages::kCombinationListsItself, m.length, m.text);
-            ZTSEVDelItem(list, item, kEvDelFree);
-            return kEvNamesItself;
-        }
-        status = ZTSEVAddEventName(list, &item->members, m.text, kEvAddKeyword);
-        if (status == kEvNotFound) log_task(messages::kEventUndefined, m.length, m.text);
-    }
+    const int32_t status = add_members(list, item, name, option(s, kOptSecond), kCombinationMembers);
+    if (status == kEvNamesItself) return status;
     if ((s->flags2 & kStmtRule) != 0) model::set_given(item, kEvQualRule, number(option(s, kOptRule)));
     copy_label(s, item, pool);
     copy_locale(s, item, true);
@@ -283,17 +305,8 @@ int32_t ZTSEVGetEventGroup(StatementNode* s, EventList* list, EventNameNode**, M
     if (group == nullptr) return status;
     const OptionValue& second = option(s, kOptSecond);
     if ((s->flags1 & kStmtInput) != 0) {
-        for (int32_t i = 0; i < count(second); ++i) {
-            const StatementName m = list_name(second.pointer, i);
-            if (m.same(name)) {
-                log_task(messages::kGroupListsItself, m.length, m.text);
-                ZTSEVDelItem(list, group, kEvDelFree);
-                return kEvNamesItself;
-            }
-            status = ZTSEVAddEventName(list, &group->members, m.text, kEvAddNamed);
-            if (status == kEvNotFound) log_task(messages::kEventKeywordUnknown, m.length, m.text);
-            else if (status != kEvOk) xexit(status, 0);
-        }
+        status = add_members(list, group, name, second, kGroupMembers);
+        if (status == kEvNamesItself) return status;
     } else {
         const StatementName predefined = (s->flags1 & kStmtOutput) != 0 ? list_name(second.pointer, 0) : name.upper();
         status = ZTSEVFindGroup(list, nullptr, predefined.text, &group->members);
