@@ -59,12 +59,7 @@ EventList* ZTSDKParse(EventList* list, MemoryPool* pool) {
             print_selection(selection);
         }
     });
-    each_statement(anchor, kDatekeyPrefix, [&](StatementNode* s, std::string_view l) {
-        if (l == "CO") ZTSEVGetEventComb(s, list, &selection, pool);
-    });
-    each_statement(anchor, kDatekeyPrefix, [&](StatementNode* s, std::string_view l) {
-        if (l == "G") ZTSEVGetEventGroup(s, list, &selection, pool);
-    });
+    combinations_then_groups(anchor, kDatekeyPrefix, "CO", list, &selection, pool);
     return list;
 }
 

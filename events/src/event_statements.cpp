@@ -135,12 +135,7 @@ EventList* ZTSEVParse(EventList* list, MemoryPool* pool) {
             print_selection(selection);
         }
     });
-    each_statement(anchor, kEventPrefix, [&](StatementNode* s, std::string_view l) {
-        if (l == "C") ZTSEVGetEventComb(s, list, &selection, pool);
-    });
-    each_statement(anchor, kEventPrefix, [&](StatementNode* s, std::string_view l) {
-        if (l == "G") ZTSEVGetEventGroup(s, list, &selection, pool);
-    });
+    combinations_then_groups(anchor, kEventPrefix, "C", list, &selection, pool);
     return list;
 }
 

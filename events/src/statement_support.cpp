@@ -153,6 +153,16 @@ void set_class(EventList* list, EventItem* item, int32_t event_class) {
     item->event_class = event_class;
 }
 
+void combinations_then_groups(const ParseAnchor* anchor, std::string_view prefix, std::string_view combination,
+                              EventList* list, EventNameNode** selection, MemoryPool* pool) {
+    each_statement(anchor, prefix, [&](StatementNode* s, std::string_view l) {
+        if (l == combination) ZTSEVGetEventComb(s, list, selection, pool);
+    });
+    each_statement(anchor, prefix, [&](StatementNode* s, std::string_view l) {
+        if (l == "G") ZTSEVGetEventGroup(s, list, selection, pool);
+    });
+}
+
 void print_selection(const EventNameNode* head) {
     // The texts go through a format of their own: nothing of them is a conversion.
     xpsprn("%s", "");

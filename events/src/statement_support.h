@@ -112,6 +112,12 @@ void set_class(EventList* list, EventItem* item, int32_t event_class);
 // Prints the selection chain.
 void print_selection(const EventNameNode* head);
 
+// The last two passes of both walks: every combination (statement letters
+// `combination`), then every group, so that they can name what the earlier
+// passes defined.
+void combinations_then_groups(const ParseAnchor* anchor, std::string_view prefix, std::string_view combination,
+                              EventList* list, EventNameNode** selection, MemoryPool* pool);
+
 // Handlers shared by the two walks.
 void define(StatementNode* s, EventList* list, MemoryPool* pool, bool datekey);
 void key(StatementNode* s, EventList* list, MemoryPool* pool, bool datekey);
