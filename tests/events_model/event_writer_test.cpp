@@ -64,19 +64,7 @@ void expect_same_events(EventList* a, EventList* b) {
         }
         EXPECT_EQ(datekeys(x), datekeys(y));
         EXPECT_EQ(kalends::test::names(x->members), kalends::test::names(y->members));
-        const EventQualifiers &e = x->effective, &f = y->effective;
-        EXPECT_EQ(e.type, f.type);
-        EXPECT_EQ(e.value, f.value);
-        EXPECT_EQ(e.before, f.before);
-        EXPECT_EQ(e.after, f.after);
-        EXPECT_EQ(e.shift, f.shift);
-        EXPECT_EQ(e.tc, f.tc);
-        EXPECT_EQ(e.rule, f.rule);
-        EXPECT_EQ(e.slope_before, f.slope_before);
-        EXPECT_EQ(e.slope_after, f.slope_after);
-        EXPECT_EQ(e.pulse.code, f.pulse.code);
-        EXPECT_EQ(e.pulse.multiplier, f.pulse.multiplier);
-        EXPECT_EQ(e.period.code, f.period.code);
+        kalends::test::expect_same_qualifiers(x->effective, y->effective);
         EXPECT_EQ(x->given.label_flag, y->given.label_flag);
         if (x->given.label_flag != 0) {
             EXPECT_EQ(std::string(x->given.label_text, static_cast<size_t>(x->given.label_length)),

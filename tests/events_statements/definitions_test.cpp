@@ -130,20 +130,7 @@ TEST_F(StatementTest, StatementEventsEqualEngineEvents) {
         EXPECT_EQ(groups_of(a), groups_of(b));
         EXPECT_EQ(codes_of(a), codes_of(b));
         EXPECT_EQ(datekeys_of(a), datekeys_of(b));
-        const EventQualifiers& x = a->effective;
-        const EventQualifiers& y = b->effective;
-        EXPECT_EQ(x.type, y.type);
-        EXPECT_EQ(x.value, y.value);
-        EXPECT_EQ(x.tc, y.tc);
-        EXPECT_EQ(x.before, y.before);
-        EXPECT_EQ(x.after, y.after);
-        EXPECT_EQ(x.shift, y.shift);
-        EXPECT_EQ(x.rule, y.rule);
-        EXPECT_EQ(x.slope_before, y.slope_before);
-        EXPECT_EQ(x.slope_after, y.slope_after);
-        EXPECT_EQ(x.pulse.code, y.pulse.code);
-        EXPECT_EQ(x.pulse.multiplier, y.pulse.multiplier);
-        EXPECT_EQ(x.period.code, y.period.code);
+        kalends::test::expect_same_qualifiers(a->effective, b->effective);
     }
     const EventItem* sale = item(from_statements, "Sale");
     EXPECT_EQ(sale->effective.before, 3);

@@ -45,6 +45,22 @@ inline std::vector<std::string> names(const EventNameNode* head) {
     return out;
 }
 
+// Two sets of qualifiers are the same, field by field.
+inline void expect_same_qualifiers(const EventQualifiers& x, const EventQualifiers& y) {
+    EXPECT_EQ(x.type, y.type);
+    EXPECT_EQ(x.value, y.value);
+    EXPECT_EQ(x.tc, y.tc);
+    EXPECT_EQ(x.before, y.before);
+    EXPECT_EQ(x.after, y.after);
+    EXPECT_EQ(x.shift, y.shift);
+    EXPECT_EQ(x.rule, y.rule);
+    EXPECT_EQ(x.slope_before, y.slope_before);
+    EXPECT_EQ(x.slope_after, y.slope_after);
+    EXPECT_EQ(x.pulse.code, y.pulse.code);
+    EXPECT_EQ(x.pulse.multiplier, y.pulse.multiplier);
+    EXPECT_EQ(x.period.code, y.period.code);
+}
+
 // The stand-in in charge; lists made with list() are given back at the end
 // and every pool the test created must be deleted by then.
 class EventListTest : public EngineTest {
