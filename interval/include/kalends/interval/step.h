@@ -316,15 +316,23 @@ template <IntervalFlavour F>
 // Steps of months beyond this leave the year range whatever the period.
 inline constexpr int64_t kMonthStepLimit = int64_t{1} << 20;
 
+// The first day of month `month` (0-based) of `year`, or missing when the
+// year lies outside the years of the range.
+template <IntervalFlavour F>
+[[gnu::always_inline]] inline double first_of_month(int64_t year, int64_t month) {
+    if (year < kFirstTargetYear || year > kLastTargetYear) return missing();
+    const double r = F::mdy(static_cast<int32_t>(month + 1), 1, static_cast<int32_t>(year));
+    if (!(r >= kFirstDay && r <= kLastDay)) return missing();
+    return r;
+}
+
 // The first day of the month `target`, counted from January of year 0, or
 // missing when it lies outside the years of the range.
 template <IntervalFlavour F>
 [[gnu::always_inline]] inline double month_start(int64_t target) {
-    if (target < 12 * kFirstTargetYear || target >= 12 * (kLastTargetYear + 1)) return missing();
-    const auto target_year = static_cast<int64_t>(static_cast<uint64_t>(target) / 12);
-    const double r = F::mdy(static_cast<int32_t>(target - 12 * target_year + 1), 1, static_cast<int32_t>(target_year));
-    if (!(r >= kFirstDay && r <= kLastDay)) return missing();
-    return r;
+    if (target < 0) return missing();
+    const auto year = static_cast<int64_t>(static_cast<uint64_t>(target) / 12);
+    return first_of_month<F>(year, target - 12 * year);
 }
 
 // MONTH, QTR, SEMIYEAR and YEAR (`months` months at multiplier 1) from the
@@ -374,10 +382,7 @@ template <IntervalFlavour F, int64_t Months>
         year = int64_t{s.year} + step_years + carry;
         month -= 12 * carry;
     }
-    if (year < kFirstTargetYear || year > kLastTargetYear) return missing();
-    const double r = F::mdy(static_cast<int32_t>(month + 1), 1, static_cast<int32_t>(year));
-    if (!(r >= kFirstDay && r <= kLastDay)) return missing();
-    return r;
+    return first_of_month<F>(year, month);
 }
 
 // ---- zintnx2 ----
