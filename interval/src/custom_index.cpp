@@ -60,16 +60,6 @@ bool HostTable::read_data_set(const IntervalDescriptor& d) {
     return true;
 }
 
-namespace {
-
-void put3(const Bounds& b, double* begin, double* end, double* season) {
-    if (begin != nullptr) *begin = b.begin;
-    if (end != nullptr) *end = b.end;
-    if (season != nullptr) *season = b.season;
-}
-
-}  // namespace
-
 }  // namespace kalends::interval::custom
 
 using namespace kalends;
@@ -81,7 +71,7 @@ int32_t getIndexC(ExtendedIntervalDescriptor* d, double* begin, double* end, dou
     Bounds b;
     const HostTable t(d);
     const int32_t r = get_index(t.view(), &b, k);
-    put3(b, begin, end, season);
+    b.put(begin, end, season);
     return r;
 }
 
@@ -92,7 +82,7 @@ int32_t findIndexC(ExtendedIntervalDescriptor* d, double* index, double* begin, 
     const HostTable t(d);
     const int32_t r = find_index(t.view(), &i, &b, x);
     if (index != nullptr) *index = i;
-    put3(b, begin, end, season);
+    b.put(begin, end, season);
     return r;
 }
 
@@ -100,7 +90,7 @@ int32_t customGetObsC(ExtendedIntervalDescriptor* d, double* begin, double* end,
     Bounds b;
     const HostTable t(d);
     const int32_t result = get_obs(t.view(), &b, r);
-    put3(b, begin, end, season);
+    b.put(begin, end, season);
     return result;
 }
 
@@ -135,7 +125,7 @@ void customINTNXBES(ExtendedIntervalDescriptor* d, double* begin, double* end, d
     Bounds b;
     const HostTable t(d);
     if (step(t.view(), value, -1, &b) != 0) b = Bounds{};
-    put3(b, begin, end, season);
+    b.put(begin, end, season);
 }
 
 double customINTCK(ExtendedIntervalDescriptor* d, double a, double b) {

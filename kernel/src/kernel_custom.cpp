@@ -15,7 +15,6 @@ namespace kalends::kernel {
 namespace {
 
 using namespace kalends::custom;
-using interval::custom::Bounds;
 using interval::custom::View;
 
 constexpr std::array<uint32_t, 10> kManagerValue = {'_', 'Q', 'V', 'E', 'C', 'I', 'N', 'T', 'C', '_'};
@@ -76,12 +75,6 @@ View view_of(WideIntervalDescriptor* d) {
     return v;
 }
 
-void put3(const Bounds& b, double* begin, double* end, double* season) {
-    if (begin != nullptr) *begin = b.begin;
-    if (end != nullptr) *end = b.end;
-    if (season != nullptr) *season = b.season;
-}
-
 template <bool Precise>
 int32_t check(WideCustomTimeIdRequest* rq, const char* alignment, int64_t limit, int64_t* absolute,
               int64_t* relative, int32_t* order_flags, int32_t* bound_flags, int32_t* statuses, int64_t* count_after,
@@ -101,30 +94,6 @@ int32_t check(WideCustomTimeIdRequest* rq, const char* alignment, int64_t limit,
 }
 
 }  // namespace
-
-// ---- The same-named lookups of this build (the host's take its records) ----
-
-int32_t getIndexC(WideIntervalDescriptor* d, double* begin, double* end, double* season, double k) {
-    Bounds b;
-    const int32_t r = interval::custom::get_index(view_of(d), &b, k);
-    put3(b, begin, end, season);
-    return r;
-}
-
-int32_t findIndexC(WideIntervalDescriptor* d, double* index, double* begin, double* end, double* season, double x) {
-    Bounds b;
-    double i = missing();
-    const int32_t r = interval::custom::find_index(view_of(d), &i, &b, x);
-    if (index != nullptr) *index = i;
-    put3(b, begin, end, season);
-    return r;
-}
-
-void customINTNXBES(WideIntervalDescriptor* d, double* begin, double* end, double* season, double value) {
-    Bounds b;
-    if (interval::custom::step(view_of(d), value, -1, &b) != 0) b = Bounds{};
-    put3(b, begin, end, season);
-}
 
 // ---- The flavour's custom-interval policy ----
 
@@ -278,9 +247,7 @@ int32_t qvcustomRangeD(WideIntervalDescriptor* d, int32_t mode, double* first, i
 int32_t qvcustomGetObsC(WideIntervalDescriptor* d, double* begin, double* end, double* season, void*, double r) {
     model::Bounds b;
     const int32_t result = model::get_obs(view_of(d), &b, r);
-    if (begin != nullptr) *begin = b.begin;
-    if (end != nullptr) *end = b.end;
-    if (season != nullptr) *season = b.season;
+    b.put(begin, end, season);
     return result;
 }
 

@@ -14,6 +14,12 @@ namespace kalends::interval::custom {
 struct Bounds {
     double begin, end, season;
     Bounds();
+    // Copies the three values to the outputs that are given.
+    void put(double* b, double* e, double* s) const {
+        if (b != nullptr) *b = begin;
+        if (e != nullptr) *e = end;
+        if (s != nullptr) *s = season;
+    }
 };
 
 // A table with the multiplier and shift that group its rows. sorted: the

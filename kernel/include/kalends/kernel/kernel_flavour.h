@@ -96,12 +96,6 @@ struct KernelCustomIntervals {
     static double custom_count(const Descriptor& d, double a, double b);
 };
 
-// The index lookups of this build, on the wide descriptor (the table is
-// loaded into it on first use).
-int32_t getIndexC(WideIntervalDescriptor* d, double* begin, double* end, double* season, double k);
-int32_t findIndexC(WideIntervalDescriptor* d, double* index, double* begin, double* end, double* season, double x);
-void customINTNXBES(WideIntervalDescriptor* d, double* begin, double* end, double* season, double value);
-
 // Entries: the kernel's own routines (qvzintck2 and the kernel zintshft).
 struct KernelEntries {
     static double intck(const WideIntervalDescriptor* d, double a, double b) { return qvzintck2(d, a, b); }
