@@ -6,7 +6,6 @@
 // nothing.
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -118,11 +117,7 @@ void BM_ListBuild(benchmark::State& state) {
         ZTSEVCreateEvents(list, nullptr);
         benchmark::DoNotOptimize(list->item_count);
         kalends::events::close_data_sets(list);
-        MemoryPool* pools[kEvPoolSlots] = {};
-        const uint64_t n = std::min<uint64_t>(list->pools_in_use, kEvPoolSlots);
-        std::copy_n(list->pools, n, pools);
-        for (uint64_t i = 0; i < n; ++i)
-            if (pools[i] != nullptr && std::find(pools, pools + i, pools[i]) == pools + i) xmpoold(pools[i]);
+        kalends::events::delete_list_pools(list);
     }
 }
 
