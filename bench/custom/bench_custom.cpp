@@ -82,31 +82,20 @@ struct World : kalends::bench::Host {
 
 World* world = nullptr;
 
-void run_intnx(benchmark::State& state, const IntervalDescriptor* d) {
+// Steps (INTNX) or counts (INTCK) over the dates with either build's entry.
+template <auto Step, class D>
+void run_intnx(benchmark::State& state, const D* d) {
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(zintnx2(d, world->dates[i], 3));
+        benchmark::DoNotOptimize(Step(d, world->dates[i], 3));
         i = (i + 1) & (kInputs - 1);
     }
 }
-void run_kernel_intnx(benchmark::State& state, const WideIntervalDescriptor* d) {
+template <auto Count, class D>
+void run_intck(benchmark::State& state, const D* d) {
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(qvzintnx2(d, world->dates[i], 3));
-        i = (i + 1) & (kInputs - 1);
-    }
-}
-void run_kernel_intck(benchmark::State& state, const WideIntervalDescriptor* d) {
-    int i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(qvzintck2(d, world->dates[i], world->dates[(i + 7) & (kInputs - 1)]));
-        i = (i + 1) & (kInputs - 1);
-    }
-}
-void run_intck(benchmark::State& state, const IntervalDescriptor* d) {
-    int i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(zintck2(d, world->dates[i], world->dates[(i + 7) & (kInputs - 1)]));
+        benchmark::DoNotOptimize(Count(d, world->dates[i], world->dates[(i + 7) & (kInputs - 1)]));
         i = (i + 1) & (kInputs - 1);
     }
 }
@@ -134,12 +123,12 @@ private:
 int main(int argc, char** argv) {
     World w;
     world = &w;
-    benchmark::RegisterBenchmark("INTNX/custom", run_intnx, &w.custom);
-    benchmark::RegisterBenchmark("INTNX/MONTH", run_intnx, &w.month);
-    benchmark::RegisterBenchmark("INTNX/custom-kernel", run_kernel_intnx, &w.wide);
-    benchmark::RegisterBenchmark("INTCK/custom", run_intck, &w.custom);
-    benchmark::RegisterBenchmark("INTCK/custom-kernel", run_kernel_intck, &w.wide);
-    benchmark::RegisterBenchmark("INTCK/MONTH", run_intck, &w.month);
+    benchmark::RegisterBenchmark("INTNX/custom", run_intnx<zintnx2, IntervalDescriptor>, &w.custom);
+    benchmark::RegisterBenchmark("INTNX/MONTH", run_intnx<zintnx2, IntervalDescriptor>, &w.month);
+    benchmark::RegisterBenchmark("INTNX/custom-kernel", run_intnx<qvzintnx2, WideIntervalDescriptor>, &w.wide);
+    benchmark::RegisterBenchmark("INTCK/custom", run_intck<zintck2, IntervalDescriptor>, &w.custom);
+    benchmark::RegisterBenchmark("INTCK/custom-kernel", run_intck<qvzintck2, WideIntervalDescriptor>, &w.wide);
+    benchmark::RegisterBenchmark("INTCK/MONTH", run_intck<zintck2, IntervalDescriptor>, &w.month);
     RatioReporter reporter;
     const int status = kalends::bench::run_selected(argc, argv, reporter);
     world = nullptr;
