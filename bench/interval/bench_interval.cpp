@@ -326,23 +326,17 @@ void register_all() {
 
 // ---- The table ----
 
-class TableReporter : public benchmark::ConsoleReporter {
-public:
-    // With --benchmark_repetitions the table takes the median of the
-    // repetitions (steadier on a busy machine), otherwise the single run.
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run* r : kept_.keep(runs)) {
-            const std::string name = r->run_name.str();
-            if (ns_.find(name) == ns_.end()) order_.push_back(name);
-            ns_[name] = r->GetAdjustedRealTime();
-            const auto it = r->counters.find("allocs");
-            allocs_[name] = it != r->counters.end() ? it->second.value : 0;
-        }
+class TableReporter : public kalends::bench::KeptRunsReporter {
+protected:
+    void record(const Run& r) override {
+        const std::string name = r.run_name.str();
+        if (ns_.find(name) == ns_.end()) order_.push_back(name);
+        ns_[name] = r.GetAdjustedRealTime();
+        const auto it = r.counters.find("allocs");
+        allocs_[name] = it != r.counters.end() ? it->second.value : 0;
     }
 
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+    void print_table() override {
         std::printf("\n%-22s %10s %10s %8s  %-16s %11s %9s\n", "operation", "ns/call", "baseline", "ratio", "target",
                     "allocs/call", "services");
         for (const std::string& name : order_) {
@@ -393,7 +387,6 @@ public:
 private:
     std::map<std::string, double> ns_;
     std::map<std::string, double> allocs_;
-    kalends::bench::MedianRuns kept_;
     std::vector<std::string> order_;
 };
 
