@@ -2,20 +2,16 @@
 // the text and never overlap, library and member parts fit their fields,
 // and the option is read into a datekey list over a library holding one
 // event data set, which is given back without a pool block left.
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "kalends/datasets.h"
 #include "kalends/event_datasets.h"
 #include "kalends/host.h"
 #include "kalends/shell.h"
+#include "kalends_test/scratch_dir.h"
 
 namespace {
 
@@ -25,21 +21,12 @@ void fail(const char* what, const std::string& text) {
 }
 
 // A library with the event data set EV.DAYS, made once and removed at exit.
-char library_dir[4096];
-
-const char* library() {
-    if (library_dir[0] == '\0') {
-        const std::string d = (std::filesystem::temp_directory_path() / "kalends-eventds-fuzz-XXXXXX").string();
-        if (d.size() >= sizeof library_dir) std::abort();
-        std::memcpy(library_dir, d.c_str(), d.size() + 1);
-        if (::mkdtemp(library_dir) == nullptr) std::abort();
-        std::ofstream(std::string(library_dir) + "/days.csv") << "_NAME_,_CLASS_,_STARTDATE_\nOFFICE,DATEKEY,2020-03-17\n";
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(library_dir, ec);
-        });
-    }
-    return library_dir;
+std::string library() {
+    static const kalends::test::ScratchDir dir{"kalends-eventds-fuzz"};
+    static const bool ready =
+        dir.made() && (dir.write("days.csv", "_NAME_,_CLASS_,_STARTDATE_\nOFFICE,DATEKEY,2020-03-17\n"), true);
+    if (!ready) std::abort();
+    return dir.string();
 }
 
 void check_items(const std::string& text) {

@@ -4,6 +4,7 @@
 // same with std::from_chars and std::to_chars over the file. A table of the
 // rates and the ratio of the times follows the runs.
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "kalends/shell.h"
 #include "kalends_bench/main.h"
 #include "kalends_bench/median_runs.h"
+#include "kalends_test/scratch_dir.h"
 
 namespace {
 
@@ -32,22 +34,22 @@ constexpr int64_t kPerDay = 137;      // 1 000 100 observations
 constexpr int64_t kObservations = kDays * kPerDay;
 
 struct World : kalends::bench::Host {
-    fs::path dir;
+    kalends::test::ScratchDir scratch{"kalends-accumulate"};
+    const fs::path& dir = scratch.path();
     std::FILE* out = nullptr;
     kalends::jobs::Registry registry;
     kalends::jobs::HostDataSets services;
     kalends::jobs::Job job;
 
     World() : Host(false) {
-        std::string path = (fs::temp_directory_path() / "kalends-accumulate-XXXXXX").string();
-        if (::mkdtemp(path.data()) == nullptr) std::abort();
-        dir = path;
+        if (!scratch.made()) std::abort();
         std::ofstream csv(dir / "days.csv", std::ios::binary);
         csv << "date,amount\n";
         char line[64];
         for (int64_t d = 0; d < kDays; ++d) {
-            int y = 2000, m = 1, day = 1;
-            civil(10957 + d, &y, &m, &day);
+            const std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{10957 + d}}};
+            const int y = int(ymd.year());
+            const int m = int(unsigned(ymd.month())), day = int(unsigned(ymd.day()));
             for (int64_t k = 0; k < kPerDay; ++k) {
                 const int n = std::snprintf(line, sizeof line, "%04d-%02d-%02d,%lld.%02lld\n", y, m, day,
                                             static_cast<long long>((d * 7 + k) % 1000), static_cast<long long>(k % 100));
@@ -69,21 +71,6 @@ struct World : kalends::bench::Host {
     ~World() {
         std::fclose(out);
         host.end_task();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    // Year, month and day of days from 1970-01-01 (the civil calendar).
-    static void civil(int64_t z, int* y, int* m, int* d) {
-        z += 719468;
-        const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-        const int64_t doe = z - era * 146097;
-        const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-        const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-        const int64_t mp = (5 * doy + 2) / 153;
-        *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-        *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-        *y = static_cast<int>(yoe + era * 400 + (*m <= 2 ? 1 : 0));
     }
 };
 

@@ -22,6 +22,7 @@
 #include "kalends/standin_kernel.h"
 #include "kalends_bench/main.h"
 #include "kalends_bench/median_runs.h"
+#include "kalends_test/scratch_dir.h"
 
 namespace {
 
@@ -29,15 +30,14 @@ constexpr int kRows = 10000;
 constexpr int kInputs = 1024;
 
 struct World : kalends::bench::Host {
-    std::filesystem::path dir;
+    kalends::test::ScratchDir scratch{"kalends-bench"};
+    const std::filesystem::path& dir = scratch.path();
     IntervalDescriptor custom{}, month{};
     WideIntervalDescriptor wide{};
     double dates[kInputs] = {};
 
     World() : Host(true) {
-        std::string path = (std::filesystem::temp_directory_path() / "kalends-bench-XXXXXX").string();
-        if (::mkdtemp(path.data()) == nullptr) std::abort();
-        dir = path;
+        if (!scratch.made()) std::abort();
         std::ofstream out(dir / "months.csv");
         out << "BEGIN\n";
         for (int i = 0; i < kRows; ++i) out << zintnx2(month_descriptor(), 0, i) << "\n";
@@ -68,7 +68,6 @@ struct World : kalends::bench::Host {
     ~World() {
         if (wide.custom_table != nullptr) wide.custom_table->release(wide.custom_table);
         host.end_task();
-        std::filesystem::remove_all(dir);
     }
     static const IntervalDescriptor* month_descriptor() {
         static IntervalDescriptor d = [] {

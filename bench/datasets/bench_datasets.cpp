@@ -21,6 +21,7 @@
 #include "kalends/datasets.h"
 #include "kalends/host.h"
 #include "kalends_bench/main.h"
+#include "kalends_test/scratch_dir.h"
 
 namespace {
 
@@ -200,12 +201,11 @@ private:
 
 int main(int argc, char** argv) {
     kalends::bench::Host stand(false);
-    g_dir = (std::filesystem::temp_directory_path() / "kalends-bench-XXXXXX").string();
-    if (::mkdtemp(g_dir.data()) == nullptr) return 1;
+    const kalends::test::ScratchDir scratch{"kalends-bench"};
+    if (!scratch.made()) return 1;
+    g_dir = scratch.string();
     if (!kalends::host::assign_library("BENCH", g_dir).empty()) return 1;
     write_dataset("written");  // the file the read benchmarks read
     TableReporter reporter;
-    const int status = kalends::bench::run_selected(argc, argv, reporter);
-    std::filesystem::remove_all(g_dir);
-    return status;
+    return kalends::bench::run_selected(argc, argv, reporter);
 }

@@ -4,8 +4,6 @@
 // set, makes the events) and deletes it again; beside the calls, the cost of
 // building the list alone, and HOLIDAY in mode 0 (no EVENTDS), which builds
 // nothing.
-#include <stdlib.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +20,7 @@
 #include "kalends_bench/command.h"
 #include "kalends_bench/stand_in.h"
 #include "kalends_bench/times.h"
+#include "kalends_test/scratch_dir.h"
 #include "own_functions.h"
 
 namespace {
@@ -37,8 +36,7 @@ constexpr const char* kOption = "(ev.promos)";
 // A library holding promos.csv: PROMO1 .. PROMO100, one date each in 2026.
 struct Library {
     Library() {
-        dir = (std::filesystem::temp_directory_path() / "kalends-bench-eventds-XXXXXX").string();
-        if (::mkdtemp(dir.data()) == nullptr) fail("cannot make a library directory");
+        if (!scratch.made()) fail("cannot make a library directory");
         std::ofstream out(dir + "/promos.csv");
         out << "_NAME_,_STARTDATE_\n";
         for (int k = 1; k <= kRows; ++k) {
@@ -47,11 +45,8 @@ struct Library {
                 << "\n";
         }
     }
-    ~Library() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::string dir;
+    kalends::test::ScratchDir scratch{"kalends-bench-eventds"};
+    std::string dir = scratch.string();
 };
 
 // Removed when the program ends.
