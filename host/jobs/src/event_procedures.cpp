@@ -110,7 +110,6 @@ struct Held {
 // ---- The series ----
 
 struct Series {
-    const Statement* statement = nullptr;
     void* handle = nullptr;                  // the input series, or none
     std::string data_set;
     Column id;
@@ -119,18 +118,14 @@ struct Series {
     std::vector<std::string> by;
     std::vector<int32_t> by_numbers;
     std::vector<CopiedVariable> copies;
-    std::vector<std::string> copy_names;
     std::vector<double> copied_values;
     double start = missing(), end = missing();
-    int32_t missing_mode = 0;
-    double fill = missing();
     TimeIdDescription time_id{};
     SeriesDescription description{};
 };
 
 std::string setup_series(const Statement& s, Series* series) {
     const StatementNode& node = *s.node;
-    series->statement = &s;
     if (const OptionValue* o = option_given(node, kSeriesData)) series->handle = option_pointer_value(*o);
     if (const OptionValue* o = option_given(node, kSeriesInterval)) {
         series->interval = *static_cast<const IntervalDescriptor*>(option_pointer_value(*o));
@@ -141,12 +136,12 @@ std::string setup_series(const Statement& s, Series* series) {
     const OptionValue* fill = option_given(node, kSeriesFill);
     const bool skip = (node.flags1 & kSeriesSkipGaps) != 0;
     series->by = option_names(option_given(node, kSeriesBy));
-    series->copy_names = option_names(option_given(node, kSeriesCopy));
+    const std::vector<std::string> copy_names = option_names(option_given(node, kSeriesCopy));
     TimeIdDescription& t = series->time_id;
     t.current = missing();
     std::memcpy(t.alignment, "BEGIN", 5);
     if (series->handle == nullptr) {
-        if (option_given(node, kSeriesId) != nullptr || !series->by.empty() || !series->copy_names.empty() || fill != nullptr ||
+        if (option_given(node, kSeriesId) != nullptr || !series->by.empty() || !copy_names.empty() || fill != nullptr ||
             skip)
             return "ID=, BY=, COPY=, FILL= and SKIPGAPS go with DATA=";
         if (!series->interval_given || is_missing(series->start) || is_missing(series->end))
@@ -169,8 +164,6 @@ std::string setup_series(const Statement& s, Series* series) {
         std::memcpy(t.format, a.format, static_cast<std::size_t>(t.format_length));
         t.format_width = a.format_width;
         t.merge = 1;
-        series->missing_mode = skip ? kRowLeftOut : fill != nullptr ? kRowFilled : 0;
-        if (fill != nullptr) series->fill = option_number(*fill);
         for (const std::string& name : series->by) {
             int32_t number = 0;
             if (xvfind(series->handle, name.data(), static_cast<int64_t>(name.size()), &number, 0) != 0 || number < 1)
@@ -179,7 +172,7 @@ std::string setup_series(const Statement& s, Series* series) {
         }
         if (!series->by.empty())
             if (std::string why = host::set_by_groups(series->handle, series->by); !why.empty()) return why;
-        for (const std::string& name : series->copy_names) {
+        for (const std::string& name : copy_names) {
             CopiedVariable v{};
             if (xvfind(series->handle, name.data(), static_cast<int64_t>(name.size()), &v.number, 0) != 0 ||
                 v.number < 1)
@@ -213,8 +206,8 @@ std::string setup_series(const Statement& s, Series* series) {
     }
     SeriesDescription& d = series->description;
     d.copied_values = series->copied_values.empty() ? nullptr : series->copied_values.data();
-    d.missing_mode = series->missing_mode;
-    d.fill_value = series->fill;
+    d.missing_mode = skip ? kRowLeftOut : fill != nullptr ? kRowFilled : 0;
+    d.fill_value = fill != nullptr ? option_number(*fill) : missing();
     d.by_count = static_cast<uint32_t>(series->by_numbers.size());
     d.by_numbers = series->by_numbers.empty() ? nullptr : series->by_numbers.data();
     return "";
