@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "date_groups.h"
 #include "event_grammar.h"
 #include "kalends/event_statements.h"
 #include "kalends/events_holidays.h"
@@ -134,7 +135,7 @@ bool build_outlier_dates(const Value& v, OptionWriter& out, std::string* error) 
     std::vector<double> values, kinds;
     for (const Value* i : items(v)) {
         values.push_back(i->number);
-        kinds.push_back(i->kind == Value::Kind::Date ? 8 : i->kind == Value::Kind::Datetime ? 10 : 4);
+        kinds.push_back(date_kind(*i));
     }
     auto kind_option = out.other(static_cast<int16_t>(out.option_number() + 1));
     if (!kind_option) {
