@@ -19,15 +19,17 @@ namespace kalends::jobs {
 namespace {
 
 constexpr std::array kTypes = {
-    WordCode{"POINT", 1}, WordCode{"LS", 2},     WordCode{"RAMP", 3},  WordCode{"TR", 4},
-    WordCode{"TEMPRAMP", 4}, WordCode{"TC", 5},  WordCode{"LINEAR", 6}, WordCode{"QUAD", 7},
-    WordCode{"CUBIC", 8}, WordCode{"INVERSE", 9}, WordCode{"LOG", 10},
+    WordCode{"POINT", kEvTypePoint},     WordCode{"LS", kEvTypeLs},         WordCode{"RAMP", kEvTypeRamp},
+    WordCode{"TR", kEvTypeTr},           WordCode{"TEMPRAMP", kEvTypeTr},   WordCode{"TC", kEvTypeTc},
+    WordCode{"LINEAR", kEvTypeLinear},   WordCode{"QUAD", kEvTypeQuad},     WordCode{"CUBIC", kEvTypeCubic},
+    WordCode{"INVERSE", kEvTypeInverse}, WordCode{"LOG", kEvTypeLog},
 };
 constexpr std::array kRules = {
-    WordCode{"ADD", 1},    WordCode{"MAX", 2},  WordCode{"MIN", 3}, WordCode{"MINNZ", 4},
-    WordCode{"MINMAG", 5}, WordCode{"MULT", 6}, WordCode{"AND", 7}, WordCode{"OR", 8},
+    WordCode{"ADD", kEvRuleAdd},     WordCode{"MAX", kEvRuleMax},       WordCode{"MIN", kEvRuleMin},
+    WordCode{"MINNZ", kEvRuleMinNz}, WordCode{"MINMAG", kEvRuleMinMag}, WordCode{"MULT", kEvRuleMult},
+    WordCode{"AND", kEvRuleAnd},     WordCode{"OR", kEvRuleOr},
 };
-constexpr std::array kSlopes = {WordCode{"DECAY", 1}, WordCode{"GROWTH", 2}};
+constexpr std::array kSlopes = {WordCode{"DECAY", kEvSlopeDecay}, WordCode{"GROWTH", kEvSlopeGrowth}};
 constexpr std::array kYesNo = {WordCode{"YES", 1}, WordCode{"NO", 0}};
 
 // ---- Checks and builders of Custom options ----
