@@ -423,6 +423,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
 
     const auto dummies = outputs(list->dummy_output_chain);
     const auto periods = outputs(list->periods_chain);
+    std::string interval;  // set with the first group: a guessed interval is fixed by then
     for (int64_t group = 1;; ++group) {
         Span span;
         if (std::string why = make_span(series, group, &span); !why.empty())
@@ -431,13 +432,11 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         series.time_id.current = missing();
         const char units = series.handle != nullptr ? shown_units(series.id.attributes, series.interval.units)
                                                     : series.interval.units;
-        char interval[64] = {};
-        int32_t length = sizeof interval;
-        if (zinti2s(interval, &length, &series.interval) != 0 || length < 0) length = 0;
-        std::fprintf(p.out, "  series %s%s: %" PRId64 " observations %.*s from %s to %s\n",
+        if (group == 1) interval = interval_name(series.interval, "");
+        std::fprintf(p.out, "  series %s%s: %" PRId64 " observations %s from %s to %s\n",
                      series.handle != nullptr ? series.data_set.c_str() : "_TIMEID_",
                      series.by.empty() ? "" : (" BY group " + std::to_string(group)).c_str(), span.span.observations,
-                     length, interval, time_text(span.time_ids.front(), units).c_str(),
+                     interval.c_str(), time_text(span.time_ids.front(), units).c_str(),
                      time_text(span.time_ids.back(), units).c_str());
         if (list->periods_output_wanted != 0) ZTSDKPutDKPer(list, &series.time_id, nullptr, span.span);
         if (list->dummy_output_wanted != 0) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "kalends/interval_names.h"
 #include "kalends/shell.h"
 
 namespace kalends::jobs {
@@ -59,6 +60,14 @@ char shown_units(const VariableAttributes& a, char interval_units) {
     return interval_units;
 }
 
+// The interval's canonical name, else fallback when it has none.
+std::string interval_name(const IntervalDescriptor& d, const char* fallback) {
+    char buffer[64] = {};
+    int32_t length = sizeof buffer;
+    if (zinti2s(buffer, &length, &d) != 0 || length < 0 || length > static_cast<int32_t>(sizeof buffer))
+        return fallback;
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
 
 // Finds a numeric variable; "" or the message.
 std::string find_numeric(void* handle, const std::string& data_set, const std::string& role, Column* column) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kalends/datasets_abi.h"
+#include "kalends/interval_types.h"
 
 namespace kalends::jobs {
 
@@ -20,6 +21,8 @@ std::string time_text(double t, char units);
 // How a time ID is shown: by the variable's date or datetime format, else by
 // the interval's units ('n': as a number).
 char shown_units(const VariableAttributes& a, char interval_units);
+// The interval's canonical name, else fallback when it has none.
+std::string interval_name(const IntervalDescriptor& d, const char* fallback);
 
 struct Column {
     std::string name;

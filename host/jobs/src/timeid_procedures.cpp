@@ -59,20 +59,13 @@ constexpr ProcedureSpec kAccumulateSpec{"ACCUMULATE", StatementSpec{"ACCUMULATE"
 
 // ---- The statement's interval ----
 
-std::string interval_name(const IntervalDescriptor& d) {
-    char buffer[64] = {};
-    int32_t length = sizeof buffer;
-    if (zinti2s(buffer, &length, &d) != 0 || length < 0 || length > static_cast<int32_t>(sizeof buffer)) return "?";
-    return std::string(buffer, static_cast<std::size_t>(length));
-}
-
 // The interval as the statement names it, else its canonical name.
 std::string interval_name(const StepContext& step, const IntervalDescriptor& d) {
     for (const Setting& s : step.step.statements.front().settings)
         if (s.spec->option == kTimeIdOptInterval && s.value) {
             return upper(s.value->text);
         }
-    return interval_name(d);
+    return jobs::interval_name(d, "?");
 }
 
 // The first observation (1-based) where the time IDs stop increasing, with
