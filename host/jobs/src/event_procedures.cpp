@@ -13,7 +13,6 @@
 #include "kalends/jobs/event_procedures.h"
 
 #include <algorithm>
-#include <array>
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
@@ -39,7 +38,6 @@ namespace {
 
 // The most observations one series may have.
 constexpr int64_t kMostObservations = int64_t{1} << 24;
-constexpr int32_t kGuessTriples = 32;
 
 struct Printer {
     std::FILE* out;
@@ -229,16 +227,14 @@ std::string make_span(Series& series, int64_t group, Span* out) {
         const std::vector<double>& t = columns[0].values;
         const std::string where = series.by.empty() ? series.data_set : series.data_set + " (BY group " + std::to_string(group) + ")";
         if (t.empty()) return where + " has no observations";
-        for (std::size_t i = 0; i < t.size(); ++i) {
-            if (is_missing(t[i])) return "observation " + std::to_string(i + 1) + " of " + where + ": the time ID is missing";
-            if (i > 0 && t[i] < t[i - 1])
-                return "observation " + std::to_string(i + 1) + " of " + where + ": the time IDs are not sorted";
-        }
+        std::string why;
+        if (const int64_t at = first_disorder(t, true, &why); at > 0)
+            return "observation " + std::to_string(at) + " of " + where +
+                   (is_missing(t[static_cast<std::size_t>(at - 1)]) ? ": the time ID is missing"
+                                                                    : ": the time IDs are not sorted");
         if (!series.interval_given) {
-            std::array<IntervalDescriptor, kGuessTriples> candidates{};
-            const int32_t found = zinttiu2(t.data(), static_cast<int64_t>(t.size()), 1, kGuessTriples, candidates.data());
-            if (found <= 0) return "no interval fits the time IDs of " + where + "; give INTERVAL=";
-            series.interval = candidates[0];
+            if (guess_interval(t, &series.interval) <= 0)
+                return "no interval fits the time IDs of " + where + "; give INTERVAL=";
             series.interval_given = true;
             series.time_id.interval = series.interval;
         }
