@@ -46,12 +46,10 @@ namespace {
 // not ASCII.
 std::optional<std::string> text_of(const char32_t* text, int64_t length) {
     if (length < 0 || (text == nullptr && length > 0)) return std::nullopt;
-    std::string s(static_cast<std::size_t>(length), ' ');
-    for (int64_t i = 0; i < length; ++i) {
-        const char32_t c = text[i];
-        if (c > 127) return std::nullopt;
-        s[static_cast<std::size_t>(i)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    }
+    std::optional<std::string> s = narrow(text, length);
+    if (s)
+        for (char& c : *s)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 

@@ -7,7 +7,10 @@
 
 namespace kalends::host::kernel_impl {
 
-std::optional<std::string> narrow(const uint32_t* text, int64_t length) {
+namespace {
+
+template <class Char>
+std::optional<std::string> narrow_text(const Char* text, int64_t length) {
     std::string out;
     if (length <= 0) return out;
     if (text == nullptr) return std::nullopt;
@@ -18,6 +21,11 @@ std::optional<std::string> narrow(const uint32_t* text, int64_t length) {
     }
     return out;
 }
+
+}  // namespace
+
+std::optional<std::string> narrow(const uint32_t* text, int64_t length) { return narrow_text(text, length); }
+std::optional<std::string> narrow(const char32_t* text, int64_t length) { return narrow_text(text, length); }
 
 int64_t widen(std::string_view text, uint32_t* buffer, int64_t capacity) {
     if (buffer == nullptr || capacity <= 0) return 0;

@@ -54,6 +54,7 @@ int32_t classify(uint32_t code, uint32_t mask);
 
 // A 4-byte-character text as bytes; nullopt when a character is not ASCII.
 std::optional<std::string> narrow(const uint32_t* text, int64_t length);
+std::optional<std::string> narrow(const char32_t* text, int64_t length);
 // Writes text into a 4-byte-character buffer, at most capacity characters;
 // answers the number written.
 int64_t widen(std::string_view text, uint32_t* buffer, int64_t capacity);

@@ -9,14 +9,16 @@
 
 namespace kalends::jobs {
 
-namespace {
-
-int16_t kind_of(const Value& v) {
-    return v.kind == Value::Kind::Date ? 8 : v.kind == Value::Kind::Datetime ? 10 : 4;
+int16_t date_kind(const Value& v) {
+    return v.kind == Value::Kind::Date       ? kDateKindDate
+           : v.kind == Value::Kind::Datetime ? kDateKindDatetime
+                                             : kDateKindNumber;
 }
 
+namespace {
+
 const char* kind_words(int16_t kind) {
-    return kind == 8 ? "dates" : kind == 10 ? "datetimes" : "observation numbers";
+    return kind == kDateKindDate ? "dates" : kind == kDateKindDatetime ? "datetimes" : "observation numbers";
 }
 
 bool is_word(const Value& v, std::string_view w) { return v.kind == Value::Kind::Word && upper(v.text) == w; }
@@ -44,8 +46,9 @@ bool range_interval(const Value& by, int16_t kind, IntervalDescriptor* d, DateGr
         return n.size() <= 64 && zintstr(n.c_str(), static_cast<int32_t>(n.size()), d) == 0;
     };
     if (!parse(name)) return fail(e, by, "not a valid interval name:");
-    if (kind == 10 && d->units == 'd' && !parse("DT" + name)) return fail(e, by, "no datetime interval of the name:");
-    const char units = kind == 8 ? 'd' : 's';
+    if (kind == kDateKindDatetime && d->units == 'd' && !parse("DT" + name))
+        return fail(e, by, "no datetime interval of the name:");
+    const char units = kind == kDateKindDate ? 'd' : 's';
     if (d->units != units) return fail(e, by, std::string("a range of ") + kind_words(kind) + " cannot step by");
     return true;
 }
@@ -54,9 +57,9 @@ bool range_interval(const Value& by, int16_t kind, IntervalDescriptor* d, DateGr
 // the list (by may be null).
 bool range(const Value& first, const Value& end, const Value* by, bool expand, DateGroup* g, DateGroupError* e) {
     if (!constant(first, e) || !constant(end, e)) return false;
-    if (kind_of(end) != g->kind) return fail(e, end, "a range ends with a value of another kind:");
+    if (date_kind(end) != g->kind) return fail(e, end, "a range ends with a value of another kind:");
     if (end.number < first.number) return fail(e, end, "a range ends before it starts:");
-    if (g->kind == 4) {
+    if (g->kind == kDateKindNumber) {
         double step = 1;
         if (by != nullptr) {
             if (by->kind != Value::Kind::Number || !(by->number >= 1 && by->number == std::floor(by->number)))
@@ -75,7 +78,7 @@ bool range(const Value& first, const Value& end, const Value* by, bool expand, D
     if (by != nullptr) {
         if (!range_interval(*by, g->kind, &d, e)) return false;
     } else {
-        zintstr(g->kind == 8 ? "DAY" : "DTDAY", g->kind == 8 ? 3 : 5, &d);
+        zintstr(g->kind == kDateKindDate ? "DAY" : "DTDAY", g->kind == kDateKindDate ? 3 : 5, &d);
     }
     double previous = first.number;
     g->values.push_back(first.number);
@@ -96,7 +99,7 @@ bool read_date_groups(const Value& v, bool expand, std::vector<DateGroup>* group
     groups->clear();
     if (v.kind != Value::Kind::List) {
         if (!constant(v, error)) return false;
-        groups->push_back({kind_of(v), {v.number}});
+        groups->push_back({date_kind(v), {v.number}});
         return true;
     }
     if (v.items.empty()) return fail(error, v, "a list of dates is empty:");
@@ -105,10 +108,10 @@ bool read_date_groups(const Value& v, bool expand, std::vector<DateGroup>* group
         const Value& item = items[i];
         if (item.kind == Value::Kind::List) {
             if (item.items.empty()) return fail(error, item, "a date group is empty:");
-            DateGroup g{kind_of(item.items[0]), {}};
+            DateGroup g{date_kind(item.items[0]), {}};
             for (const Value& c : item.items) {
                 if (!constant(c, error)) return false;
-                if (kind_of(c) != g.kind)
+                if (date_kind(c) != g.kind)
                     return fail(error, c, std::string("a date group mixes kinds: it holds ") + kind_words(g.kind) +
                                               ", not");
                 g.values.push_back(c.number);
@@ -117,7 +120,7 @@ bool read_date_groups(const Value& v, bool expand, std::vector<DateGroup>* group
             continue;
         }
         if (!constant(item, error)) return false;
-        DateGroup g{kind_of(item), {}};
+        DateGroup g{date_kind(item), {}};
         if (i + 1 < items.size() && is_word(items[i + 1], "TO")) {
             if (i + 2 >= items.size()) return fail(error, items[i + 1], "a range needs its last value after");
             const Value* by = nullptr;

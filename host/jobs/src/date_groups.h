@@ -24,7 +24,7 @@
 namespace kalends::jobs {
 
 struct DateGroup {
-    int16_t kind = 0;  // 4 observation numbers, 8 dates, 10 datetimes
+    int16_t kind = 0;  // kDateKindNumber, kDateKindDate or kDateKindDatetime
     std::vector<double> values;
 };
 
@@ -33,6 +33,9 @@ struct DateGroupError {
     std::string message;  // the offending word follows it
     std::string word;
 };
+
+// The date kind of a constant: a date, a datetime, else an observation number.
+int16_t date_kind(const Value& v);
 
 // The most values one range may hold.
 constexpr std::size_t kMostRangeValues = 100000;

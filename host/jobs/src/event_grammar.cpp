@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "date_groups.h"
 #include "event_grammar.h"
 #include "kalends/event_statements.h"
 #include "kalends/events_holidays.h"
@@ -18,18 +19,20 @@ namespace kalends::jobs {
 namespace {
 
 constexpr std::array kTypes = {
-    WordCode{"POINT", 1}, WordCode{"LS", 2},     WordCode{"RAMP", 3},  WordCode{"TR", 4},
-    WordCode{"TEMPRAMP", 4}, WordCode{"TC", 5},  WordCode{"LINEAR", 6}, WordCode{"QUAD", 7},
-    WordCode{"CUBIC", 8}, WordCode{"INVERSE", 9}, WordCode{"LOG", 10},
+    WordCode{"POINT", kEvTypePoint},     WordCode{"LS", kEvTypeLs},         WordCode{"RAMP", kEvTypeRamp},
+    WordCode{"TR", kEvTypeTr},           WordCode{"TEMPRAMP", kEvTypeTr},   WordCode{"TC", kEvTypeTc},
+    WordCode{"LINEAR", kEvTypeLinear},   WordCode{"QUAD", kEvTypeQuad},     WordCode{"CUBIC", kEvTypeCubic},
+    WordCode{"INVERSE", kEvTypeInverse}, WordCode{"LOG", kEvTypeLog},
 };
 constexpr std::array kRules = {
-    WordCode{"ADD", 1},    WordCode{"MAX", 2},  WordCode{"MIN", 3}, WordCode{"MINNZ", 4},
-    WordCode{"MINMAG", 5}, WordCode{"MULT", 6}, WordCode{"AND", 7}, WordCode{"OR", 8},
+    WordCode{"ADD", kEvRuleAdd},     WordCode{"MAX", kEvRuleMax},       WordCode{"MIN", kEvRuleMin},
+    WordCode{"MINNZ", kEvRuleMinNz}, WordCode{"MINMAG", kEvRuleMinMag}, WordCode{"MULT", kEvRuleMult},
+    WordCode{"AND", kEvRuleAnd},     WordCode{"OR", kEvRuleOr},
 };
-constexpr std::array kSlopes = {WordCode{"DECAY", 1}, WordCode{"GROWTH", 2}};
+constexpr std::array kSlopes = {WordCode{"DECAY", kEvSlopeDecay}, WordCode{"GROWTH", kEvSlopeGrowth}};
 constexpr std::array kYesNo = {WordCode{"YES", 1}, WordCode{"NO", 0}};
 
-// ---- Checks and builders of Custom options ----
+// ---- Checks of options, builders of Custom options ----
 
 bool name_word(const Value& v) {
     if (v.kind != Value::Kind::Word || v.text.empty() || v.text.size() > kEventNameMax) return false;
@@ -45,8 +48,6 @@ bool check_name(const Value& v, std::string* error) {
     *error = kNameRule;
     return false;
 }
-
-bool build_name(const Value& v, OptionWriter& out, std::string*) { return out.names({v.text}); }
 
 // A name, or a list of names.
 std::vector<const Value*> items(const Value& v) {
@@ -71,12 +72,6 @@ bool check_names(const Value& v, std::string* error) {
             return false;
         }
     return true;
-}
-
-bool build_names(const Value& v, OptionWriter& out, std::string*) {
-    std::vector<std::string_view> names;
-    for (const Value* i : items(v)) names.emplace_back(i->text);
-    return out.names(names);
 }
 
 bool build_datekeys(const Value& v, OptionWriter& out, std::string* error) {
@@ -108,10 +103,6 @@ bool check_whole(const Value& v, std::string* error) {
     return false;
 }
 
-bool build_number(const Value& v, OptionWriter& out, std::string*) { return out.number(v.number); }
-
-bool build_text(const Value& v, OptionWriter& out, std::string*) { return out.text(v.text); }
-
 // AO= and LS= of SHOW: dates, datetimes or observation numbers; their kinds
 // go to the next option.
 bool check_outlier_dates(const Value& v, std::string* error) {
@@ -134,7 +125,7 @@ bool build_outlier_dates(const Value& v, OptionWriter& out, std::string* error) 
     std::vector<double> values, kinds;
     for (const Value* i : items(v)) {
         values.push_back(i->number);
-        kinds.push_back(i->kind == Value::Kind::Date ? 8 : i->kind == Value::Kind::Datetime ? 10 : 4);
+        kinds.push_back(date_kind(*i));
     }
     auto kind_option = out.other(static_cast<int16_t>(out.option_number() + 1));
     if (!kind_option) {
@@ -146,7 +137,7 @@ bool build_outlier_dates(const Value& v, OptionWriter& out, std::string* error) 
 
 // ---- Options ----
 
-constexpr OptionSpec kName{"NAME", Form::Custom, kOptName, 0, 0, true, {}, &build_name, &check_name};
+constexpr OptionSpec kName{"NAME", Form::Names, kOptName, 0, 0, true, {}, nullptr, &check_name};
 
 template <std::size_t A, std::size_t B>
 constexpr std::array<OptionSpec, A + B> join(const std::array<OptionSpec, A>& a, const std::array<OptionSpec, B>& b) {
@@ -161,14 +152,14 @@ constexpr std::array kQualifiers = {
     OptionSpec{"VALUE", Form::Number, kOptValue},
     OptionSpec{"TCPARM", Form::Number, kOptTcParm},
     OptionSpec{"PULSE", Form::Interval, kOptPulse},
-    OptionSpec{"BEFORE", Form::Custom, kOptBefore, 0, 0x08, false, {}, &build_number, &check_duration},
-    OptionSpec{"AFTER", Form::Custom, kOptAfter, 0, 0x04, false, {}, &build_number, &check_duration},
+    OptionSpec{"BEFORE", Form::Number, kOptBefore, 0, 0x08, false, {}, nullptr, &check_duration},
+    OptionSpec{"AFTER", Form::Number, kOptAfter, 0, 0x04, false, {}, nullptr, &check_duration},
     OptionSpec{"TYPE", Form::Code, kOptType, 0x40, 0, false, kTypes},
     OptionSpec{"SLOPEBEFORE", Form::Code, kOptSlopeBefore, 0, 0x08, false, kSlopes},
     OptionSpec{"SLOPEAFTER", Form::Code, kOptSlopeAfter, 0, 0x04, false, kSlopes},
     OptionSpec{"LABEL", Form::Text, kOptLabel},
     OptionSpec{"PERIOD", Form::Interval, kOptPeriod},
-    OptionSpec{"SHIFT", Form::Custom, kOptShift, 0, 0, false, {}, &build_number, &check_whole},
+    OptionSpec{"SHIFT", Form::Number, kOptShift, 0, 0, false, {}, nullptr, &check_whole},
     OptionSpec{"RULE", Form::Code, kOptRule, 0, 0x02, false, kRules},
     OptionSpec{"LOCALE", Form::Text, kOptLocale},
 };
@@ -177,28 +168,28 @@ constexpr std::array kDefineOnly = {
     OptionSpec{"DATEKEYS", Form::Custom, kOptDatekeyCodes, 0, 0, false, {}, &build_datekeys, &check_names},
 };
 constexpr std::array kKeyOnly = {
-    OptionSpec{"FROM", Form::Custom, kOptSecond, 0, 0, false, {}, &build_name, &check_name},
+    OptionSpec{"FROM", Form::Names, kOptSecond, 0, 0, false, {}, nullptr, &check_name},
 };
 constexpr auto kDefineOptions = join(kDefineOnly, kQualifiers);
 constexpr auto kKeyOptions = join(kKeyOnly, kQualifiers);
 
 constexpr std::array kNamePositional = {kName};
 constexpr std::array kCombinePositional = {
-    kName, OptionSpec{"MEMBERS", Form::Custom, kOptSecond, 0, 0, true, {}, &build_names, &check_names}};
+    kName, OptionSpec{"MEMBERS", Form::Names, kOptSecond, 0, 0, true, {}, nullptr, &check_names}};
 constexpr std::array kGroupPositional = {
-    kName, OptionSpec{"MEMBERS", Form::Custom, kOptSecond, 0x40, 0, false, {}, &build_names, &check_names}};
+    kName, OptionSpec{"MEMBERS", Form::Names, kOptSecond, 0x40, 0, false, {}, nullptr, &check_names}};
 constexpr std::array kCombineOptions = {
     OptionSpec{"RULE", Form::Code, kOptRule, 0, 0x02, false, kRules},
     OptionSpec{"LABEL", Form::Text, kOptLabel},
     OptionSpec{"LOCALE", Form::Text, kOptLocale},
 };
 constexpr std::array kGroupOptions = {
-    OptionSpec{"PREDEFINED", Form::Custom, kOptSecond, 0x20, 0, false, {}, &build_name, &check_name},
+    OptionSpec{"PREDEFINED", Form::Names, kOptSecond, 0x20, 0, false, {}, nullptr, &check_name},
     OptionSpec{"LABEL", Form::Text, kOptLabel},
     OptionSpec{"LOCALE", Form::Text, kOptLocale},
 };
 constexpr std::array kSelectPositional = {
-    OptionSpec{"NAMES", Form::Custom, kOptName, 0, 0, false, {}, &build_names, &check_names}};
+    OptionSpec{"NAMES", Form::Names, kOptName, 0, 0, false, {}, nullptr, &check_names}};
 constexpr std::array kSelectOptions = {
     OptionSpec{"ALL", Form::Flag, -1, 0x40},
     OptionSpec{"REQUIRED", Form::Code, kOptPeriod, 0, 0, false, kYesNo},
@@ -217,23 +208,23 @@ constexpr std::array kDatekeyDataOptions = {
 };
 constexpr std::array kDummyOptions = {
     OptionSpec{"OUT", Form::DataSetOut, kOptSecond, 0x20, 0, true},
-    OptionSpec{"SUMMARY", Form::Custom, kOptValue, 0, 0, false, {}, &build_text, &check_name},
+    OptionSpec{"SUMMARY", Form::Text, kOptValue, 0, 0, false, {}, nullptr, &check_name},
 };
 constexpr std::array kPeriodsOptions = {OptionSpec{"OUT", Form::DataSetOut, kOptSecond, 0x20, 0, true}};
 constexpr std::array kSeriesOptions = {
     OptionSpec{"DATA", Form::DataSetIn, kSeriesData},
-    OptionSpec{"ID", Form::Custom, kSeriesId, 0, 0, false, {}, &build_text, &check_name},
+    OptionSpec{"ID", Form::Text, kSeriesId, 0, 0, false, {}, nullptr, &check_name},
     OptionSpec{"INTERVAL", Form::Interval, kSeriesInterval},
-    OptionSpec{"BY", Form::Custom, kSeriesBy, 0, 0, false, {}, &build_names, &check_names},
-    OptionSpec{"COPY", Form::Custom, kSeriesCopy, 0, 0, false, {}, &build_names, &check_names},
+    OptionSpec{"BY", Form::Names, kSeriesBy, 0, 0, false, {}, nullptr, &check_names},
+    OptionSpec{"COPY", Form::Names, kSeriesCopy, 0, 0, false, {}, nullptr, &check_names},
     OptionSpec{"START", Form::Number, kSeriesStart},
     OptionSpec{"END", Form::Number, kSeriesEnd},
     OptionSpec{"FILL", Form::Number, kSeriesFill},
     OptionSpec{"SKIPGAPS", Form::Flag, -1, kSeriesSkipGaps},
 };
 constexpr std::array kShowOptions = {
-    OptionSpec{"DUMMIES", Form::Custom, kShowDummies, 0, 0, false, {}, &build_names, &check_names},
-    OptionSpec{"GROUPS", Form::Custom, kShowGroups, 0, 0, false, {}, &build_names, &check_names},
+    OptionSpec{"DUMMIES", Form::Names, kShowDummies, 0, 0, false, {}, nullptr, &check_names},
+    OptionSpec{"GROUPS", Form::Names, kShowGroups, 0, 0, false, {}, nullptr, &check_names},
     OptionSpec{"AO", Form::Custom, kShowAo, 0, 0, false, {}, &build_outlier_dates, &check_outlier_dates},
     OptionSpec{"LS", Form::Custom, kShowLs, 0, 0, false, {}, &build_outlier_dates, &check_outlier_dates},
 };

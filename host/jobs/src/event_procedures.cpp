@@ -13,7 +13,6 @@
 #include "kalends/jobs/event_procedures.h"
 
 #include <algorithm>
-#include <array>
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
@@ -39,7 +38,6 @@ namespace {
 
 // The most observations one series may have.
 constexpr int64_t kMostObservations = int64_t{1} << 24;
-constexpr int32_t kGuessTriples = 32;
 
 struct Printer {
     std::FILE* out;
@@ -110,7 +108,6 @@ struct Held {
 // ---- The series ----
 
 struct Series {
-    const Statement* statement = nullptr;
     void* handle = nullptr;                  // the input series, or none
     std::string data_set;
     Column id;
@@ -119,18 +116,14 @@ struct Series {
     std::vector<std::string> by;
     std::vector<int32_t> by_numbers;
     std::vector<CopiedVariable> copies;
-    std::vector<std::string> copy_names;
     std::vector<double> copied_values;
     double start = missing(), end = missing();
-    int32_t missing_mode = 0;
-    double fill = missing();
     TimeIdDescription time_id{};
     SeriesDescription description{};
 };
 
 std::string setup_series(const Statement& s, Series* series) {
     const StatementNode& node = *s.node;
-    series->statement = &s;
     if (const OptionValue* o = option_given(node, kSeriesData)) series->handle = option_pointer_value(*o);
     if (const OptionValue* o = option_given(node, kSeriesInterval)) {
         series->interval = *static_cast<const IntervalDescriptor*>(option_pointer_value(*o));
@@ -141,12 +134,12 @@ std::string setup_series(const Statement& s, Series* series) {
     const OptionValue* fill = option_given(node, kSeriesFill);
     const bool skip = (node.flags1 & kSeriesSkipGaps) != 0;
     series->by = option_names(option_given(node, kSeriesBy));
-    series->copy_names = option_names(option_given(node, kSeriesCopy));
+    const std::vector<std::string> copy_names = option_names(option_given(node, kSeriesCopy));
     TimeIdDescription& t = series->time_id;
     t.current = missing();
     std::memcpy(t.alignment, "BEGIN", 5);
     if (series->handle == nullptr) {
-        if (option_given(node, kSeriesId) != nullptr || !series->by.empty() || !series->copy_names.empty() || fill != nullptr ||
+        if (option_given(node, kSeriesId) != nullptr || !series->by.empty() || !copy_names.empty() || fill != nullptr ||
             skip)
             return "ID=, BY=, COPY=, FILL= and SKIPGAPS go with DATA=";
         if (!series->interval_given || is_missing(series->start) || is_missing(series->end))
@@ -169,8 +162,6 @@ std::string setup_series(const Statement& s, Series* series) {
         std::memcpy(t.format, a.format, static_cast<std::size_t>(t.format_length));
         t.format_width = a.format_width;
         t.merge = 1;
-        series->missing_mode = skip ? kRowLeftOut : fill != nullptr ? kRowFilled : 0;
-        if (fill != nullptr) series->fill = option_number(*fill);
         for (const std::string& name : series->by) {
             int32_t number = 0;
             if (xvfind(series->handle, name.data(), static_cast<int64_t>(name.size()), &number, 0) != 0 || number < 1)
@@ -179,7 +170,7 @@ std::string setup_series(const Statement& s, Series* series) {
         }
         if (!series->by.empty())
             if (std::string why = host::set_by_groups(series->handle, series->by); !why.empty()) return why;
-        for (const std::string& name : series->copy_names) {
+        for (const std::string& name : copy_names) {
             CopiedVariable v{};
             if (xvfind(series->handle, name.data(), static_cast<int64_t>(name.size()), &v.number, 0) != 0 ||
                 v.number < 1)
@@ -213,8 +204,8 @@ std::string setup_series(const Statement& s, Series* series) {
     }
     SeriesDescription& d = series->description;
     d.copied_values = series->copied_values.empty() ? nullptr : series->copied_values.data();
-    d.missing_mode = series->missing_mode;
-    d.fill_value = series->fill;
+    d.missing_mode = skip ? kRowLeftOut : fill != nullptr ? kRowFilled : 0;
+    d.fill_value = fill != nullptr ? option_number(*fill) : missing();
     d.by_count = static_cast<uint32_t>(series->by_numbers.size());
     d.by_numbers = series->by_numbers.empty() ? nullptr : series->by_numbers.data();
     return "";
@@ -236,16 +227,14 @@ std::string make_span(Series& series, int64_t group, Span* out) {
         const std::vector<double>& t = columns[0].values;
         const std::string where = series.by.empty() ? series.data_set : series.data_set + " (BY group " + std::to_string(group) + ")";
         if (t.empty()) return where + " has no observations";
-        for (std::size_t i = 0; i < t.size(); ++i) {
-            if (is_missing(t[i])) return "observation " + std::to_string(i + 1) + " of " + where + ": the time ID is missing";
-            if (i > 0 && t[i] < t[i - 1])
-                return "observation " + std::to_string(i + 1) + " of " + where + ": the time IDs are not sorted";
-        }
+        std::string why;
+        if (const int64_t at = first_disorder(t, true, &why); at > 0)
+            return "observation " + std::to_string(at) + " of " + where +
+                   (is_missing(t[static_cast<std::size_t>(at - 1)]) ? ": the time ID is missing"
+                                                                    : ": the time IDs are not sorted");
         if (!series.interval_given) {
-            std::array<IntervalDescriptor, kGuessTriples> candidates{};
-            const int32_t found = zinttiu2(t.data(), static_cast<int64_t>(t.size()), 1, kGuessTriples, candidates.data());
-            if (found <= 0) return "no interval fits the time IDs of " + where + "; give INTERVAL=";
-            series.interval = candidates[0];
+            if (guess_interval(t, &series.interval) <= 0)
+                return "no interval fits the time IDs of " + where + "; give INTERVAL=";
             series.interval_given = true;
             series.time_id.interval = series.interval;
         }
@@ -430,6 +419,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
 
     const auto dummies = outputs(list->dummy_output_chain);
     const auto periods = outputs(list->periods_chain);
+    std::string interval;  // set with the first group: a guessed interval is fixed by then
     for (int64_t group = 1;; ++group) {
         Span span;
         if (std::string why = make_span(series, group, &span); !why.empty())
@@ -438,13 +428,11 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         series.time_id.current = missing();
         const char units = series.handle != nullptr ? shown_units(series.id.attributes, series.interval.units)
                                                     : series.interval.units;
-        char interval[64] = {};
-        int32_t length = sizeof interval;
-        if (zinti2s(interval, &length, &series.interval) != 0 || length < 0) length = 0;
-        std::fprintf(p.out, "  series %s%s: %" PRId64 " observations %.*s from %s to %s\n",
+        if (group == 1) interval = interval_name(series.interval, "");
+        std::fprintf(p.out, "  series %s%s: %" PRId64 " observations %s from %s to %s\n",
                      series.handle != nullptr ? series.data_set.c_str() : "_TIMEID_",
                      series.by.empty() ? "" : (" BY group " + std::to_string(group)).c_str(), span.span.observations,
-                     length, interval, time_text(span.time_ids.front(), units).c_str(),
+                     interval.c_str(), time_text(span.time_ids.front(), units).c_str(),
                      time_text(span.time_ids.back(), units).c_str());
         if (list->periods_output_wanted != 0) ZTSDKPutDKPer(list, &series.time_id, nullptr, span.span);
         if (list->dummy_output_wanted != 0) {

@@ -159,8 +159,10 @@ const char* form_needs(Form form) {
     }
 }
 
-// Whether v has the shape the form takes; *error says why not.
+// Whether v has the shape the option's check, else its form, takes; *error
+// says why not.
 bool check_value(const OptionSpec& spec, const Value& v, std::string* error) {
+    if (spec.check != nullptr) return spec.check(v, error);
     const auto all = [&](auto pred) {
         return std::all_of(v.items.begin(), v.items.end(), pred);
     };
@@ -201,10 +203,7 @@ bool check_value(const OptionSpec& spec, const Value& v, std::string* error) {
             *error = why;
             return false;
         }
-        case Form::Custom:
-            if (spec.check != nullptr) return spec.check(v, error);
-            ok = true;
-            break;
+        case Form::Custom: ok = true; break;
     }
     if (!ok) *error = std::string(spec.word) + " takes " + form_needs(spec.form) + ", not";
     return ok;

@@ -1,12 +1,15 @@
 #include "series_columns.h"
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 
+#include "kalends/interval_names.h"
 #include "kalends/shell.h"
+#include "kalends/timeid.h"
 
 namespace kalends::jobs {
 
@@ -59,6 +62,41 @@ char shown_units(const VariableAttributes& a, char interval_units) {
     return interval_units;
 }
 
+// The interval's canonical name, else fallback when it has none.
+std::string interval_name(const IntervalDescriptor& d, const char* fallback) {
+    char buffer[64] = {};
+    int32_t length = sizeof buffer;
+    if (zinti2s(buffer, &length, &d) != 0 || length < 0 || length > static_cast<int32_t>(sizeof buffer))
+        return fallback;
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// The first observation (1-based) where the time IDs stop increasing, with
+// the reason; 0 when they increase throughout.
+int64_t first_disorder(const std::vector<double>& t, bool allow_equal, std::string* why) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (is_missing(t[i])) {
+            *why = "the time ID is missing";
+            return static_cast<int64_t>(i + 1);
+        }
+        if (i == 0) continue;
+        if (t[i] < t[i - 1] || (!allow_equal && t[i] == t[i - 1])) {
+            *why = t[i] < t[i - 1] ? "it is below the one before it" : "it equals the one before it";
+            return static_cast<int64_t>(i + 1);
+        }
+    }
+    return 0;
+}
+
+// The candidate intervals asked of zinttiu2.
+constexpr int32_t kGuessTriples = 32;
+
+int32_t guess_interval(const std::vector<double>& t, IntervalDescriptor* d) {
+    std::array<IntervalDescriptor, kGuessTriples> candidates{};
+    const int32_t found = zinttiu2(t.data(), static_cast<int64_t>(t.size()), 1, kGuessTriples, candidates.data());
+    if (found > 0) *d = candidates[0];
+    return found;
+}
 
 // Finds a numeric variable; "" or the message.
 std::string find_numeric(void* handle, const std::string& data_set, const std::string& role, Column* column) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kalends/datasets_abi.h"
+#include "kalends/interval_types.h"
 
 namespace kalends::jobs {
 
@@ -20,6 +21,15 @@ std::string time_text(double t, char units);
 // How a time ID is shown: by the variable's date or datetime format, else by
 // the interval's units ('n': as a number).
 char shown_units(const VariableAttributes& a, char interval_units);
+// The interval's canonical name, else fallback when it has none.
+std::string interval_name(const IntervalDescriptor& d, const char* fallback);
+
+// The first observation (1-based) where the time IDs stop increasing, with
+// the reason; 0 when they increase throughout.
+int64_t first_disorder(const std::vector<double>& t, bool allow_equal, std::string* why);
+// Guesses the interval of the time IDs (zinttiu2): the number of candidates,
+// *d the best of them when there is one; else zinttiu2's failure code.
+int32_t guess_interval(const std::vector<double>& t, IntervalDescriptor* d);
 
 struct Column {
     std::string name;

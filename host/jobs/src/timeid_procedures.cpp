@@ -59,37 +59,13 @@ constexpr ProcedureSpec kAccumulateSpec{"ACCUMULATE", StatementSpec{"ACCUMULATE"
 
 // ---- The statement's interval ----
 
-std::string interval_name(const IntervalDescriptor& d) {
-    char buffer[64] = {};
-    int32_t length = sizeof buffer;
-    if (zinti2s(buffer, &length, &d) != 0 || length < 0 || length > static_cast<int32_t>(sizeof buffer)) return "?";
-    return std::string(buffer, static_cast<std::size_t>(length));
-}
-
 // The interval as the statement names it, else its canonical name.
 std::string interval_name(const StepContext& step, const IntervalDescriptor& d) {
     for (const Setting& s : step.step.statements.front().settings)
         if (s.spec->option == kTimeIdOptInterval && s.value) {
             return upper(s.value->text);
         }
-    return interval_name(d);
-}
-
-// The first observation (1-based) where the time IDs stop increasing, with
-// the reason; 0 when they increase throughout.
-int64_t first_disorder(const std::vector<double>& t, bool allow_equal, std::string* why) {
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (is_missing(t[i])) {
-            *why = "the time ID is missing";
-            return static_cast<int64_t>(i + 1);
-        }
-        if (i == 0) continue;
-        if (t[i] < t[i - 1] || (!allow_equal && t[i] == t[i - 1])) {
-            *why = t[i] < t[i - 1] ? "it is below the one before it" : "it equals the one before it";
-            return static_cast<int64_t>(i + 1);
-        }
-    }
-    return 0;
+    return jobs::interval_name(d, "?");
 }
 
 // ---- TIMEID ----
@@ -169,7 +145,6 @@ int32_t run_timeid(const Printer& p, StepContext& step) {
 
 // ---- ACCUMULATE ----
 
-constexpr int32_t kGuessTriples = 32;
 // Most output cells (intervals times variables) a step holds in memory.
 constexpr int64_t kMostCells = int64_t{1} << 24;
 
@@ -219,12 +194,10 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
         interval = *static_cast<const IntervalDescriptor*>(option_pointer_value(*o));
     } else {
         how = "guessed";
-        std::array<IntervalDescriptor, kGuessTriples> candidates{};
-        const int32_t found = zinttiu2(t.data(), nobs, 1, kGuessTriples, candidates.data());
+        const int32_t found = guess_interval(t, &interval);
         if (found == -1) return fail("too few time IDs to guess the interval (three or more); give INTERVAL=");
         if (found < 0) return fail("the time IDs lie outside the range of the guessed interval; give INTERVAL=");
         if (found == 0) return fail("no interval fits the time IDs; give INTERVAL=");
-        interval = candidates[0];
     }
     const std::string name = interval_name(step, interval);
 

@@ -37,9 +37,9 @@ struct WordCode {
 
 // Writes a Custom option; false and a message in *error refuse the value.
 using CustomBuildFn = bool (*)(const Value& value, OptionWriter& out, std::string* error);
-// Checks a Custom option's value when the job is read; false and *error (a
-// message that the value's text follows) refuse it.
-using CustomCheckFn = bool (*)(const Value& value, std::string* error);
+// Checks an option's value when the job is read, in place of its form's own
+// check; false and *error (a message that the value's text follows) refuse it.
+using CheckFn = bool (*)(const Value& value, std::string* error);
 
 struct OptionSpec {
     std::string_view word;           // upper case; for a positional value its name in messages
@@ -50,7 +50,8 @@ struct OptionSpec {
     bool required = false;
     std::span<const WordCode> codes = {};   // Code
     CustomBuildFn custom = nullptr;         // Custom
-    CustomCheckFn check = nullptr;          // Custom: checked when read (none: any value)
+    CheckFn check = nullptr;                // any form but Flag: replaces the form's check (a Custom
+                                            // option without one takes any value)
 };
 
 struct StatementSpec {
