@@ -123,6 +123,10 @@ inline bool has_column(int32_t event_class) {
 EventItem* add_item(EventList* list, MemoryPool* pool, const char* name, int32_t event_class,
                     EventList** owner);
 
+// Changes the class of an item of the list, keeping the list's dummy-column
+// count.
+void set_class(EventList* list, EventItem* item, int32_t event_class);
+
 // Sets one given qualifier by its code (ZTSEVSetQualifier's codes); another
 // code changes nothing.
 void set_given(EventItem* item, int32_t code, double value);

@@ -147,12 +147,6 @@ void copy_locale(const StatementNode* s, EventItem* item, bool report) {
     vzmp(text, n, item->locale, kEvNameRoom);
 }
 
-void set_class(EventList* list, EventItem* item, int32_t event_class) {
-    if (model::has_column(item->event_class) != model::has_column(event_class))
-        list->dummy_count += model::has_column(event_class) ? 1 : -1;
-    item->event_class = event_class;
-}
-
 void combinations_then_groups(const ParseAnchor* anchor, std::string_view prefix, std::string_view combination,
                               EventList* list, EventNameNode** selection, MemoryPool* pool) {
     each_statement(anchor, prefix, [&](StatementNode* s, std::string_view l) {
