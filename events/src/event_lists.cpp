@@ -69,14 +69,6 @@ MemoryPool* item_pool(EventList* list, MemoryPool** slot, int32_t* status) {
     return *slot;
 }
 
-// A copy of n elements in the pool.
-template <class T>
-T* copy_array(MemoryPool* pool, const T* from, int64_t n) {
-    T* to = allocate_array<T>(pool, n, 9);
-    std::memcpy(to, from, static_cast<size_t>(n) * sizeof(T));
-    return to;
-}
-
 // The item an adder acts on: mode 2 the last of the name, else the first.
 EventItem* find_for(EventList* list, const char* name, int32_t mode, int32_t* status) {
     if (mode == kDateKeyMode) {
