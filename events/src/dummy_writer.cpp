@@ -59,8 +59,7 @@ void recompute(RowContext& c) {
     const double t = c.time_id->current;
     c.aligned = is_missing(t) ? missing() : aligned(*c.time_id, t);
     // A custom interval answers .M for a time id it cannot place.
-    const double m = special_missing('M');
-    c.unusable = c.time_id->interval.code == kIntCustom && std::memcmp(&c.aligned, &m, sizeof m) == 0;
+    c.unusable = c.time_id->interval.code == kIntCustom && is_special_missing(c.aligned, 'M');
 }
 
 // Reads the next input row into the series' buffers and the character copies.
