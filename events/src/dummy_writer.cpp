@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "dataset_support.h"
 #include "kalends/events/writers.h"
@@ -151,7 +152,6 @@ void prepare_character_copies(EventList* list, const SeriesDescription* series, 
     b.copied_input_text = static_cast<char*>(row_buffer(bytes));
     std::memset(b.copied_text, ' ', static_cast<size_t>(bytes));
     std::memset(b.copied_input_text, ' ', static_cast<size_t>(bytes));
-    b.copied_text_bytes = bytes;
     void* transfer = nullptr;
     if (xvgeti(input, b.copied_count, &transfer) != 0 || transfer == nullptr) return;
     int64_t offset = 0;
@@ -300,16 +300,14 @@ void ZTSEVoutdumds(EventList* list, DataSetNode* node, TimeIdDescription* time_i
         const int64_t n = wzstrip(item->name, item->name_length);
         std::memcpy(name, item->name, static_cast<size_t>(n));
         name[n] = '\0';
-        if (item->label_present != 0 && item->label_text != nullptr) {
-            const int64_t length = item->label_length < 0 ? static_cast<int64_t>(std::strlen(item->label_text))
-                                                          : item->label_length;
-            define_output(transfer, OutputVariable{name, kVariableNumeric, 8, item->label_text, length, nullptr, 0},
-                          b.dummy_row + column, 8);
-        } else {
-            const CatalogueText label(441, n, item->name);
-            define_output(transfer, OutputVariable{name, kVariableNumeric, 8, label.text, label.length, nullptr, 0},
-                          b.dummy_row + column, 8);
-        }
+        // The item's own label (a negative length reaches its NUL), else 883/441.
+        const bool own = item->label_present != 0 && item->label_text != nullptr;
+        std::optional<CatalogueText> fallback;
+        if (!own) fallback.emplace(441, n, item->name);
+        const char* label = own ? item->label_text : fallback->text;
+        const int64_t length = own ? item->label_length : fallback->length;
+        define_output(transfer, OutputVariable{name, kVariableNumeric, 8, label, length, nullptr, 0},
+                      b.dummy_row + column, 8);
         ++column;
     }
     if (node->summary != 0) {
