@@ -123,10 +123,7 @@ int32_t put_dates(void* context, int64_t i, int64_t, double*, int32_t) {
         return 0;
     }
     if (mode == kRowLeftOut) return kLeaveOut;
-    copy_input(c, false, false);
-    if (mode == kRowFilled)
-        for (int32_t k = 0; k < c.copied_count; ++k)
-            if (c.buffer->copied_lengths == nullptr || c.buffer->copied_lengths[k] == 0) c.copied_row[k] = c.series->fill_value;
+    copy_input(c, false, mode == kRowFilled);
     return 0;
 }
 
