@@ -112,12 +112,18 @@ struct CatalogueText {
 };
 // The same without the task context (xpmstr).
 CatalogueText plain_catalogue_text(int32_t number);
+// A zero-filled node of pool reading the data set handle (its attributes
+// fetched when there is one).
+DataSetNode* new_node(MemoryPool* pool, void* handle);
+// Puts node at the end of chain.
+void append(DataSetNode** chain, DataSetNode* node);
 // Begins output definitions for capacity variables; false (and the host's
 // note) when the host cannot.
 bool begin_output(DataSetNode* node, int32_t capacity);
 // Ends them; the host's note when it reports an allocation failure.
 void end_output(DataSetNode* node);
-// Sets the node's data-set label from 883/number when it has none.
+// Sets the node's data-set label from 883/number when it has none (and the
+// data set's, when the node has one).
 void default_label(DataSetNode* node, int32_t number);
 // The time-ID variable of a series (or _TIMEID_) bound to buffer.
 void define_time_id(void* transfer, const TimeIdDescription* time_id, double* buffer);

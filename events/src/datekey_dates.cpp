@@ -122,13 +122,13 @@ int32_t series_window(const SeriesSpan* span, const EventQualifiers* q, SeriesWi
     bool begin_moves = true, end_moves = true;
     double b = zintnx3(&S, "Begin", nullptr, first, 0);
     if (is_missing(b)) {
-        if (!(custom && is_letter(b, 'M'))) return kNoWindow;
+        if (!(custom && is_special_missing(b, 'M'))) return kNoWindow;
         b = first;
         begin_moves = false;
     }
     double e = zintnx3(&S, "End", nullptr, b, static_cast<double>(span->observations - 1));
     if (is_missing(e)) {
-        if (!(custom && is_letter(e, 'I'))) return kNoWindow;
+        if (!(custom && is_special_missing(e, 'I'))) return kNoWindow;
         e = zintnx3(&S, "Begin", nullptr, e, 0);
         end_moves = false;
         if (is_missing(e)) return kNoWindow;
@@ -147,7 +147,7 @@ int32_t series_window(const SeriesSpan* span, const EventQualifiers* q, SeriesWi
             T.units = 's';
             const double last = zintnx3(&T, "End", nullptr, w->Es, 0);
             if (is_missing(last)) {
-                if (!(custom && is_letter(last, 'I'))) return kNoWindow;
+                if (!(custom && is_special_missing(last, 'I'))) return kNoWindow;
                 end_moves = false;
             } else {
                 w->Es = last;
@@ -174,7 +174,7 @@ int32_t series_window(const SeriesSpan* span, const EventQualifiers* q, SeriesWi
             }
             if (!custom_p) return false;
             *moves = false;
-            if (is_letter(r, stop)) return true;
+            if (is_special_missing(r, stop)) return true;
             // A step further out of the table stops at its first or last interval.
             const double edge = in_seconds(custom_edge(P, align, n > 0), align);
             if (is_missing(edge)) return false;
@@ -478,8 +478,8 @@ double* ZTSEVCustDatekey2Dates(int64_t flag, const EventQualifiers* q, const Ser
     // Counts of 0 reach the custom calendar's first or last interval.
     if (q != nullptr && S.units == custom.interval.units) {
         const IntervalDescriptor& C = custom.interval;
-        const double first = q->after == 0 ? zintnx3(&C, "Begin", nullptr, special_missing('M'), 1) : missing();
-        const double last = q->before == 0 ? zintnx3(&C, "End", nullptr, special_missing('I'), -1) : missing();
+        const double first = q->after == 0 ? custom_edge(C, "Begin", false) : missing();
+        const double last = q->before == 0 ? custom_edge(C, "End", true) : missing();
         if (!is_missing(first) && first < b) b = first;
         if (!is_missing(last) && last > e) e = last;
     }

@@ -1,8 +1,6 @@
 // Scratch pools and custom-row look-ups of the dummy routines.
 #include "dummy_support.h"
 
-#include <bit>
-
 #include "kalends/interval.h"
 #include "kalends/interval/custom_layer.h"
 
@@ -24,8 +22,6 @@ double custom_edge(const IntervalDescriptor& d, const char* alignment, bool last
     return last ? zintnx3(&d, alignment, nullptr, special_missing('I'), -1)
                 : zintnx3(&d, alignment, nullptr, special_missing('M'), 1);
 }
-
-bool is_letter(double x, char letter) { return std::bit_cast<uint64_t>(x) == missing_bits(letter); }
 
 ScratchPool::ScratchPool() {
     const int32_t status = wmrpc(&pool_, 0, 1024, 2, task_handle());

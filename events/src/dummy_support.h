@@ -112,8 +112,6 @@ double custom_row_of(const IntervalDescriptor& d, double value, double* begin, d
 // interval's table; missing when there is none.
 double custom_edge(const IntervalDescriptor& d, const char* alignment, bool last);
 
-// Whether a value is the special missing value of a letter.
-bool is_letter(double x, char letter);
 
 // A private pool for one call, deleted when the guard goes. Failing to create
 // it logs the host status and ends the step (9999).

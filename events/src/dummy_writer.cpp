@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "dataset_support.h"
 #include "kalends/events/writers.h"
@@ -59,8 +60,7 @@ void recompute(RowContext& c) {
     const double t = c.time_id->current;
     c.aligned = is_missing(t) ? missing() : aligned(*c.time_id, t);
     // A custom interval answers .M for a time id it cannot place.
-    const double m = special_missing('M');
-    c.unusable = c.time_id->interval.code == kIntCustom && std::memcmp(&c.aligned, &m, sizeof m) == 0;
+    c.unusable = c.time_id->interval.code == kIntCustom && is_special_missing(c.aligned, 'M');
 }
 
 // Reads the next input row into the series' buffers and the character copies.
@@ -123,10 +123,7 @@ int32_t put_dates(void* context, int64_t i, int64_t, double*, int32_t) {
         return 0;
     }
     if (mode == kRowLeftOut) return kLeaveOut;
-    copy_input(c, false, false);
-    if (mode == kRowFilled)
-        for (int32_t k = 0; k < c.copied_count; ++k)
-            if (c.buffer->copied_lengths == nullptr || c.buffer->copied_lengths[k] == 0) c.copied_row[k] = c.series->fill_value;
+    copy_input(c, false, mode == kRowFilled);
     return 0;
 }
 
@@ -152,7 +149,6 @@ void prepare_character_copies(EventList* list, const SeriesDescription* series, 
     b.copied_input_text = static_cast<char*>(row_buffer(bytes));
     std::memset(b.copied_text, ' ', static_cast<size_t>(bytes));
     std::memset(b.copied_input_text, ' ', static_cast<size_t>(bytes));
-    b.copied_text_bytes = bytes;
     void* transfer = nullptr;
     if (xvgeti(input, b.copied_count, &transfer) != 0 || transfer == nullptr) return;
     int64_t offset = 0;
@@ -301,16 +297,14 @@ void ZTSEVoutdumds(EventList* list, DataSetNode* node, TimeIdDescription* time_i
         const int64_t n = wzstrip(item->name, item->name_length);
         std::memcpy(name, item->name, static_cast<size_t>(n));
         name[n] = '\0';
-        if (item->label_present != 0 && item->label_text != nullptr) {
-            const int64_t length = item->label_length < 0 ? static_cast<int64_t>(std::strlen(item->label_text))
-                                                          : item->label_length;
-            define_output(transfer, OutputVariable{name, kVariableNumeric, 8, item->label_text, length, nullptr, 0},
-                          b.dummy_row + column, 8);
-        } else {
-            const CatalogueText label(441, n, item->name);
-            define_output(transfer, OutputVariable{name, kVariableNumeric, 8, label.text, label.length, nullptr, 0},
-                          b.dummy_row + column, 8);
-        }
+        // The item's own label (a negative length reaches its NUL), else 883/441.
+        const bool own = item->label_present != 0 && item->label_text != nullptr;
+        std::optional<CatalogueText> fallback;
+        if (!own) fallback.emplace(441, n, item->name);
+        const char* label = own ? item->label_text : fallback->text;
+        const int64_t length = own ? item->label_length : fallback->length;
+        define_output(transfer, OutputVariable{name, kVariableNumeric, 8, label, length, nullptr, 0},
+                      b.dummy_row + column, 8);
         ++column;
     }
     if (node->summary != 0) {

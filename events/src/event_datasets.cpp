@@ -41,17 +41,6 @@ void report_item(const EventList* list, const char* text, int64_t start, int64_t
     report(list, message, end - start + 1, text + start);
 }
 
-DataSetNode* new_node(MemoryPool* pool, void* handle) {
-    auto* node = static_cast<DataSetNode*>(model::allocate(pool, sizeof(DataSetNode)));
-    ZTSSetDataSetInfo(node, handle);
-    return node;
-}
-
-void append(DataSetNode** chain, DataSetNode* node) {
-    while (*chain != nullptr) chain = &(*chain)->next;
-    *chain = node;
-}
-
 // Reads the option into list (nodes from pool).
 int32_t attach_eventds(EventList* list, MemoryPool* pool) {
     const OptionText option;
@@ -154,6 +143,17 @@ const Binding kBindings[kBindCount] = {
 #undef KALENDS_NUMBER
 
 }  // namespace
+
+DataSetNode* new_node(MemoryPool* pool, void* handle) {
+    auto* node = static_cast<DataSetNode*>(model::allocate(pool, sizeof(DataSetNode)));
+    ZTSSetDataSetInfo(node, handle);
+    return node;
+}
+
+void append(DataSetNode** chain, DataSetNode* node) {
+    while (*chain != nullptr) chain = &(*chain)->next;
+    *chain = node;
+}
 
 bool read_row(ReaderBlock& block) {
     auto* data_set = static_cast<HostDataSet*>(block.handle);

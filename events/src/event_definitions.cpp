@@ -68,14 +68,12 @@ bool copy_dates(const StatementNode* s, EventItem* item, MemoryPool* pool) {
         total += size;
     }
     if (total != n) return false;
-    item->dates = model::allocate_array<double>(pool, n, kOutOfMemoryDetail);
-    item->date_kinds = model::allocate_array<double>(pool, n, kOutOfMemoryDetail);
+    item->dates = model::copy_array(pool, static_cast<const double*>(dates.pointer), n);
+    item->date_kinds = model::copy_array(pool, static_cast<const double*>(kinds.pointer), n);
     item->group_sizes = model::allocate_array<int64_t>(pool, g, kOutOfMemoryDetail);
     item->date_pool = pool;
     item->date_count = n;
     item->group_count = g;
-    std::memcpy(item->dates, dates.pointer, static_cast<std::size_t>(n) * sizeof(double));
-    std::memcpy(item->date_kinds, kinds.pointer, static_cast<std::size_t>(n) * sizeof(double));
     for (int32_t i = 0; i < g; ++i) item->group_sizes[i] = trunc64(sizes[i]);
     int64_t first = 0;
     for (int32_t i = 0; i < g; ++i) {

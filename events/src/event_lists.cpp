@@ -69,14 +69,6 @@ MemoryPool* item_pool(EventList* list, MemoryPool** slot, int32_t* status) {
     return *slot;
 }
 
-// A copy of n elements in the pool.
-template <class T>
-T* copy_array(MemoryPool* pool, const T* from, int64_t n) {
-    T* to = allocate_array<T>(pool, n, 9);
-    std::memcpy(to, from, static_cast<size_t>(n) * sizeof(T));
-    return to;
-}
-
 // The item an adder acts on: mode 2 the last of the name, else the first.
 EventItem* find_for(EventList* list, const char* name, int32_t mode, int32_t* status) {
     if (mode == kDateKeyMode) {
@@ -141,6 +133,12 @@ void give_interval(int32_t& flag, IntervalDescriptor& field, double code) {
 }
 
 }  // namespace
+
+void set_class(EventList* list, EventItem* item, int32_t event_class) {
+    if (has_column(item->event_class) != has_column(event_class))
+        list->dummy_count += has_column(event_class) ? 1 : -1;
+    item->event_class = event_class;
+}
 
 // Sets one given qualifier by its code.
 void set_given(EventItem* item, int32_t code, double value) {
@@ -282,9 +280,7 @@ int32_t ZTSEVCopyItem(EventList* list, const EventItem* source, EventItem* targe
     if (found != kEvOk) return found;
     if (source == nullptr || target == nullptr) return kEvNoItem;
     // The target stays on the list: its column counts as its new class says.
-    if (has_column(target->event_class) != has_column(source->event_class))
-        list->dummy_count += has_column(source->event_class) ? 1 : -1;
-    target->event_class = source->event_class;
+    set_class(list, target, source->event_class);
     if (source->date_count > 0) {
         const int64_t n = source->date_count;
         target->dates = copy_array(pool, source->dates, n);

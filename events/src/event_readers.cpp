@@ -350,10 +350,8 @@ void ZTSEVGetEVData(EventList* list, DataSetNode* node) {
                             status = ZTSEVInitPredefEvent(list, nullptr, name.text, 0, key);
                             if (status == 0 && event_class == kEvClassPredefComp) {
                                 int32_t occurrence = 0, found = 0;
-                                if (EventItem* item = ZTSEVFindEventDup(list, name.text, &occurrence, &found)) {
-                                    item->event_class = kEvClassPredefComp;
-                                    --list->dummy_count;
-                                }
+                                if (EventItem* item = ZTSEVFindEventDup(list, name.text, &occurrence, &found))
+                                    model::set_class(list, item, kEvClassPredefComp);
                             }
                             break;
                         case kEvClassComb:

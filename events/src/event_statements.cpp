@@ -3,6 +3,7 @@
 // selection statements.
 #include <algorithm>
 
+#include "dataset_support.h"
 #include "kalends/datasets_abi.h"
 #include "statement_support.h"
 
@@ -12,26 +13,11 @@ namespace {
 
 enum : int32_t { kOutputEvents = 1, kOutputDummies = 2, kOutputPeriods = 3 };
 
-void append(DataSetNode** chain, DataSetNode* node) {
-    while (*chain != nullptr) chain = &(*chain)->next;
-    *chain = node;
-}
-
 DataSetNode* new_node(EventList* list, MemoryPool* pool, DataSetNode** chain, void* handle) {
     findpool(&pool, list);
-    auto* node = static_cast<DataSetNode*>(model::allocate(pool, sizeof(DataSetNode)));
-    append(chain, node);
-    ZTSSetDataSetInfo(node, handle);
+    DataSetNode* node = datasets::new_node(pool, handle);
+    datasets::append(chain, node);
     return node;
-}
-
-// A data set without a label of its own gets the catalogue's label.
-void default_label(DataSetNode* node, int32_t number) {
-    if (node->label.length > 0) return;
-    std::memset(node->label.text, ' ', sizeof node->label.text);
-    const int64_t n = xpmrstr(task_handle(), node->label.text, kEvLabelRoom, model::kCatalogue, number);
-    node->label.length = static_cast<int16_t>(std::clamp<int64_t>(n, 0, kEvLabelRoom));
-    if (node->reader.handle != nullptr) xoinfo(node->reader.handle, kInfoSetLabel, &node->label);
 }
 
 // The selection with each name's values from `values`.
@@ -87,7 +73,7 @@ DataSetNode* output_node(EventList* list, OptionValue* options, int32_t kind, bo
     else return nullptr;
     DataSetNode* node = new_node(list, pool, k.chain, slot_pointer(option(options, kOptSecond)));
     if (datekey) node->flavour = 2;
-    default_label(node, k.label);
+    datasets::default_label(node, k.label);
     const OptionValue& summary = option(options, kOptValue);
     if (kind == kOutputDummies && present(summary)) {
         const int64_t n = std::min<int64_t>(text_length(summary), kEvNameRoom);

@@ -222,6 +222,9 @@ void put_identity(EventIOBuffer& b, const EventItem* item) {
 
 void put_predefined_holidays(EventList* list, DataSetNode* node) {
     EventIOBuffer& b = list->output_buffer;
+    // The session locale stays the same for every row.
+    LocaleRecord locale{};
+    const bool has_locale = wztxgcli(task_handle(), &locale) >= 0 && locale.length > 0;
     for (int32_t code = 20; code <= 44; ++code) {
         const char* text = nullptr;
         int64_t length = 0;
@@ -233,18 +236,11 @@ void put_predefined_holidays(EventList* list, DataSetNode* node) {
         set_text(b.name, text, std::min<int64_t>(length, kEvNameRoom));
         const CatalogueText label(8000 + code);
         set_text(b.label, label.text, label.length);
-        LocaleRecord locale{};
-        if (wztxgcli(task_handle(), &locale) >= 0 && locale.length > 0)
-            set_text(b.locale, locale.name, std::min<int64_t>(locale.length, kEvNameRoom));
+        if (has_locale) set_text(b.locale, locale.name, std::min<int64_t>(locale.length, kEvNameRoom));
         else set_text(b.locale, ".");
         put_row(node);
     }
 }
-
-struct Words {
-    CatalogueText a;
-    CatalogueText b;
-};
 
 void report_skipped(const EventList* list, const DataSetNode* node, const EventItem* item, bool no_dates) {
     if (quiet(list)) return;

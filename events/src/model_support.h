@@ -75,6 +75,14 @@ template <class T>
 T* allocate_array(MemoryPool* pool, int64_t count, int32_t detail = 0) {
     return static_cast<T*>(allocate(pool, count * static_cast<int64_t>(sizeof(T)), detail));
 }
+// A copy of n elements in the pool (the step ends with detail 9 when there
+// is no room).
+template <class T>
+T* copy_array(MemoryPool* pool, const T* from, int64_t n) {
+    T* to = allocate_array<T>(pool, n, 9);
+    std::memcpy(to, from, static_cast<size_t>(n) * sizeof(T));
+    return to;
+}
 
 // Grows an array of the pool from old_count to new_count elements.
 template <class T>
@@ -122,6 +130,10 @@ inline bool has_column(int32_t event_class) {
 // in pool when list is null); *owner receives the list.
 EventItem* add_item(EventList* list, MemoryPool* pool, const char* name, int32_t event_class,
                     EventList** owner);
+
+// Changes the class of an item of the list, keeping the list's dummy-column
+// count.
+void set_class(EventList* list, EventItem* item, int32_t event_class);
 
 // Sets one given qualifier by its code (ZTSEVSetQualifier's codes); another
 // code changes nothing.

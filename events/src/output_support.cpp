@@ -83,7 +83,7 @@ void default_label(DataSetNode* node, int32_t number) {
     const CatalogueText label(number);
     node->label.length = static_cast<int16_t>(label.length);
     vzmp(label.text, label.length, node->label.text, sizeof node->label.text);
-    xoinfo(node->reader.handle, kInfoSetLabel, &node->label);
+    if (node->reader.handle != nullptr) xoinfo(node->reader.handle, kInfoSetLabel, &node->label);
 }
 
 }  // namespace kalends::events::datasets

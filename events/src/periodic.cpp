@@ -19,7 +19,7 @@ constexpr double kLastDay = 6589335;
 // Whether a value lies in a gap between the custom intervals of d; the
 // gap's first and last values go out.
 bool in_gap(const IntervalDescriptor& d, double value, double* lo, double* hi) {
-    return is_letter(custom_row_of(d, value, lo, hi), 'H');
+    return is_special_missing(custom_row_of(d, value, lo, hi), 'H');
 }
 
 // One step of a window bound (see the widening of the series window): .M
@@ -34,13 +34,13 @@ int32_t step_bound(const IntervalDescriptor& P, const char* alignment, bool begi
         return 0;
     }
     if (P.code != kIntCustom) return kNoWindow;
-    if (begin && is_letter(r, 'M')) {
-        *bound = zintnx3(&P, "Begin", nullptr, r, 1);
+    if (begin && is_special_missing(r, 'M')) {
+        *bound = custom_edge(P, "Begin", false);
         *moves = false;
         return is_missing(*bound) ? kNoWindow : 0;
     }
-    if (!begin && is_letter(r, 'I')) {
-        *bound = zintnx3(&P, "End", nullptr, r, -1);
+    if (!begin && is_special_missing(r, 'I')) {
+        *bound = custom_edge(P, "End", true);
         *moves = false;
         return is_missing(*bound) ? kNoWindow : 0;
     }
@@ -107,14 +107,14 @@ double* ZTSEVMakePeriodicDates(const SeriesSpan* span, const IntervalDescriptor*
         bool begin_moves = true, end_moves = true;
         B = zintnx3(&S, "Begin", nullptr, base_time_id(span), 0);
         if (is_missing(B)) {
-            if (!(custom && is_letter(B, 'M'))) return fail(kNoWindow);
+            if (!(custom && is_special_missing(B, 'M'))) return fail(kNoWindow);
             B = zintnx3(&S, "Begin", nullptr, B, 1);
             begin_moves = false;
             if (is_missing(B)) return fail(kNoWindow);
         }
         E = zintnx3(&S, "End", nullptr, B, static_cast<double>(n - 1));
         if (is_missing(E)) {
-            if (!(custom && is_letter(E, 'I'))) return fail(kNoWindow);
+            if (!(custom && is_special_missing(E, 'I'))) return fail(kNoWindow);
             E = zintnx3(&S, "End", nullptr, E, -1);
             end_moves = false;
             if (is_missing(E)) return fail(kNoWindow);
@@ -180,7 +180,7 @@ double* ZTSEVMakePeriodicDates(const SeriesSpan* span, const IntervalDescriptor*
     const double b0 = zintnx3(period, "Begin", nullptr, B, 0);
     if (!is_missing(b0)) {
         B = b0;
-    } else if (!(custom_period && is_letter(b0, 'M'))) {
+    } else if (!(custom_period && is_special_missing(b0, 'M'))) {
         int32_t direction = 'N';
         double steps = 0;
         const int32_t r = IntnxNearestIndex(period, "Begin", &mode, &direction, &B, &steps);
@@ -189,7 +189,7 @@ double* ZTSEVMakePeriodicDates(const SeriesSpan* span, const IntervalDescriptor*
     const double e0 = zintnx3(period, "End", nullptr, E, 0);
     if (!is_missing(e0)) {
         E = e0;
-    } else if (!(custom_period && is_letter(e0, 'I'))) {
+    } else if (!(custom_period && is_special_missing(e0, 'I'))) {
         int32_t direction = 'P';
         double steps = 0;
         const int32_t r = IntnxNearestIndex(period, "End", &mode, &direction, &E, &steps);
@@ -226,7 +226,7 @@ int32_t IntnxNearestIndex(const IntervalDescriptor* d, const char* alignment, in
         *n = missing();
         return kNoWindow;
     }
-    if (is_letter(*value, 'M') || is_letter(*value, 'I')) {
+    if (is_special_missing(*value, 'M') || is_special_missing(*value, 'I')) {
         *n = zintck2(d, *value, start);
         return 0;
     }

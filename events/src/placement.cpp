@@ -49,11 +49,11 @@ bool window_interval(const EventQualifiers* q, const SeriesSpan* span, IntervalD
 int64_t outside_custom_calendar(const IntervalDescriptor& S, double value, int64_t n, int64_t* raw) {
     if (S.code != kIntCustom) return kCannot;
     const double found = custom_row_of(S, value, nullptr, nullptr);
-    if (is_letter(found, 'B')) {
+    if (is_special_missing(found, 'B')) {
         *raw = -kOutside;
         return kBefore;
     }
-    if (is_letter(found, 'A')) {
+    if (is_special_missing(found, 'A')) {
         *raw = n - 1 + kOutside;
         return kAfter;
     }

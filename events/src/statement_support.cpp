@@ -26,6 +26,22 @@ void* word_at(const void* record, std::size_t offset) {
 constexpr int32_t kLabelWord = 5;
 constexpr int32_t kLocaleWord = 6;
 
+// A text option's characters cut at room, with 208/176 (word, what) when
+// report is set.
+struct CutText {
+    const char* text;
+    int64_t length;
+};
+CutText cut_text(const OptionValue& o, int32_t room, int32_t word, const char* what, bool report) {
+    const auto* text = static_cast<const char*>(o.pointer);
+    int64_t n = text_length(o);
+    if (n > room) {
+        if (report) log_task(messages::kValueCut, word, what, text, room, text);
+        n = room;
+    }
+    return {text, n};
+}
+
 }  // namespace
 
 ParseAnchor* parse_anchor() {
@@ -117,12 +133,7 @@ void copy_qualifiers(StatementNode* s, EventItem* item) {
 void copy_label(const StatementNode* s, EventItem* item, MemoryPool* pool) {
     const OptionValue& o = option(s, kOptLabel);
     if (!present(o)) return;
-    const auto* text = static_cast<const char*>(o.pointer);
-    int64_t n = text_length(o);
-    if (n > kEvLabelRoom) {
-        log_task(messages::kValueCut, kLabelWord, "label", text, kEvLabelRoom, text);
-        n = kEvLabelRoom;
-    }
+    const auto [text, n] = cut_text(o, kEvLabelRoom, kLabelWord, "label", true);
     // The item keeps a copy: the tree goes with the host's statement.
     auto* copy = static_cast<char*>(model::allocate(pool, std::max<int64_t>(n, 1)));
     if (n > 0) std::memcpy(copy, text, static_cast<std::size_t>(n));
@@ -134,23 +145,12 @@ void copy_label(const StatementNode* s, EventItem* item, MemoryPool* pool) {
 void copy_locale(const StatementNode* s, EventItem* item, bool report) {
     const OptionValue& o = option(s, kOptLocale);
     if (!present(o)) return;
-    const auto* text = static_cast<const char*>(o.pointer);
-    int64_t n = text_length(o);
-    if (n > kEvNameRoom) {
-        if (report) log_task(messages::kValueCut, kLocaleWord, "locale", text, kEvNameRoom, text);
-        n = kEvNameRoom;
-    }
+    const auto [text, n] = cut_text(o, kEvNameRoom, kLocaleWord, "locale", report);
     item->given.locale_flag = 1;
     item->given.locale_length = static_cast<int16_t>(n);
     vzmp(text, n, item->given.locale, kEvNameRoom);
     item->locale_length = static_cast<int16_t>(n);
     vzmp(text, n, item->locale, kEvNameRoom);
-}
-
-void set_class(EventList* list, EventItem* item, int32_t event_class) {
-    if (model::has_column(item->event_class) != model::has_column(event_class))
-        list->dummy_count += model::has_column(event_class) ? 1 : -1;
-    item->event_class = event_class;
 }
 
 void combinations_then_groups(const ParseAnchor* anchor, std::string_view prefix, std::string_view combination,
@@ -181,12 +181,7 @@ extern "C" {
 
 int32_t ZTSEVGetLocaleFld(const OptionValue* locale, LocaleField* field, EventList* list) {
     if (locale == nullptr || !present(*locale)) return kLocaleNone;
-    const auto* text = static_cast<const char*>(locale->pointer);
-    int64_t n = text_length(*locale);
-    if (n > kEvNameRoom) {
-        log_task(messages::kValueCut, kLocaleWord, "locale", text, kEvNameRoom, text);
-        n = kEvNameRoom;
-    }
+    const auto [text, n] = cut_text(*locale, kEvNameRoom, kLocaleWord, "locale", true);
     LocaleField own{};
     if (field == nullptr) field = &own;
     field->length = static_cast<int16_t>(n);

@@ -107,7 +107,7 @@ void copy_label(const StatementNode* s, EventItem* item, MemoryPool* pool);
 void copy_locale(const StatementNode* s, EventItem* item, bool report);
 
 // Changes an item's class, keeping the list's dummy-column count.
-void set_class(EventList* list, EventItem* item, int32_t event_class);
+using model::set_class;
 
 // Prints the selection chain.
 void print_selection(const EventNameNode* head);

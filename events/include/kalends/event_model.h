@@ -266,7 +266,6 @@ struct EventIOBuffer {
     int32_t* copied_lengths;
     char* copied_text;
     char* copied_input_text;
-    int64_t copied_text_bytes;
     void* copied_transfer;
 };
 

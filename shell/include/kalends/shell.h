@@ -2,6 +2,7 @@
 // blank-padded text helpers, missing values and small numeric helpers.
 #pragma once
 
+#include <bit>
 #include <cstdarg>
 #include <cmath>
 #include <cstdint>
@@ -79,6 +80,10 @@ inline uint64_t missing_bits(char letter) {  // 'A'..'Z'
 }
 double missing();                 // the ordinary missing value
 double special_missing(char c);   // rvMissVal(c)
+// Whether x is the special missing value of a letter, bit for bit.
+inline bool is_special_missing(double x, char letter) {
+    return std::bit_cast<uint64_t>(x) == missing_bits(letter);
+}
 inline bool is_missing(double x) { return x != x; }
 
 // Truncation toward zero with a defined answer for everything: NaN, infinities

@@ -111,9 +111,7 @@ constexpr bool beyond_guard(int64_t n, int64_t period) {
     return product > static_cast<uint64_t>(kOverflowGuard);
 }
 
-inline bool is_special(double x, char letter) {
-    return std::bit_cast<uint64_t>(x) == missing_bits(letter);
-}
+inline bool is_special(double x, char letter) { return is_special_missing(x, letter); }
 
 // Table row of a retail pattern (445, 454, 544), or -1.
 constexpr int retail_row(int32_t pattern) {
