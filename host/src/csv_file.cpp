@@ -218,6 +218,61 @@ bool Reader::seek(int64_t index) {
     return true;
 }
 
+namespace {
+
+// One 8-byte word into the state: multiply and fold, so every input bit
+// reaches every state bit within a few words.
+uint64_t mix(uint64_t state, uint64_t word) {
+    state = (state ^ word) * 0x9e3779b97f4a7c15ULL;
+    return state ^ (state >> 29);
+}
+
+uint64_t word_of(const unsigned char* p) {
+    uint64_t w = 0;
+    for (int k = 7; k >= 0; --k) w = (w << 8) | p[k];
+    return w;
+}
+
+}  // namespace
+
+void ContentHash::add(const char* data, std::size_t n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    bytes_ += n;
+    while (n > 0 && pending_n_ > 0 && pending_n_ < 8) {
+        pending_[pending_n_++] = *p++;
+        --n;
+        if (pending_n_ == 8) {
+            state_ = mix(state_, word_of(pending_));
+            pending_n_ = 0;
+        }
+    }
+    for (; n >= 8; p += 8, n -= 8) state_ = mix(state_, word_of(p));
+    for (; n > 0; --n) pending_[pending_n_++] = *p++;
+}
+
+std::string ContentHash::text() const {
+    unsigned char last[8] = {};
+    std::memcpy(last, pending_, pending_n_);
+    const uint64_t h = mix(mix(state_, word_of(last)), bytes_);
+    char out[32];
+    std::snprintf(out, sizeof out, "mix64:%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
+std::string hash_of_file(int fd) {
+    ContentHash hash;
+    std::unique_ptr<char[]> buffer(new char[std::size_t{1} << 20]);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer.get(), std::size_t{1} << 20, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {};
+        if (n == 0) break;
+        hash.add(buffer.get(), static_cast<std::size_t>(n));
+        at += n;
+    }
+    return hash.text();
+}
+
 void append_field(std::string& out, std::string_view text, bool quote_empty) {
     const bool quote = (text.empty() && quote_empty) || text.find_first_of(",\"\r\n") != std::string_view::npos;
     if (!quote) {

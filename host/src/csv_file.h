@@ -99,6 +99,25 @@ private:
 // line break, or when it is empty and quoting is forced.
 void append_field(std::string& out, std::string_view text, bool quote_empty = false);
 
+// A 64-bit hash of a file's bytes, fed in pieces of any size: the same bytes
+// give the same text however they were split. Not cryptographic: it tells one
+// version of a member from another.
+class ContentHash {
+public:
+    void add(const char* data, std::size_t n);
+    // "mix64:" and 16 hex digits.
+    std::string text() const;
+
+private:
+    uint64_t state_ = 0x6b616c656e647331ULL;
+    uint64_t bytes_ = 0;
+    unsigned char pending_[8] = {};
+    std::size_t pending_n_ = 0;
+};
+
+// The hash text of everything fd holds, read with pread; "" on a read error.
+std::string hash_of_file(int fd);
+
 // ---- Cells of numeric variables ----
 
 enum class CellKind { missing, number, date, datetime, other };

@@ -372,6 +372,12 @@ int32_t xcopen(void** channel, const HostOpenBlock*) {
     return 0;
 }
 
+// A failed transfer of a utility file, counted for utility_failures().
+int32_t channel_failure() {
+    ++current_store().channel_failures;
+    return kStatusDataSetFailed;
+}
+
 int32_t xcwrite(void* channel, const void* buffer, int64_t bytes) {
     Channel* c = open_channel(channel);
     if (c == nullptr) return kStatusNotOpen;
@@ -381,7 +387,7 @@ int32_t xcwrite(void* channel, const void* buffer, int64_t bytes) {
     while (left > 0) {
         const ssize_t w = ::pwrite(c->fd, p, static_cast<std::size_t>(left), c->position);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return kStatusDataSetFailed;
+        if (w <= 0) return channel_failure();
         p += w;
         left -= w;
         c->position += w;
@@ -398,19 +404,19 @@ int32_t xcread(void* channel, void* buffer, int64_t bytes) {
     while (got < bytes) {
         const ssize_t r = ::pread(c->fd, p + got, static_cast<std::size_t>(bytes - got), c->position + got);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return kStatusDataSetFailed;
+        if (r < 0) return channel_failure();
         if (r == 0) break;
         got += r;
     }
     if (got == 0 && bytes > 0) return kStatusEndOfData;
     c->position += got;
-    return got == bytes ? 0 : kStatusDataSetFailed;  // a short record is a failure
+    return got == bytes ? 0 : channel_failure();  // a short record is a failure
 }
 
 int32_t xcpoint(void* channel, int64_t position, int64_t) {
     Channel* c = open_channel(channel);
     if (c == nullptr) return kStatusNotOpen;
-    if (position == -2) return ::ftruncate(c->fd, c->position) == 0 ? 0 : kStatusDataSetFailed;
+    if (position == -2) return ::ftruncate(c->fd, c->position) == 0 ? 0 : channel_failure();
     if (position < 0) return kStatusBadArgument;
     c->position = position;
     return 0;

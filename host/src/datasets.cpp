@@ -1,6 +1,8 @@
 // Libraries and data sets: CSV members with Frictionless descriptors, read
 // as streams and written through temporary files renamed into place.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +81,38 @@ int create_temp(DataStore& store, const LibraryDir& lib, const std::string& base
     return -1;
 }
 
+// Removes what writers of MEMBER (the lower-case base of its files) that
+// died left behind: ".member.csv.tmp-PID-N" and ".member.resource.json.tmp-PID-N"
+// of processes that are gone. This process's own stay (other outputs of
+// the member may be open).
+void remove_stale_temporaries(const LibraryDir& lib, const std::string& base) {
+    const int fd = ::openat(lib.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return;
+    }
+    const std::string prefixes[] = {"." + base + ".csv.tmp-", "." + base + ".resource.json.tmp-"};
+    std::vector<std::string> stale;
+    while (const struct dirent* e = ::readdir(dir)) {
+        const std::string_view name(e->d_name);
+        for (const std::string& prefix : prefixes) {
+            if (!name.starts_with(prefix)) continue;
+            const std::string_view rest = name.substr(prefix.size());
+            const std::size_t dash = rest.find('-');
+            if (dash == 0 || dash == std::string_view::npos || dash > 9) continue;
+            if (!std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(dash),
+                             [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            const auto pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+            if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) stale.emplace_back(name);
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& name : stale) ::unlinkat(lib.fd, name.c_str(), 0);
+}
+
 // Opens a member file of the library for reading: never through a symbolic
 // link, only a regular file. -1 with errno set when it cannot be.
 int open_member_file(const LibraryDir& lib, const std::string& file) {
@@ -116,6 +150,8 @@ struct Descriptor {
     std::string label;
     std::vector<std::pair<std::string, FieldInfo>> fields;  // upper-case name -> info
     std::vector<std::string> missing;
+    std::optional<int64_t> bytes;  // size and hash of the CSV it was written with
+    std::string hash;
 };
 
 int16_t small_int(const nlohmann::json& j, int lo, int hi) {
@@ -145,6 +181,8 @@ std::string read_descriptor(const LibraryDir& lib, const std::string& file, std:
     if (j.is_discarded() || !j.is_object()) return "descriptor " + in_quotes(file) + " is not a JSON object";
     Descriptor d;
     if (auto t = j.find("title"); t != j.end() && t->is_string()) d.label = t->get<std::string>();
+    if (auto b = j.find("bytes"); b != j.end() && b->is_number_integer()) d.bytes = b->get<int64_t>();
+    if (auto h = j.find("contentHash"); h != j.end() && h->is_string()) d.hash = h->get<std::string>();
     const auto schema = j.find("schema");
     if (schema != j.end() && schema->is_object()) {
         if (auto mv = schema->find("missingValues"); mv != schema->end() && mv->is_array())
@@ -190,7 +228,19 @@ std::string read_descriptor(const LibraryDir& lib, const std::string& file, std:
     return {};
 }
 
-std::string descriptor_text(const DataSet& ds) {
+// Whether a descriptor that records its CSV's size and hash was written for
+// another version of the CSV open on fd (a write stopped between the two
+// renames, or the CSV changed by hand). One without them always fits.
+bool stale_descriptor(const Descriptor& d, int fd) {
+    if (!d.bytes && d.hash.empty()) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return true;
+    if (d.bytes && *d.bytes != static_cast<int64_t>(st.st_size)) return true;
+    return !d.hash.empty() && csv::hash_of_file(fd) != d.hash;
+}
+
+// The descriptor of an output whose CSV has `bytes` bytes of hash `hash`.
+std::string descriptor_text(const DataSet& ds, int64_t bytes, const std::string& hash) {
     nlohmann::json fields = nlohmann::json::array();
     for (const Variable& v : ds.schema.vars) {
         nlohmann::json f;
@@ -213,6 +263,8 @@ std::string descriptor_text(const DataSet& ds) {
     j["format"] = "csv";
     j["mediatype"] = "text/csv";
     j["encoding"] = "utf-8";
+    j["bytes"] = bytes;
+    j["contentHash"] = hash;
     if (!ds.schema.label.empty()) j["title"] = ds.schema.label;
     j["schema"] = {{"fields", std::move(fields)}, {"missingValues", std::move(missing)}};
     // Texts that are not UTF-8 are written with replacement characters rather than failing.
@@ -296,6 +348,7 @@ LibraryDir::~LibraryDir() {
 }
 
 void log_dataset_error(const std::string& text) { current_impl().add_log(0, 0, "ERROR: " + text); }
+void log_dataset_note(const std::string& text) { current_impl().add_log(0, 0, "NOTE: " + text); }
 
 DataStore::~DataStore() {
     // Outputs never closed are dropped: the old members stay as they were.
@@ -378,6 +431,7 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
     };
 
     if (output) {
+        remove_stale_temporaries(*lib, base);
         ds.out_fd = create_temp(*this, *lib, csv_file, ds.temp_name);
         if (ds.out_fd < 0)
             return fail("data set " + where(ds) + " cannot be written in " + in_quotes(lib->directory) + ": " +
@@ -403,6 +457,12 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
     std::optional<Descriptor> desc;
     if (std::string e = read_descriptor(*lib, base + ".resource.json", desc); !e.empty())
         return fail("data set " + where(ds) + ": " + e);
+    if (desc && stale_descriptor(*desc, fd)) {
+        log_dataset_note("data set " + where(ds) + ": the descriptor " + in_quotes(base + ".resource.json") +
+                         " was written with another version of " + in_quotes(csv_file) +
+                         " and is ignored; the variables are read from the data");
+        desc.reset();
+    }
 
     csv::Record header;
     if (!ds.reader->next(header)) {
@@ -624,11 +684,69 @@ void append_header(DataSet& ds) {
 }
 
 bool flush(DataSet& ds) {
+    if (!ds.write_error.empty()) return false;
     if (ds.out.empty()) return true;
     const bool ok = write_all(ds.out_fd, ds.out.data(), ds.out.size());
+    if (ok) ds.written_hash.add(ds.out.data(), ds.out.size());
+    else ds.write_error = std::strerror(errno);
     ds.out.clear();
-    if (!ok) ds.write_error = std::strerror(errno);
     return ok;
+}
+
+// Renames from over to in the library, or names why not.
+std::string rename_in(const LibraryDir& lib, const std::string& from, const std::string& to) {
+    if (::renameat(lib.fd, from.c_str(), lib.fd, to.c_str()) == 0) return {};
+    return in_quotes(to) + " cannot be replaced: " + std::strerror(errno);
+}
+
+// Puts a written output in place: the CSV, then its descriptor, which
+// records the CSV's size and hash. On any failure both stay as they were
+// (the old CSV is kept under a temporary name until the descriptor is in
+// place) and the answer says why; "" when the output is in place.
+std::string commit_output(DataStore& store, DataSet& ds) {
+    if (!ds.header_written) append_header(ds);
+    if (!flush(ds)) return ds.write_error;
+    if (::fsync(ds.out_fd) != 0) return std::strerror(errno);
+    LibraryDir& lib = *ds.lib;
+    const std::string base = lower(ds.member);
+    const std::string csv_file = base + ".csv", json_file = base + ".resource.json";
+    struct stat st {};
+    if (::fstat(ds.out_fd, &st) != 0) return std::strerror(errno);
+    std::string json_temp;
+    const int jfd = create_temp(store, lib, json_file, json_temp);
+    if (jfd < 0) return std::string("the descriptor cannot be made: ") + std::strerror(errno);
+    const std::string json = descriptor_text(ds, static_cast<int64_t>(st.st_size), ds.written_hash.text());
+    bool ok = write_all(jfd, json.data(), json.size()) && ::fsync(jfd) == 0;
+    const int err = errno;
+    ok = ::close(jfd) == 0 && ok;
+    const auto drop_json = [&] { ::unlinkat(lib.fd, json_temp.c_str(), 0); };
+    if (!ok) {
+        drop_json();
+        return std::string("the descriptor cannot be written: ") + std::strerror(err != 0 ? err : errno);
+    }
+    // The old CSV stays reachable until the new pair is in place (where the
+    // file system has no links, a stale pair is still told by the descriptor).
+    std::string backup;
+    bool had_old = false;
+    for (int attempt = 0; attempt < 100 && !had_old; ++attempt) {
+        backup = "." + csv_file + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++store.temp_counter);
+        had_old = ::linkat(lib.fd, csv_file.c_str(), lib.fd, backup.c_str(), 0) == 0;
+        if (!had_old && errno != EEXIST) break;
+    }
+    if (std::string e = rename_in(lib, ds.temp_name, csv_file); !e.empty()) {
+        drop_json();
+        if (had_old) ::unlinkat(lib.fd, backup.c_str(), 0);
+        return e;
+    }
+    ds.temp_name.clear();
+    if (std::string e = rename_in(lib, json_temp, json_file); !e.empty()) {
+        drop_json();
+        if (had_old) ::renameat(lib.fd, backup.c_str(), lib.fd, csv_file.c_str());
+        else ::unlinkat(lib.fd, csv_file.c_str(), 0);
+        return e;
+    }
+    if (had_old) ::unlinkat(lib.fd, backup.c_str(), 0);
+    return {};
 }
 
 }  // namespace
@@ -683,43 +801,18 @@ int32_t DataStore::close(DataSet& ds, bool commit) {
         ds.lib.reset();
         return 0;
     }
-    LibraryDir& lib = *ds.lib;
-    const std::string base = lower(ds.member);
     int32_t status = 0;
-    std::string json_temp;
     if (commit) {
-        if (!ds.header_written) append_header(ds);
-        bool ok = flush(ds) && ::fsync(ds.out_fd) == 0;
-        if (!ok && ds.write_error.empty()) ds.write_error = std::strerror(errno);
-        if (ok) {
-            const std::string json = descriptor_text(ds);
-            const int jfd = create_temp(*this, lib, base + ".resource.json", json_temp);
-            ok = jfd >= 0 && write_all(jfd, json.data(), json.size());
-            if (!ok) ds.write_error = std::strerror(errno);
-            if (jfd >= 0) ::close(jfd);
-        }
-        if (ok && ::renameat(lib.fd, ds.temp_name.c_str(), lib.fd, (base + ".csv").c_str()) != 0) {
-            ok = false;
-            ds.write_error = std::strerror(errno);
-        }
-        if (ok) {
-            ds.temp_name.clear();
-            if (::renameat(lib.fd, json_temp.c_str(), lib.fd, (base + ".resource.json").c_str()) != 0) {
-                ok = false;
-                ds.write_error = std::string("the descriptor cannot be renamed: ") + std::strerror(errno);
-            } else {
-                json_temp.clear();
-            }
-        }
-        if (!ok) {
-            log_dataset_error("data set " + where(ds) + " cannot be written: " + ds.write_error);
+        const std::string why = ds.write_error.empty() ? commit_output(*this, ds) : ds.write_error;
+        if (!why.empty()) {
+            ds.write_error = why;
+            log_dataset_error("data set " + where(ds) + " cannot be written and is left as it was: " + why);
             status = kStatusDataSetFailed;
         }
     }
     if (ds.out_fd >= 0) ::close(ds.out_fd);
     ds.out_fd = -1;
-    if (!ds.temp_name.empty()) ::unlinkat(lib.fd, ds.temp_name.c_str(), 0);
-    if (!json_temp.empty()) ::unlinkat(lib.fd, json_temp.c_str(), 0);
+    if (!ds.temp_name.empty()) ::unlinkat(ds.lib->fd, ds.temp_name.c_str(), 0);
     ds.temp_name.clear();
     ds.out = std::string();
     ds.lib.reset();
@@ -811,6 +904,13 @@ std::string dataset_name(void* handle) {
     DataSet* ds = current_store().dataset(handle);
     return ds != nullptr ? ds->libref + "." + ds->member : std::string();
 }
+
+std::string write_failure(void* handle) {
+    DataSet* ds = current_store().dataset(handle);
+    return ds != nullptr && ds->output ? ds->write_error : std::string();
+}
+
+uint64_t utility_failures() { return current_store().channel_failures; }
 
 int32_t close_all_datasets() {
     DataStore& store = current_store();

@@ -102,7 +102,8 @@ struct DataSet {
         int input_var = -1;
     };
     std::vector<Source> sources;  // one per variable
-    std::string write_error;
+    std::string write_error;      // the first failure; such an output is never put in place
+    csv::ContentHash written_hash;  // of the bytes written to temp_name
 };
 
 struct Channel {
@@ -120,6 +121,7 @@ struct DataStore {
     std::unordered_map<const void*, Transfer*> by_transfer;
     std::unordered_map<const void*, Channel*> by_channel;
     uint64_t temp_counter = 0;
+    uint64_t channel_failures = 0;  // failed writes, reads and cuts of utility files
 
     ~DataStore();
 
@@ -146,5 +148,7 @@ struct DataStore {
 
 // Logs a message of the data-set layer (catalogue 0).
 void log_dataset_error(const std::string& text);
+// Logs a note of the data-set layer (catalogue 0).
+void log_dataset_note(const std::string& text);
 
 }  // namespace kalends::host

@@ -1,9 +1,13 @@
 // The kalends command, run as a user runs it.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -85,6 +89,14 @@ protected:
             dup2(fi, 0);
             dup2(fo, 1);
             dup2(fe, 2);
+            if (file_limit_ != RLIM_INFINITY) {
+                // Writes past the limit fail with EFBIG instead of a signal.
+                ::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = file_limit_;
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+            }
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
@@ -104,6 +116,7 @@ protected:
 
     kalends::test::ScratchDir scratch_{"kalends-cli"};
     fs::path dir_, plugins_;
+    rlim_t file_limit_ = RLIM_INFINITY;  // the size files of the command may grow to
     bool have_plugin_ = false;
 };
 
@@ -756,6 +769,60 @@ TEST_F(RunCommandTest, EventSteps) {
                       "PROC EVENT;\n  KEY CHRISTMAS;\n  DEFINE x BEFORE=-2;\n");
     EXPECT_EQ(bad.exit_code, 1);
     EXPECT_EQ(bad.err, "kalends: (stdin):3:12: a duration is a whole number of periods from 0 to 1000000000, not '-2'\n");
+}
+
+// An output that cannot be written whole is never put in place: the step
+// fails naming the data set, the command exits 1, the old member stays byte
+// for byte and no temporary file is left. The same when the dummy rows
+// cannot be made because a utility file cannot be written.
+TEST_F(RunCommandTest, FailedWritesFailTheStep) {
+    const fs::path data = dir_ / "data";
+    const struct {
+        const char* what;
+        int days;
+        const char* keys;
+        rlim_t limit;
+        bool in_step;  // the step sees it (else closing the output does)
+        const char* message;
+    } cases[] = {
+        {"a row", 100000, "KEY CHRISTMAS;", 1000 << 10, true, "kalends: (stdin):1:1: D.DUMMIES cannot be written: File too large\n"},
+        {"the last rows", 40000, "KEY CHRISTMAS;", 400 << 10, false,
+         "ERROR: data set D.DUMMIES cannot be written and is left as it was: File too large\n"
+         "kalends: step 1 (PROC EVENT at (stdin):1:1) failed: its output data sets cannot all be written\n"},
+        {"a utility file", 10000, "KEY CHRISTMAS; KEY EASTER; KEY NEWYEAR; KEY HALLOWEEN;", 256 << 10, true,
+         "kalends: (stdin):1:1: D.DUMMIES: rows cannot be made, a utility file cannot be written or read\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data);
+        fs::create_directories(data);
+        {
+            std::ofstream sales(data / "sales.csv");
+            sales << "date,amount\n";
+            for (int d = 0; d < c.days; ++d) {
+                const std::chrono::year_month_day day{std::chrono::sys_days{std::chrono::days{10957 + d}}};
+                char text[16];
+                std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                              static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+                sales << text << ",1\n";
+            }
+        }
+        std::ofstream(data / "dummies.csv") << "kept\n1\n";
+        file_limit_ = c.limit;
+        Outcome r = run({"run", "--library", "d=" + data.string(), "-"}, {},
+                        std::string("PROC EVENT; ") + c.keys + " DUMMY OUT=d.dummies; SERIES DATA=d.sales ID=date;\n");
+        file_limit_ = RLIM_INFINITY;
+        EXPECT_EQ(r.exit_code, 1);
+        if (c.in_step) {
+            EXPECT_EQ(r.out.find("dummies: D.DUMMIES"), std::string::npos) << r.out;
+        }
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(data / "dummies.csv"), "kept\n1\n");
+        std::vector<std::string> files;
+        for (const auto& e : fs::directory_iterator(data)) files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"dummies.csv", "sales.csv"}));
+    }
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
-// Names, paths outside a library, replacing members and ended steps.
+// Names, paths outside a library, replacing members, failed writes, stale
+// descriptors and temporaries, and ended steps.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +121,179 @@ TEST_F(DataSetsTest, AbandonedOutputsLeaveMembersAsTheyWere) {
     ASSERT_EQ(host::libraries().size(), 1u);  // LIB stays assigned
     EXPECT_EQ(host::libraries()[0].name, "LIB");
     EXPECT_EQ(read_file(path("keep.csv")), "x\n1\n");
+}
+
+// Files of this process grow no larger than `bytes` while it lives: a write
+// past it fails with EFBIG (SIGXFSZ ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t old_handler_;
+};
+
+struct WriteOutcome {
+    int32_t first_failure = 0;  // status of the first row that failed
+    int32_t close = 0;
+};
+
+// Writes `rows` observations of `vars` labelled numeric variables V1.. to
+// LIB.M through the services, going on after a failed row as a writer does.
+WriteOutcome write_numbers(int vars, int64_t rows) {
+    WriteOutcome r;
+    HostOpenBlock b = open_block("LIB", "M", kOpenOutput);
+    void* h = nullptr;
+    if ((r.close = svc::xoopen(&h, &b)) != 0) return r;
+    void* tr = nullptr;
+    EXPECT_EQ(svc::xvputi(h, vars, 32, &tr), 0);
+    double x = 0;
+    for (int v = 1; v <= vars; ++v) {
+        VariableAttributes* a = svc::xvnamei(tr);
+        const std::string label = "variable " + std::to_string(v) + " with a label that makes the descriptor long";
+        a->label_length = static_cast<int16_t>(label.size());
+        std::memcpy(a->label, label.data(), label.size());
+        char name[32];
+        pad(name, sizeof name, "V" + std::to_string(v));
+        EXPECT_EQ(svc::xvputd(tr, name, 0, &x, 8, 0, 0), 0);
+    }
+    EXPECT_EQ(svc::xvpute(tr), 0);
+    for (int64_t i = 0; i < rows; ++i) {
+        x = static_cast<double>(i) + 0.25;
+        if (const int32_t s = svc::xyvput(tr, 0); s != 0 && r.first_failure == 0) r.first_failure = s;
+    }
+    r.close = svc::xoclose(h, 0);
+    return r;
+}
+
+bool logged(const std::string& part) {
+    for (const host::LogRecord& r : host::StandIn::current().log())
+        if (r.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// A write that fails anywhere (a row, the last flush, the descriptor, either
+// rename) puts nothing in place: the old member and descriptor stay byte for
+// byte, no temporary file is left, closing fails and the log names the data
+// set.
+TEST_F(DataSetsTest, FailedWritesLeaveTheMemberAsItWas) {
+    const struct {
+        const char* what;
+        rlim_t limit;      // file size limit while writing (0: none)
+        int vars;
+        int64_t rows;
+        const char* directory;  // a member file that is a directory
+        bool row_fails;
+    } cases[] = {
+        {"a row's flush", 256 << 10, 1, 200000, nullptr, true},
+        {"the last flush", 200, 1, 100, nullptr, false},
+        {"the descriptor", 1024, 30, 1, nullptr, false},
+        {"the CSV rename", 0, 1, 3, "m.csv", false},
+        {"the descriptor rename", 0, 1, 3, "m.resource.json", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path("m.csv"));
+        std::filesystem::remove_all(path("m.resource.json"));
+        ASSERT_EQ(write_dataset("LIB", "M", kOneNumber, {{1.0}, {2.0}}), 0);
+        if (c.directory != nullptr) {
+            std::filesystem::remove(path(c.directory));
+            std::filesystem::create_directory(path(c.directory));
+        }
+        const std::vector<std::string> entries = dir_entries(dir);
+        const std::string old_csv = read_file(path("m.csv"));
+        const std::string old_json = read_file(path("m.resource.json"));
+        standin.clear_log();
+        WriteOutcome out;
+        if (c.limit > 0) {
+            FileSizeLimit limit(c.limit);
+            out = write_numbers(c.vars, c.rows);
+        } else {
+            out = write_numbers(c.vars, c.rows);
+        }
+        EXPECT_LT(out.close, 0);
+        EXPECT_EQ(out.first_failure < 0, c.row_fails);
+        EXPECT_EQ(dir_entries(dir), entries);
+        EXPECT_EQ(read_file(path("m.csv")), old_csv);
+        EXPECT_EQ(read_file(path("m.resource.json")), old_json);
+        EXPECT_TRUE(logged("data set LIB.M cannot be written"));
+    }
+}
+
+// The format and label of LIB.M's first variable as a reader sees them.
+std::string first_variable() {
+    const host::OpenedDataSet in = host::open_dataset("LIB.M", host::DataSetAccess::read);
+    if (!in) return in.error;
+    VariableAttributes a{};
+    EXPECT_EQ(svc::xvname(in.handle, 1, &a), 0);
+    EXPECT_EQ(host::close_dataset(in.handle), 0);
+    return std::string(a.format, static_cast<std::size_t>(a.format_length)) + "/" +
+           std::string(a.label, static_cast<std::size_t>(a.label_length));
+}
+
+// A descriptor records the size and hash of the CSV it was written with; one
+// that does not fit the CSV beside it (a write stopped between the two
+// renames, a CSV changed by hand) is ignored with a note and the variables
+// are read from the data.
+TEST_F(DataSetsTest, StaleDescriptorsAreIgnored) {
+    ASSERT_EQ(write_dataset("LIB", "M", {{"t", true, 0, "when", "DATE", 9}}, {{24000.0}}), 0);
+    const std::string first_json = read_file(path("m.resource.json"));
+    ASSERT_EQ(write_dataset("LIB", "M", {{"t", true, 0, "when", "DATETIME", 19}}, {{2073600000.0}}), 0);
+    const std::string csv = read_file(path("m.csv")), json = read_file(path("m.resource.json"));
+    std::string edited = csv;
+    edited[edited.size() - 2] = edited[edited.size() - 2] == '1' ? '2' : '1';  // the last digit, same size
+    const struct {
+        const char* what;
+        std::string csv, json;
+        const char* seen;
+        bool note;
+    } cases[] = {
+        {"the pair as written", csv, json, "DATETIME/when", false},
+        {"the descriptor of the version before", csv, first_json, "DATETIME/", true},
+        {"the CSV changed by hand", edited, json, "DATETIME/", true},
+        {"a descriptor without size and hash", csv, "{\"schema\": {\"fields\": [{\"name\": \"t\", \"type\": \"date\"}]}}",
+         "DATE/", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(path("m.csv"), c.csv);
+        write_file(path("m.resource.json"), c.json);
+        standin.clear_log();
+        EXPECT_EQ(first_variable(), c.seen);
+        EXPECT_EQ(logged("NOTE: data set LIB.M: the descriptor \"m.resource.json\" was written with another "
+                         "version of \"m.csv\" and is ignored"),
+                  c.note);
+    }
+}
+
+// Temporary files of writers that died are removed when the member is next
+// written; those of live processes, and of other members, stay.
+TEST_F(DataSetsTest, TemporariesOfDeadWritersAreRemoved) {
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const std::string d = std::to_string(dead), own = std::to_string(::getpid());
+    const std::vector<std::string> stale = {".m.csv.tmp-" + d + "-1", ".m.resource.json.tmp-" + d + "-2"};
+    std::vector<std::string> kept = {".m.csv.tmp-1-3", ".m.csv.tmp-" + own + "-900", ".other.csv.tmp-" + d + "-1",
+                                     ".m.csv.tmp-x-1"};
+    for (const std::string& name : stale) write_file(path(name), "cut in the mid");
+    for (const std::string& name : kept) write_file(path(name), "cut in the mid");
+    ASSERT_EQ(write_dataset("LIB", "M", kOneNumber, {{1.0}}), 0);
+    kept.insert(kept.end(), {"m.csv", "m.resource.json"});
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(dir_entries(dir), kept);
 }
 
 // A step ended by the host (xexit): the child writes over a member and into

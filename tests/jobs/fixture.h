@@ -75,14 +75,16 @@ public:
         opened.push_back({name.libref, name.member, mode, *handle});
         return true;
     }
-    void end_step(bool completed) override {
+    bool end_step(bool completed) override {
         ends.push_back(completed);
         if (announce) std::fprintf(stderr, "services: end_step(%s)\n", completed ? "completed" : "ended");
+        return !completed || closes;
     }
 
     std::set<std::string> refused;  // members that do not open
     std::vector<Open> opened;
     std::vector<bool> ends;
+    bool closes = true;  // false: the outputs of a completed step cannot be put in place
     std::array<int, 8> handles{};  // what the handles point at
     bool announce = false;
 };

@@ -112,6 +112,19 @@ TEST_F(RunTest, AFailingDriverStopsTheJob) {
     EXPECT_EQ(host_.live_created_pools(), 0);
 }
 
+// A step whose outputs cannot be put in place when it ends fails the job,
+// though its driver answered 0.
+TEST_F(RunTest, OutputsThatCannotBeWrittenStopTheJob) {
+    int steps = 0;
+    driver([&](jobs::StepContext&) { return ++steps, 0; });
+    services_.closes = false;
+    EXPECT_EQ(run("PROC TESTPROC; RUN; PROC TESTPROC;"), 1);
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(services_.ends, std::vector<bool>{true});
+    EXPECT_EQ(messages(), "kalends: step 1 (PROC TESTPROC at job.kal:1:1) failed: its output data sets cannot all be written\n");
+    EXPECT_EQ(host_.live_created_pools(), 0);
+}
+
 using RunDeathTest = RunTest;
 
 TEST_F(RunDeathTest, AStepEndedByTheHostEndsTheRun) {

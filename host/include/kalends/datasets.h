@@ -73,6 +73,14 @@ int32_t close_dataset(void* handle);
 // "LIB.MEMBER" of a handle (also after it was closed); "" for an unknown handle.
 std::string dataset_name(void* handle);
 
+// Why writing the output data set failed: "" while every row was written
+// (and for inputs and unknown handles). Such an output is never put in place.
+std::string write_failure(void* handle);
+
+// How many writes, reads and cuts of utility files have failed so far. A
+// writer that turns columns into rows through them leaves rows out after one.
+uint64_t utility_failures();
+
 // Closes every data set still open (outputs renamed into place) and every
 // utility file. A job runner calls it at the end of a step. Returns 0, or the
 // first negative status.

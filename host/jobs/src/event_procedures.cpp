@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,24 @@ std::vector<std::string> outputs(const DataSetNode* chain) {
     return out;
 }
 
+// What stops a writer's outputs: the first output of chain whose rows were
+// not all written, or, after a writer that goes through utility files
+// (utility_failures_before set), a utility file that failed. "" when none.
+std::string write_problem(const DataSetNode* chain, std::optional<uint64_t> utility_failures_before = std::nullopt) {
+    for (const DataSetNode* n = chain; n != nullptr; n = n->next) {
+        if (n->reader.handle == nullptr) continue;
+        if (std::string why = host::write_failure(n->reader.handle); !why.empty())
+            return host::dataset_name(n->reader.handle) + " cannot be written: " + why;
+    }
+    if (utility_failures_before && host::utility_failures() != *utility_failures_before) {
+        std::string names;
+        for (const DataSetNode* n = chain; n != nullptr; n = n->next)
+            if (n->reader.handle != nullptr) names += (names.empty() ? "" : " ") + host::dataset_name(n->reader.handle);
+        return names + ": rows cannot be made, a utility file cannot be written or read";
+    }
+    return {};
+}
+
 std::string joined(const std::vector<std::string>& words) {
     std::string out;
     for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
@@ -413,6 +432,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
                            series.copies.empty() ? nullptr : series.copies.data()};
     ZTSEVdsout(list, &series.time_id, &series.description, copies);
     for (DataSetNode* node = list->data_output_chain; node != nullptr; node = node->next) ZTSEVPutEVData(list, node);
+    if (std::string why = write_problem(list->data_output_chain); !why.empty()) return fail(p, step, nullptr, why);
     if (const auto names = outputs(list->data_output_chain); !names.empty())
         std::fprintf(p.out, "  event data: %s\n", joined(names).c_str());
     if (series_statement == nullptr) return 0;
@@ -434,12 +454,18 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
                      series.by.empty() ? "" : (" BY group " + std::to_string(group)).c_str(), span.span.observations,
                      interval.c_str(), time_text(span.time_ids.front(), units).c_str(),
                      time_text(span.time_ids.back(), units).c_str());
-        if (list->periods_output_wanted != 0) ZTSDKPutDKPer(list, &series.time_id, nullptr, span.span);
+        if (list->periods_output_wanted != 0) {
+            ZTSDKPutDKPer(list, &series.time_id, nullptr, span.span);
+            if (std::string why = write_problem(list->periods_chain); !why.empty()) return fail(p, step, nullptr, why);
+        }
         if (list->dummy_output_wanted != 0) {
             DummySeriesRecord record{};
             record.span = span.span;
             record.series = series.description;
+            const uint64_t utility_failures = host::utility_failures();
             ZTSEVPutEVDum(list, &series.time_id, nullptr, nullptr, nullptr, nullptr, record);
+            if (std::string why = write_problem(list->dummy_output_chain, utility_failures); !why.empty())
+                return fail(p, step, nullptr, why);
         }
         for (const Statement* s : shows) {
             std::vector<ShownColumn> columns;

@@ -22,12 +22,10 @@ bool HostDataSets::open(const DataSetName& name, Mode mode, void** handle, std::
     return true;
 }
 
-void HostDataSets::end_step(bool completed) {
-    if (completed) {
-        host::close_all_datasets();
-    } else {
-        host::abandon_all_datasets();
-    }
+bool HostDataSets::end_step(bool completed) {
+    if (completed) return host::close_all_datasets() == 0;
+    host::abandon_all_datasets();
+    return true;
 }
 
 void HostDataSets::set_locale(const std::string& locale) { host::StandIn::current().set_locale(locale); }

@@ -59,11 +59,15 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
     }
     StepContext context{host, e, step, *tree, name, on_end};
     const int32_t status = step.procedure->driver ? step.procedure->driver(context) : 0;
-    services.end_step(status == 0);
+    const bool closed = services.end_step(status == 0);
     finish();
     tree->release();
     if (status != 0) {
         std::fprintf(messages, "kalends: %s failed with status %d\n", name.c_str(), status);
+        return false;
+    }
+    if (!closed) {
+        std::fprintf(messages, "kalends: %s failed: its output data sets cannot all be written\n", name.c_str());
         return false;
     }
     return true;

@@ -12,7 +12,8 @@ public:
     bool open(const DataSetName& name, Mode mode, void** handle, std::string* error) override;
     // A completed step closes its data sets (outputs renamed into place);
     // otherwise they are dropped and every output member stays as it was.
-    void end_step(bool completed) override;
+    // false when an output cannot be put in place.
+    bool end_step(bool completed) override;
     void set_locale(const std::string& locale) override;
 };
 

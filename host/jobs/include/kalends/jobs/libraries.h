@@ -15,7 +15,7 @@ public:
     bool assign_library(const std::string& name, const std::string& dir, std::string* error) override;
     // Refuses every data set: there is no data-set layer.
     bool open(const DataSetName& name, Mode mode, void** handle, std::string* error) override;
-    void end_step(bool) override {}
+    bool end_step(bool) override { return true; }
     void set_locale(const std::string& locale) override { locale_ = locale; }
 
     const std::map<std::string, std::string>& libraries() const { return libraries_; }

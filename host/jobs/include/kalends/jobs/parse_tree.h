@@ -74,8 +74,10 @@ public:
     // Opens a data set (empty libref: WORK); false and a message when it cannot.
     virtual bool open(const DataSetName& name, Mode mode, void** handle, std::string* error) = 0;
     // Closes every data set opened in the step: outputs are kept when the step
-    // completed and left as they were before it otherwise.
-    virtual void end_step(bool completed) = 0;
+    // completed and left as they were before it otherwise. false when an
+    // output of a completed step could not be put in place (the host logged
+    // which and why).
+    virtual bool end_step(bool completed) = 0;
     // The session locale of the OPTIONS statement.
     virtual void set_locale(const std::string& locale) = 0;
 };
