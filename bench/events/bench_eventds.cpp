@@ -2,11 +2,15 @@
 // calls per second through kalends call --batch and through the calling
 // convention. Every call builds its datekey list (opens and reads the data
 // set, makes the events) and deletes it again; beside the calls, the cost of
-// building the list alone, and HOLIDAY in mode 0 (no EVENTDS), which builds
-// nothing.
+// building the list alone, HOLIDAY in mode 0 (no EVENTDS), which builds
+// nothing, and the rate of 10^3 and of 10^5 mode-2 calls in a row with the
+// memory the process grows by per call.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -116,11 +120,43 @@ void BM_ListBuild(benchmark::State& state) {
     }
 }
 
+// Resident memory of the process in bytes; 0 when it cannot be read.
+double resident_bytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0;
+    long pages = 0, resident = 0;
+    const bool ok = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
+    std::fclose(f);
+    return ok ? static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+std::map<int64_t, double> grown_per_call;  // bytes the process grew by per call, by the run's length
+
+// Mode-2 calls one after another in one process, in a run of 10^3 and then a
+// run of 10^5 calls: a store that keeps what every call opened and closed
+// makes each call slower than the one before and the process ever larger.
+void BM_Mode2CallsInARow(benchmark::State& state) {
+    Command& c = command();
+    eventds(kOption);
+    kalends::bench::Block block({"PROMO57", kYear});
+    const auto impl = reinterpret_cast<NumericImpl>(c.stand.function(KALENDS_HOLID, "HOLIDAY").impl);
+    double result = 0;
+    const double before = resident_bytes();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(impl(block.get(), &result));
+        benchmark::DoNotOptimize(result);
+    }
+    grown_per_call[state.iterations()] = (resident_bytes() - before) / static_cast<double>(state.iterations());
+    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_Mode2EventConvention);
 BENCHMARK(BM_Mode2PredefinedConvention);
 BENCHMARK(BM_Mode0Convention);
 BENCHMARK(BM_Mode2Batch);
 BENCHMARK(BM_ListBuild);
+BENCHMARK(BM_Mode2CallsInARow)->Iterations(1000);
+BENCHMARK(BM_Mode2CallsInARow)->Iterations(100000);
 
 void print(const kalends::bench::TimesReporter& times) {
     const double event = times.cpu_ns("BM_Mode2EventConvention");
@@ -132,6 +168,12 @@ void print(const kalends::bench::TimesReporter& times) {
     if (batch > 0) std::printf("HOLIDAY PROMOn 2026, mode 2, kalends call --batch: %.0f calls/s (%.1f us per call)\n", 1e9 / batch, batch / 1e3);
     if (predefined > 0) std::printf("HOLIDAY CHRISTMAS 2026, mode 2 (list built, then the predefined holiday): %.0f calls/s\n", 1e9 / predefined);
     if (mode0 > 0) std::printf("HOLIDAY CHRISTMAS 2026, mode 0 (no list): %.0f calls/s (%.0f ns per call)\n", 1e9 / mode0, mode0);
+    const double short_run = times.cpu_ns("BM_Mode2CallsInARow/iterations:1000");
+    const double long_run = times.cpu_ns("BM_Mode2CallsInARow/iterations:100000");
+    if (short_run > 0 && long_run > 0)
+        std::printf("HOLIDAY PROMO57 2026, mode 2, calls in a row: %.0f calls/s over 10^3 calls, %.0f calls/s over "
+                    "10^5 (%.2fx the time per call); the process grew by %.0f bytes per call over the 10^5\n",
+                    1e9 / short_run, 1e9 / long_run, long_run / short_run, grown_per_call[100000]);
     if (build > 0 && event > 0)
         std::printf("Building the list of %d rows per call: %.1f us, %.0f%% of a mode-2 call (%.0fx a mode-0 call)\n",
                     kRows, build / 1e3, 100 * build / event, mode0 > 0 ? build / mode0 : 0.0);

@@ -45,7 +45,7 @@ Transfer* live_transfer(const void* handle) {
 }
 
 Transfer& new_transfer(DataStore& store, DataSet& ds, bool output) {
-    Transfer& t = store.transfers.emplace_back();
+    Transfer& t = ds.transfers.emplace_back();
     t.head.magic = kHostTransferMagic;
     t.ds = &ds;
     t.output = output;
@@ -325,6 +325,7 @@ int32_t xvputcv(void* transfer, void* input, const int32_t* numbers, int32_t cou
         if (v == nullptr) return kStatusNoSuchVariable;
         DataSet::Source source;
         source.input = in;
+        source.input_generation = in->generation;
         source.input_var = numbers[k] - 1;
         if (const int32_t s = define_output(*t->ds, *v, source); s != 0) return s;
     }

@@ -397,6 +397,24 @@ Transfer* DataStore::transfer(const void* handle) {
 
 // ---- Opening ----
 
+DataSet& DataStore::slot() {
+    DataSet* ds = nullptr;
+    if (!unused.empty()) {
+        ds = unused.back();
+        unused.pop_back();
+    } else if (closed.size() > kKeptClosed) {
+        ds = closed.front();
+        closed.pop_front();
+        by_handle.erase(&ds->head);
+        for (const Transfer& t : ds->transfers) by_transfer.erase(&t.head);
+    } else {
+        ds = &datasets.emplace_back();
+    }
+    *ds = DataSet{};
+    ds->generation = ++generations;
+    return *ds;
+}
+
 DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in, bool output, std::string& error) {
     const std::string libref = trim_blanks(libref_in);
     const std::string member = trim_blanks(member_in);
@@ -413,7 +431,7 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
     std::shared_ptr<LibraryDir> lib = library(libref, error);
     if (!lib) return nullptr;
 
-    DataSet& ds = datasets.emplace_back();
+    DataSet& ds = slot();
     ds.head.magic = kHostDataSetMagic;
     ds.head.flags = kDataSetServiceReads;
     ds.libref = lib->name;
@@ -427,6 +445,7 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
         ds.open = false;
         ds.reader.reset();
         ds.lib.reset();
+        unused.push_back(&ds);
         return nullptr;
     };
 
@@ -761,7 +780,7 @@ int32_t DataStore::write_row(DataSet& ds) {
         const Variable& v = ds.schema.vars[i];
         const DataSet::Source& src = ds.sources[i];
         DataSet* in = src.input;
-        if (in != nullptr && (!in->open || in->current < 0)) in = nullptr;
+        if (in != nullptr && (in->generation != src.input_generation || !in->open || in->current < 0)) in = nullptr;
         if (v.numeric) {
             double x = missing_value();
             if (in != nullptr && src.input_var >= 0) x = in->num[static_cast<std::size_t>(src.input_var)];
@@ -793,8 +812,8 @@ int32_t DataStore::write_row(DataSet& ds) {
 int32_t DataStore::close(DataSet& ds, bool commit) {
     if (!ds.open) return 0;
     ds.open = false;
-    for (Transfer& t : transfers)
-        if (t.ds == &ds) t.live = false;
+    closed.push_back(&ds);
+    for (Transfer& t : ds.transfers) t.live = false;
     if (!ds.output) {
         ds.reader.reset();
         ds.record = csv::Record{};

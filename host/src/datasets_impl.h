@@ -66,6 +66,7 @@ struct Transfer {
 
 struct DataSet {
     HostDataSet head{};
+    uint64_t generation = 0;  // tells the data sets a recycled slot held apart
     std::string libref;  // upper case
     std::string member;  // upper case
     std::shared_ptr<LibraryDir> lib;
@@ -99,11 +100,14 @@ struct DataSet {
         void* buffer = nullptr;  // bound buffer
         int32_t width = 0;
         DataSet* input = nullptr;  // or the current observation of an input variable
+        uint64_t input_generation = 0;
         int input_var = -1;
     };
     std::vector<Source> sources;  // one per variable
     std::string write_error;      // the first failure; such an output is never put in place
     csv::ContentHash written_hash;  // of the bytes written to temp_name
+
+    std::deque<Transfer> transfers;  // made on this data set; they go with it
 };
 
 struct Channel {
@@ -113,9 +117,17 @@ struct Channel {
 };
 
 struct DataStore {
+    // Closed data sets keep their slot (name, head, closed state) until
+    // kKeptClosed more have closed; then the slot is reused, so the store
+    // holds no more slots than were open at once plus kKeptClosed, and a
+    // handle stays recognised as closed for that long.
+    static constexpr std::size_t kKeptClosed = 64;
+
     std::vector<std::shared_ptr<LibraryDir>> libraries;
-    std::deque<DataSet> datasets;  // stable addresses; closed ones keep their head
-    std::deque<Transfer> transfers;
+    std::deque<DataSet> datasets;  // the slots; stable addresses
+    std::deque<DataSet*> closed;   // closed slots, oldest first
+    std::vector<DataSet*> unused;  // slots of opens that failed: no handle went out
+    uint64_t generations = 0;
     std::deque<Channel> channels;
     std::unordered_map<const void*, DataSet*> by_handle;
     std::unordered_map<const void*, Transfer*> by_transfer;
@@ -129,6 +141,9 @@ struct DataStore {
     DataSet* dataset(const void* handle);
     Transfer* transfer(const void* handle);
 
+    // A slot for a data set being opened: unused, the oldest closed one past
+    // kKeptClosed (its transfers forgotten), or a new one.
+    DataSet& slot();
     // Opens LIB.MEMBER (libref "" = WORK); null and the message on failure.
     DataSet* open(std::string_view libref, std::string_view member, bool output, std::string& error);
     // Closes; an output is committed (0) or dropped (negative, logged).

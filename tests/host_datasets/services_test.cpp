@@ -1,6 +1,7 @@
 // The services of vectors 212, 48, 39 and 21 as the engines call them.
 #include <bit>
 
+#include "datasets_impl.h"
 #include "fixture.h"
 
 namespace kalends::test {
@@ -199,6 +200,70 @@ TEST_F(DataSetsTest, CopiedVariablesFollowTheInputObservation) {
     EXPECT_EQ(attr.type, kVariableCharacter);
     EXPECT_EQ(attr.length, 6);
     EXPECT_EQ(std::string(attr.label, static_cast<std::size_t>(attr.label_length)), "Sales region");
+    EXPECT_EQ(host::close_all_datasets(), 0);
+}
+
+// A batch of calls that each open, read and close data sets runs in a store
+// of bounded size: closed slots are reused once enough others have closed.
+// A handle stays known as closed until then, and an output never copies from
+// a reused slot it was not bound to.
+TEST_F(DataSetsTest, ClosedDataSetsAreReleased) {
+    ASSERT_EQ(write_dataset("LIB", "A", {{"x"}}, {{1.0}}), 0);
+    ASSERT_EQ(write_dataset("LIB", "B", {{"z"}, {"y", false, 4}}, {{7.0, std::string("text")}}), 0);
+    const host::DataStore& store = host::current_store();
+    const std::size_t slots = store.datasets.size();
+    for (int call = 0; call < 2000; ++call) {
+        HostOpenBlock b = open_block("LIB", "A", kOpenInput);
+        void* h = nullptr;
+        ASSERT_EQ(svc::xoopen(&h, &b), 0);
+        ReaderBlock block{};
+        block.handle = h;
+        ASSERT_EQ(svc::xvgeti(h, 1, &block.transfer), 0);
+        double x = 0;
+        ASSERT_EQ(svc::xvgetd(block.transfer, 1, 0, &x, 8, 8, kVariableNumeric, 0), 0);
+        ASSERT_EQ(svc::xybyget(&block), 0);
+        ASSERT_EQ(svc::xyvget(block.transfer, 0), 0);
+        ASSERT_EQ(x, 1.0);
+        ASSERT_EQ(svc::xoclose(h, 0), 0);
+        HostOpenBlock missing = open_block("LIB", "NOSUCH", kOpenInput);
+        ASSERT_NE(svc::xoopen(&h, &missing), 0);
+    }
+    EXPECT_LE(store.datasets.size(), slots + host::DataStore::kKeptClosed + 2);
+
+    // Closed, then kept closed while others open and close.
+    const host::OpenedDataSet a = host::open_dataset("LIB.A", host::DataSetAccess::read);
+    ASSERT_TRUE(a);
+    const host::OpenedDataSet out = host::open_dataset("LIB.C", host::DataSetAccess::write);
+    ASSERT_TRUE(out);
+    void* tr = nullptr;
+    ASSERT_EQ(svc::xvputi(out.handle, 1, 32, &tr), 0);
+    const int32_t first = 1;
+    ASSERT_EQ(svc::xvputcv(tr, a.handle, &first, 1, 0), 0);
+    ASSERT_EQ(svc::xvpute(tr), 0);
+    ReaderBlock block{};
+    block.handle = a.handle;
+    ASSERT_EQ(svc::xybyget(&block), 0);
+    ASSERT_EQ(svc::xyvput(tr, 0), 0);  // x = 1
+    ASSERT_EQ(host::close_dataset(a.handle), 0);
+    for (std::size_t k = 0; k < host::DataStore::kKeptClosed; ++k) {
+        const host::OpenedDataSet other = host::open_dataset("LIB.B", host::DataSetAccess::read);
+        ASSERT_TRUE(other);
+        ASSERT_EQ(host::close_dataset(other.handle), 0);
+    }
+    EXPECT_EQ(host::dataset_name(a.handle), "LIB.A");
+    EXPECT_EQ(svc::xoclose(a.handle, 0), 0);
+    EXPECT_EQ(svc::xybyget(&block), kStatusNotOpen);
+    // Past that, A's slot holds another data set, which the output does not copy from.
+    std::vector<host::OpenedDataSet> now_open;
+    for (std::size_t k = 0; k < 4; ++k) {
+        now_open.push_back(host::open_dataset("LIB.B", host::DataSetAccess::read));
+        ReaderBlock b{};
+        b.handle = now_open.back().handle;
+        ASSERT_EQ(svc::xybyget(&b), 0);
+    }
+    ASSERT_EQ(svc::xyvput(tr, 0), 0);  // x missing: A is closed
+    EXPECT_EQ(host::close_dataset(out.handle), 0);
+    EXPECT_EQ(read_file(path("c.csv")), "x\n1\n\"\"\n");  // a missing value in a one-column row
     EXPECT_EQ(host::close_all_datasets(), 0);
 }
 
