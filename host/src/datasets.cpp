@@ -736,12 +736,15 @@ std::string commit_output(DataStore& store, DataSet& ds) {
     if (jfd < 0) return std::string("the descriptor cannot be made: ") + std::strerror(errno);
     const std::string json = descriptor_text(ds, static_cast<int64_t>(st.st_size), ds.written_hash.text());
     bool ok = write_all(jfd, json.data(), json.size()) && ::fsync(jfd) == 0;
-    const int err = errno;
-    ok = ::close(jfd) == 0 && ok;
+    int err = ok ? 0 : errno;
+    if (::close(jfd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
     const auto drop_json = [&] { ::unlinkat(lib.fd, json_temp.c_str(), 0); };
     if (!ok) {
         drop_json();
-        return std::string("the descriptor cannot be written: ") + std::strerror(err != 0 ? err : errno);
+        return std::string("the descriptor cannot be written: ") + std::strerror(err);
     }
     // The old CSV stays reachable until the new pair is in place (where the
     // file system has no links, a stale pair is still told by the descriptor).

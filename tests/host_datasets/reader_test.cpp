@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,35 @@ TEST(CsvReader, LinesAndErrors) {
     EXPECT_TRUE(open_quote.next(rec));
     EXPECT_FALSE(open_quote.next(rec));
     EXPECT_NE(open_quote.error().find("not closed"), std::string::npos);
+}
+
+// The hash of a member is the same however its bytes were handed over (the
+// writer's flushes end anywhere, the reader reads whole chunks), and tells
+// texts apart that differ in one byte or in length only.
+TEST(ContentHash, PiecesDoNotMatter) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += std::to_string(i * 7919 % 10007) + (i % 3 == 0 ? ",x\n" : ",\n");
+    ContentHash whole;
+    whole.add(text.data(), text.size());
+    for (std::size_t piece : {1u, 3u, 7u, 8u, 9u, 1000u, 4099u}) {
+        ContentHash pieces;
+        for (std::size_t at = 0; at < text.size(); at += piece)
+            pieces.add(text.data() + at, std::min(piece, text.size() - at));
+        EXPECT_EQ(pieces.text(), whole.text()) << piece;
+    }
+    const int fd = memory_file(text);
+    EXPECT_EQ(hash_of_file(fd), whole.text());
+    ::close(fd);
+    std::string other = text;
+    other[text.size() / 2] ^= 1;
+    const std::string shorter = text.substr(0, text.size() - 1), padded = text + std::string(1, '\0');
+    for (const std::string& t : {other, shorter, padded}) {
+        ContentHash h;
+        h.add(t.data(), t.size());
+        EXPECT_NE(h.text(), whole.text());
+    }
+    EXPECT_EQ(whole.text().rfind("mix64:", 0), 0u);
+    EXPECT_EQ(whole.text().size(), 22u);
 }
 
 TEST(CsvCells, NumericCellForms) {
