@@ -784,6 +784,7 @@ TEST_F(RunCommandTest, FailedWritesFailTheStep) {
         rlim_t limit;
         bool in_step;  // the step sees it (else closing the output does)
         const char* message;
+        bool descriptor_is_directory = false;
     } cases[] = {
         {"a row", 100000, "KEY CHRISTMAS;", 1000 << 10, true, "kalends: (stdin):1:1: D.DUMMIES cannot be written: File too large\n"},
         {"the last rows", 40000, "KEY CHRISTMAS;", 400 << 10, false,
@@ -791,6 +792,11 @@ TEST_F(RunCommandTest, FailedWritesFailTheStep) {
          "kalends: step 1 (PROC EVENT at (stdin):1:1) failed: its output data sets cannot all be written\n"},
         {"a utility file", 10000, "KEY CHRISTMAS; KEY EASTER; KEY NEWYEAR; KEY HALLOWEEN;", 256 << 10, true,
          "kalends: (stdin):1:1: D.DUMMIES: rows cannot be made, a utility file cannot be written or read\n"},
+        {"a descriptor that cannot be replaced", 10, "KEY CHRISTMAS;", RLIM_INFINITY, false,
+         "ERROR: data set D.DUMMIES cannot be written and is left as it was: \"dummies.resource.json\" cannot be "
+         "replaced: Is a directory\n"
+         "kalends: step 1 (PROC EVENT at (stdin):1:1) failed: its output data sets cannot all be written\n",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -808,6 +814,7 @@ TEST_F(RunCommandTest, FailedWritesFailTheStep) {
             }
         }
         std::ofstream(data / "dummies.csv") << "kept\n1\n";
+        if (c.descriptor_is_directory) fs::create_directories(data / "dummies.resource.json" / "inside");
         file_limit_ = c.limit;
         Outcome r = run({"run", "--library", "d=" + data.string(), "-"}, {},
                         std::string("PROC EVENT; ") + c.keys + " DUMMY OUT=d.dummies; SERIES DATA=d.sales ID=date;\n");
@@ -821,7 +828,9 @@ TEST_F(RunCommandTest, FailedWritesFailTheStep) {
         std::vector<std::string> files;
         for (const auto& e : fs::directory_iterator(data)) files.push_back(e.path().filename().string());
         std::sort(files.begin(), files.end());
-        EXPECT_EQ(files, (std::vector<std::string>{"dummies.csv", "sales.csv"}));
+        std::vector<std::string> kept{"dummies.csv", "sales.csv"};
+        if (c.descriptor_is_directory) kept.insert(kept.begin() + 1, "dummies.resource.json");
+        EXPECT_EQ(files, kept);
     }
 }
 
