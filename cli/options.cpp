@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "kalends/jobs/words.h"
 #include "text.h"
 
 namespace kalends::cli {
@@ -106,34 +107,12 @@ constexpr OptionSpec kOptions[] = {
     {"--library", nullptr, nullptr, false, &Options::libraries},
 };
 
-// Edits (insert, delete, replace one byte) that turn a into b.
-std::size_t edit_distance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 std::string unknown_option(std::string_view name) {
-    const OptionSpec* closest = nullptr;
-    std::size_t best = 0;
-    for (const OptionSpec& spec : kOptions) {
-        const std::size_t d = name.size() >= 4 && spec.name.starts_with(name) ? 1 : edit_distance(name, spec.name);
-        if (closest == nullptr || d < best) {
-            closest = &spec;
-            best = d;
-        }
-    }
+    std::vector<std::string_view> names;
+    for (const OptionSpec& spec : kOptions) names.push_back(spec.name);
     const std::string text = "unknown option " + short_word(name);
-    if (closest != nullptr && best <= 2) return text + " (did you mean " + std::string(closest->name) + "?)";
+    if (const auto closest = jobs::closest_word(name, names))
+        return text + " (did you mean " + std::string(*closest) + "?)";
     return text + " (put -- before words that are not options)";
 }
 
