@@ -529,6 +529,19 @@ TEST_F(RunCommandTest, HelpAndUsageErrors) {
         EXPECT_NE(help.out.find("LIBRARY NAME \"DIR\";"), std::string::npos);
     }
     EXPECT_NE(run({"--help"}).out.find("kalends run [OPTION]... JOB..."), std::string::npos);
+    // The words of the statements and the forms of the data-set options.
+    const std::string run_help = run({"run", "--help"}).out;
+    const std::string help = run({"--help"}).out;
+    for (const char* words : {"LIST OUT=ds", "TYPE=POINT|LS|RAMP|TR|TEMPRAMP|TC|LINEAR|QUAD|CUBIC|INVERSE|LOG",
+                              "RULE=ADD|MAX|MIN|MINNZ|MINMAG|MULT|AND|OR", "SLOPEBEFORE=GROWTH|DECAY",
+                              "FIRST TO LAST [BY interval]", "METHOD  SUM MEAN FIRST LAST MIN MAX MEDIAN STD USS CSS NOBS N NMISS",
+                              "FILL    CONSTANT (with VALUE=) MEAN FIRST LAST MIN MAX MEDIAN PREVIOUS NEXT",
+                              "(NAME=lib.member ...) or one NAME=lib.member"})
+        EXPECT_NE(run_help.find(words), std::string::npos) << words;
+    for (const char* words : {"(NAME=lib.member ...) or one", "(lib.member ... [DEFAULTS|NODEFAULTS]) or one",
+                              "[DT]BASE[multiplier][.shift]", "WEEKDAY17W", "WEEK1. (WEEK),\n           MINUTE15., WEEKDAY1W10.2",
+                              "BEGINNING (default) MIDDLE END SAME", "CONTINUOUS"})
+        EXPECT_NE(help.find(words), std::string::npos) << words;
     const struct {
         std::vector<std::string> args;
         const char* message;

@@ -117,6 +117,7 @@ TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
         {"LIBRARY lib tmp;", "job.kal:1:1: LIBRARY takes a name and a directory in double quotes: 'LIBRARY'"},
         {"OPTIONS YEARCUTOFF=1500;", "job.kal:1:20: YEARCUTOFF takes a year from 1582 to 20000, not '1500'"},
         {"OPTIONS FOO=1;", "job.kal:1:9: unknown option of OPTIONS: 'FOO'"},
+        {"OPTIONS INTERVALD=\"(A=b.c)\";", "job.kal:1:9: unknown option of OPTIONS: 'INTERVALD' (did you mean INTERVALDS=?)"},
         {"OPTIONS;", "job.kal:1:1: OPTIONS needs EVENTDS=, INTERVALDS=, YEARCUTOFF= or LOCALE=: 'OPTIONS'"},
         {"RUN;", "job.kal:1:1: RUN outside a procedure step: 'RUN'"},
         {"PROC TESTPROC; RUN x;", "job.kal:1:20: RUN takes nothing: 'x'"},

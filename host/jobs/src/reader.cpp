@@ -226,8 +226,8 @@ std::string did_you_mean(std::string_view word, const std::vector<std::string_vi
     return " (did you mean " + (k < shown.size() ? shown[k] : std::string(*closest)) + "?)";
 }
 
-// The options of a statement's table that take the form (Flag or not) as
-// written in a job: "METHOD=" or "SKIPGAPS".
+// did_you_mean over the flag words (SKIPGAPS) or the NAME= options
+// (METHOD=) of a statement's table.
 std::string did_you_mean_option(std::string_view word, const StatementSpec& spec, bool flags) {
     std::vector<std::string_view> words;
     std::vector<std::string> shown;
@@ -431,7 +431,9 @@ std::optional<Failure> options(const RawStatement& s, Options* out) {
                 return failure(v.at, "YEARCUTOFF takes a year from 1582 to 20000, not", v.text);
             out->year_cutoff = static_cast<int32_t>(v.number);
         } else {
-            return failure(item.at, "unknown option of OPTIONS:", item.word);
+            const std::vector<std::string_view> words = {"EVENTDS", "INTERVALDS", "YEARCUTOFF", "LOCALE"};
+            return Failure{item.at, "unknown option of OPTIONS: '" + item.word + "'" +
+                                        did_you_mean(item.word, words, {"EVENTDS=", "INTERVALDS=", "YEARCUTOFF=", "LOCALE="})};
         }
     }
     return std::nullopt;
