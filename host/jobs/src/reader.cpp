@@ -389,7 +389,10 @@ std::optional<Failure> check_statement(const RawStatement& raw, const StatementS
                                shown_statement + " needs " + std::string(o.word) + (list == &spec.options ? "=" : "") +
                                    ":",
                                raw.word);
-    return check_kinds(*out, units);
+    if (auto f = check_kinds(*out, units)) return f;
+    Failure f{raw.at, {}};
+    if (spec.check != nullptr && !spec.check(*out, &f.at, &f.message)) return f;
+    return std::nullopt;
 }
 
 // LIBRARY NAME "DIR";

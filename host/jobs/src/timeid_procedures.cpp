@@ -53,9 +53,53 @@ constexpr std::array kAccumulateOptions = {
     OptionSpec{"END", Form::Number, kTimeIdOptEnd},
 };
 
+// What ACCUMULATE's options need of each other: VALUE= with FILL=CONSTANT
+// and only then, each VAR variable once and not the time ID.
+bool check_accumulate(const CheckedStatement& s, Position* at, std::string* error) {
+    const Setting* fill = nullptr;
+    const Setting* value = nullptr;
+    const Setting* id = nullptr;
+    const Setting* var = nullptr;
+    for (const Setting& x : s.settings) {
+        if (x.spec->option == kTimeIdOptFill) fill = &x;
+        if (x.spec->option == kTimeIdOptValue) value = &x;
+        if (x.spec->option == kTimeIdOptId) id = &x;
+        if (x.spec->option == kTimeIdOptVar) var = &x;
+    }
+    const bool constant = fill != nullptr && fill->value && upper(fill->value->text) == "CONSTANT";
+    if (constant && value == nullptr) {
+        *at = fill->at;
+        *error = "FILL=CONSTANT needs VALUE=";
+        return false;
+    }
+    if (value != nullptr && !constant) {
+        *at = value->at;
+        *error = "VALUE= goes with FILL=CONSTANT only";
+        return false;
+    }
+    if (var == nullptr || !var->value || id == nullptr || !id->value) return true;
+    std::vector<const Value*> names;
+    if (var->value->kind == Value::Kind::List) {
+        for (const Value& v : var->value->items) names.push_back(&v);
+    } else {
+        names.push_back(&*var->value);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string name = upper(names[i]->text);
+        const bool twice = std::any_of(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i),
+                                       [&](const Value* earlier) { return upper(earlier->text) == name; });
+        if (name == upper(id->value->text) || twice) {
+            *at = names[i]->at;
+            *error = names[i]->text + (twice ? " is named twice in VAR" : " is the time ID; it cannot be in VAR");
+            return false;
+        }
+    }
+    return true;
+}
+
 constexpr ProcedureSpec kTimeIdSpec{"TIMEID", StatementSpec{"TIMEID", "TIMEID", {}, kTimeIdOptions}, {}};
-constexpr ProcedureSpec kAccumulateSpec{"ACCUMULATE", StatementSpec{"ACCUMULATE", "ACCUMULATE", {}, kAccumulateOptions},
-                                        {}};
+constexpr ProcedureSpec kAccumulateSpec{
+    "ACCUMULATE", StatementSpec{"ACCUMULATE", "ACCUMULATE", {}, kAccumulateOptions, -1, -1, &check_accumulate}, {}};
 
 // ---- The statement's interval ----
 
@@ -194,16 +238,11 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
     const OptionValue* fill_option = option_given(node, kTimeIdOptFill);
     const OptionValue* value_option = option_given(node, kTimeIdOptValue);
     const int32_t fill = fill_option != nullptr ? trunc32(option_number(*fill_option)) : 0;
-    if (fill == FILL_CONSTANT && value_option == nullptr) return fail("FILL=CONSTANT needs VALUE=");
-    if (value_option != nullptr && fill != FILL_CONSTANT) return fail("VALUE= goes with FILL=CONSTANT only");
 
     std::vector<Column> columns;
     columns.push_back(Column{option_text(*option_given(node, kTimeIdOptId))});
     for (std::string& name : option_names(option_given(node, kTimeIdOptVar))) columns.push_back(Column{std::move(name)});
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        for (std::size_t j = 0; j < i; ++j)
-            if (upper(columns[j].name) == upper(columns[i].name))
-                return fail(columns[i].name + (j == 0 ? " is the time ID; it cannot be in VAR" : " is named twice in VAR"));
         if (std::string why = find_numeric(in, data_set, i == 0 ? "time ID" : "VAR variable", &columns[i]);
             !why.empty())
             return p.fail(i == 0 ? word_place(step, kTimeIdOptId, 0, "ACCUMULATE")
