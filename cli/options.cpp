@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "kalends/jobs/words.h"
 #include "text.h"
 
 namespace kalends::cli {
@@ -40,8 +41,13 @@ Options (before or after the command, as --opt VALUE or --opt=VALUE):
                        1048576 (default 200)
   --plugins DIR        directory of the deliverables (env KALENDS_PLUGINS;
                        default: ../plugins next to the kalends binary)
-  --eventds TEXT       EVENTDS option (env KALENDS_EVENTDS)
-  --intervalds TEXT    INTERVALDS option (env KALENDS_INTERVALDS)
+  --eventds TEXT       EVENTDS option (env KALENDS_EVENTDS): the event data
+                       sets the holiday functions read, as a list
+                       (lib.member ... [DEFAULTS|NODEFAULTS]) or one
+                       lib.member
+  --intervalds TEXT    INTERVALDS option (env KALENDS_INTERVALDS): custom
+                       intervals, as a list (NAME=lib.member ...) or one
+                       NAME=lib.member
   --library NAME=DIR   assign a library: a directory of data sets (repeatable)
   --locale NAME        session locale (env KALENDS_LOCALE; default en_US)
   --yearcutoff YEAR    two-digit-year cutoff (env KALENDS_YEARCUTOFF; default
@@ -56,6 +62,24 @@ Arguments are read by the declared type of the function's argument:
              or a missing value . ._ .A to .Z
   either     a double-quoted word is a text; a number, date, datetime or
              missing value is numeric; anything else is refused
+
+Interval names ([DT]BASE[multiplier][.shift], any case; the README has more):
+  BASE     SECOND MINUTE HOUR (seconds); DAY WEEKDAY WEEK WEEKV TENDAY
+           SEMIMONTH MONTH QTR SEMIYEAR YEAR YEARV R445MON R454MON R544MON
+           R445QTR R454QTR R544QTR R445YR R454YR R544YR (days); OBS; custom
+           names of INTERVALDS
+  DT       the interval over datetimes: DTDAY, DTMONTH
+  n        n intervals make one: MONTH3, MINUTE15; digits alone: OBSn
+  .s       start at the s-th shift interval: MONTH3.2 (from February),
+           YEAR.7 (from July), WEEK.2 (from Monday)
+  WEEKDAYdW the weekend days d, 1 Sunday to 7 Saturday: WEEKDAY17W (the
+           default), WEEKDAY67W
+  canonical names (as INTGET and guesses write them): WEEK1. (WEEK),
+           MINUTE15., WEEKDAY1W10.2 (blocks of ten working days, only
+           Sunday off, starting on the second)
+  INTNX alignment: BEGINNING (default) MIDDLE END SAME, by its first letter
+  INTCK method: DISCRETE (default; boundaries crossed) CONTINUOUS (whole
+           intervals from the first value)
 
 Functions ([ ] optional; kalends functions lists what is installed):
   INTTEST(interval)            INTSHIFT(interval)        INTFMT(interval, size)
@@ -106,34 +130,12 @@ constexpr OptionSpec kOptions[] = {
     {"--library", nullptr, nullptr, false, &Options::libraries},
 };
 
-// Edits (insert, delete, replace one byte) that turn a into b.
-std::size_t edit_distance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 std::string unknown_option(std::string_view name) {
-    const OptionSpec* closest = nullptr;
-    std::size_t best = 0;
-    for (const OptionSpec& spec : kOptions) {
-        const std::size_t d = name.size() >= 4 && spec.name.starts_with(name) ? 1 : edit_distance(name, spec.name);
-        if (closest == nullptr || d < best) {
-            closest = &spec;
-            best = d;
-        }
-    }
+    std::vector<std::string_view> names;
+    for (const OptionSpec& spec : kOptions) names.push_back(spec.name);
     const std::string text = "unknown option " + short_word(name);
-    if (closest != nullptr && best <= 2) return text + " (did you mean " + std::string(closest->name) + "?)";
+    if (const auto closest = jobs::closest_word(name, names))
+        return text + " (did you mean " + std::string(*closest) + "?)";
     return text + " (put -- before words that are not options)";
 }
 

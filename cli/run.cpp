@@ -46,20 +46,38 @@ Procedures (see the README):
   PROC TIMEID DATA=lib.member ID=var [INTERVAL=name];
   PROC ACCUMULATE DATA=lib.member ID=var [INTERVAL=name] VAR=(var ...)
        METHOD=word OUT=lib.member [FILL=word [VALUE=number]] [START=t] [END=t];
+    METHOD  SUM MEAN FIRST LAST MIN MAX MEDIAN STD USS CSS NOBS N NMISS
+    FILL    CONSTANT (with VALUE=) MEAN FIRST LAST MIN MAX MEDIAN PREVIOUS NEXT
+    START= and END= are dates for an interval of days, datetimes for one of
+    seconds (DTDAY, HOUR).
   PROC EVENT;  or  PROC DATEKEY [LOCALE=name] [STRICT];
     DATA [IN=ds] [OUT=ds] [DROPDEFAULTS] [NAMESONLY] [NOPREDEFINED];
-    DUMMY OUT=ds [SUMMARY=name];   PERIODS OUT=ds; (DATEKEY)
+    DUMMY OUT=ds [SUMMARY=name];   LIST OUT=ds [SUMMARY=name]; (DATEKEY)
+    PERIODS OUT=ds; (DATEKEY)
     DEFINE name [DATES=(...)] [DATEKEYS=(...)] [qualifiers];
     KEY name [FROM=name] [qualifiers];   SELECT names | ALL [REQUIRED=YES|NO];
     COMBINE name (members) [RULE=word];  GROUP name [(members) | PREDEFINED=name];
     SERIES DATA=ds ID=var [INTERVAL=name] [BY=(...)] [COPY=(...)] [START=t] [END=t]
            [FILL=number | SKIPGAPS];   or   SERIES START=t END=t INTERVAL=name;
     SHOW [DUMMIES=(...)] [GROUPS=(...)] [AO=(dates)] [LS=(dates)];
+    Several names go in parentheses: SELECT (CHRISTMAS NEWYEAR);
+  Qualifiers of DEFINE and KEY:
+    TYPE=POINT|LS|RAMP|TR|TEMPRAMP|TC|LINEAR|QUAD|CUBIC|INVERSE|LOG
+    VALUE=number  TCPARM=number  BEFORE=n  AFTER=n  (periods; 0 or more)
+    SLOPEBEFORE=GROWTH|DECAY  SLOPEAFTER=GROWTH|DECAY  SHIFT=n  (periods)
+    PULSE=interval  PERIOD=interval  LABEL="text"  LOCALE=name
+    RULE=ADD|MAX|MIN|MINNZ|MINMAG|MULT|AND|OR  (also of COMBINE)
+  DATES=: ISO dates, datetimes or observation numbers, one or a list of
+    single values, (groups) of one kind and ranges FIRST TO LAST [BY interval]
+    (BY DAY when not given; observation numbers step by a whole number, 1):
+    DATES=(2026-03-02 (2026-04-06 2026-04-13) 2026-05-04 TO 2026-05-25 BY WEEK)
 
 Options (before or after run, as --opt VALUE or --opt=VALUE):
   --library NAME=DIR   assign a library (repeatable)
-  --eventds TEXT       EVENTDS option (env KALENDS_EVENTDS)
-  --intervalds TEXT    INTERVALDS option (env KALENDS_INTERVALDS)
+  --eventds TEXT       EVENTDS option (env KALENDS_EVENTDS): (lib.member ...
+                       [DEFAULTS|NODEFAULTS]) or one lib.member
+  --intervalds TEXT    INTERVALDS option (env KALENDS_INTERVALDS):
+                       (NAME=lib.member ...) or one NAME=lib.member
   --yearcutoff YEAR    two-digit-year cutoff (env KALENDS_YEARCUTOFF; default 1926)
   --locale NAME        session locale (env KALENDS_LOCALE; default en_US)
   --help, -h           this text

@@ -7,15 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "kalends/jobs/words.h"
 #include "kalends/shell.h"
 
 namespace kalends::cli {
 
 namespace {
-
-// The years of the host's calendar.
-constexpr int32_t kFirstYear = 1582;
-constexpr int32_t kLastYear = 20000;
 
 constexpr auto kBlanks = [] {
     std::array<bool, 256> blank{};
@@ -48,9 +45,6 @@ std::size_t unescape(char* inner, std::size_t size) {
     return n;
 }
 
-constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                       "July",    "August",   "September", "October", "November", "December"};
-
 // A finite decimal number (optional sign, digits, point, exponent) using all of word.
 std::optional<double> read_decimal(std::string_view word, std::string* problem) {
     std::string_view body = word;
@@ -79,20 +73,6 @@ std::size_t digit_run(std::string_view word, std::size_t from) {
     return n;
 }
 
-// Why yyyy-mm-dd (digits checked) is no day of the calendar.
-std::string date_problem(int32_t year, int32_t month, int32_t day) {
-    if (month < 1 || month > 12) return "is not a date: the month must be 01 to 12";
-    if (year >= kFirstYear && year <= kLastYear) {
-        const double first = ziddmdy(month, 1, year);
-        const double next = month == 12 ? first + 31 : ziddmdy(month + 1, 1, year);
-        const double days = next - first;
-        if (!is_missing(first) && !is_missing(next) && (day < 1 || day > days))
-            return "is not a day of its month: " + std::string(kMonthNames[month - 1]) + " " + std::to_string(year) +
-                   " has " + format_number(days) + " days";
-    }
-    return "is not a day of the calendar (1582-01-01 to 20000-12-31)";
-}
-
 // Day count of yyyy-mm-dd (4 or 5 year digits) at the start of word; sets *length.
 // nullopt with *problem set when it has the shape but is no day of the calendar.
 std::optional<double> read_date_part(std::string_view word, std::size_t* length, std::string* problem) {
@@ -117,7 +97,7 @@ std::optional<double> read_date_part(std::string_view word, std::size_t* length,
     *length = year_digits + 6;
     const double days = ziddmdy(*month, *day, *year);
     if (is_missing(days)) {
-        *problem = date_problem(*year, *month, *day);
+        *problem = jobs::date_problem(*year, *month, *day);
         return std::nullopt;
     }
     return days;

@@ -542,6 +542,19 @@ TEST_F(RunCommandTest, HelpAndUsageErrors) {
         EXPECT_NE(help.out.find("LIBRARY NAME \"DIR\";"), std::string::npos);
     }
     EXPECT_NE(run({"--help"}).out.find("kalends run [OPTION]... JOB..."), std::string::npos);
+    // The words of the statements and the forms of the data-set options.
+    const std::string run_help = run({"run", "--help"}).out;
+    const std::string help = run({"--help"}).out;
+    for (const char* words : {"LIST OUT=ds", "TYPE=POINT|LS|RAMP|TR|TEMPRAMP|TC|LINEAR|QUAD|CUBIC|INVERSE|LOG",
+                              "RULE=ADD|MAX|MIN|MINNZ|MINMAG|MULT|AND|OR", "SLOPEBEFORE=GROWTH|DECAY",
+                              "FIRST TO LAST [BY interval]", "METHOD  SUM MEAN FIRST LAST MIN MAX MEDIAN STD USS CSS NOBS N NMISS",
+                              "FILL    CONSTANT (with VALUE=) MEAN FIRST LAST MIN MAX MEDIAN PREVIOUS NEXT",
+                              "(NAME=lib.member ...) or one NAME=lib.member"})
+        EXPECT_NE(run_help.find(words), std::string::npos) << words;
+    for (const char* words : {"(NAME=lib.member ...) or one", "(lib.member ... [DEFAULTS|NODEFAULTS]) or one",
+                              "[DT]BASE[multiplier][.shift]", "WEEKDAY17W", "WEEK1. (WEEK),\n           MINUTE15., WEEKDAY1W10.2",
+                              "BEGINNING (default) MIDDLE END SAME", "CONTINUOUS"})
+        EXPECT_NE(help.find(words), std::string::npos) << words;
     const struct {
         std::vector<std::string> args;
         const char* message;
@@ -701,6 +714,7 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
     fs::create_directories(data);
     std::ofstream(data / "sales.csv") << "date,amount,store\n2026-01-05,10,a\n2026-01-06,5,b\n2026-02-02,4,a\n";
     std::ofstream(data / "back.csv") << "date,amount\n2026-01-05,10\n2026-03-06,5\n2026-02-02,4\n";
+    std::ofstream(data / "stamps.csv") << "t\n2026-01-05T10:00:00\n2026-01-05T11:00:00\n";
     Outcome r = run({"run", "--library", "d=" + data.string(), "-"}, {},
                     "PROC TIMEID DATA=d.sales ID=date INTERVAL=day;\n"
                     "PROC ACCUMULATE DATA=d.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=d.monthly;\n"
@@ -718,15 +732,53 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
     EXPECT_TRUE(fs::exists(data / "monthly.resource.json"));
 
     const struct {
-        const char* job;
-        const char* message;
+        std::string job;
+        std::string message;
     } failures[] = {
-        {"PROC TIMEID DATA=d.sales ID=nope;", "kalends: TIMEID: D.SALES has no variable nope\n"
-                                              "kalends: step 1 (PROC TIMEID at (stdin):1:1) failed with status 1\n"},
+        {"PROC TIMEID DATA=d.sales ID=nope;", "kalends: (stdin):1:29: TIMEID: D.SALES has no variable nope\n"
+                                              "kalends: step 1 (PROC TIMEID at (stdin):1:1) failed\n"},
         {"PROC TIMEID DATA=d.sales ID=store;",
-         "kalends: TIMEID: the time ID store of D.SALES is a character variable; it must be numeric\n"},
+         "kalends: (stdin):1:29: TIMEID: the time ID store of D.SALES is a character variable; it must be numeric\n"},
+        {"PROC ACCUMULATE DATA=d.sales ID=dy VAR=amount METHOD=SUM OUT=d.o;",
+         "kalends: (stdin):1:33: ACCUMULATE: D.SALES has no variable dy\n"},
+        {"PROC ACCUMULATE DATA=d.sales ID=date VAR=(amount revnue) METHOD=SUM OUT=d.o;",
+         "kalends: (stdin):1:50: ACCUMULATE: D.SALES has no variable revnue\n"},
         {"PROC TIMEID DATA=d.sales ID=date INTERVAL=fortnight;",
-         "kalends: (stdin):1:34: not a valid interval name (code 103): 'fortnight'\n"},
+         "kalends: (stdin):1:34: unknown interval name: 'fortnight'\n"},
+        {"PROC ACCUMULATE DATA=d.sales ID=date VAR=amount METOD=SUM OUT=d.o;",
+         "kalends: (stdin):1:49: unknown option of ACCUMULATE: 'METOD' (did you mean METHOD=?)\n"},
+        {"PROC ACCUMULATE DATA=d.sales ID=date VAR=amount OUT=d.o;",
+         "kalends: (stdin):1:1: ACCUMULATE needs METHOD=: 'PROC'\n"},
+        {"PROC ACUMULATE DATA=d.sales;", "kalends: (stdin):1:6: unknown procedure 'ACUMULATE' (did you mean ACCUMULATE?)\n"},
+        {"PROC ACCUMULATE DATA=d.sales ID=date VAR=() METHOD=SUM OUT=d.o;",
+         "kalends: (stdin):1:38: a list of names is empty: '('\n"},
+        {"PROC ACCUMULATE DATA=d.sales ID=date INTERVAL=DTDAY VAR=amount METHOD=SUM OUT=d.o START=2026-01-01;",
+         "kalends: (stdin):1:83: START= is a date, but the interval counts seconds: write a datetime "
+         "(2026-01-01T00:00:00), not '2026-01-01'\n"},
+        {"PROC ACCUMULATE DATA=d.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=d.o END=2026-03-01T00:00:00;",
+         "kalends: (stdin):1:83: END= is a datetime, but the interval counts days: write a date (2026-03-01), not "
+         "'2026-03-01T00:00:00'\n"},
+        {"PROC ACCUMULATE DATA=d.sales ID=date INTERVAL=DTDAY VAR=amount METHOD=SUM OUT=d.o;",
+         "kalends: (stdin):1:33: ACCUMULATE: the time ID date of D.SALES holds dates (format DATE9.), but interval "
+         "DTDAY counts seconds: give an interval of days (DAY, WEEK, MONTH, ...)\n"},
+        {"PROC ACCUMULATE DATA=d.sales ID=date INTERVAL=second VAR=amount METHOD=SUM OUT=d.o;",
+         "kalends: (stdin):1:33: ACCUMULATE: the time ID date of D.SALES holds dates (format DATE9.), but interval "
+         "SECOND counts seconds: give an interval of days (DAY, WEEK, MONTH, ...)\n"},
+        {"PROC TIMEID DATA=d.stamps ID=t INTERVAL=MONTH;",
+         "kalends: (stdin):1:30: TIMEID: the time ID t of D.STAMPS holds datetimes (format DATETIME19.), but interval "
+         "MONTH counts days: give an interval of seconds (DTDAY, DTMONTH, HOUR, ...)\n"},
+        {"PROC TIMEID DATA=d.sales ID=date;\nPROC TIMEID DATA=d.sales ID=date INTERVAL=MNTH;",
+         "kalends: (stdin):2:34: unknown interval name: 'MNTH' (did you mean MONTH?)\n"},
+        {"PROC TIMEID DATA=d.sales ID=date;\nPROC ACCUMULATE DATA=d.sales ID=date VAR=amount METHOD=SUM OUT=d.o FILL=CONSTANT;",
+         "kalends: (stdin):2:68: FILL=CONSTANT needs VALUE=\n"},
+        {"PROC TIMEID DATA=d.sales ID=date;\nPROC ACCUMULATE DATA=d.sales ID=date VAR=amount METHOD=SUM OUT=d.o VALUE=1;",
+         "kalends: (stdin):2:68: VALUE= goes with FILL=CONSTANT only\n"},
+        {"PROC TIMEID DATA=d.sales ID=date;\nPROC ACCUMULATE DATA=d.sales ID=date VAR=(amount Amount) METHOD=SUM OUT=d.o;",
+         "kalends: (stdin):2:50: Amount is named twice in VAR\n"},
+        {"PROC TIMEID DATA=d.sales ID=date;\nPROC ACCUMULATE DATA=d.sales ID=Date VAR=date METHOD=SUM OUT=d.o;",
+         "kalends: (stdin):2:42: date is the time ID; it cannot be in VAR\n"},
+        {"\xEF\xBB\xBFLIBRARY e \"" + data.string() + "\";\nPROC TIMEID DATA=e.none ID=date;",
+         "cannot open e.none: data set E.NONE does not exist"},
         {"PROC ACCUMULATE DATA=d.sales ID=date VAR=amount METHOD=average OUT=d.o;",
          "kalends: (stdin):1:49: METHOD takes one of SUM MEAN FIRST LAST MIN MAX MEDIAN STD USS CSS NOBS N NMISS, "
          "not 'average'\n"},
@@ -742,6 +794,8 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
         EXPECT_NE(bad.err.find(f.message), std::string::npos) << f.job << "\n" << bad.err;
     }
     EXPECT_FALSE(fs::exists(data / "o.csv")) << "a failed step writes no member";
+    for (const auto& entry : fs::directory_iterator(data))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 // The command runs EVENT steps: the dummies written, the engine's warnings on

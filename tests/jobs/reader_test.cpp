@@ -19,7 +19,7 @@ TEST_F(JobTest, EveryTokenKind) {
     ASSERT_EQ(read("proc TestProc;\n"
                    "  def Xmas /* a comment ; with a semicolon */ value=.5 weight=-1.5 dates=(1 2e3 +4 2000-01-01\n"
                    "      2000-01-01T00:00:01.5 20000-12-31 1582-01-01)\n"
-                   "      label=\"a \"\"quoted\"\"\ntext, with; punctuation\" pulse=Month2.3;\n"
+                   "      label=\"a \"\"quoted\"\"\ntext, with; punctuation\" pulse=Month2.2;\n"
                    "* a comment statement \"with a quote;\n"
                    "run;\n"),
               std::nullopt);
@@ -58,7 +58,7 @@ TEST_F(JobTest, EveryTokenKind) {
     const Value& label = *setting(def, "LABEL")->value;
     EXPECT_EQ(label.kind, Kind::Text);
     EXPECT_EQ(label.text, "a \"quoted\"\ntext, with; punctuation");
-    EXPECT_EQ(setting(def, "PULSE")->value->text, "Month2.3");
+    EXPECT_EQ(setting(def, "PULSE")->value->text, "Month2.2");
 }
 
 TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
@@ -72,7 +72,25 @@ TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
         {"\n\t\"abc", "job.kal:2:2: text not closed '\"'"},
         {"OPTIONS /* x", "job.kal:1:9: comment not closed '/*'"},
         {"* no end", "job.kal:1:1: comment statement not ended by ';' '*'"},
-        {"PROC TESTPROC; DEF x DATES=(2026-02-30);", "job.kal:1:29: not a day of the calendar (1582-01-01 to 20000-12-31) '2026-02-30'"},
+        {"PROC TESTPROC; DEF x DATES=(2026-02-30);", "job.kal:1:29: '2026-02-30' is not a day of its month: February 2026 has 28 days"},
+        {"PROC TESTPROC; DEF x DATES=2028-02-30T00:00:00;", "job.kal:1:28: '2028-02-30T00:00:00' is not a day of its month: February 2028 has 29 days"},
+        {"PROC TESTPROC; DEF x VALUE=2026-13-01;", "job.kal:1:28: '2026-13-01' is not a date: the month must be 01 to 12"},
+        {"PROC TESTPROC; DEF x VALUE=20001-01-01;", "job.kal:1:28: '20001-01-01' is not a day of the calendar (1582-01-01 to 20000-12-31)"},
+        {"\xEF\xBB\xBFPROC NOSUCH;", "job.kal:1:6: unknown procedure 'NOSUCH'"},
+        {"PROC TESTPRC;", "job.kal:1:6: unknown procedure 'TESTPRC' (did you mean TESTPROC?)"},
+        {"PROC TESTPROC LOCAL=fr;", "job.kal:1:15: unknown option of TESTPROC: 'LOCAL' (did you mean LOCALE=?)"},
+        {"PROC TESTPROC; DEF x BEFOR=1;", "job.kal:1:22: unknown option of DEF: 'BEFOR' (did you mean BEFORE=?)"},
+        {"PROC TESTPROC; DATA DRO;", "job.kal:1:21: unexpected value in DATA: 'DRO' (did you mean DROP?)"},
+        {"PROC TESTPROC; DEFF x;", "job.kal:1:16: not a statement of PROC TESTPROC: 'DEFF' (did you mean DEF?)"},
+        {"PROC TESTPROC; RNU;", "job.kal:1:16: not a statement of PROC TESTPROC: 'RNU' (did you mean RUN?)"},
+        {"LIBRAY x \"/tmp\";", "job.kal:1:1: statement outside a procedure step: 'LIBRAY' (did you mean LIBRARY?)"},
+        {"LIBRARY d \"d\"\nPROC TESTPROC;", "job.kal:2:1: ';' is missing after LIBRARY d \"d\" before 'PROC'"},
+        {"PROC TESTPROC; SELECT a b;", "job.kal:1:25: unexpected value in SELECT: 'b'; several names go in parentheses: (a b)"},
+        {"PROC TESTPROC; SELECT ();", "job.kal:1:23: a list of names is empty: '('"},
+        {"PROC TESTPROC; DEF x PULSE=MNTH;", "job.kal:1:22: unknown interval name: 'MNTH' (did you mean MONTH?)"},
+        {"PROC TESTPROC; DEF x PERIOD=MONTH.2;", "job.kal:1:22: the shift of an interval name is a whole number from 1 to its multiplier times the periods its shift counts in (WEEK 7, QTR 3, SEMIYEAR 6, YEAR 12, YEARV 52, else 1): 'MONTH.2'"},
+        {"PROC TESTPROC; DEF x PERIOD=WEEK2W;", "job.kal:1:22: not the form of an interval name ([DT]BASE[multiplier][.shift]): 'WEEK2W'"},
+        {"PROC TESTPROC; DEF x PERIOD=DAY0;", "job.kal:1:22: the multiplier of an interval name is a whole number from 1 to 2147483647: 'DAY0'"},
         {"PROC TESTPROC; DEF x DATES=(2026-01-01T25:00:00);", "job.kal:1:29: not a time of day in '2026-01-01T25:00:00'"},
         {"PROC TESTPROC; DEF x VALUE=12abc;", "job.kal:1:28: not a number, date or datetime '12abc'"},
         {"PROC TESTPROC; DEF x VALUE=1 @;", "job.kal:1:30: unexpected character '@'"},
@@ -82,7 +100,7 @@ TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
         {"PROC TESTPROC; DEF x BOGUS=1;", "job.kal:1:22: unknown option of DEF: 'BOGUS'"},
         {"PROC TESTPROC; DEF x TYPE=spike;", "job.kal:1:22: TYPE takes one of POINT LS RAMP TEMPRAMP, not 'spike'"},
         {"PROC TESTPROC; def;", "job.kal:1:16: DEF needs NAME: 'def'"},
-        {"PROC TESTPROC; DEF x y;", "job.kal:1:22: unexpected value in DEF: 'y'"},
+        {"PROC TESTPROC; DEF x y;", "job.kal:1:22: unexpected value in DEF: 'y'; several names go in parentheses: (x y)"},
         {"PROC TESTPROC; DEF x VALUE=1 value=2;", "job.kal:1:30: given twice: 'value'"},
         {"PROC TESTPROC; DEF x PROC=1;", "job.kal:1:22: unknown option of DEF: 'PROC'"},
         {"PROC TESTPROC; DATA IN=1abc.x;", "job.kal:1:24: not a number, date or datetime '1abc.x'"},
@@ -99,11 +117,12 @@ TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
         {"LIBRARY lib tmp;", "job.kal:1:1: LIBRARY takes a name and a directory in double quotes: 'LIBRARY'"},
         {"OPTIONS YEARCUTOFF=1500;", "job.kal:1:20: YEARCUTOFF takes a year from 1582 to 20000, not '1500'"},
         {"OPTIONS FOO=1;", "job.kal:1:9: unknown option of OPTIONS: 'FOO'"},
+        {"OPTIONS INTERVALD=\"(A=b.c)\";", "job.kal:1:9: unknown option of OPTIONS: 'INTERVALD' (did you mean INTERVALDS=?)"},
         {"OPTIONS;", "job.kal:1:1: OPTIONS needs EVENTDS=, INTERVALDS=, YEARCUTOFF= or LOCALE=: 'OPTIONS'"},
         {"RUN;", "job.kal:1:1: RUN outside a procedure step: 'RUN'"},
         {"PROC TESTPROC; RUN x;", "job.kal:1:20: RUN takes nothing: 'x'"},
         {"PROC;", "job.kal:1:1: PROC needs a procedure name: 'PROC'"},
-        {"PROC TESTPROC NOSUCH;", "job.kal:1:15: unexpected value in PROC: 'NOSUCH'"},
+        {"PROC TESTPROC NOSUCH;", "job.kal:1:15: unexpected value in TESTPROC: 'NOSUCH'"},
         {"PROC TESTPROC; SELECT ALL ALL;", "job.kal:1:27: given twice: 'ALL'"},
         {"PROC TESTPROC; SELECT WEIGHTS=1 SCORES=2;", "job.kal:1:33: cannot be given with WEIGHTS: 'SCORES'"},
     };
@@ -113,6 +132,22 @@ TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
         EXPECT_EQ(read(c.job).value_or("(read)"), c.error) << c.job;
         EXPECT_TRUE(job_.entries.empty()) << c.job;
     }
+}
+
+// A name an INTERVALDS setting may register is left to the step; any other
+// is checked when the job is read.
+TEST_F(JobTest, CustomIntervalNamesAreLeftToTheStep) {
+    EXPECT_EQ(read("OPTIONS INTERVALDS=\"(FISCAL=lib.fy)\";\nPROC TESTPROC; DEF x PULSE=fiscal2.2 PERIOD=Fiscal;"),
+              std::nullopt);
+    EXPECT_EQ(read("PROC TESTPROC; DEF x PULSE=FISCAL3;", "second.kal"), std::nullopt);
+    EXPECT_EQ(read("PROC TESTPROC; DEF x PULSE=FISKAL;", "third.kal").value_or(""),
+              "third.kal:1:22: unknown interval name: 'FISKAL'");
+    job_ = {};
+    host_.set_intervalds("RETAIL=lib.r");
+    EXPECT_EQ(read("PROC TESTPROC; DEF x PULSE=Retail;"), std::nullopt);
+    EXPECT_EQ(read("PROC TESTPROC; DEF x PULSE=Month2.3;").value_or("").substr(0, 41),
+              "job.kal:1:22: the shift of an interval na");
+    host_.set_intervalds(std::nullopt);
 }
 
 TEST_F(JobTest, CustomOptionsAreCheckedWhenBuilt) {

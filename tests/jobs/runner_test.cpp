@@ -108,7 +108,7 @@ TEST_F(RunTest, AFailingDriverStopsTheJob) {
     EXPECT_EQ(run("PROC TESTPROC; RUN; PROC TESTPROC;"), 1);
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(services_.ends, std::vector<bool>{false});
-    EXPECT_EQ(messages(), "kalends: step 1 (PROC TESTPROC at job.kal:1:1) failed with status 7\n");
+    EXPECT_EQ(messages(), "kalends: step 1 (PROC TESTPROC at job.kal:1:1) failed\n");
     EXPECT_EQ(host_.live_created_pools(), 0);
 }
 

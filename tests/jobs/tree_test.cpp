@@ -207,7 +207,7 @@ TEST_F(TreeTest, BuildFailuresNameTheirPlace) {
         const char* error;
     } cases[] = {
         {"PROC TESTPROC;\nDATA IN=lib.missing;", "job.kal:2:6: cannot open lib.missing: no such member"},
-        {"PROC TESTPROC;\nDEF x PULSE=NOSUCH;", "job.kal:2:7: not a valid interval name (code 103): 'NOSUCH'"},
+        {"OPTIONS INTERVALDS=\"(NOSUCH=lib.x)\";\nPROC TESTPROC;\nDEF x PULSE=NOSUCH;", "job.kal:3:7: unknown interval name: 'NOSUCH'"},
         {"PROC TESTPROC;\nDEF x KEYS=(a \"b\");", "job.kal:2:7: KEYS takes names, not 'b'"},
     };
     for (const auto& c : cases) {

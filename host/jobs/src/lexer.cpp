@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "kalends/jobs/words.h"
 #include "kalends/shell.h"
 
 namespace kalends::jobs {
@@ -27,7 +28,8 @@ std::string shown_byte(char c) {
 
 class Lexer {
 public:
-    explicit Lexer(std::string_view text) : s_(text) {}
+    // A byte-order mark before the first statement is skipped.
+    explicit Lexer(std::string_view text) : s_(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text) {}
 
     std::optional<std::vector<Token>> run(ReadError* error) {
         std::vector<Token> out;
@@ -154,7 +156,10 @@ private:
         if (read_decimal(t)) return true;
         std::string problem;
         if (read_date(t, &problem)) return true;
-        return fail(error, t.at, problem.empty() ? "not a number, date or datetime" : problem, t.text), false;
+        if (problem.empty()) return fail(error, t.at, "not a number, date or datetime", t.text), false;
+        error->at = t.at;
+        error->message = problem;
+        return false;
     }
 
     static bool read_decimal(Token& t) {
@@ -212,14 +217,14 @@ private:
             const char* end = w.data() + w.size();
             const auto [ptr, ec] = std::from_chars(w.data() + pos, end, s, std::chars_format::fixed);
             if (ptr != end || ec != std::errc() || *h > 23 || *m > 59 || !(s < 60)) {
-                *problem = "not a time of day in";
+                *problem = "not a time of day in '" + t.text + "'";
                 return false;
             }
             seconds = *h * 3600.0 + *m * 60.0 + s;
         }
         const double days = ziddmdy(*month, *day, *year);
         if (is_missing(days)) {
-            *problem = "not a day of the calendar (1582-01-01 to 20000-12-31)";
+            *problem = "'" + t.text + "' " + date_problem(*year, *month, *day);
             return false;
         }
         t.kind = seconds < 0 ? Token::Kind::Date : Token::Kind::Datetime;

@@ -6,6 +6,7 @@
 
 #include "date_groups.h"
 #include "kalends/interval_names.h"
+#include "kalends/jobs/words.h"
 #include "kalends/shell.h"
 #include "upper.h"
 
@@ -332,7 +333,7 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
             const auto length = static_cast<int32_t>(std::min<std::size_t>(v.text.size(), 1024));
             const int32_t r = zintstr(v.text.c_str(), length, d);
             if (r != 0) {
-                *error = "not a valid interval name (code " + std::to_string(r) + "): '" + v.text + "'";
+                *error = interval_refusal(r) + " '" + v.text + "'";
                 return false;
             }
             return out.pointer(kOptionPointer, d);

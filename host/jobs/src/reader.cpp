@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "date_groups.h"
+#include "kalends/host.h"
+#include "kalends/interval_names.h"
 #include "kalends/jobs/job.h"
+#include "kalends/jobs/words.h"
 #include "lexer.h"
 #include "upper.h"
 
@@ -184,6 +187,10 @@ bool check_value(const OptionSpec& spec, const Value& v, std::string* error) {
         case Form::Text:
         case Form::Interval: ok = is_name(v); break;
         case Form::Names:
+            if (v.kind == Value::Kind::List && v.items.empty()) {
+                *error = "a list of names is empty:";
+                return false;
+            }
             ok = is_name(v) || (v.kind == Value::Kind::List && all([](const Value& i) { return is_name(i); }));
             if (ok && v.kind != Value::Kind::List && v.text.size() > 255) ok = false;
             if (ok && v.kind == Value::Kind::List && !all([](const Value& i) { return i.text.size() <= 255; })) {
@@ -209,13 +216,108 @@ bool check_value(const OptionSpec& spec, const Value& v, std::string* error) {
     return ok;
 }
 
-// Checks a statement's items against its table.
-std::optional<Failure> check_statement(const RawStatement& raw, const StatementSpec& spec,
-                                       std::size_t first_item, CheckedStatement* out) {
+// " (did you mean WORD?)" when one of words is close to word, else ""; WORD
+// as shown spells it, else as words does.
+std::string did_you_mean(std::string_view word, const std::vector<std::string_view>& words,
+                         const std::vector<std::string>& shown = {}) {
+    const auto closest = closest_word(word, words);
+    if (!closest) return {};
+    const auto k = static_cast<std::size_t>(std::find(words.begin(), words.end(), *closest) - words.begin());
+    return " (did you mean " + (k < shown.size() ? shown[k] : std::string(*closest)) + "?)";
+}
+
+// did_you_mean over the flag words (SKIPGAPS) or the NAME= options
+// (METHOD=) of a statement's table.
+std::string did_you_mean_option(std::string_view word, const StatementSpec& spec, bool flags) {
+    std::vector<std::string_view> words;
+    std::vector<std::string> shown;
+    for (const OptionSpec& o : spec.options)
+        if ((o.form == Form::Flag) == flags) {
+            words.push_back(o.word);
+            shown.push_back(std::string(o.word) + (flags ? "" : "="));
+        }
+    return did_you_mean(word, words, shown);
+}
+
+// What the reader knows of the job so far: the words INTERVALDS settings in
+// force may register as custom interval names.
+struct JobContext {
+    std::vector<std::string> custom_words;  // upper case
+
+    void add_intervalds(std::string_view text) {
+        std::string word;
+        for (const char c : std::string(text) + " ") {
+            if (c == ' ' || c == '(' || c == ')' || c == ',' || c == '=') {
+                if (!word.empty()) custom_words.push_back(upper(word));
+                word.clear();
+            } else {
+                word.push_back(c);
+            }
+        }
+    }
+    // Whether name may stand for a custom interval (with a multiplier or
+    // shift): it starts with a word of the INTERVALDS settings.
+    bool maybe_custom(std::string_view name) const {
+        const std::string u = upper(name);
+        return std::any_of(custom_words.begin(), custom_words.end(),
+                           [&](const std::string& w) { return u.starts_with(w); });
+    }
+};
+
+// An interval option whose name needs no custom table, parsed now; the
+// interval's units ('d', 's', ...) or 0 when it is left to the step.
+std::optional<Failure> check_interval(const Value& v, Position at, const JobContext& context, char* units) {
+    *units = 0;
+    if (v.kind != Value::Kind::Word && v.kind != Value::Kind::Text) return std::nullopt;
+    if (context.maybe_custom(v.text)) return std::nullopt;
+    IntervalDescriptor d{};
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(v.text.size(), 1024));
+    const int32_t r = zintstr(v.text.c_str(), length, &d);
+    if (r == 0) {
+        *units = d.units;
+        return std::nullopt;
+    }
+    Failure f = failure(at, interval_refusal(r), v.text);
+    if (r == 103) {
+        static constexpr std::string_view kBases[] = {
+            "SECOND", "MINUTE", "HOUR",    "DAY",     "WEEKDAY", "WEEK",    "WEEKV",   "TENDAY",
+            "SEMIMONTH", "MONTH", "QTR",   "SEMIYEAR", "YEAR",   "YEARV",   "R445MON", "R454MON",
+            "R544MON", "R445QTR", "R454QTR", "R544QTR", "R445YR", "R454YR", "R544YR",
+            "DTSECOND", "DTMINUTE", "DTHOUR", "DTDAY", "DTWEEKDAY", "DTWEEK", "DTMONTH", "DTQTR", "DTYEAR"};
+        const std::vector<std::string_view> bases(std::begin(kBases), std::end(kBases));
+        f.message += did_you_mean(v.text, bases);
+    }
+    return f;
+}
+
+// START= and END= of a statement whose INTERVAL= counts days take dates, of
+// one that counts seconds datetimes.
+std::optional<Failure> check_kinds(const CheckedStatement& s, char units) {
+    if (units != 'd' && units != 's') return std::nullopt;
+    for (const Setting& setting : s.settings) {
+        const std::string_view word = setting.spec->word;
+        if ((word != "START" && word != "END") || !setting.value) continue;
+        const Value& v = *setting.value;
+        if (units == 's' && v.kind == Value::Kind::Date)
+            return failure(setting.at, std::string(word) + "= is a date, but the interval counts seconds: write a datetime (" +
+                                     v.text + "T00:00:00), not", v.text);
+        if (units == 'd' && v.kind == Value::Kind::Datetime)
+            return failure(setting.at, std::string(word) + "= is a datetime, but the interval counts days: write a date (" +
+                                     v.text.substr(0, v.text.find('T')) + "), not", v.text);
+    }
+    return std::nullopt;
+}
+
+// Checks a statement's items against its table; shown names the statement in
+// messages.
+std::optional<Failure> check_statement(const RawStatement& raw, const StatementSpec& spec, std::size_t first_item,
+                                       const std::string& shown_statement, const JobContext& context,
+                                       CheckedStatement* out) {
     out->spec = &spec;
     out->word = raw.word;
     out->at = raw.at;
     std::size_t positional = 0;
+    char units = 0;
     for (std::size_t k = first_item; k < raw.items.size(); ++k) {
         const Item& item = raw.items[k];
         const OptionSpec* found = nullptr;
@@ -224,7 +326,9 @@ std::optional<Failure> check_statement(const RawStatement& raw, const StatementS
         if (!item.name.empty()) {
             for (const OptionSpec& o : spec.options)
                 if (o.form != Form::Flag && o.word == item.name) found = &o;
-            if (found == nullptr) return failure(item.at, "unknown option of " + upper(raw.word) + ":", item.word);
+            if (found == nullptr)
+                return Failure{item.at, "unknown option of " + shown_statement + ": '" + item.word + "'" +
+                                            did_you_mean_option(item.word, spec, false)};
             setting.value = item.value;
         } else {
             if (item.value.kind == Value::Kind::Word) {
@@ -233,8 +337,22 @@ std::optional<Failure> check_statement(const RawStatement& raw, const StatementS
                     if (o.form == Form::Flag && o.word == w) found = &o;
             }
             if (found == nullptr) {
-                if (positional >= spec.positional.size())
-                    return failure(item.at, "unexpected value in " + upper(raw.word) + ":", item.value.text);
+                if (positional >= spec.positional.size()) {
+                    Failure f = failure(item.at, "unexpected value in " + shown_statement + ":", item.value.text);
+                    const Item& before = raw.items[k - (k > first_item ? 1 : 0)];
+                    Value both;
+                    both.kind = Value::Kind::List;
+                    both.items = {before.value, item.value};
+                    std::string ignored;
+                    if (positional > 0 && &before != &item && before.name.empty() && is_name(before.value) &&
+                        is_name(item.value) && spec.positional[positional - 1].form == Form::Names &&
+                        check_value(spec.positional[positional - 1], both, &ignored))
+                        f.message += "; several names go in parentheses: (" + before.value.text + " " +
+                                     item.value.text + ")";
+                    else if (item.value.kind == Value::Kind::Word)
+                        f.message += did_you_mean_option(item.value.text, spec, true);
+                    return f;
+                }
                 found = &spec.positional[positional++];
                 setting.value = item.value;
             }
@@ -246,6 +364,11 @@ std::optional<Failure> check_statement(const RawStatement& raw, const StatementS
             std::vector<DateGroup> groups;
             DateGroupError e;
             if (!read_date_groups(*setting.value, false, &groups, &e)) return failure(e.at, e.message, e.word);
+        }
+        if (setting.value && found->form == Form::Interval) {
+            char u = 0;
+            if (auto f = check_interval(*setting.value, item.at, context, &u)) return f;
+            if (found->word == "INTERVAL") units = u;
         }
         const std::string& shown = item.name.empty() ? item.value.text : item.word;
         for (const Setting& earlier : out->settings) {
@@ -262,12 +385,23 @@ std::optional<Failure> check_statement(const RawStatement& raw, const StatementS
     for (const auto* list : {&spec.positional, &spec.options})
         for (const OptionSpec& o : *list)
             if (o.required && !given(o))
-                return failure(raw.at, upper(raw.word) + " needs " + std::string(o.word) + ":", raw.word);
+                return failure(raw.at,
+                               shown_statement + " needs " + std::string(o.word) + (list == &spec.options ? "=" : "") +
+                                   ":",
+                               raw.word);
+    if (auto f = check_kinds(*out, units)) return f;
+    Failure f{raw.at, {}};
+    if (spec.check != nullptr && !spec.check(*out, &f.at, &f.message)) return f;
     return std::nullopt;
 }
 
 // LIBRARY NAME "DIR";
 std::optional<Failure> library(const RawStatement& s, Library* out) {
+    if (s.items.size() > 2 && s.items[0].name.empty() && s.items[0].value.kind == Value::Kind::Word &&
+        s.items[1].name.empty() && s.items[1].value.kind == Value::Kind::Text)
+        return failure(s.items[2].at, "';' is missing after LIBRARY " + s.items[0].value.text + " \"" +
+                                          s.items[1].value.text + "\" before",
+                       s.items[2].name.empty() ? s.items[2].value.text : s.items[2].word);
     if (s.items.size() != 2 || !s.items[0].name.empty() || s.items[0].value.kind != Value::Kind::Word ||
         !s.items[1].name.empty() || s.items[1].value.kind != Value::Kind::Text)
         return failure(s.at, "LIBRARY takes a name and a directory in double quotes:", s.word);
@@ -300,14 +434,17 @@ std::optional<Failure> options(const RawStatement& s, Options* out) {
                 return failure(v.at, "YEARCUTOFF takes a year from 1582 to 20000, not", v.text);
             out->year_cutoff = static_cast<int32_t>(v.number);
         } else {
-            return failure(item.at, "unknown option of OPTIONS:", item.word);
+            const std::vector<std::string_view> words = {"EVENTDS", "INTERVALDS", "YEARCUTOFF", "LOCALE"};
+            return Failure{item.at, "unknown option of OPTIONS: '" + item.word + "'" +
+                                        did_you_mean(item.word, words, {"EVENTDS=", "INTERVALDS=", "YEARCUTOFF=", "LOCALE="})};
         }
     }
     return std::nullopt;
 }
 
 std::optional<Failure> assemble(const std::vector<RawStatement>& raw, const Registry& registry,
-                                const std::string& file, int32_t first_step, std::vector<Entry>* out) {
+                                const std::string& file, int32_t first_step, JobContext* context,
+                                std::vector<Entry>* out) {
     Step* open_step = nullptr;
     int32_t steps = first_step;
     for (const RawStatement& s : raw) {
@@ -322,12 +459,17 @@ std::optional<Failure> assemble(const std::vector<RawStatement>& raw, const Regi
             if (s.items.empty() || !s.items[0].name.empty() || s.items[0].value.kind != Value::Kind::Word)
                 return failure(s.at, "PROC needs a procedure name:", s.word);
             const Procedure* p = registry.find(s.items[0].value.text);
-            if (p == nullptr) return failure(s.items[0].at, "unknown procedure", s.items[0].value.text);
+            if (p == nullptr) {
+                const std::vector<std::string_view> names = registry.names();
+                return Failure{s.items[0].at, "unknown procedure '" + s.items[0].value.text + "'" +
+                                                  did_you_mean(s.items[0].value.text, names)};
+            }
             Step step;
             step.procedure = p;
             step.number = ++steps;
             CheckedStatement proc;
-            if (auto f = check_statement(s, p->spec->procedure, 1, &proc)) return f;
+            if (auto f = check_statement(s, p->spec->procedure, 1, std::string(p->spec->name), *context, &proc))
+                return f;
             step.statements.push_back(std::move(proc));
             out->push_back(Entry{file, s.at, std::move(step)});
             open_step = &std::get<Step>(out->back().what);
@@ -341,18 +483,31 @@ std::optional<Failure> assemble(const std::vector<RawStatement>& raw, const Regi
             } else {
                 e.what = Options{};
                 if (auto f = options(s, &std::get<Options>(e.what))) return f;
+                if (const auto& intervalds = std::get<Options>(e.what).intervalds)
+                    context->add_intervalds(*intervalds);
             }
             out->push_back(std::move(e));
             continue;
         }
-        if (open_step == nullptr) return failure(s.at, "statement outside a procedure step:", s.word);
+        std::vector<std::string_view> words = {"PROC", "RUN", "LIBRARY", "OPTIONS"};
+        if (open_step == nullptr) {
+            Failure f = failure(s.at, "statement outside a procedure step:", s.word);
+            f.message += did_you_mean(s.word, words);
+            return f;
+        }
         const ProcedureSpec& spec = *open_step->procedure->spec;
         const StatementSpec* st = nullptr;
-        for (const StatementSpec& candidate : spec.statements)
+        for (const StatementSpec& candidate : spec.statements) {
             if (candidate.word == word) st = &candidate;
-        if (st == nullptr) return failure(s.at, "not a statement of PROC " + std::string(spec.name) + ":", s.word);
+            words.push_back(candidate.word);
+        }
+        if (st == nullptr) {
+            Failure f = failure(s.at, "not a statement of PROC " + std::string(spec.name) + ":", s.word);
+            f.message += did_you_mean(s.word, words);
+            return f;
+        }
         CheckedStatement checked;
-        if (auto f = check_statement(s, *st, 0, &checked)) return f;
+        if (auto f = check_statement(s, *st, 0, upper(s.word), *context, &checked)) return f;
         open_step->statements.push_back(std::move(checked));
     }
     return std::nullopt;
@@ -367,6 +522,12 @@ void Registry::add(Procedure procedure) {
 const Procedure* Registry::find(std::string_view name) const {
     auto it = procedures_.find(upper(name));
     return it == procedures_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string_view> Registry::names() const {
+    std::vector<std::string_view> out;
+    for (const auto& [name, procedure] : procedures_) out.push_back(procedure.spec->name);
+    return out;
 }
 
 std::string ReadError::text() const {
@@ -417,9 +578,14 @@ std::optional<ReadError> read_job(std::string_view text, const std::string& file
     std::optional<Failure> f = Parser(*tokens).statements(&raw);
     if (!f) {
         int32_t steps = 0;
-        for (const Entry& e : job->entries)
+        JobContext context;
+        if (const auto& intervalds = host::StandIn::current().intervalds()) context.add_intervalds(*intervalds);
+        for (const Entry& e : job->entries) {
             if (const auto* s = std::get_if<Step>(&e.what)) steps = s->number;
-        f = assemble(raw, registry, file, steps, &entries);
+            if (const auto* o = std::get_if<Options>(&e.what); o != nullptr && o->intervalds)
+                context.add_intervalds(*o->intervalds);
+        }
+        f = assemble(raw, registry, file, steps, &context, &entries);
     }
     if (f) {
         error.at = f->at;

@@ -63,7 +63,7 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
     finish();
     tree->release();
     if (status != 0) {
-        std::fprintf(messages, "kalends: %s failed with status %d\n", name.c_str(), status);
+        std::fprintf(messages, "kalends: %s failed\n", name.c_str());
         return false;
     }
     if (!closed) {

@@ -53,9 +53,53 @@ constexpr std::array kAccumulateOptions = {
     OptionSpec{"END", Form::Number, kTimeIdOptEnd},
 };
 
+// What ACCUMULATE's options need of each other: VALUE= with FILL=CONSTANT
+// and only then, each VAR variable once and not the time ID.
+bool check_accumulate(const CheckedStatement& s, Position* at, std::string* error) {
+    const Setting* fill = nullptr;
+    const Setting* value = nullptr;
+    const Setting* id = nullptr;
+    const Setting* var = nullptr;
+    for (const Setting& x : s.settings) {
+        if (x.spec->option == kTimeIdOptFill) fill = &x;
+        if (x.spec->option == kTimeIdOptValue) value = &x;
+        if (x.spec->option == kTimeIdOptId) id = &x;
+        if (x.spec->option == kTimeIdOptVar) var = &x;
+    }
+    const bool constant = fill != nullptr && fill->value && upper(fill->value->text) == "CONSTANT";
+    if (constant && value == nullptr) {
+        *at = fill->at;
+        *error = "FILL=CONSTANT needs VALUE=";
+        return false;
+    }
+    if (value != nullptr && !constant) {
+        *at = value->at;
+        *error = "VALUE= goes with FILL=CONSTANT only";
+        return false;
+    }
+    if (var == nullptr || !var->value || id == nullptr || !id->value) return true;
+    std::vector<const Value*> names;
+    if (var->value->kind == Value::Kind::List) {
+        for (const Value& v : var->value->items) names.push_back(&v);
+    } else {
+        names.push_back(&*var->value);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string name = upper(names[i]->text);
+        const bool twice = std::any_of(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i),
+                                       [&](const Value* earlier) { return upper(earlier->text) == name; });
+        if (name == upper(id->value->text) || twice) {
+            *at = names[i]->at;
+            *error = names[i]->text + (twice ? " is named twice in VAR" : " is the time ID; it cannot be in VAR");
+            return false;
+        }
+    }
+    return true;
+}
+
 constexpr ProcedureSpec kTimeIdSpec{"TIMEID", StatementSpec{"TIMEID", "TIMEID", {}, kTimeIdOptions}, {}};
-constexpr ProcedureSpec kAccumulateSpec{"ACCUMULATE", StatementSpec{"ACCUMULATE", "ACCUMULATE", {}, kAccumulateOptions},
-                                        {}};
+constexpr ProcedureSpec kAccumulateSpec{
+    "ACCUMULATE", StatementSpec{"ACCUMULATE", "ACCUMULATE", {}, kAccumulateOptions, -1, -1, &check_accumulate}, {}};
 
 // ---- The statement's interval ----
 
@@ -66,6 +110,32 @@ std::string interval_name(const StepContext& step, const IntervalDescriptor& d) 
             return upper(s.value->text);
         }
     return jobs::interval_name(d, "?");
+}
+
+// "FILE:LINE:COLUMN: STEP" of the word of an option (item k of its list):
+// where a message about the variable it names points.
+std::string word_place(const StepContext& step, int16_t option, std::size_t k, const char* procedure) {
+    Position at = step.entry.at;
+    for (const Setting& s : step.step.statements.front().settings)
+        if (s.spec->option == option && s.value)
+            at = s.value->kind == Value::Kind::List && k < s.value->items.size() ? s.value->items[k].at : s.value->at;
+    return step.entry.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + procedure;
+}
+
+// Why time IDs of the variable's kind (its date or datetime format) cannot be
+// counted in the interval's units; "" when they fit or either is unknown.
+std::string kind_misfit(const Column& id, const std::string& data_set, const IntervalDescriptor& interval,
+                        const std::string& name) {
+    const char kind = shown_units(id.attributes, 0);
+    if (kind == 0 || (interval.units != 'd' && interval.units != 's') || kind == interval.units) return {};
+    std::string format(id.attributes.format,
+                       static_cast<std::size_t>(std::clamp<int16_t>(id.attributes.format_length, 0, 32)));
+    if (id.attributes.format_width > 0) format += std::to_string(id.attributes.format_width);
+    format += ".";
+    const std::string holds = "the time ID " + id.name + " of " + data_set + " holds " +
+                              (kind == 'd' ? "dates" : "datetimes") + " (format " + format + "), but interval " + name;
+    return kind == 'd' ? holds + " counts seconds: give an interval of days (DAY, WEEK, MONTH, ...)"
+                       : holds + " counts days: give an interval of seconds (DTDAY, DTMONTH, HOUR, ...)";
 }
 
 // ---- TIMEID ----
@@ -97,7 +167,8 @@ int32_t run_timeid(const Printer& p, StepContext& step) {
     void* handle = option_pointer_value(*option_given(node, kTimeIdOptData));
     const std::string data_set = host::dataset_name(handle);
     Column id{option_text(*option_given(node, kTimeIdOptId))};
-    if (std::string why = find_numeric(handle, data_set, "time ID", &id); !why.empty()) return p.fail("TIMEID", why);
+    if (std::string why = find_numeric(handle, data_set, "time ID", &id); !why.empty())
+        return p.fail(word_place(step, kTimeIdOptId, 0, "TIMEID"), why);
 
     const OptionValue* interval_option = option_given(node, kTimeIdOptInterval);
     IntervalDescriptor interval{};
@@ -105,6 +176,8 @@ int32_t run_timeid(const Printer& p, StepContext& step) {
     const char* how = "checked";
     if (interval_option != nullptr) {
         interval = *static_cast<const IntervalDescriptor*>(option_pointer_value(*interval_option));
+        if (std::string why = kind_misfit(id, data_set, interval, interval_name(step, interval)); !why.empty())
+            return p.fail(word_place(step, kTimeIdOptId, 0, "TIMEID"), why);
     } else {
         how = "guessed";
         result = zintdgd(data_set.data(), static_cast<int32_t>(data_set.size()), id.name.data(),
@@ -165,19 +238,16 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
     const OptionValue* fill_option = option_given(node, kTimeIdOptFill);
     const OptionValue* value_option = option_given(node, kTimeIdOptValue);
     const int32_t fill = fill_option != nullptr ? trunc32(option_number(*fill_option)) : 0;
-    if (fill == FILL_CONSTANT && value_option == nullptr) return fail("FILL=CONSTANT needs VALUE=");
-    if (value_option != nullptr && fill != FILL_CONSTANT) return fail("VALUE= goes with FILL=CONSTANT only");
 
     std::vector<Column> columns;
     columns.push_back(Column{option_text(*option_given(node, kTimeIdOptId))});
     for (std::string& name : option_names(option_given(node, kTimeIdOptVar))) columns.push_back(Column{std::move(name)});
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        for (std::size_t j = 0; j < i; ++j)
-            if (upper(columns[j].name) == upper(columns[i].name))
-                return fail(columns[i].name + (j == 0 ? " is the time ID; it cannot be in VAR" : " is named twice in VAR"));
         if (std::string why = find_numeric(in, data_set, i == 0 ? "time ID" : "VAR variable", &columns[i]);
             !why.empty())
-            return fail(why);
+            return p.fail(i == 0 ? word_place(step, kTimeIdOptId, 0, "ACCUMULATE")
+                                 : word_place(step, kTimeIdOptVar, i - 1, "ACCUMULATE"),
+                          why);
     }
     if (std::string why = read_columns(in, columns); !why.empty()) return fail(data_set + ": " + why);
     const std::vector<double>& t = columns[0].values;
@@ -200,6 +270,8 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
         if (found == 0) return fail("no interval fits the time IDs; give INTERVAL=");
     }
     const std::string name = interval_name(step, interval);
+    if (std::string why = kind_misfit(columns[0], data_set, interval, name); !why.empty())
+        return p.fail(word_place(step, kTimeIdOptId, 0, "ACCUMULATE"), why);
 
     // Interval indexes from START (or the first time ID).
     const OptionValue* start_option = option_given(node, kTimeIdOptStart);
@@ -228,6 +300,7 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
         return fail("END= lies outside the range of interval " + name);
     if (end_index < 0) return fail("END= lies before the first interval (START= or the first time ID)");
     const auto nvars = static_cast<int32_t>(columns.size() - 1);
+    if (nvars < 1) return fail("VAR names no variable");
     if (end_index >= kMostCells / nvars)
         return fail("too many intervals " + name + " between the first and the last time ID");
     const int64_t n = end_index + 1;

@@ -257,26 +257,29 @@ TEST_F(StepsTest, FailuresSayWhy) {
     write("hole", "t,x\n2026-01-14,1\n.,2\n");
     write("big", "t,x\n9e9,1\n9.1e9,2\n");
     write("far", "t,x\n0,1\n1e9,2\n");
+    // Refused when the step runs, or (read) when the job is read: what needs no data.
     const struct {
         const char* statement;
         const char* message;
+        bool read = false;
     } cases[] = {
         {"TIMEID DATA=lib.sales ID=nope", "LIB.SALES has no variable nope"},
         {"TIMEID DATA=lib.sales ID=store", "the time ID store of LIB.SALES is a character variable"},
         {"ACCUMULATE DATA=lib.sales ID=store VAR=amount METHOD=SUM OUT=o", "the time ID store of LIB.SALES is a"},
         {"ACCUMULATE DATA=lib.sales ID=date VAR=store METHOD=SUM OUT=o", "the VAR variable store of LIB.SALES is a"},
         {"ACCUMULATE DATA=lib.sales ID=date VAR=(amount nope) METHOD=SUM OUT=o", "LIB.SALES has no variable nope"},
-        {"ACCUMULATE DATA=lib.sales ID=date VAR=(amount Amount) METHOD=SUM OUT=o", "Amount is named twice in VAR"},
-        {"ACCUMULATE DATA=lib.sales ID=date VAR=(date) METHOD=SUM OUT=o", "date is the time ID"},
+        {"ACCUMULATE DATA=lib.sales ID=date VAR=(amount Amount) METHOD=SUM OUT=o", "Amount is named twice in VAR",
+         true},
+        {"ACCUMULATE DATA=lib.sales ID=date VAR=(date) METHOD=SUM OUT=o", "date is the time ID", true},
         {"ACCUMULATE DATA=lib.back ID=t INTERVAL=MONTH VAR=x METHOD=SUM OUT=o",
          "the time IDs of LIB.BACK are not sorted: observation 3 (2026-02-15) lies in an interval MONTH before"},
         {"ACCUMULATE DATA=lib.hole ID=t INTERVAL=MONTH VAR=x METHOD=SUM OUT=o",
          "observation 2 of LIB.HOLE: the time ID is missing"},
         {"ACCUMULATE DATA=lib.two ID=t VAR=x METHOD=SUM OUT=o", "too few time IDs to guess the interval"},
         {"ACCUMULATE DATA=lib.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=o FILL=CONSTANT",
-         "FILL=CONSTANT needs VALUE="},
+         "FILL=CONSTANT needs VALUE=", true},
         {"ACCUMULATE DATA=lib.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=o VALUE=1",
-         "VALUE= goes with FILL=CONSTANT only"},
+         "VALUE= goes with FILL=CONSTANT only", true},
         {"ACCUMULATE DATA=lib.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=o START=2026-05-01 "
          "END=2026-04-01",
          "END= lies before the first interval (START= or the first time ID)"},
@@ -285,8 +288,17 @@ TEST_F(StepsTest, FailuresSayWhy) {
         {"ACCUMULATE DATA=lib.far ID=t INTERVAL=SECOND VAR=x METHOD=SUM OUT=o", "too many intervals SECOND"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(run(std::string("PROC ") + c.statement + ";"), 1) << c.statement;
-        EXPECT_NE(messages().find(c.message), std::string::npos) << c.statement << "\n" << messages();
+        const std::string job = std::string("PROC ") + c.statement + ";";
+        std::string said;
+        if (c.read) {
+            jobs::Job unread;
+            const auto error = jobs::read_job(job, "job.kal", registry_, &unread);
+            said = error ? error->text() : "(read)";
+        } else {
+            EXPECT_EQ(run(job), 1) << c.statement;
+            said = messages();
+        }
+        EXPECT_NE(said.find(c.message), std::string::npos) << c.statement << "\n" << said;
     }
     EXPECT_FALSE(fs::exists(dir_ / "o.csv"));
 }

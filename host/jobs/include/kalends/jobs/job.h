@@ -80,6 +80,7 @@ class Registry {
 public:
     void add(Procedure procedure);
     const Procedure* find(std::string_view name) const;  // any case
+    std::vector<std::string_view> names() const;         // as the tables spell them
 
 private:
     std::map<std::string, Procedure, std::less<>> procedures_;

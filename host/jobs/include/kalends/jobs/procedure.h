@@ -40,6 +40,11 @@ using CustomBuildFn = bool (*)(const Value& value, OptionWriter& out, std::strin
 // Checks an option's value when the job is read, in place of its form's own
 // check; false and *error (a message that the value's text follows) refuse it.
 using CheckFn = bool (*)(const Value& value, std::string* error);
+struct CheckedStatement;
+struct Position;
+// Checks a statement as a whole when the job is read, after its items; false,
+// *at and *error (the whole message) refuse it.
+using StatementCheckFn = bool (*)(const CheckedStatement& statement, Position* at, std::string* error);
 
 struct OptionSpec {
     std::string_view word;           // upper case; for a positional value its name in messages
@@ -63,6 +68,7 @@ struct StatementSpec {
     // group-list option numbers.
     int16_t kind_option = -1;
     int16_t group_option = -1;
+    StatementCheckFn check = nullptr;  // none: the items' checks only
 };
 
 struct ProcedureSpec {

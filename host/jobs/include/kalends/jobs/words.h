@@ -1,0 +1,31 @@
+// Message helpers the job reader and the command share: the closest known
+// word to a misspelt one, and why a year-month-day is no day of the calendar.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kalends::jobs {
+
+// Edits (insert, delete, replace one byte) that turn a into b.
+std::size_t edit_distance(std::string_view a, std::string_view b);
+
+// The candidate closest to word, compared in upper case: a word of four bytes
+// or more that starts a candidate counts as one edit; nullopt when none lies
+// within two edits. The first of equally close candidates wins.
+std::optional<std::string_view> closest_word(std::string_view word, std::span<const std::string_view> candidates);
+
+// Why year-month-day (each in range of its digits) is no day of the calendar:
+// "is not a date: the month must be 01 to 12", "is not a day of its month:
+// February 2026 has 28 days" or "is not a day of the calendar (1582-01-01 to
+// 20000-12-31)". The host's date services must be bound.
+std::string date_problem(int32_t year, int32_t month, int32_t day);
+
+// Why zintstr refused an interval name, as a message its name follows.
+std::string interval_refusal(int32_t code);
+
+}  // namespace kalends::jobs

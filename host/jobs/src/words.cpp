@@ -1,0 +1,77 @@
+#include "kalends/jobs/words.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "kalends/calendar_limits.h"
+#include "kalends/shell.h"
+#include "upper.h"
+
+namespace kalends::jobs {
+
+namespace {
+
+constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
+
+}  // namespace
+
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::optional<std::string_view> closest_word(std::string_view word, std::span<const std::string_view> candidates) {
+    const std::string w = upper(word);
+    std::optional<std::string_view> closest;
+    std::size_t best = 0;
+    for (const std::string_view candidate : candidates) {
+        const std::string c = upper(candidate);
+        const std::size_t d = w.size() >= 4 && c.starts_with(w) ? 1 : edit_distance(w, c);
+        if (!closest || d < best) {
+            closest = candidate;
+            best = d;
+        }
+    }
+    if (closest && best <= 2) return closest;
+    return std::nullopt;
+}
+
+std::string date_problem(int32_t year, int32_t month, int32_t day) {
+    if (month < 1 || month > 12) return "is not a date: the month must be 01 to 12";
+    if (year >= kFirstYear && year <= kLastYear) {
+        const double first = ziddmdy(month, 1, year);
+        const double next = month == 12 ? first + 31 : ziddmdy(month + 1, 1, year);
+        const double days = next - first;
+        if (!is_missing(first) && !is_missing(next) && (day < 1 || day > days))
+            return "is not a day of its month: " + std::string(kMonthNames[month - 1]) + " " + std::to_string(year) +
+                   " has " + std::to_string(static_cast<int32_t>(days)) + " days";
+    }
+    return "is not a day of the calendar (1582-01-01 to 20000-12-31)";
+}
+
+std::string interval_refusal(int32_t code) {
+    switch (code) {
+        case 1: return "the multiplier of an interval name is a whole number from 1 to 2147483647:";
+        case 2:
+            return "the shift of an interval name is a whole number from 1 to its multiplier times the periods its "
+                   "shift counts in (WEEK 7, QTR 3, SEMIYEAR 6, YEAR 12, YEARV 52, else 1):";
+        case 101: return "an interval name has 1 to 21 characters:";
+        case 102: return "not the form of an interval name ([DT]BASE[multiplier][.shift]):";
+        case 103: return "unknown interval name:";
+        case -1: return "the table of the custom interval does not load:";
+        default: return "not a valid interval name (code " + std::to_string(code) + "):";
+    }
+}
+
+}  // namespace kalends::jobs
