@@ -122,6 +122,9 @@ inline EventList* resolution_list(EventList* list) {
     return list == nullptr ? nullptr : (list->kind == kEvListDatekeys ? list : list->companion);
 }
 
+// A list whose warning limit is -1 logs nothing but hard errors.
+inline bool quiet(const EventList* list) { return list != nullptr && list->warning_limit == -1; }
+
 inline bool has_column(int32_t event_class) {
     return event_class != kEvClassComplex && event_class != kEvClassPredefComp;
 }

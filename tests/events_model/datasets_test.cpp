@@ -125,4 +125,30 @@ TEST_F(EventDataSets, ReadsEventsInPasses) {
     kalends::test::delete_list_pools(list);
 }
 
+// A row with a blank name is skipped, yet the row after it does not repeat
+// the row before it: X, blank, X are two definitions of X.
+TEST_F(EventDataSets, BlankNameEndsTheRowsOfAnEvent) {
+    write("blank.csv",
+          "_NAME_,_STARTDATE_\n"
+          "X,2026-03-01\n"
+          ",2026-03-15\n"
+          "X,2026-04-01\n");
+    EventList* list = ZTSEVNewEventList(nullptr);
+    ASSERT_NE(list, nullptr);
+    host_.set_eventds(std::string("(evt.blank)"));
+    int32_t read = -1;
+    ZTSDKEventdsOpt(list, nullptr, &read);
+    ASSERT_NE(list->input_chain, nullptr);
+    ZTSEVdsindata(list);
+    ZTSEVGetEVData(list, list->input_chain);
+    ASSERT_EQ(list->item_count, 2);
+    ASSERT_NE(list->first, nullptr);
+    ASSERT_NE(list->first->next, nullptr);
+    for (const EventItem* item : {list->first, list->first->next}) EXPECT_EQ(item->date_count, 1);
+    EXPECT_EQ(list->first->dates[0], day(2026, 3, 1));
+    EXPECT_EQ(list->first->next->dates[0], day(2026, 4, 1));
+    kalends::events::close_data_sets(list);
+    kalends::test::delete_list_pools(list);
+}
+
 }  // namespace
