@@ -87,6 +87,28 @@ TEST_F(SeriesWriter, PeriodsOfAMonthlySeries) {
                                 }));
 }
 
+// A span that has only its first time id is given the time ids of its
+// observations before the rows are written.
+TEST_F(SeriesWriter, PeriodsOfASpanWithOnlyItsFirstTimeId) {
+    EventList* l = list();
+    l->periods_output_wanted = 1;
+    simple(l, "OFFICE", {day(2020, 3, 17), day(2021, 3, 17)})->event_class = kEvClassDatekey;
+    ZTSEVCreateEvents(l, nullptr);
+    DataSetNode* out = node(l, &l->periods_chain, "first", kOpenOutput);
+    TimeIdDescription t = time_id("month", "DATE", 9, "MONTH");
+    SeriesDescription series{};
+    EXPECT_EQ(ZTSEVdsout(l, &t, &series, CopiedVariables{}), 0);
+    Series monthly("MONTH", day(2020, 1, 1), 24);
+    monthly.span.time_ids = nullptr;
+    ZTSDKPutDKPer(l, &t, nullptr, monthly.span);
+    ASSERT_EQ(xoclose(out->reader.handle, 0), 0);
+    EXPECT_EQ(lines("first"), (std::vector<std::string>{
+                                  "_LOCALE_,month,_NAME_,_STARTDATE_",
+                                  ".,2020-03-01,OFFICE,2020-03-01",
+                                  ".,2021-03-01,OFFICE,2021-03-01",
+                              }));
+}
+
 // On an hourly series the start variable is _STARTDT_, the start of the
 // hour holding the occurrence: Christmas Day falls on its first hour, a
 // datetime range of three hours on three.
