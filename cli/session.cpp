@@ -1,5 +1,8 @@
 #include "session.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -13,6 +16,18 @@ namespace fs = std::filesystem;
 namespace kalends::cli {
 namespace {
 
+ssize_t write_message(void*, const char* bytes, size_t size) {
+    std::fflush(stdout);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(STDERR_FILENO, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(size);
+}
+
 fs::path default_plugin_dir(const char* argv0) {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -22,12 +37,23 @@ fs::path default_plugin_dir(const char* argv0) {
 
 }  // namespace
 
+std::FILE* message_stream() {
+    static std::FILE* const stream = [] {
+        std::FILE* f = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, write_message, nullptr, nullptr});
+        if (f == nullptr) return stderr;
+        // A message goes out whole, at its line break.
+        std::setvbuf(f, nullptr, _IOLBF, BUFSIZ);
+        return f;
+    }();
+    return stream;
+}
+
 Session::Session(const Settings& settings, const char* argv0, Uses uses) : kernel_(host_) {
     v_global_gcb_anchor = host_.control_block();
     v_global_pidb_anchor = host_.pidb_anchor();
     // The log goes to standard error as it comes, so that a call or step
     // that ends the task keeps its messages too.
-    host_.set_log_echo(stderr);
+    host_.set_log_echo(message_stream());
     if (settings.eventds) host_.set_eventds(*settings.eventds);
     if (settings.intervalds) host_.set_intervalds(*settings.intervalds);
     if (settings.yearcutoff_set) host_.set_year_cutoff(settings.yearcutoff);
@@ -45,8 +71,8 @@ Session::Session(const Settings& settings, const char* argv0, Uses uses) : kerne
     if (uses != Uses::Functions) return;
     register_interval_functions();
     catalogue_.load(settings.plugins ? fs::path(*settings.plugins) : default_plugin_dir(argv0), host_);
-    for (const auto& line : catalogue_.problems()) std::fprintf(stderr, "kalends: warning: %s\n", line.c_str());
-    for (const auto& line : catalogue_.shadowed()) std::fprintf(stderr, "kalends: warning: %s\n", line.c_str());
+    for (const auto& line : catalogue_.problems()) std::fprintf(message_stream(), "kalends: warning: %s\n", line.c_str());
+    for (const auto& line : catalogue_.shadowed()) std::fprintf(message_stream(), "kalends: warning: %s\n", line.c_str());
 }
 
 Session::~Session() { host_.end_task(); }

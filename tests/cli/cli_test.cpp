@@ -58,8 +58,9 @@ protected:
     }
     // Runs kalends with args; env entries replace the caller's KALENDS_* variables
     // (which are all removed); stdin_text feeds standard input.
+    // With merged, standard error goes to the file of standard output (out).
     Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
-            const std::string& stdin_text = "") {
+            const std::string& stdin_text = "", bool merged = false) {
         const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
         std::ofstream(in, std::ios::binary) << stdin_text;
         std::vector<std::string> env_strings;
@@ -84,7 +85,7 @@ protected:
             if (fi < 0 || fo < 0 || fe < 0) _exit(126);
             dup2(fi, 0);
             dup2(fo, 1);
-            dup2(fe, 2);
+            dup2(merged ? fo : fe, 2);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
@@ -97,9 +98,9 @@ protected:
 
     // kalends with the test plug-in folder.
     Outcome kalends(std::vector<std::string> args, const std::map<std::string, std::string>& env = {},
-                const std::string& stdin_text = "") {
+                const std::string& stdin_text = "", bool merged = false) {
         args.insert(args.begin(), "--plugins=" + plugins_.string());
-        return run(args, env, stdin_text);
+        return run(args, env, stdin_text, merged);
     }
 
     kalends::test::ScratchDir scratch_{"kalends-cli"};
@@ -510,6 +511,31 @@ TEST_F(CommandTest, LogGoesToStandardError) {
     }
 }
 
+// A byte-order mark before the first line of a batch file is passed over.
+TEST_F(CommandTest, BatchFileWithAByteOrderMark) {
+    NEED_PLUGIN();
+    std::ofstream(dir_ / "bom.txt", std::ios::binary) << "\xEF\xBB\xBFTSTNUM 1\nTSTNUM 2\n";
+    Outcome r = kalends({"call", "--batch", (dir_ / "bom.txt").string()});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(lines(r.out), (std::vector<std::string>{"1", "2"}));
+    // Only at the start of the file.
+    Outcome later = kalends({"call", "--batch", "-"}, {}, "TSTNUM 1\n\xEF\xBB\xBFTSTNUM 2\n");
+    EXPECT_EQ(later.exit_code, 1);
+}
+
+// Results and messages sent to one file keep the order in which they came.
+TEST_F(CommandTest, ResultsAndMessagesKeepTheirOrder) {
+    NEED_PLUGIN();
+    if (kalends({"functions"}).out.find("INTNX ") == std::string::npos) GTEST_SKIP() << "no INTNX yet";
+    Outcome r = kalends({"call", "--batch", "-"}, {}, "TSTNUM 1\nINTNX NOSUCHINTERVAL 0 1\nTSTNUM 2\n", true);
+    const std::size_t first = r.out.find("1\n"), message = r.out.find("NOSUCHINTERVAL"),
+                      result = r.out.find(".\tstatus=120836"), last = r.out.rfind("2\n");
+    ASSERT_NE(message, std::string::npos) << r.out;
+    EXPECT_EQ(first, 0u) << r.out;
+    EXPECT_LT(message, result) << r.out;
+    EXPECT_LT(result, last) << r.out;
+}
+
 // ---- kalends run ----
 
 class RunCommandTest : public CommandTest {
@@ -611,7 +637,10 @@ TEST_F(CommandTest, LineOptionsAndEcho) {
         "TSTCHAR \"--as\" 1\n"
         "TSTNUM 1 --as month\n"
         "TSTNUM 1 --as\n"
-        "--as date\n";
+        "--as date\n"
+        "TSTNUM 14669 --ass date\n"
+        "TSTNUM 1 --echo\n"
+        "TSTNUM 1 --As=date\n";
     Outcome plain = kalends({"call", "--batch", "-"}, {}, batch);
     EXPECT_EQ(plain.exit_code, 1);
     EXPECT_EQ(lines(plain.out), (std::vector<std::string>{
@@ -623,6 +652,10 @@ TEST_F(CommandTest, LineOptionsAndEcho) {
                                     "error: line 6: --as takes date, datetime or number, not \"month\"",
                                     "error: line 7: --as needs a value (date, datetime or number)",
                                     "error: line 8: no function name",
+                                    "error: line 9: unknown option of the line --ass (did you mean --as?)",
+                                    "error: line 10: unknown option of the line --echo (a line takes only --as; "
+                                    "quote a text that begins with --)",
+                                    "error: line 11: unknown option of the line --As=date (did you mean --as?)",
                                 }));
     // The run's --as holds for every line that does not say otherwise.
     Outcome run_wide = kalends({"--as=date", "call", "--batch", "-"}, {}, "TSTNUM 14669\nTSTNUM 14669 --as number\n");
@@ -729,6 +762,12 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
         EXPECT_NE(bad.err.find(f.message), std::string::npos) << f.job << "\n" << bad.err;
     }
     EXPECT_FALSE(fs::exists(data / "o.csv")) << "a failed step writes no member";
+
+    // A step's result comes before a later step's error in one file.
+    Outcome merged = run({"run", "--library", "d=" + data.string(), "-"}, {},
+                         "PROC TIMEID DATA=d.sales ID=date INTERVAL=day;\nPROC TIMEID DATA=d.sales ID=store;\n", true);
+    EXPECT_EQ(merged.exit_code, 1);
+    EXPECT_EQ(merged.out.rfind("TIMEID D.SALES ID=date", 0), 0u) << merged.out;
 }
 
 // The command runs EVENT steps: the dummies written, the engine's warnings on
