@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "kalends/datasets.h"
+#include "kalends/jobs/host_datasets.h"
+#include "kalends/jobs/job.h"
 #include "kalends/shell.h"
 #include "own_functions.h"
 
@@ -54,7 +56,7 @@ Session::Session(const Settings& settings, const char* argv0, Uses uses) : kerne
     // The log goes to standard error as it comes, so that a call or step
     // that ends the task keeps its messages too.
     host_.set_log_echo(message_stream());
-    if (settings.eventds) host_.set_eventds(*settings.eventds);
+    if (settings.eventds) host_.set_eventds(jobs::eventds_value(*settings.eventds));
     if (settings.intervalds) host_.set_intervalds(*settings.intervalds);
     if (settings.yearcutoff_set) host_.set_year_cutoff(settings.yearcutoff);
     host_.set_locale(settings.locale);
@@ -68,7 +70,14 @@ Session::Session(const Settings& settings, const char* argv0, Uses uses) : kerne
     // The engine linked into the command (its own INTNX and INTCK, job
     // steps) reaches custom intervals through it too.
     Exported_QVHandle = kernel_.handle();
+    // A job checks them before its first step, when its libraries are in.
     if (uses != Uses::Functions) return;
+    if (library_problems_.empty()) {
+        jobs::HostDataSets data_sets;
+        for (const auto& line : jobs::data_set_option_problems(host_.eventds(), host_.intervalds(), data_sets))
+            std::fprintf(message_stream(), "kalends: warning: %s\n", line.c_str());
+        data_sets.end_step(true);
+    }
     register_interval_functions();
     catalogue_.load(settings.plugins ? fs::path(*settings.plugins) : default_plugin_dir(argv0), host_);
     for (const auto& line : catalogue_.problems()) std::fprintf(message_stream(), "kalends: warning: %s\n", line.c_str());

@@ -445,6 +445,51 @@ TEST_F(CommandTest, FlagWinsOverEnvironment) {
               "1\n");
 }
 
+// EVENTDS and INTERVALDS items that name no data set that opens, and values
+// that do not read, are reported once each before the first call; EVENTDS
+// may be given without its parentheses, as INTERVALDS may.
+TEST_F(CommandTest, DataSetOptionsThatDoNotOpen) {
+    NEED_PLUGIN();
+    fs::create_directories(dir_ / "ev");
+    std::ofstream(dir_ / "ev" / "shut.csv") << "_NAME_,_STARTDATE_\nSHUT,2026-03-01\n";
+    const std::string lib = "ev=" + (dir_ / "ev").string();
+    const struct {
+        std::vector<std::string> options;
+        std::string err;
+    } cases[] = {
+        {{"--eventds", "(ev.shut)"}, ""},
+        {{"--eventds", "ev.shut", "--intervalds", ""}, ""},
+        {{"--eventds", "(ev.shutt ev.shutt NODEFAULTS)"},
+         "kalends: warning: EVENTDS item ev.shutt: data set EV.SHUTT does not exist (\"shutt.csv\" in \"" +
+             (dir_ / "ev").string() + "\")\n"},
+        {{"--eventds", "ev.nosuch"}, "kalends: warning: EVENTDS item ev.nosuch: data set EV.NOSUCH does not exist"},
+        {{"--eventds", "(cal.x)"}, "kalends: warning: EVENTDS item cal.x: library CAL is not assigned\n"},
+        {{"--eventds", "(ev.a,ev.b)"},
+         "kalends: warning: EVENTDS item ev.a,ev.b: not a data set name (LIBRARY.MEMBER or MEMBER)\n"},
+        {{"--eventds", "(ev.shut"},
+         "kalends: warning: EVENTDS \"(ev.shut\" does not read: it is (ITEM ...), each item a data set, DEFAULTS or "
+         "NODEFAULTS\n"},
+        {{"--intervalds", "FY=ev.shut Q"},
+         "kalends: warning: INTERVALDS \"FY=ev.shut Q\" does not read: it is (NAME=DATASET ...), Q has no data set\n"},
+        {{"--intervalds", "(FY=ev.fy)"}, "kalends: warning: INTERVALDS FY=ev.fy: data set EV.FY does not exist"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--library", lib};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"call", "TSTNUM", "1"});
+        SCOPED_TRACE(c.options.back());
+        Outcome r = kalends(args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "1\n");
+        if (c.err.empty() || c.err.back() == '\n') {
+            EXPECT_EQ(r.err, c.err);
+        } else {
+            EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+}
+
 TEST_F(CommandTest, BatchGoesOnAfterBadLines) {
     NEED_PLUGIN();
     const std::string batch =
@@ -605,6 +650,23 @@ TEST_F(RunCommandTest, LibrariesAndOptions) {
     Outcome gone = run({"run", "-"}, {}, "OPTIONS LOCALE=de;\nLIBRARY gone \"/no/such/directory\";\n");
     EXPECT_EQ(gone.exit_code, 1);
     EXPECT_EQ(gone.err, "kalends: (stdin):2:1: library GONE: the directory \"/no/such/directory\" does not exist\n");
+
+    // The data-set options are checked before the step after them, once the
+    // libraries before that step are assigned.
+    const std::string step = "PROC TIMEID DATA=ev.s ID=date;\n";
+    fs::create_directories(dir_ / "ev");
+    std::ofstream(dir_ / "ev" / "s.csv") << "date\n2026-01-01\n2026-01-02\n";
+    const std::string assign = "LIBRARY ev \"" + (dir_ / "ev").string() + "\";\n";
+    Outcome later = run({"run", "-"}, {}, "OPTIONS EVENTDS=\"ev.s\";\n" + assign + step);
+    EXPECT_EQ(later.exit_code, 0) << later.err;
+    EXPECT_EQ(later.err, "");
+    Outcome missing = run({"run", "-"}, {}, assign + step + "  OPTIONS EVENTDS=\"ev.x\";\n" + step);
+    EXPECT_EQ(missing.exit_code, 0) << missing.err;
+    EXPECT_EQ(missing.err.rfind("kalends: (stdin):3:3: warning: EVENTDS item ev.x: data set EV.X does not exist", 0), 0u)
+        << missing.err;
+    Outcome given = run({"run", "--intervalds", "FY=ev.fy", "-"}, {}, assign + step);
+    EXPECT_EQ(given.err.rfind("kalends: warning: INTERVALDS FY=ev.fy: data set EV.FY does not exist", 0), 0u)
+        << given.err;
 
     Outcome flag = run({"run", "--library=gone=/no/such/directory", ok.string()});
     EXPECT_EQ(flag.exit_code, 1);
