@@ -82,6 +82,14 @@ double slope_of(EventList* list, const RowName& name, const char* variable, cons
     return missing();
 }
 
+// A period of seconds on an event of dates (or of datekeys, which give
+// dates) would repeat its dates once a second: it is refused.
+bool finer_than_dates(const IntervalDescriptor& period, const EventIOBuffer& row) {
+    const bool datetimes = !is_missing(row.start_dt);
+    const bool observations = !is_missing(row.start_obs);
+    return period.units == 's' && !datetimes && !observations;
+}
+
 double duration_of(double x) {
     if (is_missing(x)) return -1;  // to the edge
     return x >= 0 ? x : missing();
@@ -193,7 +201,7 @@ void set_row_qualifiers(EventList* list, const EventIOBuffer& row, const RowName
     }
     if (!is_dot(row.period.text)) {
         item->given.period_flag = 1;
-        if (!parse_interval(row.period.text, &item->given.period)) {
+        if (!parse_interval(row.period.text, &item->given.period) || finer_than_dates(item->given.period, row)) {
             item->given.period_flag = 0;
             if (datekey) report(list, messages::kDatekeyBadPeriod, name.length, name.text);
             else report(list, messages::kEventBadPeriod, name.length, name.text);

@@ -151,4 +151,38 @@ TEST_F(EventDataSets, BlankNameEndsTheRowsOfAnEvent) {
     kalends::test::delete_list_pools(list);
 }
 
+// A period of seconds on a row of dates is refused (883/474) and the event
+// kept without it; on a row of datetimes it stays.
+TEST_F(EventDataSets, PeriodFinerThanTheDatesIsRefused) {
+    write("periods.csv",
+          "_NAME_,_STARTDATE_,_STARTDT_,_PERIOD_\n"
+          "TICK,2026-03-01,,SECOND\n"
+          "CLOCK,,2026-03-01T10:00:00,SECOND\n"
+          "DAILY,2026-03-01,,DAY\n");
+    EventList* list = ZTSEVNewEventList(nullptr);
+    ASSERT_NE(list, nullptr);
+    host_.set_eventds(std::string("(evt.periods)"));
+    int32_t read = -1;
+    ZTSDKEventdsOpt(list, nullptr, &read);
+    ASSERT_NE(list->input_chain, nullptr);
+    ZTSEVdsindata(list);
+    host_.clear_log();
+    ZTSEVGetEVData(list, list->input_chain);
+    int32_t status = 0;
+    const struct {
+        const char* name;
+        uint32_t period_flag;
+    } cases[] = {{"TICK", 0}, {"CLOCK", 1}, {"DAILY", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EventItem* item = ZTSEVFindEvent(list, c.name, &status);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->given.period_flag, c.period_flag);
+    }
+    ASSERT_EQ(host_.log().size(), 1u);
+    EXPECT_EQ(host_.log()[0].number, 474);
+    kalends::events::close_data_sets(list);
+    kalends::test::delete_list_pools(list);
+}
+
 }  // namespace

@@ -87,6 +87,11 @@ protected:
               "SHUT,2026-04-01,,.\n"
               "REPAIR,2026-02-01,2026-01-01,DAY\n"
               "REPAIR,2026-12-25,,.\n");
+        // A period of seconds on a date, and a yearly one.
+        write("periodic.csv",
+              "_NAME_,_STARTDATE_,_PERIOD_\n"
+              "TICK,2026-03-01,SECOND\n"
+              "YEARLY,2026-03-02,YEAR\n");
     }
     void write(const char* file, const char* text) {
         std::ofstream(dir_ + "/" + file, std::ios::binary) << text;
@@ -313,6 +318,17 @@ TEST_F(EventdsHolidays, RowsMakeDefinitionsOneByOne) {
     EXPECT_EQ(call_number("HOLIDAY", {"SHUT", 2026.0}), day(2026, 4, 1));
     // A refused row is skipped by itself: the next row of REPAIR is read.
     EXPECT_EQ(call_number("HOLIDAY", {"REPAIR", 2026.0}), day(2026, 12, 25));
+}
+
+// A period finer than the event's dates is refused when the row is read:
+// the event keeps its date.
+TEST_F(EventdsHolidays, PeriodsFinerThanTheDatesAreRefused) {
+    host_.set_eventds("(ev.periodic NODEFAULTS)");
+    const auto r = run("HOLIDAYCK", {"TICK", day(2026, 1, 1), day(2026, 12, 31)});
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(number(r), 1);
+    EXPECT_TRUE(r.log.empty());
+    EXPECT_EQ(call_number("HOLIDAYCK", {"YEARLY", day(2026, 1, 1), day(2028, 12, 31)}), 3);
 }
 
 }  // namespace
