@@ -82,12 +82,10 @@ double slope_of(EventList* list, const RowName& name, const char* variable, cons
     return missing();
 }
 
-// A period of seconds on an event of dates (or of datekeys, which give
-// dates) would repeat its dates once a second: it is refused.
-bool finer_than_dates(const IntervalDescriptor& period, const EventIOBuffer& row) {
-    const bool datetimes = !is_missing(row.start_dt);
-    const bool observations = !is_missing(row.start_obs);
-    return period.units == 's' && !datetimes && !observations;
+// The kind of a row's values; a row of datekeys gives dates.
+int32_t kind_of(const EventIOBuffer& row) {
+    if (!is_missing(row.start_dt)) return kEvKindDatetime;
+    return is_missing(row.start_obs) ? kEvKindDate : kEvKindObs;
 }
 
 double duration_of(double x) {
@@ -201,7 +199,8 @@ void set_row_qualifiers(EventList* list, const EventIOBuffer& row, const RowName
     }
     if (!is_dot(row.period.text)) {
         item->given.period_flag = 1;
-        if (!parse_interval(row.period.text, &item->given.period) || finer_than_dates(item->given.period, row)) {
+        if (!parse_interval(row.period.text, &item->given.period) ||
+            model::period_finer_than_dates(item->given.period, kind_of(row))) {
             item->given.period_flag = 0;
             if (datekey) report(list, messages::kDatekeyBadPeriod, name.length, name.text);
             else report(list, messages::kEventBadPeriod, name.length, name.text);
