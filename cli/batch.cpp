@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace kalends::cli {
 
 namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -113,9 +115,7 @@ LineReader::Next LineReader::skip_long_line(char** line, std::size_t* size) {
 }
 
 bool take_line_options(std::vector<Word>* words, As* as, std::string* error) {
-    const auto option = [](const Word& w) {
-        return w.text.size() >= 4 && w.text[0] == '-' && w.text[1] == '-' && !w.quoted && w.text.starts_with("--as");
-    };
+    const auto option = [](const Word& w) { return !w.quoted && w.text.starts_with("--"); };
     std::size_t kept = std::find_if(words->begin(), words->end(), option) - words->begin();
     for (std::size_t i = kept; i < words->size(); ++i) {
         const Word& word = (*words)[i];
@@ -128,6 +128,12 @@ bool take_line_options(std::vector<Word>* words, As* as, std::string* error) {
             value = (*words)[++i].text;
         } else if (!word.quoted && word.text.starts_with("--as=")) {
             value = word.text.substr(5);
+        } else if (option(word)) {
+            *error = "unknown option of the line " + short_word(word.text);
+            const std::string_view name = std::string_view(word.text).substr(0, word.text.find('='));
+            *error += edit_distance(name, "--as") <= 2 ? " (did you mean --as?)"
+                                                       : " (a line takes only --as; quote a text that begins with --)";
+            return false;
         } else {
             (*words)[kept++] = word;
             continue;
@@ -167,6 +173,11 @@ bool run_batch(LineReader& in, Caller& caller, bool* read_failed) {
                                     std::to_string(in.max_line()) + " bytes (--max-line sets the limit); it begins " +
                                     quote_word(start));
             continue;
+        }
+        // A byte-order mark before the first line is not part of it.
+        if (in.number() == 1 && std::string_view(line, size).starts_with(kByteOrderMark)) {
+            line += kByteOrderMark.size();
+            size -= kByteOrderMark.size();
         }
         std::size_t first = 0;
         while (first < size && is_blank(line[first])) ++first;

@@ -52,7 +52,8 @@ int open_input(const std::string& name, std::string* error);
 bool read_all(int fd, std::string* text);
 
 // Takes the line's own options (--as VALUE or --as=VALUE, unquoted) out of
-// *words; false and a reason in *error when one is wrong.
+// *words; false and a reason in *error when one is wrong or another unquoted
+// word begins with --.
 bool take_line_options(std::vector<Word>* words, As* as, std::string* error);
 
 // Calls every line; blank lines and lines whose first non-blank byte is #

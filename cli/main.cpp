@@ -55,7 +55,7 @@ int run_call(Session& session, const Options& o, const Settings& settings) {
         std::string error;
         const int fd = open_input(*o.batch, &error);
         if (fd < 0) {
-            std::fprintf(stderr, "kalends: %s\n", error.c_str());
+            std::fprintf(message_stream(), "kalends: %s\n", error.c_str());
             return kExitCallFailed;
         }
         LineReader in(fd, settings.call.max_line);
@@ -63,8 +63,7 @@ int run_call(Session& session, const Options& o, const Settings& settings) {
         all = run_batch(in, caller, &read_failed);
         if (fd != STDIN_FILENO) ::close(fd);
         if (read_failed) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "kalends: reading %s failed: %s\n", o.batch->c_str(), std::strerror(errno));
+            std::fprintf(message_stream(), "kalends: reading %s failed: %s\n", o.batch->c_str(), std::strerror(errno));
             return kExitCallFailed;
         }
     } else {
@@ -124,7 +123,7 @@ int run(int argc, char** argv) {
 
     Session session(settings, argv[0], command->uses);
     if (!session.library_problems().empty()) {
-        for (const auto& line : session.library_problems()) std::fprintf(stderr, "kalends: %s\n", line.c_str());
+        for (const auto& line : session.library_problems()) std::fprintf(message_stream(), "kalends: %s\n", line.c_str());
         return kExitCallFailed;
     }
     const int code = command->run(session, options, settings);

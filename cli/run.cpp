@@ -107,10 +107,10 @@ std::optional<std::string> slurp(const std::string& file, std::string* error) {
 jobs::Registry procedures() {
     jobs::Registry registry;
 #if KALENDS_HAVE_TIMEID_JOBS
-    jobs::add_timeid_procedures(registry, stdout, stderr);
+    jobs::add_timeid_procedures(registry, stdout, message_stream());
 #endif
 #if KALENDS_HAVE_EVENT_JOBS
-    jobs::add_event_procedures(registry, stdout, stderr);
+    jobs::add_event_procedures(registry, stdout, message_stream());
 #endif
     return registry;
 }
@@ -138,18 +138,18 @@ int run_jobs(Session&, const Options& o, const Settings&) {
     for (auto file = o.positional.begin() + 1; file != o.positional.end(); ++file) {
         const auto text = slurp(*file, &error);
         if (!text) {
-            std::fprintf(stderr, "kalends: %s\n", error.c_str());
+            std::fprintf(message_stream(), "kalends: %s\n", error.c_str());
             return 1;
         }
         const std::string shown = *file == "-" ? "(stdin)" : *file;
         if (auto failure = jobs::read_job(*text, shown, registry, &job)) {
-            std::fprintf(stderr, "kalends: %s\n", failure->text().c_str());
+            std::fprintf(message_stream(), "kalends: %s\n", failure->text().c_str());
             return 1;
         }
     }
     std::fflush(stdout);
     jobs::HostDataSets services;
-    const int status = jobs::run_job(job, services, stderr);
+    const int status = jobs::run_job(job, services, message_stream());
     std::fflush(stdout);
     return status;
 }

@@ -1,10 +1,15 @@
 #include "session.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "kalends/datasets.h"
+#include "kalends/jobs/host_datasets.h"
+#include "kalends/jobs/job.h"
 #include "kalends/shell.h"
 #include "own_functions.h"
 
@@ -12,6 +17,18 @@ namespace fs = std::filesystem;
 
 namespace kalends::cli {
 namespace {
+
+ssize_t write_message(void*, const char* bytes, size_t size) {
+    std::fflush(stdout);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(STDERR_FILENO, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(size);
+}
 
 fs::path default_plugin_dir(const char* argv0) {
     std::error_code ec;
@@ -22,13 +39,24 @@ fs::path default_plugin_dir(const char* argv0) {
 
 }  // namespace
 
+std::FILE* message_stream() {
+    static std::FILE* const stream = [] {
+        std::FILE* f = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, write_message, nullptr, nullptr});
+        if (f == nullptr) return stderr;
+        // A message goes out whole, at its line break.
+        std::setvbuf(f, nullptr, _IOLBF, BUFSIZ);
+        return f;
+    }();
+    return stream;
+}
+
 Session::Session(const Settings& settings, const char* argv0, Uses uses) : kernel_(host_) {
     v_global_gcb_anchor = host_.control_block();
     v_global_pidb_anchor = host_.pidb_anchor();
     // The log goes to standard error as it comes, so that a call or step
     // that ends the task keeps its messages too.
-    host_.set_log_echo(stderr);
-    if (settings.eventds) host_.set_eventds(*settings.eventds);
+    host_.set_log_echo(message_stream());
+    if (settings.eventds) host_.set_eventds(jobs::eventds_value(*settings.eventds));
     if (settings.intervalds) host_.set_intervalds(*settings.intervalds);
     if (settings.yearcutoff_set) host_.set_year_cutoff(settings.yearcutoff);
     host_.set_locale(settings.locale);
@@ -42,11 +70,18 @@ Session::Session(const Settings& settings, const char* argv0, Uses uses) : kerne
     // The engine linked into the command (its own INTNX and INTCK, job
     // steps) reaches custom intervals through it too.
     Exported_QVHandle = kernel_.handle();
+    // A job checks them before its first step, when its libraries are in.
     if (uses != Uses::Functions) return;
+    if (library_problems_.empty()) {
+        jobs::HostDataSets data_sets;
+        for (const auto& line : jobs::data_set_option_problems(host_.eventds(), host_.intervalds(), data_sets))
+            std::fprintf(message_stream(), "kalends: warning: %s\n", line.c_str());
+        data_sets.end_step(true);
+    }
     register_interval_functions();
     catalogue_.load(settings.plugins ? fs::path(*settings.plugins) : default_plugin_dir(argv0), host_);
-    for (const auto& line : catalogue_.problems()) std::fprintf(stderr, "kalends: warning: %s\n", line.c_str());
-    for (const auto& line : catalogue_.shadowed()) std::fprintf(stderr, "kalends: warning: %s\n", line.c_str());
+    for (const auto& line : catalogue_.problems()) std::fprintf(message_stream(), "kalends: warning: %s\n", line.c_str());
+    for (const auto& line : catalogue_.shadowed()) std::fprintf(message_stream(), "kalends: warning: %s\n", line.c_str());
 }
 
 Session::~Session() { host_.end_task(); }

@@ -1,6 +1,7 @@
 // The stand-in host of one kalends command, set up from its settings.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@
 #include "options.h"
 
 namespace kalends::cli {
+
+// Standard error for messages: standard output is flushed before a message
+// is written, so that results and messages keep their order in one file.
+std::FILE* message_stream();
 
 // What a command needs of the session beside the host and its kernel.
 enum class Uses { Host, Functions };

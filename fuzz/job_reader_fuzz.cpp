@@ -2,6 +2,8 @@
 // text, never crashes, and reads the same text the same way twice. Steps that
 // read are built into parse trees (with data sets refused) and released; the
 // EVENT and DATEKEY steps call the engine's grammar action while they are built.
+// The EVENTDS and INTERVALDS values of OPTIONS statements are checked as a
+// run checks them, and the whole text is checked as either value.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 
 #include "kalends/host.h"
 #include "kalends/jobs/event_procedures.h"
+#include "kalends/jobs/job.h"
 #include "kalends/jobs/libraries.h"
 #include "kalends/shell.h"
 #include "kalends_test/test_procedure.h"
@@ -47,6 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     v_global_pidb_anchor = host.pidb_anchor();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
+    {
+        kalends::jobs::DirectoryLibraries services;
+        const std::string value(text);
+        const std::string wrapped = kalends::jobs::eventds_value(value);
+        if (!wrapped.empty() && wrapped.front() != '(') fail("an EVENTDS value without its parentheses");
+        kalends::jobs::data_set_option_problems(value, value, services);
+    }
     kalends::jobs::Job job;
     const auto error = kalends::jobs::read_job(text, "fuzz", registry, &job);
     kalends::jobs::Job again;
@@ -64,6 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         kalends::jobs::DirectoryLibraries services;
         for (const auto& entry : job.entries) {
+            if (const auto* o = std::get_if<kalends::jobs::Options>(&entry.what)) {
+                kalends::jobs::data_set_option_problems(o->eventds, o->intervalds, services);
+                continue;
+            }
             if (!std::holds_alternative<kalends::jobs::Step>(entry.what)) continue;
             kalends::jobs::BuildError built;
             auto tree = kalends::jobs::StepTree::build(entry, services, &built);

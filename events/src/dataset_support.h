@@ -18,9 +18,7 @@ namespace model = kalends::events::model;
 
 using model::Name;
 using model::allocation_failed;
-
-// A list whose warning limit is -1 logs nothing but hard errors.
-inline bool quiet(const EventList* list) { return list != nullptr && list->warning_limit == -1; }
+using model::quiet;
 
 template <class M, class... A>
 void report(const EventList* list, const M& message, A... args) {

@@ -110,7 +110,7 @@ int32_t referenced_dates(const DatekeyName& name, EventList* datekeys, const Ser
     int32_t found = 0;
     *reference = datekeys != nullptr ? ZTSEVFindEvent(datekeys, text.text, &found) : nullptr;
     if (*reference == nullptr) {
-        xpmrlog(task_handle(), 883, 602, text.text);
+        if (!model::quiet(datekeys)) xpmrlog(task_handle(), 883, 602, text.text);
         return kUnresolved;
     }
     int32_t result = kUnresolved;
@@ -118,7 +118,7 @@ int32_t referenced_dates(const DatekeyName& name, EventList* datekeys, const Ser
         const Expanding inner{*reference, chain};
         result = user_dates(*reference, datekeys, span, pool, dates, count, kinds, &inner);
     }
-    if (result == kUnresolved) xpmrlog(task_handle(), 883, 603, text.text);
+    if (result == kUnresolved && !model::quiet(datekeys)) xpmrlog(task_handle(), 883, 603, text.text);
     return result;
 }
 

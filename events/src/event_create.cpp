@@ -80,13 +80,13 @@ bool resolve_datekeys(EventList* r, EventItem* item) {
         }
         if (code == kEvDatekeyUserEvent) {
             if (ZTSEVFindEvent(r, name.c_str(), &status) == nullptr) {
-                xpmrlog(task_handle(), kCatalogue, kMsgUndefinedReference, name.c_str());
+                if (!quiet(r)) xpmrlog(task_handle(), kCatalogue, kMsgUndefinedReference, name.c_str());
                 keep = false;
             }
             ++i;
         } else if (code == 0) {
             // Not a datekey and no user event, even now: it gives no dates.
-            xpmrlog(task_handle(), kCatalogue, kMsgUndefinedReference, name.c_str());
+            if (!quiet(r)) xpmrlog(task_handle(), kCatalogue, kMsgUndefinedReference, name.c_str());
             remove_datekey(item, i);
         } else {
             ++i;

@@ -154,6 +154,13 @@ void define(StatementNode* s, EventList* list, MemoryPool* pool, bool datekey) {
         return;
     }
     copy_qualifiers(s, item);
+    const bool dated = item->date_count > 0 && item->date_kinds != nullptr;
+    const int32_t kind = dated ? trunc32(item->date_kinds[0]) / kEvKindScale : kEvKindDate;
+    if (item->given.period_flag != 0 && model::period_finer_than_dates(item->given.period, kind)) {
+        if (datekey) log_task(messages::kDatekeyBadPeriod, item->name_length, item->name);
+        else log_task(messages::kEventBadPeriod, item->name_length, item->name);
+        item->given.period_flag = 0;
+    }
     copy_label(s, item, pool);
     // A DATEKEY statement's locale was reported by its check.
     copy_locale(s, item, !datekey);

@@ -47,6 +47,11 @@ double* allocate_values(MemoryPool* pool, int64_t count) {
     return static_cast<double*>(vmalcp_handler(pool, count * 8, kPoolArrayB));
 }
 
+// Dates of a row that make no definition: the row is skipped.
+bool refused(int32_t status) {
+    return status == kEvDatesEndBeforeStart || status == kEvDatesSeveralKinds || status == kEvDatesNoInterval;
+}
+
 // The date group of a row read into an array of the list's current pool,
 // freed when it goes.
 struct RowDates {
@@ -61,7 +66,6 @@ struct RowDates {
     ~RowDates() { model::release(list->current_pool, values); }
     RowDates(const RowDates&) = delete;
     RowDates& operator=(const RowDates&) = delete;
-    bool conflicting() const { return code == kEvDatesSeveralKinds || code == kEvDatesNoInterval; }
 };
 
 // A coded text that is given but names nothing is reported.
@@ -76,6 +80,12 @@ double slope_of(EventList* list, const RowName& name, const char* variable, cons
     if (equals(t.text, "GROWTH")) return kEvSlopeGrowth;
     report_unknown_text(list, name, variable, t.text);
     return missing();
+}
+
+// The kind of a row's values; a row of datekeys gives dates.
+int32_t kind_of(const EventIOBuffer& row) {
+    if (!is_missing(row.start_dt)) return kEvKindDatetime;
+    return is_missing(row.start_obs) ? kEvKindDate : kEvKindObs;
 }
 
 double duration_of(double x) {
@@ -113,7 +123,7 @@ void report_dates(EventList* list, int32_t code, int32_t kind, const RowName& na
 int32_t add_row_dates(EventList* list, const EventIOBuffer& row, const RowName& name, bool repeated,
                       int32_t event_class) {
     const RowDates dates(list, row);
-    if (dates.code == kEvDatesEndBeforeStart || dates.conflicting()) {
+    if (refused(dates.code)) {
         // The row is skipped by itself.
         report_dates(list, dates.code, dates.kind, name);
         return dates.code;
@@ -189,7 +199,8 @@ void set_row_qualifiers(EventList* list, const EventIOBuffer& row, const RowName
     }
     if (!is_dot(row.period.text)) {
         item->given.period_flag = 1;
-        if (!parse_interval(row.period.text, &item->given.period)) {
+        if (!parse_interval(row.period.text, &item->given.period) ||
+            model::period_finer_than_dates(item->given.period, kind_of(row))) {
             item->given.period_flag = 0;
             if (datekey) report(list, messages::kDatekeyBadPeriod, name.length, name.text);
             else report(list, messages::kEventBadPeriod, name.length, name.text);
@@ -330,7 +341,11 @@ void ZTSEVGetEVData(EventList* list, DataSetNode* node) {
             const RowName name(row.name);
             int32_t status = 0;
             if (name.empty()) {
+                // Skipped, yet it ends the rows of the event before it.
                 if (pass != 2) report(list, messages::kEventRowBlankName);
+                previous = row;
+                previous_name = name;
+                have_previous = true;
                 continue;
             }
             if (event_class == -1 && pass == 1) report(list, messages::kEventUnknownClass, name.length, name.text);
@@ -415,7 +430,11 @@ void ZTSEVGetDSFilter(EventList* list, DataSetNode* node, const int32_t* classes
         ZTSEVLeftJustBuf(&row);
         const RowName name(row.name);
         if (name.empty()) {
+            // Skipped, yet it ends the rows of the event before it.
             report(list, messages::kEventRowBlankName);
+            previous = row;
+            previous_name = name;
+            have_previous = true;
             continue;
         }
         int32_t event_class = ZTSEVId_CLASS_(&row);
@@ -433,7 +452,8 @@ void ZTSEVGetDSFilter(EventList* list, DataSetNode* node, const int32_t* classes
                                   std::memcmp(previous_name.text, name.text, static_cast<size_t>(name.length)) == 0 &&
                                   std::memcmp(previous.locale.text, row.locale.text, sizeof row.locale.text) == 0;
             if (repeated) compared = compare_rows(list, previous, row);
-            if (event_class == kEvClassDatekey) ZTSDKGetDKRecord(list, node, repeated ? 1 : 0);
+            // A row whose dates are refused is skipped by itself.
+            if (event_class == kEvClassDatekey && refused(ZTSDKGetDKRecord(list, node, repeated ? 1 : 0))) continue;
             if (compared != 0) continue;
         }
         previous = row;

@@ -122,6 +122,15 @@ inline EventList* resolution_list(EventList* list) {
     return list == nullptr ? nullptr : (list->kind == kEvListDatekeys ? list : list->companion);
 }
 
+// A period of seconds would repeat the dates of an event of kind kEvKindDate
+// (datekeys give dates too) once a second: it is finer than its dates.
+inline bool period_finer_than_dates(const IntervalDescriptor& period, int32_t date_kind) {
+    return period.units == 's' && date_kind == kEvKindDate;
+}
+
+// A list whose warning limit is -1 logs nothing but hard errors.
+inline bool quiet(const EventList* list) { return list != nullptr && list->warning_limit == -1; }
+
 inline bool has_column(int32_t event_class) {
     return event_class != kEvClassComplex && event_class != kEvClassPredefComp;
 }

@@ -2,6 +2,7 @@
 // item's dummy is not 0, with the start of the series interval holding it.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "dataset_support.h"
 #include "kalends/events/writers.h"
@@ -107,7 +108,17 @@ void ZTSDKoutperds(EventList* list, DataSetNode* node, TimeIdDescription* time_i
 }
 
 void ZTSDKPutDKPer(EventList* list, TimeIdDescription* time_id, void*, SeriesSpan span) {
-    if (list == nullptr || time_id == nullptr || span.time_ids == nullptr || span.observations < 1) return;
+    if (list == nullptr || time_id == nullptr || span.observations < 1) return;
+    double* made = nullptr;
+    if (span.time_ids == nullptr) {
+        // Only a first time id: the observations' time ids step from it.
+        if (is_missing(span.first_time_id) || span.observations > std::numeric_limits<int64_t>::max() / 8) return;
+        made = model::allocate_array<double>(list->current_pool, span.observations, 9);
+        if (made == nullptr) return;
+        for (int64_t i = 0; i < span.observations; ++i)
+            made[i] = zintnx2(&span.interval.interval, span.first_time_id, static_cast<double>(i));
+        span.time_ids = made;
+    }
     EventIOBuffer& b = list->output_buffer;
     const StartVariable* start = start_variable(time_id->interval.units);
     for (DataSetNode* node = list->periods_chain; node != nullptr; node = node->next) {
@@ -133,6 +144,7 @@ void ZTSDKPutDKPer(EventList* list, TimeIdDescription* time_id, void*, SeriesSpa
         }
         model::release(list->current_pool, column);
     }
+    model::release(list->current_pool, made);
 }
 
 }  // extern "C"

@@ -137,13 +137,10 @@ int32_t ztinit(void** column_file, void** row_file) {
     return 0;
 }
 
-int32_t ztterm(void** column_file, void** row_file) {
-    if (column_file == nullptr || row_file == nullptr) return 1;
-    int32_t result = 0;
-    for (void** channel : {column_file, row_file}) {
-        if (*channel == nullptr) continue;
-        if (!checked(xcclose(*channel, 1))) result = 2;
-        *channel = nullptr;
+int32_t ztterm(void* column_file, void* row_file) {
+    int32_t result = column_file == nullptr || row_file == nullptr ? 1 : 0;
+    for (void* channel : {column_file, row_file}) {
+        if (channel != nullptr && !checked(xcclose(channel, 1))) result = 2;
     }
     return result;
 }

@@ -76,17 +76,25 @@ int64_t nth(const h::DaySeries& days, int64_t k, bool backward) {
     return -1;
 }
 
-// The k-th occurrence of the event over first..last, as a date.
+// The k-th occurrence of the event over first..last, as a date; the window
+// is clamped to the calendar.
 double nth_date(const Resolved& r, double first, double last, int64_t k, bool backward, const char* function) {
+    first = clamp_to_calendar(first);
+    last = clamp_to_calendar(last);
     const h::DaySeries days(r.list, r.event, first, span(first, last), function);
     const int64_t i = nth(days, k, backward);
     return i < 0 ? missing() : day_date(first, i);
 }
 
+// A year moved into 1582 .. 20000; a missing year stays missing.
+double calendar_year(double year) {
+    if (is_missing(year)) return year;
+    return std::clamp(year, static_cast<double>(kalends::kFirstYear), static_cast<double>(kalends::kLastYear));
+}
+
 // The k-th occurrence of the event in a year, as a date.
 double nth_in_year(const Resolved& r, double year, int64_t k, const char* function) {
-    const double first = zmdy(1, 1, year);
-    return nth_date(r, first, zmdy(1, 1, year + 1) - 1, k, false, function);
+    return nth_date(r, zmdy(1, 1, year), zmdy(12, 31, year), k, false, function);
 }
 
 }  // namespace
@@ -146,12 +154,12 @@ int32_t qekholNX(ArgumentBlock* args, double* result) {
         }
     } else if (n >= 1) {
         const int64_t k = kalends::trunc64(n);
-        *result = nth_date(r, date + 1, zmdy(12, 31, y + kEventYears), k, false, "HOLIDAYNX");
+        *result = nth_date(r, date + 1, zmdy(12, 31, calendar_year(y + kEventYears)), k, false, "HOLIDAYNX");
     } else {
         // n = 0: the latest occurrence on or before the date; -1 the one before.
         const int64_t k = kalends::trunc64(n);
         const int64_t back = k > -(int64_t{1} << 40) ? 1 - k : -1;
-        *result = nth_date(r, zmdy(1, 1, y - kEventYears), date, back, true, "HOLIDAYNX");
+        *result = nth_date(r, zmdy(1, 1, calendar_year(y - kEventYears)), date, back, true, "HOLIDAYNX");
     }
     return kStatusOk;
 }
@@ -180,8 +188,8 @@ int32_t qekholCK(ArgumentBlock* args, double* result) {
         }
     } else {
         // The event branch counts the days that lie inside the calendar.
-        const double first = std::max(start, static_cast<double>(kalends::kFirstDay));
-        const double last = std::min(end, static_cast<double>(kalends::kLastDay));
+        const double first = clamp_to_calendar(start);
+        const double last = clamp_to_calendar(end);
         const h::DaySeries days(r.list, r.event, first, span(first, last), "HOLIDAYCK");
         for (int64_t i = 0; i < days.days(); ++i) count += days.occurs(i) ? 1 : 0;
     }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "holiday.h"
+#include "kalends/event_datasets.h"
 #include "kalends/events_holidays.h"
 #include "kalends/kernel_interval.h"
 #include "kalends/messages.h"
@@ -20,7 +21,6 @@ constexpr int64_t kNameRoom = 31;
 constexpr char kOption[] = "EVENTDS";
 constexpr int32_t kOptionRoom = 256;
 constexpr char kDefaults[] = "(DEFAULTS)";
-constexpr char kNoDefaults[] = "NODEFAULTS";
 
 // Logs an unresolved name with the trimmed locale when a locale slot is given.
 void report_unknown(const char* function, Text name, const ArgumentSlot* locale_slot) {
@@ -47,7 +47,8 @@ Mode eventds_mode() {
     Mode mode = Mode::kBoth;
     if (length == 10 && std::memcmp(text, kDefaults, 10) == 0) {
         mode = Mode::kDefaults;
-    } else if (wzstndx(text, length, kNoDefaults, 10) >= 0) {
+    } else if (ZTSDKEventdsNoDefaultOpt(text, length) == 1) {
+        // NODEFAULTS as an item of its own, as the option reader takes it.
         mode = Mode::kEventsOnly;
     }
     xyrfree(task, text);

@@ -62,8 +62,9 @@ protected:
     }
     // Runs kalends with args; env entries replace the caller's KALENDS_* variables
     // (which are all removed); stdin_text feeds standard input.
+    // With merged, standard error goes to the file of standard output (out).
     Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
-            const std::string& stdin_text = "") {
+            const std::string& stdin_text = "", bool merged = false) {
         const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
         std::ofstream(in, std::ios::binary) << stdin_text;
         std::vector<std::string> env_strings;
@@ -88,7 +89,7 @@ protected:
             if (fi < 0 || fo < 0 || fe < 0) _exit(126);
             dup2(fi, 0);
             dup2(fo, 1);
-            dup2(fe, 2);
+            dup2(merged ? fo : fe, 2);
             if (file_limit_ != RLIM_INFINITY) {
                 // Writes past the limit fail with EFBIG instead of a signal.
                 ::signal(SIGXFSZ, SIG_IGN);
@@ -109,9 +110,9 @@ protected:
 
     // kalends with the test plug-in folder.
     Outcome kalends(std::vector<std::string> args, const std::map<std::string, std::string>& env = {},
-                const std::string& stdin_text = "") {
+                const std::string& stdin_text = "", bool merged = false) {
         args.insert(args.begin(), "--plugins=" + plugins_.string());
-        return run(args, env, stdin_text);
+        return run(args, env, stdin_text, merged);
     }
 
     kalends::test::ScratchDir scratch_{"kalends-cli"};
@@ -457,6 +458,51 @@ TEST_F(CommandTest, FlagWinsOverEnvironment) {
               "1\n");
 }
 
+// EVENTDS and INTERVALDS items that name no data set that opens, and values
+// that do not read, are reported once each before the first call; EVENTDS
+// may be given without its parentheses, as INTERVALDS may.
+TEST_F(CommandTest, DataSetOptionsThatDoNotOpen) {
+    NEED_PLUGIN();
+    fs::create_directories(dir_ / "ev");
+    std::ofstream(dir_ / "ev" / "shut.csv") << "_NAME_,_STARTDATE_\nSHUT,2026-03-01\n";
+    const std::string lib = "ev=" + (dir_ / "ev").string();
+    const struct {
+        std::vector<std::string> options;
+        std::string err;
+    } cases[] = {
+        {{"--eventds", "(ev.shut)"}, ""},
+        {{"--eventds", "ev.shut", "--intervalds", ""}, ""},
+        {{"--eventds", "(ev.shutt ev.shutt NODEFAULTS)"},
+         "kalends: warning: EVENTDS item ev.shutt: data set EV.SHUTT does not exist (\"shutt.csv\" in \"" +
+             (dir_ / "ev").string() + "\")\n"},
+        {{"--eventds", "ev.nosuch"}, "kalends: warning: EVENTDS item ev.nosuch: data set EV.NOSUCH does not exist"},
+        {{"--eventds", "(cal.x)"}, "kalends: warning: EVENTDS item cal.x: library CAL is not assigned\n"},
+        {{"--eventds", "(ev.a,ev.b)"},
+         "kalends: warning: EVENTDS item ev.a,ev.b: not a data set name (LIBRARY.MEMBER or MEMBER)\n"},
+        {{"--eventds", "(ev.shut"},
+         "kalends: warning: EVENTDS \"(ev.shut\" does not read: it is (ITEM ...), each item a data set, DEFAULTS or "
+         "NODEFAULTS\n"},
+        {{"--intervalds", "FY=ev.shut Q"},
+         "kalends: warning: INTERVALDS \"FY=ev.shut Q\" does not read: it is (NAME=DATASET ...), Q has no data set\n"},
+        {{"--intervalds", "(FY=ev.fy)"}, "kalends: warning: INTERVALDS FY=ev.fy: data set EV.FY does not exist"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--library", lib};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"call", "TSTNUM", "1"});
+        SCOPED_TRACE(c.options.back());
+        Outcome r = kalends(args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "1\n");
+        if (c.err.empty() || c.err.back() == '\n') {
+            EXPECT_EQ(r.err, c.err);
+        } else {
+            EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+}
+
 TEST_F(CommandTest, BatchGoesOnAfterBadLines) {
     NEED_PLUGIN();
     const std::string batch =
@@ -521,6 +567,31 @@ TEST_F(CommandTest, LogGoesToStandardError) {
                   std::string::npos)
             << batch.out;
     }
+}
+
+// A byte-order mark before the first line of a batch file is passed over.
+TEST_F(CommandTest, BatchFileWithAByteOrderMark) {
+    NEED_PLUGIN();
+    std::ofstream(dir_ / "bom.txt", std::ios::binary) << "\xEF\xBB\xBFTSTNUM 1\nTSTNUM 2\n";
+    Outcome r = kalends({"call", "--batch", (dir_ / "bom.txt").string()});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(lines(r.out), (std::vector<std::string>{"1", "2"}));
+    // Only at the start of the file.
+    Outcome later = kalends({"call", "--batch", "-"}, {}, "TSTNUM 1\n\xEF\xBB\xBFTSTNUM 2\n");
+    EXPECT_EQ(later.exit_code, 1);
+}
+
+// Results and messages sent to one file keep the order in which they came.
+TEST_F(CommandTest, ResultsAndMessagesKeepTheirOrder) {
+    NEED_PLUGIN();
+    if (kalends({"functions"}).out.find("INTNX ") == std::string::npos) GTEST_SKIP() << "no INTNX yet";
+    Outcome r = kalends({"call", "--batch", "-"}, {}, "TSTNUM 1\nINTNX NOSUCHINTERVAL 0 1\nTSTNUM 2\n", true);
+    const std::size_t first = r.out.find("1\n"), message = r.out.find("NOSUCHINTERVAL"),
+                      result = r.out.find(".\tstatus=120836"), last = r.out.rfind("2\n");
+    ASSERT_NE(message, std::string::npos) << r.out;
+    EXPECT_EQ(first, 0u) << r.out;
+    EXPECT_LT(message, result) << r.out;
+    EXPECT_LT(result, last) << r.out;
 }
 
 // ---- kalends run ----
@@ -606,6 +677,23 @@ TEST_F(RunCommandTest, LibrariesAndOptions) {
     EXPECT_EQ(gone.exit_code, 1);
     EXPECT_EQ(gone.err, "kalends: (stdin):2:1: library GONE: the directory \"/no/such/directory\" does not exist\n");
 
+    // The data-set options are checked before the step after them, once the
+    // libraries before that step are assigned.
+    const std::string step = "PROC TIMEID DATA=ev.s ID=date;\n";
+    fs::create_directories(dir_ / "ev");
+    std::ofstream(dir_ / "ev" / "s.csv") << "date\n2026-01-01\n2026-01-02\n";
+    const std::string assign = "LIBRARY ev \"" + (dir_ / "ev").string() + "\";\n";
+    Outcome later = run({"run", "-"}, {}, "OPTIONS EVENTDS=\"ev.s\";\n" + assign + step);
+    EXPECT_EQ(later.exit_code, 0) << later.err;
+    EXPECT_EQ(later.err, "");
+    Outcome missing = run({"run", "-"}, {}, assign + step + "  OPTIONS EVENTDS=\"ev.x\";\n" + step);
+    EXPECT_EQ(missing.exit_code, 0) << missing.err;
+    EXPECT_EQ(missing.err.rfind("kalends: (stdin):3:3: warning: EVENTDS item ev.x: data set EV.X does not exist", 0), 0u)
+        << missing.err;
+    Outcome given = run({"run", "--intervalds", "FY=ev.fy", "-"}, {}, assign + step);
+    EXPECT_EQ(given.err.rfind("kalends: warning: INTERVALDS FY=ev.fy: data set EV.FY does not exist", 0), 0u)
+        << given.err;
+
     Outcome flag = run({"run", "--library=gone=/no/such/directory", ok.string()});
     EXPECT_EQ(flag.exit_code, 1);
     EXPECT_NE(flag.err.find("\"/no/such/directory\""), std::string::npos) << flag.err;
@@ -637,7 +725,10 @@ TEST_F(CommandTest, LineOptionsAndEcho) {
         "TSTCHAR \"--as\" 1\n"
         "TSTNUM 1 --as month\n"
         "TSTNUM 1 --as\n"
-        "--as date\n";
+        "--as date\n"
+        "TSTNUM 14669 --ass date\n"
+        "TSTNUM 1 --echo\n"
+        "TSTNUM 1 --As=date\n";
     Outcome plain = kalends({"call", "--batch", "-"}, {}, batch);
     EXPECT_EQ(plain.exit_code, 1);
     EXPECT_EQ(lines(plain.out), (std::vector<std::string>{
@@ -649,6 +740,10 @@ TEST_F(CommandTest, LineOptionsAndEcho) {
                                     "error: line 6: --as takes date, datetime or number, not \"month\"",
                                     "error: line 7: --as needs a value (date, datetime or number)",
                                     "error: line 8: no function name",
+                                    "error: line 9: unknown option of the line --ass (did you mean --as?)",
+                                    "error: line 10: unknown option of the line --echo (a line takes only --as; "
+                                    "quote a text that begins with --)",
+                                    "error: line 11: unknown option of the line --As=date (did you mean --as?)",
                                 }));
     // The run's --as holds for every line that does not say otherwise.
     Outcome run_wide = kalends({"--as=date", "call", "--batch", "-"}, {}, "TSTNUM 14669\nTSTNUM 14669 --as number\n");
@@ -796,6 +891,12 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
     EXPECT_FALSE(fs::exists(data / "o.csv")) << "a failed step writes no member";
     for (const auto& entry : fs::directory_iterator(data))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+
+    // A step's result comes before a later step's error in one file.
+    Outcome merged = run({"run", "--library", "d=" + data.string(), "-"}, {},
+                         "PROC TIMEID DATA=d.sales ID=date INTERVAL=day;\nPROC TIMEID DATA=d.sales ID=store;\n", true);
+    EXPECT_EQ(merged.exit_code, 1);
+    EXPECT_EQ(merged.out.rfind("TIMEID D.SALES ID=date", 0), 0u) << merged.out;
 }
 
 // The command runs EVENT steps: the dummies written, the engine's warnings on

@@ -28,6 +28,24 @@ protected:
         ASSERT_EQ(kalends::host::assign_library("evt", dir_), "");
     }
     void write(const char* file, const char* text) { std::ofstream(dir_ + "/" + file, std::ios::binary) << text; }
+    // A new event list with the member read into it by the event reader;
+    // the log holds what the reading logged.
+    EventList* read_events(const char* member, const char* csv) {
+        write((std::string(member) + ".csv").c_str(), csv);
+        EventList* list = ZTSEVNewEventList(nullptr);
+        host_.set_eventds("(evt." + std::string(member) + ")");
+        int32_t status = -1;
+        ZTSDKEventdsOpt(list, nullptr, &status);
+        if (list->input_chain == nullptr) return list;
+        ZTSEVdsindata(list);
+        host_.clear_log();
+        ZTSEVGetEVData(list, list->input_chain);
+        return list;
+    }
+    void done(EventList* list) {
+        kalends::events::close_data_sets(list);
+        kalends::test::delete_list_pools(list);
+    }
 
     kalends::test::ScratchDir scratch_{"kalends-evread"};
     std::string dir_;
@@ -123,6 +141,47 @@ TEST_F(EventDataSets, ReadsEventsInPasses) {
     EXPECT_EQ(members, 2);
     kalends::events::close_data_sets(list);
     kalends::test::delete_list_pools(list);
+}
+
+// A row with a blank name is skipped, yet the row after it does not repeat
+// the row before it: X, blank, X are two definitions of X.
+TEST_F(EventDataSets, BlankNameEndsTheRowsOfAnEvent) {
+    EventList* list = read_events("blank",
+                                  "_NAME_,_STARTDATE_\n"
+                                  "X,2026-03-01\n"
+                                  ",2026-03-15\n"
+                                  "X,2026-04-01\n");
+    ASSERT_EQ(list->item_count, 2);
+    ASSERT_NE(list->first, nullptr);
+    ASSERT_NE(list->first->next, nullptr);
+    for (const EventItem* item : {list->first, list->first->next}) EXPECT_EQ(item->date_count, 1);
+    EXPECT_EQ(list->first->dates[0], day(2026, 3, 1));
+    EXPECT_EQ(list->first->next->dates[0], day(2026, 4, 1));
+    done(list);
+}
+
+// A period of seconds on a row of dates is refused (883/474) and the event
+// kept without it; on a row of datetimes it stays.
+TEST_F(EventDataSets, PeriodFinerThanTheDatesIsRefused) {
+    EventList* list = read_events("periods",
+                                  "_NAME_,_STARTDATE_,_STARTDT_,_PERIOD_\n"
+                                  "TICK,2026-03-01,,SECOND\n"
+                                  "CLOCK,,2026-03-01T10:00:00,SECOND\n"
+                                  "DAILY,2026-03-01,,DAY\n");
+    int32_t status = 0;
+    const struct {
+        const char* name;
+        uint32_t period_flag;
+    } cases[] = {{"TICK", 0}, {"CLOCK", 1}, {"DAILY", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EventItem* item = ZTSEVFindEvent(list, c.name, &status);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->given.period_flag, c.period_flag);
+    }
+    ASSERT_EQ(host_.log().size(), 1u);
+    EXPECT_EQ(host_.log()[0].number, 474);
+    done(list);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "kalends_test/dates.h"
 #include "writer_fixture.h"
@@ -227,6 +228,33 @@ protected:
 };
 
 TEST_F(WriterExports, EveryListedNameIsExported) { EXPECT_EQ(expect_exported(KALENDS_WRITER_EXPORTS), 26); }
+
+// The utility files are closed through their handles; the caller's
+// handles are left as they are.
+TEST_F(WriterExports, UtilityFilesClosedByTheirHandles) {
+    auto* init = fn<decltype(ztinit)>("ztinit");
+    auto* term = fn<decltype(ztterm)>("ztterm");
+    auto* put = fn<decltype(ztput)>("ztput");
+    ASSERT_TRUE(init && term && put);
+    const auto open_files = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+    };
+    const auto before = open_files();
+    void* columns = nullptr;
+    void* rows = nullptr;
+    ASSERT_EQ(init(&columns, &rows), 0);
+    double record[2] = {1, 2};
+    ASSERT_EQ(put(columns, 2, record), 0);
+    void* const kept[] = {columns, rows};
+    EXPECT_EQ(term(columns, rows), 0);
+    EXPECT_EQ(columns, kept[0]);
+    EXPECT_EQ(rows, kept[1]);
+    EXPECT_EQ(open_files(), before);
+    // Closed: nothing more is written to either.
+    EXPECT_EQ(put(columns, 2, record), 2);
+    EXPECT_EQ(put(rows, 2, record), 2);
+    EXPECT_EQ(term(nullptr, nullptr), 1);
+}
 
 TEST_F(WriterExports, EventsWrittenThroughTheDeliverable) {
     auto* new_list = fn<decltype(ZTSEVNewEventList)>("ZTSEVNewEventList");

@@ -59,6 +59,16 @@ protected:
                   0);
         return l->last;
     }
+    // The lines of a periods data set written for a monthly span.
+    std::vector<std::string> monthly_periods(EventList* l, const char* member, const SeriesSpan& span) {
+        DataSetNode* out = node(l, &l->periods_chain, member, kOpenOutput);
+        TimeIdDescription t = time_id("month", "DATE", 9, "MONTH");
+        SeriesDescription series{};
+        EXPECT_EQ(ZTSEVdsout(l, &t, &series, CopiedVariables{}), 0);
+        ZTSDKPutDKPer(l, &t, nullptr, span);
+        EXPECT_EQ(xoclose(out->reader.handle, 0), 0);
+        return lines(member);
+    }
 };
 
 // One row per item and month holding an occurrence: the time id of the
@@ -71,20 +81,30 @@ TEST_F(SeriesWriter, PeriodsOfAMonthlySeries) {
     simple(l, "XMAS", {}, "CHRISTMAS")->event_class = kEvClassDatekey;
     simple(l, "NEVER", {day(1990, 1, 1)})->event_class = kEvClassDatekey;
     ZTSEVCreateEvents(l, nullptr);
-    DataSetNode* out = node(l, &l->periods_chain, "periods", kOpenOutput);
-    TimeIdDescription t = time_id("month", "DATE", 9, "MONTH");
-    SeriesDescription series{};
-    EXPECT_EQ(ZTSEVdsout(l, &t, &series, CopiedVariables{}), 0);
     const Series monthly("MONTH", day(2020, 1, 1), 24, 14);
-    ZTSDKPutDKPer(l, &t, nullptr, monthly.span);
-    ASSERT_EQ(xoclose(out->reader.handle, 0), 0);
-    EXPECT_EQ(lines("periods"), (std::vector<std::string>{
+    EXPECT_EQ(monthly_periods(l, "periods", monthly.span), (std::vector<std::string>{
                                     "_LOCALE_,month,_NAME_,_STARTDATE_",
                                     ".,2020-03-15,OFFICE,2020-03-01",
                                     ".,2021-03-15,OFFICE,2021-03-01",
                                     ".,2020-12-15,XMAS,2020-12-01",
                                     ".,2021-12-15,XMAS,2021-12-01",
                                 }));
+}
+
+// A span that has only its first time id is given the time ids of its
+// observations before the rows are written.
+TEST_F(SeriesWriter, PeriodsOfASpanWithOnlyItsFirstTimeId) {
+    EventList* l = list();
+    l->periods_output_wanted = 1;
+    simple(l, "OFFICE", {day(2020, 3, 17), day(2021, 3, 17)})->event_class = kEvClassDatekey;
+    ZTSEVCreateEvents(l, nullptr);
+    Series monthly("MONTH", day(2020, 1, 1), 24);
+    monthly.span.time_ids = nullptr;
+    EXPECT_EQ(monthly_periods(l, "first", monthly.span), (std::vector<std::string>{
+                                  "_LOCALE_,month,_NAME_,_STARTDATE_",
+                                  ".,2020-03-01,OFFICE,2020-03-01",
+                                  ".,2021-03-01,OFFICE,2021-03-01",
+                              }));
 }
 
 // On an hourly series the start variable is _STARTDT_, the start of the

@@ -23,8 +23,7 @@ protected:
         ASSERT_EQ(ztinit(&columns_, &rows_), 0);
     }
     void TearDown() override {
-        EXPECT_EQ(ztterm(&columns_, &rows_), 0);
-        EXPECT_EQ(columns_, nullptr);
+        EXPECT_EQ(ztterm(columns_, rows_), 0);
         WriterTest::TearDown();
     }
     // Writes m columns of n values, value(j, i) = 1000 j + i.

@@ -47,7 +47,7 @@ protected:
     void TearDown() override {
         for (EventList* l : lists_) {
             events::close_data_sets(l);
-            ztterm(&l->utility.column_file, &l->utility.row_file);
+            ztterm(l->utility.column_file, l->utility.row_file);
         }
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);

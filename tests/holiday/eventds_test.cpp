@@ -62,6 +62,36 @@ protected:
         write("closings.csv", kClosings);
         write("stores.csv", kStores);
         write("nonames.csv", "NAME,_STARTDATE_\nX,2026-01-01\n");
+        // A member whose name begins with NODEFAULTS.
+        write("nodefaults2026.csv", "_NAME_,_STARTDATE_\nINVENTORY,2026-01-02\n");
+        // A datekey naming nothing, and two datekeys naming each other.
+        write("dangling.csv",
+              "_NAME_,_KEYNAME_,_STARTDATE_\n"
+              "GHOST,NOSUCHEVENT,\n"
+              "PING,PONG,\n"
+              "PONG,PING,\n"
+              "CLOSED,.,2026-08-14\n");
+        // Events at the calendar's ends, as day counts: 1 March 1582,
+        // 1 July 20000 and a level shift from 1 July 19999 to the edge.
+        write("edges.csv",
+              "_NAME_,_STARTDATE_,_TYPE_,_DUR_AFTER_\n"
+              "FIRST,-138002,POINT,0\n"
+              "LAST,6589152,POINT,0\n"
+              "OPENED,6588787,LS,\n");
+        // Rows with a blank name between two of the same name, and a refused
+        // row (end before start) before a good one of its event.
+        write("rows.csv",
+              "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n"
+              "SHUT,2026-03-01,,.\n"
+              ",2026-03-15,,.\n"
+              "SHUT,2026-04-01,,.\n"
+              "REPAIR,2026-02-01,2026-01-01,DAY\n"
+              "REPAIR,2026-12-25,,.\n");
+        // A period of seconds on a date, and a yearly one.
+        write("periodic.csv",
+              "_NAME_,_STARTDATE_,_PERIOD_\n"
+              "TICK,2026-03-01,SECOND\n"
+              "YEARLY,2026-03-02,YEAR\n");
     }
     void write(const char* file, const char* text) {
         std::ofstream(dir_ + "/" + file, std::ios::binary) << text;
@@ -199,6 +229,106 @@ TEST_F(EventdsHolidays, DataSetsThatGiveNoEvents) {
         EXPECT_TRUE(r.log.empty());
         EXPECT_EQ(number(r), day(2026, 12, 25));
     }
+}
+
+TEST_F(EventdsHolidays, NodefaultsCountsOnlyAsAWholeItem) {
+    // A member name that begins with NODEFAULTS keeps mode 2.
+    host_.set_eventds("(ev.NODEFAULTS2026)");
+    EXPECT_EQ(call_number("HOLIDAY", {"EASTER", 2026.0}), day(2026, 4, 5));
+    EXPECT_EQ(call_number("HOLIDAY", {"INVENTORY", 2026.0}), day(2026, 1, 2));
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 12, 25)}), 1);
+    host_.set_eventds("(ev.NODEFAULTS2026 NODEFAULTS)");
+    EXPECT_EQ(run("HOLIDAY", {"EASTER", 2026.0}).status, kInvalid);
+    EXPECT_EQ(call_number("HOLIDAY", {"INVENTORY", 2026.0}), day(2026, 1, 2));
+}
+
+// The engine's own warnings (a datekey naming nothing, datekeys naming each
+// other) are not logged by the holiday functions, for any event: only the
+// holiday functions' messages are.
+TEST_F(EventdsHolidays, EngineWarningsAreNotLogged) {
+    host_.set_eventds("(ev.dangling)");
+    struct Case {
+        const char* fn;
+        std::vector<kalends::host::Value> args;
+    };
+    const Case cases[] = {
+        {"HOLIDAY", {"CLOSED", 2026.0}},
+        {"HOLIDAYTEST", {"PING", day(2026, 8, 14)}},
+        {"HOLIDAYCK", {"PONG", day(2026, 1, 1), day(2026, 12, 31)}},
+        {"HOLIDAYNX", {"CLOSED", day(2026, 1, 1), 1.0}},
+        {"HOLIDAYNY", {"EASTER", 2026.0, 1.0}},
+        {"HOLIDAYCOUNT", {day(2026, 8, 14)}},
+        {"HOLIDAYNAME", {day(2026, 8, 14), 1.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fn);
+        const auto r = run(c.fn, c.args);
+        EXPECT_EQ(r.status, 0u);
+        // HOLIDAYCOUNT and HOLIDAYNAME visit GHOST, which has no dates (1023/354).
+        for (const auto& record : r.log)
+            if (record.catalogue != 1023 || record.number != 354)
+                ADD_FAILURE() << record.catalogue << "/" << record.number;
+    }
+    // The datekey that names nothing is left without dates: only the
+    // holiday functions' own message says so.
+    const auto r = run("HOLIDAY", {"GHOST", 2026.0});
+    EXPECT_EQ(r.status, 0u);
+    ASSERT_EQ(r.log.size(), 1u);
+    EXPECT_EQ(r.log[0].catalogue, 1023);
+    EXPECT_EQ(r.log[0].number, 354);
+}
+
+// Event windows are clamped to 1 January 1582 .. 31 December 20000.
+TEST_F(EventdsHolidays, WindowsAreClampedToTheCalendar) {
+    host_.set_eventds("(ev.edges NODEFAULTS)");
+    const double first = day(1582, 3, 1);
+    const double last = 6589152;          // 1 July 20000
+    const double new_year = 6588971;      // 1 January 20000
+    const double eve = 6588970;           // 31 December 19999
+    struct Case {
+        const char* fn;
+        std::vector<kalends::host::Value> args;
+        double expected;
+    };
+    const Case cases[] = {
+        {"HOLIDAY", {"LAST", 20000.0}, last},
+        {"HOLIDAYNY", {"LAST", 20000.0, 1.0}, last},
+        {"HOLIDAYNX", {"LAST", eve, 1.0}, last},
+        {"HOLIDAYNX", {"LAST", eve - 3 * 365.0, 1.0}, last},
+        {"HOLIDAYNX", {"LAST", 6589335.0, 0.0}, last},
+        {"HOLIDAYCK", {"LAST", eve, 1e12}, 1},
+        {"HOLIDAY", {"OPENED", 20000.0}, new_year},
+        {"HOLIDAYNY", {"OPENED", 20000.0, 2.0}, new_year + 1},
+        {"HOLIDAYNX", {"OPENED", eve, 1.0}, new_year},
+        {"HOLIDAY", {"FIRST", 1582.0}, first},
+        {"HOLIDAYNX", {"FIRST", day(1584, 1, 1), 0.0}, first},
+        {"HOLIDAYNX", {"FIRST", day(1582, 1, 1), 1.0}, first},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fn << " " << c.expected);
+        EXPECT_EQ(call_number(c.fn, c.args), c.expected);
+    }
+}
+
+TEST_F(EventdsHolidays, RowsMakeDefinitionsOneByOne) {
+    host_.set_eventds("(ev.rows NODEFAULTS)");
+    // A blank name ends the rows of SHUT: the second SHUT is a definition of
+    // its own, and the later definition is kept.
+    EXPECT_EQ(call_number("HOLIDAYCK", {"SHUT", day(2026, 1, 1), day(2026, 12, 31)}), 1);
+    EXPECT_EQ(call_number("HOLIDAY", {"SHUT", 2026.0}), day(2026, 4, 1));
+    // A refused row is skipped by itself: the next row of REPAIR is read.
+    EXPECT_EQ(call_number("HOLIDAY", {"REPAIR", 2026.0}), day(2026, 12, 25));
+}
+
+// A period finer than the event's dates is refused when the row is read:
+// the event keeps its date.
+TEST_F(EventdsHolidays, PeriodsFinerThanTheDatesAreRefused) {
+    host_.set_eventds("(ev.periodic NODEFAULTS)");
+    const auto r = run("HOLIDAYCK", {"TICK", day(2026, 1, 1), day(2026, 12, 31)});
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(number(r), 1);
+    EXPECT_TRUE(r.log.empty());
+    EXPECT_EQ(call_number("HOLIDAYCK", {"YEARLY", day(2026, 1, 1), day(2028, 12, 31)}), 3);
 }
 
 }  // namespace

@@ -545,6 +545,9 @@ TEST_F(HolidayFunctions, EventdsKeepingThePredefinedHolidays) {
     const std::optional<std::string> values[] = {
         std::nullopt, "", "(DEFAULTS)", "(defaults)", "(DEFAULTS) ", "mylib.events", "(mylib.events DEFAULTS)",
         "(nodefaults)",
+        // Without parentheses the option's first and last characters are
+        // dropped: the item is ODEFAULT, a data set.
+        "NODEFAULTS",
     };
     const double day = date(2024, 11, 11);
     for (const auto& value : values) {
@@ -567,7 +570,7 @@ TEST_F(HolidayFunctions, EventdsKeepingThePredefinedHolidays) {
 // name is found and nothing can be counted.
 TEST_F(HolidayFunctions, EventdsWithoutThePredefinedHolidays) {
     const double day = date(2024, 12, 25);
-    for (const char* value : {"(NODEFAULTS)", "(mylib.events NODEFAULTS)", "NODEFAULTS"}) {
+    for (const char* value : {"(NODEFAULTS)", "(mylib.events NODEFAULTS)", "( NODEFAULTS )"}) {
         SCOPED_TRACE(value);
         host_.set_eventds(std::string(value));
         for (const char* fn : {"HOLIDAY", "HOLIDAYNY"}) {

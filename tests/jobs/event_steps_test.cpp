@@ -389,6 +389,23 @@ TEST_F(EventStepTest, ALongLabelIsCutByTheEngine) {
     EXPECT_TRUE(cut);
 }
 
+// A period of seconds on dates is refused when the statement is read: the
+// event keeps its dates without it, and the step goes on.
+TEST_F(EventStepTest, APeriodFinerThanTheDatesIsRefused) {
+    ASSERT_EQ(run("PROC EVENT;\n  DEFINE tick DATES=2026-01-02 PERIOD=SECOND;\n"
+                  "  DEFINE weekly DATES=2026-01-02 PERIOD=WEEK;\n  DATA OUT=lib.events;\n"),
+              0)
+        << messages();
+    const std::vector<Row> rows = table(dir_ / "events.csv");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("_NAME_"), "tick");
+    EXPECT_EQ(rows[0].at("_PERIOD_"), ".");
+    EXPECT_EQ(rows[1].at("_PERIOD_"), "WEEK1.");
+    int refused = 0;
+    for (const host::LogRecord& r : host_.log()) refused += r.catalogue == 883 && r.number == 474;
+    EXPECT_EQ(refused, 1);
+}
+
 TEST_F(EventStepTest, AFailedStepPointsAtItsStatement) {
     write("series", "date,units,store\n2026-01-01,1,1\n2026-01-02,2,1\n2026-01-03,3,1\n");
     write("unsorted", "date\n2026-01-01\n2026-01-03\n2026-01-02\n");

@@ -93,8 +93,11 @@ struct Held {
         if (list == nullptr) return;
         EventList* companion = list->companion;
         for (EventList* l : {list, companion}) {
-            if (l != nullptr && (l->utility.column_file != nullptr || l->utility.row_file != nullptr))
-                ztterm(&l->utility.column_file, &l->utility.row_file);
+            if (l != nullptr && (l->utility.column_file != nullptr || l->utility.row_file != nullptr)) {
+                ztterm(l->utility.column_file, l->utility.row_file);
+                l->utility.column_file = nullptr;
+                l->utility.row_file = nullptr;
+            }
         }
         // Both lists live in pools they recorded (the companion in the
         // list's): every pool is known before the first goes.

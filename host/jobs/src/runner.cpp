@@ -1,5 +1,8 @@
-// Running a job: global statements in order, each step built and driven.
+// Running a job: global statements in order, each step built and driven;
+// the data-set options checked before the step that follows them.
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "kalends/host.h"
 #include "kalends/jobs/parse_tree.h"
@@ -14,8 +17,78 @@ std::string where(const Entry& e) {
     return e.file + ":" + std::to_string(e.at.line) + ":" + std::to_string(e.at.column);
 }
 
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The words of text between any of the delimiters.
+std::vector<std::string_view> words_of(std::string_view text, std::string_view delimiters) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = text.find_first_not_of(delimiters, at);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = std::min(text.find_first_of(delimiters, start), text.size());
+        words.push_back(text.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+// "" when the data set LIB.MEMBER (or MEMBER) opens for reading, else why
+// not. What it opens is closed at the end of the next step.
+std::string why_not_opened(std::string_view word, JobServices& services) {
+    std::string why;
+    const std::optional<DataSetName> name = data_set_name(word, &why);
+    if (!name) return "not a data set name (LIBRARY.MEMBER or MEMBER)";
+    void* handle = nullptr;
+    return services.open(*name, JobServices::Mode::Input, &handle, &why) ? std::string() : why;
+}
+
+class Problems {
+public:
+    void add(std::string text) {
+        if (seen_.insert(text).second) list_.push_back(std::move(text));
+    }
+    std::vector<std::string> take() { return std::move(list_); }
+
+private:
+    std::set<std::string> seen_;
+    std::vector<std::string> list_;
+};
+
+void eventds_problems(std::string_view given, JobServices& services, Problems* out) {
+    const std::string value = eventds_value(given);
+    const std::string_view v = trimmed(value);
+    if (v.empty()) return;
+    const std::string_view inside = v.size() < 2 ? std::string_view() : v.substr(1, v.size() - 2);
+    if (v.size() < 2 || v.back() != ')' || inside.find_first_of("()") != std::string_view::npos) {
+        out->add("EVENTDS \"" + std::string(given) + "\" does not read: it is (ITEM ...), each item a data set, "
+                 "DEFAULTS or NODEFAULTS");
+        return;
+    }
+    for (std::string_view item : words_of(inside, " ")) {
+        if (item == "DEFAULTS" || item == "NODEFAULTS") continue;
+        const std::string why = why_not_opened(item, services);
+        if (!why.empty()) out->add("EVENTDS item " + std::string(item) + ": " + why);
+    }
+}
+
+void intervalds_problems(std::string_view given, JobServices& services, Problems* out) {
+    const std::vector<std::string_view> words = words_of(given, " (),=");
+    if (words.size() % 2 != 0) {
+        out->add("INTERVALDS \"" + std::string(given) + "\" does not read: it is (NAME=DATASET ...), " +
+                 std::string(words.back()) + " has no data set");
+    }
+    for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
+        const std::string why = why_not_opened(words[i + 1], services);
+        if (!why.empty()) out->add("INTERVALDS " + std::string(words[i]) + "=" + std::string(words[i + 1]) + ": " + why);
+    }
+}
+
 void apply(const Options& o, host::StandIn& host, JobServices& services) {
-    if (o.eventds) host.set_eventds(*o.eventds);
+    if (o.eventds) host.set_eventds(eventds_value(*o.eventds));
     if (o.intervalds) host.set_intervalds(*o.intervalds);
     if (o.year_cutoff) host.set_year_cutoff(*o.year_cutoff);
     if (o.locale) services.set_locale(*o.locale);
@@ -73,10 +146,40 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
     return true;
 }
 
+// Reports the problems of the data-set options, from where they were set
+// (null: the command line).
+void report_options(const host::StandIn& host, JobServices& services, const Entry* set_by, std::FILE* messages) {
+    for (const std::string& problem : data_set_option_problems(host.eventds(), host.intervalds(), services)) {
+        if (set_by != nullptr) {
+            std::fprintf(messages, "kalends: %s: warning: %s\n", where(*set_by).c_str(), problem.c_str());
+        } else {
+            std::fprintf(messages, "kalends: warning: %s\n", problem.c_str());
+        }
+    }
+}
+
 }  // namespace
+
+std::string eventds_value(std::string_view given) {
+    const std::string_view v = trimmed(given);
+    if (v.empty() || v.front() == '(') return std::string(v);
+    return "(" + std::string(v) + ")";
+}
+
+std::vector<std::string> data_set_option_problems(const std::optional<std::string>& eventds,
+                                                  const std::optional<std::string>& intervalds, JobServices& services) {
+    Problems problems;
+    if (eventds) eventds_problems(*eventds, services, &problems);
+    if (intervalds) intervalds_problems(*intervalds, services, &problems);
+    return problems.take();
+}
 
 int run_job(const Job& job, JobServices& services, std::FILE* messages) {
     host::StandIn& host = host::StandIn::current();
+    // The options are checked before the step that follows where they were
+    // set, when the job's libraries are assigned.
+    bool unchecked = true;
+    const Entry* set_by = nullptr;
     for (const Entry& e : job.entries) {
         if (const auto* library = std::get_if<Library>(&e.what)) {
             std::string why;
@@ -86,8 +189,14 @@ int run_job(const Job& job, JobServices& services, std::FILE* messages) {
             }
         } else if (const auto* options = std::get_if<Options>(&e.what)) {
             apply(*options, host, services);
-        } else if (!run_step(e, std::get<Step>(e.what), services, host, messages)) {
-            return 1;
+            if (options->eventds || options->intervalds) {
+                unchecked = true;
+                set_by = &e;
+            }
+        } else {
+            if (unchecked) report_options(host, services, set_by, messages);
+            unchecked = false;
+            if (!run_step(e, std::get<Step>(e.what), services, host, messages)) return 1;
         }
     }
     return 0;

@@ -4,7 +4,7 @@
 //   ZTSEVPutEVData(list, node)                    per event data output
 //   ZTSDKPutDKPer(list, &time_id, 0, span)        per series (periods outputs)
 //   ZTSEVPutEVDum(list, &time_id, 0, 0, 0, 0, record)  per series (dummy outputs)
-//   ztterm(&list->utility.column_file, &list->utility.row_file)  at the end
+//   ztterm(list->utility.column_file, list->utility.row_file)  at the end
 // and closes the nodes' data sets (xoclose) before deleting the list's pools.
 #pragma once
 
@@ -128,7 +128,9 @@ typedef int32_t (*ZtInCallbackValue)(void* value, int64_t written, int64_t lengt
 
 // 0, 1 a null argument, 2 a host failure (the first channel is closed again).
 KALENDS_EXPORT int32_t ztinit(void** column_file, void** row_file);
-KALENDS_EXPORT int32_t ztterm(void** column_file, void** row_file);
+// Closes both channels; the caller forgets the handles. 1 when either is
+// null (the other is still closed), 2 a host failure.
+KALENDS_EXPORT int32_t ztterm(void* column_file, void* row_file);
 // m records of n doubles into n records of m doubles: 0, 2 too few
 // records, 3 no memory, 4 input or output error, 5 bad arguments.
 KALENDS_EXPORT int32_t zttrans(void* column_file, void* row_file, int64_t m, int64_t n);

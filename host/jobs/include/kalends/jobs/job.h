@@ -144,6 +144,16 @@ struct DataSetName {
 };
 std::optional<DataSetName> data_set_name(std::string_view word, std::string* error);
 
+// EVENTDS as the command takes it: a value without its parentheses gets
+// them, as INTERVALDS may be written with or without them.
+std::string eventds_value(std::string_view given);
+// What is wrong with EVENTDS and INTERVALDS values, each problem once: a
+// value that does not parse, an item that names no data set that opens
+// through services (what opens stays open until services end a step).
+class JobServices;
+std::vector<std::string> data_set_option_problems(const std::optional<std::string>& eventds,
+                                                  const std::optional<std::string>& intervalds, JobServices& services);
+
 // "step N (PROC NAME at FILE:LINE:COLUMN)"
 std::string step_name(const Entry& entry);
 
