@@ -321,6 +321,124 @@ TEST_F(EventStepTest, EveryEventStatementReachesItsHandler) {
     EXPECT_EQ(host_.live_created_pools(), 0);
 }
 
+// A shifted event lies where the same event without the shift, dated at the
+// shifted date, lies: a datetime or an observation number stepped by a date
+// pulse, and an OBS pulse on a dated series stepping by its observations.
+TEST_F(EventStepTest, AShiftMovesAnEventLikeItsShiftedDate) {
+    struct Case {
+        std::string series, shifted, plain;
+    };
+    std::vector<Case> cases;
+    for (const char* type : {"POINT", "RAMP", "TR", "TC", "LINEAR", "QUAD", "CUBIC", "INVERSE", "LOG"}) {
+        const std::string t = std::string(" TYPE=") + type;
+        cases.push_back({"START=2024-01-01 END=2024-01-12 INTERVAL=DAY",
+                         "DATES=2024-01-03T10:00:00 AFTER=3 SHIFT=1 PULSE=DAY" + t, "DATES=2024-01-04 AFTER=3 PULSE=DAY" + t});
+        cases.push_back({"START=2023-12-31T00:00:00 END=2024-01-04T23:00:00 INTERVAL=HOUR",
+                         "DATES=5 BEFORE=2 SHIFT=1 PULSE=DAY" + t, "DATES=2024-01-01T04:00:00 BEFORE=2 PULSE=DAY" + t});
+        cases.push_back({"START=2021-12-05 END=2022-02-27 INTERVAL=WEEK",
+                         "DATES=2022-01-12 SHIFT=1 PULSE=OBS BEFORE=3 AFTER=3" + t,
+                         "DATES=2022-01-19 PULSE=OBS BEFORE=3 AFTER=3" + t});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shifted + " over " + c.series);
+        ASSERT_EQ(run(std::string("PROC EVENT;\n  DEFINE shifted ") + c.shifted + ";\n  DEFINE plain " + c.plain +
+                      ";\n  DUMMY OUT=lib.dummies;\n  SERIES " + c.series + ";\n"),
+                  0)
+            << messages();
+        const std::vector<Row> rows = table(dir_ / "dummies.csv");
+        ASSERT_FALSE(rows.empty());
+        int nonzero = 0;
+        for (const Row& r : rows) {
+            EXPECT_EQ(r.at("shifted"), r.at("plain")) << r.at("_TIMEID_");
+            nonzero += number(r.at("plain")) != 0;
+        }
+        EXPECT_GT(nonzero, 0);
+        EXPECT_EQ(messages().find("could not be computed"), std::string::npos) << messages();
+    }
+}
+
+// A referenced event lends its shift; the event's own shift replaces it.
+TEST_F(EventStepTest, AReferencedEventKeepsItsShift) {
+    ASSERT_EQ(run("LIBRARY ev \"" + std::string(KALENDS_EXAMPLES_DIR) + "/events\";\n"
+                  "OPTIONS EVENTDS=\"(ev.retail)\";\n"
+                  "PROC EVENT;\n"
+                  "  KEY bf FROM=BLACKFRIDAY;\n"
+                  "  KEY cm FROM=CYBERMONDAY;\n"
+                  "  KEY own FROM=BLACKFRIDAY SHIFT=2;\n"
+                  "  KEY ramp FROM=BLACKFRIDAY TYPE=RAMP AFTER=2;\n"
+                  "  DUMMY OUT=lib.dummies;\n"
+                  "  SERIES START=2026-11-24 END=2026-12-02 INTERVAL=DAY;\n"),
+              0)
+        << messages();
+    const std::vector<Row> rows = table(dir_ / "dummies.csv");
+    ASSERT_EQ(rows.size(), 9u);
+    const char* expected[][4] = {{"0", "0", "0", "0"}, {"0", "0", "0", "0"}, {"0", "0", "0", "0"},
+                                 {"1", "0", "0", "0"}, {"0", "0", "1", "0.5"}, {"0", "0", "0", "1"},
+                                 {"0", "1", "0", "1"}, {"0", "0", "0", "1"}, {"0", "0", "0", "1"}};
+    const char* columns[] = {"bf", "cm", "own", "ramp"};
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(rows[i].at(columns[k]), expected[i][k]) << i << columns[k];
+}
+
+// No cell is ever infinite: values beyond the largest double keep their sign
+// at the largest double, for every shape.
+TEST_F(EventStepTest, HugeValuesStayFinite) {
+    for (const char* type : {"POINT", "LS", "RAMP", "TR", "TC", "LINEAR", "QUAD", "CUBIC", "INVERSE", "LOG"}) {
+        SCOPED_TRACE(type);
+        const std::string t = std::string(" TYPE=") + type + " BEFORE=4 AFTER=4";
+        ASSERT_EQ(run("PROC EVENT;\n"
+                      "  DEFINE up DATES=(2024-01-05 2024-01-06) VALUE=1e308" + t + ";\n"
+                      "  DEFINE down DATES=(2024-01-05 2024-01-06) VALUE=-1e308" + t + ";\n"
+                      "  DUMMY OUT=lib.dummies;\n"
+                      "  SERIES START=2024-01-01 END=2024-01-12 INTERVAL=DAY;\n"),
+                  0)
+            << messages();
+        double most = 0;
+        for (const Row& r : table(dir_ / "dummies.csv")) {
+            for (const char* column : {"up", "down"}) {
+                const double x = number(r.at(column));
+                EXPECT_TRUE(std::isfinite(x)) << r.at("_TIMEID_") << " " << column << " " << r.at(column);
+                most = std::max(most, std::fabs(x));
+            }
+        }
+        EXPECT_GE(most, 1e308);
+    }
+}
+
+// Durations and shifts beyond any series from an event data set: a window of
+// 10^19 or 10^18 days is one to the edge; a shift of 10^19 days moves the
+// date past the end.
+TEST_F(EventStepTest, HugeWindowsAndShiftsReachTheEdge) {
+    write("events",
+          "_NAME_,_STARTDATE_,_TYPE_,_DUR_BEFORE_,_DUR_AFTER_,_SHIFT_\n"
+          "edge,2024-01-05,POINT,,,0\n"
+          "e19,2024-01-05,POINT,1e19,1e19,0\n"
+          "e18,2024-01-05,POINT,1e18,1e18,0\n"
+          "after,2024-01-05,POINT,0,,0\n"
+          "after19,2024-01-05,POINT,0,1e19,0\n"
+          "late,2024-01-05,LS,0,0,1e19\n"
+          "early,2024-01-05,LS,0,,-1e19\n"
+          "ramp,2024-01-05,RAMP,1e19,1e19,0\n"
+          "tc,2024-01-05,TC,1e19,1e19,0\n");
+    ASSERT_EQ(run("PROC EVENT;\n  DATA IN=lib.events;\n  DUMMY OUT=lib.dummies;\n"
+                  "  SERIES START=2024-01-01 END=2024-01-10 INTERVAL=DAY;\n"),
+              0)
+        << messages();
+    const std::vector<Row> rows = table(dir_ / "dummies.csv");
+    ASSERT_EQ(rows.size(), 10u);
+    for (const Row& r : rows) {
+        const std::string& d = r.at("_TIMEID_");
+        EXPECT_EQ(r.at("edge"), "1") << d;
+        EXPECT_EQ(r.at("e19"), "1") << d;
+        EXPECT_EQ(r.at("e18"), "1") << d;
+        EXPECT_EQ(r.at("after19"), r.at("after")) << d;
+        EXPECT_EQ(r.at("late"), "0") << d;
+        EXPECT_EQ(r.at("early"), "1") << d;
+        EXPECT_TRUE(std::isfinite(number(r.at("ramp")))) << d;
+        EXPECT_TRUE(std::isfinite(number(r.at("tc")))) << d;
+    }
+}
+
 TEST_F(EventStepTest, EveryDatekeyStatementReachesItsHandler) {
     write("days", "_NAME_,_CLASS_,_STARTDATE_,_LOCALE_\nsoldes,DATEKEY,2026-01-08,fr\nsale,DATEKEY,2026-01-09,en\n");
     ASSERT_EQ(run("PROC DATEKEY LOCALE=fr;\n"
