@@ -282,30 +282,30 @@ TEST_F(EventStepTest, EveryEventStatementReachesItsHandler) {
                   "  SERIES DATA=lib.series ID=date INTERVAL=DAY SKIPGAPS;\n"),
               0)
         << messages();
-    // The definition's group of three dates: the first leaves it, as the
-    // other two fit an interval the three do not.
+    // The definition's group of three dates fits no interval: each date
+    // stays, as a single date.
     const std::vector<Row> written = table(dir_ / "written.csv");
     std::map<std::string, std::vector<Row>> by_name;
     for (const Row& r : written) by_name[r.at("_NAME_")].push_back(r);
-    ASSERT_EQ(by_name["launch"].size(), 1u);
-    EXPECT_EQ(by_name["launch"][0].at("_STARTDATE_"), "2026-01-05");
-    EXPECT_EQ(by_name["launch"][0].at("_ENDDATE_"), "2026-01-06");
+    ASSERT_EQ(by_name["launch"].size(), 3u);
+    const char* launch_days[] = {"2026-01-01", "2026-01-05", "2026-01-06"};
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(by_name["launch"][i].at("_STARTDATE_"), launch_days[i]);
     EXPECT_EQ(by_name["STOCKTAKE"][0].at("_VALUE_"), "2");
     EXPECT_EQ(by_name["both"].size(), 2u);
     EXPECT_EQ(by_name["pair"].size(), 2u);
     EXPECT_EQ(by_name["pair"][0].at("_CLASS_"), "COMPLEX");
     // Dummies: rows only where the input has one (SKIPGAPS), one column per
-    // event that is not a group: STOCKTAKE of value 2, launch's two level
+    // event that is not a group: STOCKTAKE of value 2, launch's three level
     // shifts adding up, eve (31 December) outside the series, and both the
     // sum of the two.
     const std::vector<Row> dummies = table(dir_ / "dummies.csv");
     ASSERT_EQ(dummies.size(), 5u);
     const char* columns[] = {"date", "STOCKTAKE", "launch", "eve", "both"};
-    const char* expected[][5] = {{"2026-01-01", "0", "0", "0", "0"},
-                                 {"2026-01-02", "0", "0", "0", "0"},
-                                 {"2026-01-05", "2", "1", "0", "3"},
-                                 {"2026-01-06", "0", "2", "0", "2"},
-                                 {"2026-01-07", "0", "2", "0", "2"}};
+    const char* expected[][5] = {{"2026-01-01", "0", "1", "0", "1"},
+                                 {"2026-01-02", "0", "1", "0", "1"},
+                                 {"2026-01-05", "2", "2", "0", "4"},
+                                 {"2026-01-06", "0", "3", "0", "3"},
+                                 {"2026-01-07", "0", "3", "0", "3"}};
     for (std::size_t i = 0; i < dummies.size(); ++i) {
         EXPECT_EQ(dummies[i].size(), 5u);
         for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(dummies[i].at(columns[k]), expected[i][k]) << i << columns[k];
@@ -319,6 +319,44 @@ TEST_F(EventStepTest, EveryEventStatementReachesItsHandler) {
     EXPECT_TRUE(listed);
     EXPECT_TRUE(unknown);
     EXPECT_EQ(host_.live_created_pools(), 0);
+}
+
+// No date a user gave is lost: date groups and ranges whose dates are not
+// evenly spaced keep every date, in the dummy and in the event data set.
+TEST_F(EventStepTest, EveryDateOfAGroupOrRangeIsKept) {
+    struct Case {
+        const char* dates;
+        std::vector<std::string> ones;
+        std::vector<std::string> starts;
+    };
+    const Case cases[] = {
+        {"((2020-01-02 2020-01-05 2020-01-06))", {"2020-01-02", "2020-01-05", "2020-01-06"},
+         {"2020-01-02", "2020-01-05", "2020-01-06"}},
+        {"(2020-01-04 TO 2020-01-07 BY WEEKDAY)", {"2020-01-04", "2020-01-06", "2020-01-07"},
+         {"2020-01-04", "2020-01-06", "2020-01-07"}},
+        {"(2020-01-04 TO 2020-01-14 BY WEEKDAY)",
+         {"2020-01-04", "2020-01-06", "2020-01-07", "2020-01-08", "2020-01-09", "2020-01-11", "2020-01-13", "2020-01-14"},
+         {"2020-01-04", "2020-01-06", "2020-01-07", "2020-01-08", "2020-01-09", "2020-01-11", "2020-01-13", "2020-01-14"}},
+        // Regular ranges stay one range.
+        {"(2020-01-05 TO 2020-01-08 BY WEEKDAY)", {"2020-01-05", "2020-01-06", "2020-01-07", "2020-01-08"}, {"2020-01-05"}},
+        {"(2020-01-31 TO 2020-03-31 BY MONTH)", {"2020-01-31"}, {"2020-01-31"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dates);
+        ASSERT_EQ(run(std::string("PROC EVENT;\n  DATA OUT=lib.written;\n  DEFINE grp DATES=") + c.dates +
+                      ";\n  DUMMY OUT=lib.dummies;\n  SERIES START=2020-01-01 END=2020-02-10 INTERVAL=DAY;\n"),
+                  0)
+            << messages();
+        std::vector<double> ones, expected;
+        for (const Row& r : table(dir_ / "dummies.csv"))
+            if (number(r.at("grp")) == 1) ones.push_back(number(r.at("_TIMEID_")));
+        for (const std::string& d : c.ones)
+            expected.push_back(static_cast<double>((day(d) - sys_days{year{1960} / 1 / 1}).count()));
+        EXPECT_EQ(ones, expected);
+        std::vector<std::string> starts;
+        for (const Row& r : table(dir_ / "written.csv")) starts.push_back(r.at("_STARTDATE_"));
+        EXPECT_EQ(starts, c.starts);
+    }
 }
 
 // A shifted event lies where the same event without the shift, dated at the
@@ -436,6 +474,65 @@ TEST_F(EventStepTest, HugeWindowsAndShiftsReachTheEdge) {
         EXPECT_EQ(r.at("early"), "1") << d;
         EXPECT_TRUE(std::isfinite(number(r.at("ramp")))) << d;
         EXPECT_TRUE(std::isfinite(number(r.at("tc")))) << d;
+    }
+}
+
+// A datekey that names nothing removes itself (one warning), never the
+// event's own dates; an observation season is a season, not another event.
+TEST_F(EventStepTest, AnUnknownDatekeyLeavesTheDates) {
+    ASSERT_EQ(run("PROC EVENT;\n"
+                  "  DATA OUT=lib.written;\n"
+                  "  DEFINE F DATES=2021-03-03 DATEKEYS=(FOO);\n"
+                  "  DEFINE G DATES=2021-03-04 DATEKEYS=(FOO CHRISTMAS);\n"
+                  "  DEFINE H DATEKEYS=(FOO);\n"
+                  "  DEFINE S DATEKEYS=(OBS_4);\n"
+                  "  DUMMY OUT=lib.dummies;\n"
+                  "  SERIES START=2021-03-01 END=2021-03-06 INTERVAL=DAY;\n"),
+              0)
+        << messages();
+    std::vector<std::string> written;
+    for (const Row& r : table(dir_ / "written.csv")) written.push_back(r.at("_NAME_") + " " + r.at("_KEYNAME_") + " " + r.at("_STARTDATE_"));
+    EXPECT_EQ(written, (std::vector<std::string>{"F . 2021-03-03", "G CHRISTMAS ", "G . 2021-03-04", "S OBS_4 "}));
+    const std::vector<Row> rows = table(dir_ / "dummies.csv");
+    ASSERT_EQ(rows.size(), 6u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].at("F"), i == 2 ? "1" : "0") << i;
+        EXPECT_EQ(rows[i].at("G"), i == 3 ? "1" : "0") << i;
+    }
+    std::vector<std::string> undefined;
+    for (const host::LogRecord& r : host_.log())
+        if (r.catalogue == 883 && r.number == 602) undefined.push_back(r.text);
+    EXPECT_EQ(undefined, std::vector<std::string>(3, "WARNING: The event FOO named by a datekey is not defined."));
+}
+
+// A predefined group declared by GROUP shows the columns the predefined group
+// shows without the statement.
+TEST_F(EventStepTest, DeclaredPredefinedGroupsShowTheirColumns) {
+    struct Case {
+        const char* declared;
+        const char* predefined;
+        const char* series;
+    };
+    const Case cases[] = {
+        {"GROUP S PREDEFINED=SEASONAL;\n  SHOW GROUPS=(S);", "SHOW GROUPS=(SEASONAL);", "2024-01-01 END=2024-04-01 INTERVAL=MONTH"},
+        {"GROUP WEEKDAYS;\n  SHOW GROUPS=(WEEKDAYS);", "SHOW GROUPS=(WEEKDAYS);", "2024-01-01 END=2024-01-07 INTERVAL=DAY"},
+        {"GROUP SEASONAL;\n  SHOW GROUPS=(SEASONAL);", "SHOW GROUPS=(QTRS);", "2024-01-01 END=2024-12-01 INTERVAL=QTR"},
+        {"GROUP W PREDEFINED=WEEKDAYS;\n  SHOW GROUPS=(W);", "SHOW GROUPS=(WEEKDAYS);", "2024-01-01 END=2024-01-07 INTERVAL=DAY"},
+    };
+    // The printed table: the lines after the series line.
+    const auto shown = [&](const std::string& statements, const char* series) {
+        const long from = std::ftell(out_);
+        EXPECT_EQ(run(std::string("PROC EVENT;\n  SERIES START=") + series + ";\n  " + statements + "\n"), 0) << messages();
+        const std::string all = output().substr(static_cast<std::size_t>(from));
+        const std::size_t table_at = all.find("_TIMEID_");
+        return table_at == std::string::npos ? std::string() : all.substr(table_at);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declared);
+        const std::string declared = shown(c.declared, c.series);
+        const std::string predefined = shown(c.predefined, c.series);
+        EXPECT_FALSE(predefined.empty());
+        EXPECT_EQ(declared, predefined);
     }
 }
 
