@@ -444,20 +444,24 @@ TEST_F(EventStepTest, HugeValuesStayFinite) {
 }
 
 // Durations and shifts beyond any series from an event data set: a window of
-// 10^19 or 10^18 days is one to the edge; a shift of 10^19 days moves the
-// date past the end.
+// 10^19 or 10^18 days is one to the edge, for a datekey too (as is any
+// window wider than the calendar); a shift of 10^19 days moves the date past
+// the end.
 TEST_F(EventStepTest, HugeWindowsAndShiftsReachTheEdge) {
     write("events",
-          "_NAME_,_STARTDATE_,_TYPE_,_DUR_BEFORE_,_DUR_AFTER_,_SHIFT_\n"
-          "edge,2024-01-05,POINT,,,0\n"
-          "e19,2024-01-05,POINT,1e19,1e19,0\n"
-          "e18,2024-01-05,POINT,1e18,1e18,0\n"
-          "after,2024-01-05,POINT,0,,0\n"
-          "after19,2024-01-05,POINT,0,1e19,0\n"
-          "late,2024-01-05,LS,0,0,1e19\n"
-          "early,2024-01-05,LS,0,,-1e19\n"
-          "ramp,2024-01-05,RAMP,1e19,1e19,0\n"
-          "tc,2024-01-05,TC,1e19,1e19,0\n");
+          "_NAME_,_KEYNAME_,_STARTDATE_,_TYPE_,_DUR_BEFORE_,_DUR_AFTER_,_SHIFT_\n"
+          "edge,,2024-01-05,POINT,,,0\n"
+          "e19,,2024-01-05,POINT,1e19,1e19,0\n"
+          "e18,,2024-01-05,POINT,1e18,1e18,0\n"
+          "after,,2024-01-05,POINT,0,,0\n"
+          "after19,,2024-01-05,POINT,0,1e19,0\n"
+          "late,,2024-01-05,LS,0,0,1e19\n"
+          "early,,2024-01-05,LS,0,,-1e19\n"
+          "ramp,,2024-01-05,RAMP,1e19,1e19,0\n"
+          "tc,,2024-01-05,TC,1e19,1e19,0\n"
+          "kedge,CHRISTMAS,,POINT,,,0\n"
+          "k19,CHRISTMAS,,POINT,1e19,1e19,0\n"
+          "k7,CHRISTMAS,,POINT,1e7,1e7,0\n");
     ASSERT_EQ(run("PROC EVENT;\n  DATA IN=lib.events;\n  DUMMY OUT=lib.dummies;\n"
                   "  SERIES START=2024-01-01 END=2024-01-10 INTERVAL=DAY;\n"),
               0)
@@ -474,6 +478,9 @@ TEST_F(EventStepTest, HugeWindowsAndShiftsReachTheEdge) {
         EXPECT_EQ(r.at("early"), "1") << d;
         EXPECT_TRUE(std::isfinite(number(r.at("ramp")))) << d;
         EXPECT_TRUE(std::isfinite(number(r.at("tc")))) << d;
+        EXPECT_GT(number(r.at("kedge")), 0) << d;
+        EXPECT_EQ(r.at("k19"), r.at("kedge")) << d;
+        EXPECT_EQ(r.at("k7"), r.at("kedge")) << d;
     }
 }
 
