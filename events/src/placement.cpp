@@ -160,10 +160,11 @@ int32_t interval_window(const EventQualifiers* q, const double* date, int32_t ki
     return kDone;
 }
 
-// The observation shift of an event position: by the event's pulse interval
-// when it uses one (a SAME step of the date), else by observations.
 namespace {
 
+// The shift of an event position: when the event uses its pulse, a SAME step
+// of the interval its window steps by (an OBS pulse: observations of the
+// series) from the date in that interval's units; else by observations.
 int64_t shift_position(const EventItem* event, const double* date, int32_t kind,
                        const SeriesSpan* span, int64_t raw, int64_t marker, int64_t* out_marker,
                        double* shifted) {
