@@ -510,6 +510,17 @@ TEST_F(EventStepTest, AnUnknownDatekeyLeavesTheDates) {
     for (const host::LogRecord& r : host_.log())
         if (r.catalogue == 883 && r.number == 602) undefined.push_back(r.text);
     EXPECT_EQ(undefined, std::vector<std::string>(3, "WARNING: The event FOO named by a datekey is not defined."));
+
+    // The same in a DATEKEY step.
+    ASSERT_EQ(run("PROC DATEKEY;\n"
+                  "  DEFINE Z DATES=2021-03-02 DATEKEYS=(BAZ);\n"
+                  "  DUMMY OUT=lib.dummies;\n"
+                  "  SERIES START=2021-03-01 END=2021-03-03 INTERVAL=DAY;\n"),
+              0)
+        << messages();
+    std::vector<std::string> z;
+    for (const Row& r : table(dir_ / "dummies.csv")) z.push_back(r.at("Z"));
+    EXPECT_EQ(z, (std::vector<std::string>{"0", "1", "0"}));
 }
 
 // A predefined group declared by GROUP shows the columns the predefined group
