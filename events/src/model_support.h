@@ -18,10 +18,10 @@ constexpr int32_t kOutOfMemory = 1016;
 // overflow, and a window that long already runs past any series.
 constexpr int64_t kFarCount = int64_t{1} << 60;
 inline int64_t far_bounded(int64_t v) { return v < -kFarCount ? -kFarCount : v > kFarCount ? kFarCount : v; }
-// A count or shift given as a double, held within +-kFarCount.
+// A count or shift given as a double, held within +-kFarCount (a value that
+// is no number too).
 inline int64_t far_bounded(double v) {
-    constexpr auto far = static_cast<double>(kFarCount);
-    return v >= far ? kFarCount : v <= -far ? -kFarCount : trunc64(v);
+    return v >= static_cast<double>(kFarCount) ? kFarCount : far_bounded(trunc64(v));
 }
 
 // A name as the engine compares it: 32 bytes blank-padded, upper-cased over
