@@ -181,16 +181,24 @@ int32_t series_window(const SeriesSpan* span, const EventQualifiers* q, SeriesWi
             *bound = edge;
             return true;
         };
-        if (q->after != 0 && !step(&begin_moves, &w->Bs, "Begin", 1 - q->after, 'M')) return kNoWindow;
-        if (q->before != 0 && !step(&end_moves, &w->Es, "End", q->before - 1, 'I')) return kNoWindow;
+        // A window wider than the calendar reaches its edge, as a count of 0.
+        bool begin_wide = false, end_wide = false;
+        if (q->after != 0 && !step(&begin_moves, &w->Bs, "Begin", 1 - q->after, 'M')) {
+            if (custom_p || obs) return kNoWindow;
+            begin_wide = true;
+        }
+        if (q->before != 0 && !step(&end_moves, &w->Es, "End", q->before - 1, 'I')) {
+            if (custom_p || obs) return kNoWindow;
+            end_wide = true;
+        }
         if (!step(&begin_moves, &w->Bs, "Begin", -q->shift, 'M')) return kNoWindow;
         if (!step(&end_moves, &w->Es, "End", -q->shift, 'I')) return kNoWindow;
         // Counts of 0: the calendar's edges on a dated series; on an
         // observation series its own numbering's, so that a shift never
         // drops an occurrence on one of its observations.
         if (!obs) {
-            begin_edge = q->after == 0;
-            end_edge = q->before == 0;
+            begin_edge = q->after == 0 || begin_wide;
+            end_edge = q->before == 0 || end_wide;
             if (begin_edge) w->Bs = kFirstDay * kDay;
             if (end_edge) w->Es = (kLastDay + 1) * kDay - 1;
         } else {

@@ -8,6 +8,7 @@
 #include "kalends/event_model.h"
 #include "kalends/events_dummies.h"
 #include "kalends/shell.h"
+#include "model_support.h"
 
 namespace kalends::events::dummy {
 
@@ -50,8 +51,32 @@ bool uses_pulse(const EventItem* item, const SeriesSpan* span);
 // Whether a reference event changes the window of the dates it lends.
 bool is_relative(const EventItem* reference, const SeriesSpan* span);
 
-// Writes w at every observation of [lo, hi] ∩ [0, n - 1] through the rule;
-// the status of the last write (0 when nothing is written).
+using model::far_bounded;
+// The qualifiers with their before and after counts and shift held within
+// +-kFarCount (a caller may have set any).
+inline EventQualifiers bounded(const EventQualifiers& q) {
+    EventQualifiers b = q;
+    b.before = far_bounded(q.before);
+    b.after = far_bounded(q.after);
+    b.shift = far_bounded(q.shift);
+    return b;
+}
+
+// A value beyond the largest double keeps its sign at the largest double.
+inline double finite_value(double w) {
+    constexpr double kMost = 1.7976931348623157e308;
+    return w > kMost ? kMost : w < -kMost ? -kMost : w;
+}
+
+// A reference event that is not relative lends only its shift: a nonzero one
+// moves the date by that many observations, unless the item's own nonzero
+// shift replaces it. Rewrites the date and its kind (an observation number)
+// and drops the reference then, so that no shift applies twice.
+void take_reference_shift(const EventItem* item, EventItem** reference, const SeriesSpan* span,
+                          double* date, int32_t* kind);
+
+// Writes w (held finite) at every observation of [lo, hi] ∩ [0, n - 1]
+// through the rule; the status of the last write (0 when nothing is written).
 int32_t write_clipped(double* column, int64_t n, int64_t lo, int64_t hi, double w, int32_t rule);
 
 // The window of qualifiers q at a date (ZTSEVCalcBegEnd) with the kind of the

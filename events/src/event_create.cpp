@@ -62,10 +62,11 @@ void remove_datekey(EventItem* item, int64_t i) {
     item->datekey_count -= 1;
 }
 
-// Gives every datekey of the item its code against r. False when a datekey
-// refers to a user event that r does not hold: the item is to be dropped.
+// Gives every datekey of the item its code against r. A datekey that names
+// nothing known, not even a user event of r, is logged and removed; false
+// when that leaves the item without dates and datekeys: it is to be dropped.
 bool resolve_datekeys(EventList* r, EventItem* item) {
-    bool keep = true;
+    bool removed = false;
     for (int64_t i = 0; i < item->datekey_count;) {
         DatekeyName& key = item->datekey_names[i];
         Name name = Name::of(key.text, ZTSEVlenQORname(key.text));
@@ -81,9 +82,11 @@ bool resolve_datekeys(EventList* r, EventItem* item) {
         if (code == kEvDatekeyUserEvent) {
             if (ZTSEVFindEvent(r, name.c_str(), &status) == nullptr) {
                 if (!quiet(r)) xpmrlog(task_handle(), kCatalogue, kMsgUndefinedReference, name.c_str());
-                keep = false;
+                remove_datekey(item, i);
+                removed = true;
+            } else {
+                ++i;
             }
-            ++i;
         } else if (code == 0) {
             // Not a datekey and no user event, even now: it gives no dates.
             if (!quiet(r)) xpmrlog(task_handle(), kCatalogue, kMsgUndefinedReference, name.c_str());
@@ -92,7 +95,7 @@ bool resolve_datekeys(EventList* r, EventItem* item) {
             ++i;
         }
     }
-    return keep;
+    return !removed || item->date_count > 0 || item->datekey_count > 0;
 }
 
 // Fills the item's datekey arrays with one datekey.

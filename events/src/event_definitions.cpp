@@ -2,6 +2,7 @@
 // the EVENT and DATEKEY procedures, and the grammar action that records the
 // kinds of date constants and the sizes of date groups while the host parses.
 #include <algorithm>
+#include <vector>
 
 #include "kalends/events_holidays.h"
 #include "kalends/interval_fit.h"
@@ -14,39 +15,16 @@ namespace {
 
 constexpr int32_t kOutOfMemoryDetail = 9;
 
-// The units letter of a stored date kind.
-char units_of(double stored) {
-    switch (trunc32(stored) / kEvKindScale) {
-        case kEvKindObs: return 'o';
-        case kEvKindDate: return 'd';
-        case kEvKindDatetime: return 's';
-        default: return '\0';
-    }
-}
-
 bool has_interval(const IntervalDescriptor& d) { return d.code != 0; }
 
-// Drops the first date of the group at `first` of size n when the group is
-// irregular but the rest of it fits an interval; the group's new size.
-int64_t regularise(EventItem* item, int64_t first, int64_t n) {
-    if (n < 3) return n;
-    double* dates = item->dates + first;
+// Whether the group of n dates at `first` stays one group: one or two dates,
+// or dates that fit an interval without gaps. Any other group becomes single
+// dates, so no date is lost.
+bool regular_group(const EventItem* item, int64_t first, int64_t n) {
+    if (n < 3) return true;
     IntervalDescriptor d{};
-    const int32_t r = zintdgv(dates, n, &d, nullptr);
-    if (has_interval(d) && r != kTimeIdGaps) return n;
-    IntervalDescriptor rest{};
-    if (n == 3) {
-        const char units = units_of(item->date_kinds[first]);
-        zintfit(&units, &rest, nullptr, dates[1], dates[2]);
-    } else {
-        zintdgv(dates + 1, n - 1, &rest, nullptr);
-    }
-    if (!has_interval(rest)) return n;
-    const int64_t after = item->date_count - first - 1;
-    std::memmove(dates, dates + 1, static_cast<std::size_t>(after) * sizeof(double));
-    std::memmove(item->date_kinds + first, item->date_kinds + first + 1, static_cast<std::size_t>(after) * sizeof(double));
-    item->date_count -= 1;
-    return n - 1;
+    const int32_t r = zintdgv(item->dates + first, n, &d, nullptr);
+    return has_interval(d) && r != kTimeIdGaps;
 }
 
 // The dates of a definition with their kinds and groups: false when the
@@ -70,16 +48,20 @@ bool copy_dates(const StatementNode* s, EventItem* item, MemoryPool* pool) {
     if (total != n) return false;
     item->dates = model::copy_array(pool, static_cast<const double*>(dates.pointer), n);
     item->date_kinds = model::copy_array(pool, static_cast<const double*>(kinds.pointer), n);
-    item->group_sizes = model::allocate_array<int64_t>(pool, g, kOutOfMemoryDetail);
     item->date_pool = pool;
     item->date_count = n;
-    item->group_count = g;
-    for (int32_t i = 0; i < g; ++i) item->group_sizes[i] = trunc64(sizes[i]);
+    std::vector<int64_t> kept;
     int64_t first = 0;
     for (int32_t i = 0; i < g; ++i) {
-        item->group_sizes[i] = regularise(item, first, item->group_sizes[i]);
-        first += item->group_sizes[i];
+        const int64_t size = trunc64(sizes[i]);
+        if (regular_group(item, first, size))
+            kept.push_back(size);
+        else
+            kept.insert(kept.end(), static_cast<std::size_t>(size), 1);
+        first += size;
     }
+    item->group_count = static_cast<int64_t>(kept.size());
+    item->group_sizes = model::copy_array(pool, kept.data(), item->group_count);
     return true;
 }
 
@@ -98,8 +80,17 @@ DatekeyName datekey_text(int64_t code, const OptionValue& names, int64_t* next_n
     return model::datekey_of(text, std::clamp<int64_t>(length, 0, kEvNameRoom));
 }
 
+// A season name the host could not name by its catalogue text (an
+// observation or custom-interval season) takes its own code.
+int64_t season_code(const DatekeyName& d) {
+    int32_t interval = 0;
+    const int32_t season = ZTSEVSeasNameChk(d.text, d.length, &interval);
+    return season != 0 ? season : kEvDatekeyUserEvent;
+}
+
 // An n-th weekday or outlier name given as a user name takes its own code.
 int64_t recognised_code(const DatekeyName& d) {
+    if (const int64_t season = season_code(d); season != kEvDatekeyUserEvent) return season;
     const int32_t nth = znwkdomnchk(d.text, d.length, nullptr, nullptr, nullptr);
     if (nth != 0) return nth;
     int32_t status = 0;
@@ -120,7 +111,7 @@ void copy_datekeys(const StatementNode* s, EventItem* item, MemoryPool* pool, bo
     for (int32_t i = 0; i < n; ++i) {
         int64_t code = trunc64(static_cast<const double*>(codes.pointer)[i]);
         const DatekeyName d = datekey_text(code, names, &next_name);
-        if (code == kEvDatekeyUserEvent && !datekey) code = recognised_code(d);
+        if (code == kEvDatekeyUserEvent) code = datekey ? season_code(d) : recognised_code(d);
         item->datekey_names[i] = d;
         item->datekey_codes[i] = code;
     }
@@ -315,7 +306,13 @@ int32_t ZTSEVGetEventGroup(StatementNode* s, EventList* list, EventNameNode**, M
     } else {
         const StatementName predefined = (s->flags1 & kStmtOutput) != 0 ? list_name(second.pointer, 0) : name.upper();
         status = ZTSEVFindGroup(list, nullptr, predefined.text, &group->members);
-        if (status == 34) set_class(list, group, kEvClassPredefComp);
+        if (status == 34) {
+            // The predefined group it stands for is its member, resolved
+            // once there is a series.
+            if (group->members == nullptr)
+                ZTSEVAddEventName(list, &group->members, predefined.text, kEvAddNamedTolerant);
+            set_class(list, group, kEvClassPredefComp);
+        }
         else if (status == 32 || status == 35) log_task(messages::kGroupUnknown, predefined.length, predefined.text);
         else if (status != kEvOk) xexit(status, 0);
     }
@@ -357,8 +354,10 @@ int32_t ZTSEVCustom(void*, const ActionToken* token, const ActionRecord* action)
         mark(kinds);
         if (!append(anchor, kinds, kind * kEvKindScale + token->sub_kind) || !append(anchor, kinds, held)) return 0;
         mark(groups);
-        if (kind != kEvKindObs && kind != kEvKindDate && kind != 9 && kind != kEvKindDatetime)
+        if (kind != kEvKindObs && kind != kEvKindDate && kind != kEvKindDatetime) {
+            log_task(messages::kEventDateKindUnknown, int32_t{kind});
             fail(anchor, kActionBadDates);
+        }
         return 0;
     }
     // The end of a group: its size, and its kind once per date.

@@ -125,7 +125,7 @@ void give(int32_t& flag, T& field, T value) {
 // One of a pair of qualifiers that also sets the pair's flag.
 void give_one_of(int32_t& pair_flag, int32_t& flag, int64_t& field, double value) {
     pair_flag = 1;
-    give(flag, field, trunc64(value));
+    give(flag, field, far_bounded(value));
 }
 void give_interval(int32_t& flag, IntervalDescriptor& field, double code) {
     give(flag, field, IntervalDescriptor{});
@@ -152,7 +152,7 @@ void set_given(EventItem* item, int32_t code, double value) {
         case kEvQualAfter: give_one_of(g.duration_flag, g.after_flag, g.after, value); break;
         case kEvQualSlopeBefore: give_one_of(g.slope_flag, g.slope_before_flag, g.slope_before, value); break;
         case kEvQualSlopeAfter: give_one_of(g.slope_flag, g.slope_after_flag, g.slope_after, value); break;
-        case kEvQualShift: give(g.shift_flag, g.shift, trunc64(value)); break;
+        case kEvQualShift: give(g.shift_flag, g.shift, far_bounded(value)); break;
         case kEvQualPulse: give_interval(g.pulse_flag, g.pulse, value); break;
         case kEvQualPeriod: give_interval(g.period_flag, g.period, value); break;
         case kEvQualLabel: g.label_flag = 1; break;

@@ -14,6 +14,16 @@ namespace kalends::events::model {
 constexpr int32_t kCatalogue = 883;
 constexpr int32_t kOutOfMemory = 1016;
 
+// Counts and shifts are held within +-kFarCount: a few of them add up without
+// overflow, and a window that long already runs past any series.
+constexpr int64_t kFarCount = int64_t{1} << 60;
+inline int64_t far_bounded(int64_t v) { return v < -kFarCount ? -kFarCount : v > kFarCount ? kFarCount : v; }
+// A count or shift given as a double, held within +-kFarCount (a value that
+// is no number too).
+inline int64_t far_bounded(double v) {
+    return v >= static_cast<double>(kFarCount) ? kFarCount : far_bounded(trunc64(v));
+}
+
 // A name as the engine compares it: 32 bytes blank-padded, upper-cased over
 // its length, with a NUL after the field.
 struct Name {

@@ -60,6 +60,29 @@ int64_t outside_custom_calendar(const IntervalDescriptor& S, double value, int64
     return kCannot;
 }
 
+// The value a window or shift of interval P steps from: the date in P's
+// units (a datetime takes P's DT form, a date counts seconds under a time
+// interval, an observation number is the beginning of its observation's
+// interval); false when there is none.
+bool anchor(const double* date, int32_t kind, const SeriesSpan* span, IntervalDescriptor* P, double* x) {
+    const IntervalDescriptor& S = series_interval(span);
+    if (kind == 0) kind = kind_of_units(series_units(span));
+    if (obs_series(span)) {
+        *x = *date;
+    } else if (kind == kEvKindObs) {
+        *x = zintnx3(&S, "Begin", nullptr, base_time_id(span), *date - 1);
+        if (P->units != S.units && P->units == 's') *x *= kDay;
+    } else if (kind == kEvKindDate) {
+        *x = P->units == 's' ? *date * kDay : *date;
+    } else if (kind == kEvKindDatetime) {
+        *x = *date;
+        P->units = 's';
+    } else {
+        return false;
+    }
+    return !is_missing(*x);
+}
+
 }  // namespace
 
 double base_time_id(const SeriesSpan* span) {
@@ -83,7 +106,22 @@ bool is_relative(const EventItem* reference, const SeriesSpan* span) {
 int32_t write_clipped(double* column, int64_t n, int64_t lo, int64_t hi, double w, int32_t rule) {
     if (lo < 0) lo = 0;
     if (hi > n - 1) hi = n - 1;
-    return write_span(column, lo, hi, w, rule);
+    return write_span(column, lo, hi, finite_value(w), rule);
+}
+
+void take_reference_shift(const EventItem* item, EventItem** reference, const SeriesSpan* span,
+                          double* date, int32_t* kind) {
+    const EventItem* r = *reference;
+    if (r == nullptr || is_relative(r, span)) return;
+    *reference = nullptr;
+    if (r->effective.shift == 0 || item->effective.shift != 0) return;
+    if (obs_series(span) && *kind != kEvKindObs) return;
+    int64_t raw = 0;
+    const int64_t m = date2pos(date, *kind, span, &raw);
+    if (m == kCannot || m == kNoBase) return;
+    const int64_t p = shiftByObs(raw, span->observations, nullptr, static_cast<double>(r->effective.shift));
+    *date = static_cast<double>(p) + 1;
+    *kind = kEvKindObs;
 }
 
 int32_t interval_window(const EventQualifiers* q, const double* date, int32_t kind,
@@ -91,24 +129,8 @@ int32_t interval_window(const EventQualifiers* q, const double* date, int32_t ki
                         int64_t* last_raw, double* first_value, double* last_value,
                         int32_t* value_kind) {
     IntervalDescriptor P{};
-    if (!window_interval(q, span, &P)) return kCannotPlace;
-    const IntervalDescriptor& S = series_interval(span);
-    if (kind == 0) kind = kind_of_units(series_units(span));
-    double x;
-    if (obs_series(span)) {
-        x = *date;
-    } else if (kind == kEvKindObs) {
-        x = zintnx3(&S, "Begin", nullptr, base_time_id(span), *date - 1);
-        if (P.units != S.units && P.units == 's') x *= kDay;
-    } else if (kind == kEvKindDate) {
-        x = P.units == 's' ? *date * kDay : *date;
-    } else if (kind == kEvKindDatetime) {
-        x = *date;
-        P.units = 's';
-    } else {
-        return kCannotPlace;
-    }
-    if (is_missing(x)) return kCannotPlace;
+    double x = 0;
+    if (!window_interval(q, span, &P) || !anchor(date, kind, span, &P, &x)) return kCannotPlace;
     if (q->shift != 0) x = zintnx3(&P, "Same", nullptr, x, static_cast<double>(q->shift));
     double b = zintnx3(&P, "Begin", nullptr, x, 0);
     double e = zintnx3(&P, "End", nullptr, x, 0);
@@ -138,25 +160,26 @@ int32_t interval_window(const EventQualifiers* q, const double* date, int32_t ki
     return kDone;
 }
 
-// The observation shift of an event position: by the event's pulse interval
-// when it uses one (a SAME step of the date), else by observations.
 namespace {
 
+// The shift of an event position: when the event uses its pulse, a SAME step
+// of the interval its window steps by (an OBS pulse: observations of the
+// series) from the date in that interval's units; else by observations.
 int64_t shift_position(const EventItem* event, const double* date, int32_t kind,
                        const SeriesSpan* span, int64_t raw, int64_t marker, int64_t* out_marker,
                        double* shifted) {
     const double s = static_cast<double>(event->effective.shift);
     const int64_t n = span->observations;
     if (uses_pulse(event, span)) {
-        double value = *date;
-        int32_t k = kind == 0 ? kind_of_units(series_units(span)) : kind;
-        if (k == kEvKindObs && !obs_series(span)) {
-            value = zintnx3(&series_interval(span), "Begin", nullptr, base_time_id(span), value - 1);
-            k = kind_of_units(series_units(span));
+        IntervalDescriptor P{};
+        double x = 0;
+        if (!window_interval(&event->effective, span, &P) || !anchor(date, kind, span, &P, &x)) {
+            *out_marker = kCannot;
+            return raw;
         }
-        *shifted = zintnx3(&event->given.pulse, "Same", nullptr, value, s);
+        *shifted = zintnx3(&P, "Same", nullptr, x, s);
         int64_t r = 0;
-        *out_marker = date2pos(shifted, k, span, &r);
+        *out_marker = date2pos(shifted, kind_of_units(P.units), span, &r);
         return r;
     }
     if (marker == kCannot || marker == kNoBase) {
@@ -187,7 +210,7 @@ int64_t date2pos(const double* date, int32_t kind, const SeriesSpan* span, int64
     if (kind == kEvKindObs) {
         const double v = std::trunc(*date);
         if (!(v >= -kTwo63 / 2 && v < kTwo63 / 2)) return kCannot;
-        *raw = trunc64(v) - 1;
+        *raw = far_bounded(trunc64(v) - 1);
         return mark(*raw, n);
     }
     if (kind != kEvKindDate && kind != kEvKindDatetime && kind != 0) return kCannot;
@@ -205,7 +228,7 @@ int64_t date2pos(const double* date, int32_t kind, const SeriesSpan* span, int64
 }
 
 int64_t shiftByObs(int64_t raw, int64_t n, int64_t* marker, double shift) {
-    const int64_t r = trunc64(static_cast<double>(raw) + shift);
+    const int64_t r = far_bounded(static_cast<double>(raw) + shift);
     if (marker != nullptr) *marker = mark(r, n);
     return r;
 }
@@ -250,7 +273,7 @@ int32_t ZTSEVCalcBegEndObs(const EventQualifiers* q, const double* date, int32_t
     const int64_t m = date2pos(date, kind, span, &raw);
     if (m == kCannot || m == kNoBase) return kCannotPlace;
     const int64_t n = span->observations;
-    const int64_t r = trunc64(static_cast<double>(raw) + static_cast<double>(q->shift));
+    const int64_t r = far_bounded(static_cast<double>(raw) + static_cast<double>(q->shift));
     *first_raw = *last_raw = r;
     *first = r < 0 ? 0 : (q->before != 0 ? r : 0);
     if (r < 0)
@@ -260,13 +283,16 @@ int32_t ZTSEVCalcBegEndObs(const EventQualifiers* q, const double* date, int32_t
     return kDone;
 }
 
-int32_t ZTSEVDate2Pulse(const double* date, int32_t kind, EventItem* item, EventItem* reference,
+int32_t ZTSEVDate2Pulse(const double* given, int32_t kind, EventItem* item, EventItem* reference,
                         const SeriesSpan* span, double* column) {
-    if (date == nullptr || item == nullptr || span == nullptr || column == nullptr) return kDone;
+    if (given == nullptr || item == nullptr || span == nullptr || column == nullptr) return kDone;
     if (obs_series(span) && kind != kEvKindObs) return kDone;
     if (is_relative(reference, span))
-        return ZTSEVDate2PulseR(date, kind, item, reference, span, column);
-    const EventQualifiers& q = item->effective;
+        return ZTSEVDate2PulseR(given, kind, item, reference, span, column);
+    double value = *given;
+    take_reference_shift(item, &reference, span, &value, &kind);
+    const double* date = &value;
+    const EventQualifiers q = bounded(item->effective);
     const int64_t n = span->observations;
     int64_t raw = 0;
     const int64_t m = date2pos(date, kind, span, &raw);
@@ -294,7 +320,7 @@ int32_t ZTSEVDate2PulseR(const double* date, int32_t kind, EventItem* item, Even
     const int64_t m = date2pos(date, kind, span, &raw);
     if (m == kCannot) return kCannotPlace;
     if (m == kNoBase) return kDone;
-    const EventQualifiers& q = item->effective;
+    const EventQualifiers q = bounded(item->effective);
     const int64_t n = span->observations;
     int64_t rf = 0, rl = 0, rfr = 0, rlr = 0;
     double bv = 0, ev = 0;

@@ -38,8 +38,21 @@ void summarize(const double* values, int64_t n, DummyInfo* info) {
 RegMatrix* group_matrix(const char* group, EventList* list, const SeriesSpan* span, MemoryPool** pool,
                         EventNameNode** members, int32_t* code);
 
-// The concrete group of a predefined group for the series, then its matrix;
-// a concrete name equal to the group's own stops.
+// The matrix of a member chain, named after the group.
+RegMatrix* members_matrix(const char* group, EventNameNode** chain, EventList* list, const SeriesSpan* span,
+                          MemoryPool** pool, EventNameNode** members, int32_t* code) {
+    RegMatrix* m = ZTSEVGetRegMatrix(chain, list, span, pool, code);
+    if (m == nullptr) return nullptr;
+    m->name_length = static_cast<int16_t>(ZTSEVlenQORname(group));
+    std::memset(m->name, ' ', sizeof m->name);
+    std::memcpy(m->name, group, static_cast<size_t>(m->name_length));
+    if (members != nullptr) *members = *chain;
+    return m;
+}
+
+// The concrete group of a predefined group for the series, then its matrix.
+// A concrete name equal to the group's own is resolved for the series here
+// (its members depend on the series) and stops there.
 RegMatrix* concrete_group(const char* group, EventList* list, const SeriesSpan* span, MemoryPool** pool,
                           EventNameNode** members, int32_t* code) {
     char concrete[kEvGroupNameBuffer] = {};
@@ -49,11 +62,23 @@ RegMatrix* concrete_group(const char* group, EventList* list, const SeriesSpan* 
         return nullptr;
     }
     concrete[kEvGroupNameBuffer - 1] = '\0';
-    if (model::Name::of(concrete).same(model::Name::of(group))) {
-        *code = kPredefGroup;
+    if (!model::Name::of(concrete).same(model::Name::of(group)))
+        return group_matrix(concrete, list, span, pool, members, code);
+    EventNameNode* chain = nullptr;
+    const int32_t r = ZTSEVFindGroup(list, span, concrete, &chain);
+    if (r != 0) {
+        *code = r;
         return nullptr;
     }
-    return group_matrix(concrete, list, span, pool, members, code);
+    *code = 0;
+    return members_matrix(concrete, &chain, list, span, pool, members, code);
+}
+
+// The predefined group a PREDEFCOMP item stands for: its member's name, or
+// its own name when it has none.
+model::Name predefined_name(const EventItem* item) {
+    if (item->members != nullptr) return model::name_of(item->members);
+    return model::Name::of(item->name, item->name_length);
 }
 
 RegMatrix* group_matrix(const char* group, EventList* list, const SeriesSpan* span, MemoryPool** pool,
@@ -81,17 +106,12 @@ RegMatrix* group_matrix(const char* group, EventList* list, const SeriesSpan* sp
         }
     }
     *code = 0;
-    if (item->event_class == kEvClassComplex) {
-        RegMatrix* m = ZTSEVGetRegMatrix(&item->members, list, span, pool, code);
-        if (m == nullptr) return nullptr;
-        m->name_length = static_cast<int16_t>(ZTSEVlenQORname(group));
-        std::memset(m->name, ' ', sizeof m->name);
-        std::memcpy(m->name, group, static_cast<size_t>(m->name_length));
-        if (members != nullptr) *members = item->members;
-        return m;
+    if (item->event_class == kEvClassComplex)
+        return members_matrix(group, &item->members, list, span, pool, members, code);
+    if (item->event_class == kEvClassPredefComp) {
+        model::Name name = predefined_name(item);
+        return concrete_group(name.c_str(), list, span, pool, members, code);
     }
-    if (item->event_class == kEvClassPredefComp)
-        return concrete_group(group, list, span, pool, members, code);
     *code = kWrongClass;
     return nullptr;
 }

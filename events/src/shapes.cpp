@@ -33,9 +33,8 @@ int32_t observation_window(const EventQualifiers* q, const double* date, int32_t
 // timing routine, the window from the interval windows (around a relative
 // reference event's window when there is one).
 Placed place(const double* date, int32_t kind, const EventItem* item, const EventItem* reference,
-             const SeriesSpan* span, bool timed_position, Window* w) {
+             const EventQualifiers& q, const SeriesSpan* span, bool timed_position, Window* w) {
     if (obs_series(span) && kind != kEvKindObs) return Placed::kNothing;
-    const EventQualifiers& q = item->effective;
     const int64_t n = span->observations;
     const bool relative = is_relative(reference, span);
     w->interval_form = uses_pulse(item, span) || relative;
@@ -175,7 +174,7 @@ template <class F>
 int32_t write_each(double* column, int64_t n, int64_t lo, int64_t hi, int32_t rule, F value) {
     int32_t status = 0;
     for (int64_t i = clip_lo(lo), last = clip_hi(hi, n); i <= last; ++i)
-        column[i] = value_from_rule(rule, &status, column[i], value(i));
+        column[i] = value_from_rule(rule, &status, column[i], finite_value(value(i)));
     return status;
 }
 
@@ -185,11 +184,14 @@ template <class Shape>
 int32_t shape_at(const double* date, int32_t kind, EventItem* item, EventItem* reference,
                  const SeriesSpan* span, double* column, bool timed, Shape shape) {
     if (date == nullptr || item == nullptr || span == nullptr || column == nullptr) return kDone;
+    double value = *date;
+    take_reference_shift(item, &reference, span, &value, &kind);
+    const EventQualifiers q = bounded(item->effective);
     Window w;
-    const Placed placed = place(date, kind, item, reference, span, timed, &w);
+    const Placed placed = place(&value, kind, item, reference, q, span, timed, &w);
     if (placed == Placed::kFailed) return kCannotPlace;
     if (placed == Placed::kNothing) return kDone;
-    return shape(item->effective, w, span->observations);
+    return shape(q, w, span->observations);
 }
 
 }  // namespace
@@ -209,7 +211,9 @@ int32_t ZTSEVDate2Ramp(const double* date, int32_t kind, EventItem* item, EventI
         const Ramp ramp(q, w);
         int32_t status = write_each(column, n, ramp.lo(), ramp.hi(), q.rule, [&](int64_t i) {
             const Ratio r = ramp.at(i);
-            return v * static_cast<double>(r.num) / static_cast<double>(r.den);
+            const double num = static_cast<double>(r.num), den = static_cast<double>(r.den);
+            const double x = v * num;
+            return std::isfinite(x) ? x / den : v * (num / den);
         });
         if (q.type == kEvTypeRamp) {
             if (ramp.holds_after() && w.w1 < n - 1)

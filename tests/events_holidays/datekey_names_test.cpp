@@ -67,8 +67,7 @@ TEST_F(DatekeyNames, SeasonNames) {
         {"R454QTR_4", 384, 52},    {"R544QTR_3", 393, 53},   {"SEMIYEAR_2", 202, 55},
         {"TENDAY_36", 1036, 35},   {"SEMIMONTH_24", 1524, 40},
         {"HOUR_3", 2403, 20},      {"hour_24", 2424, 20},    {"MINUTE_60", 6060, 15},
-        {"SECOND_1", 3601, 10},    {"HOUR_", 2400, 20},      {"HOUR_0", 2400, 20},
-        {"TENDAY_", 1000, 35},
+        {"SECOND_1", 3601, 10},    {"MINUTE_5", 6005, 15},
         {"OBS_1", 101, 1},         {"OBS_4", 104, 1},        {"OBS_250", 350, 1},
         {"JANUARY", 1201, 45},     {"march", 1203, 45},      {"Sunday", 701, 25},
         {"SATURDAY", 707, 25},     {"DECEMBER", 1212, 45},
@@ -87,6 +86,8 @@ TEST_F(DatekeyNames, NotSeasonNames) {
         "MONTH_13",     "DTMONTH_101", // never another family's code (R445MON season 1)
         "SEMIYEAR_3",   "YEAR_3",      "WEEKDAY_2",  "R445YR_1",   "YEARV_1",
         "DTMONTH_0",    "OBS_0",       "DTMONTH_",   "OBS_",
+        "HOUR_",        "HOUR_0",      "HOUR_00",    "MONTH_",     "MONTH_0",    "QTR_0",
+        "TENDAY_",      "SEMIYEAR_0",  "SECOND_61",
         "MONTH_X",      "MONTH_3X",    "MONTH_+3",   "MONTH_3.0",  "MONTH_-1",
         "MONTH_ 3",     "_3",          "MONTH3",     "NOSUCH_3",   "MONTHX_3",
         "MONTH_99999999999999999999",  "OBS_99999999999999999999",
@@ -105,8 +106,8 @@ TEST_F(DatekeyNames, NotSeasonNames) {
 }
 
 // Every season name the catalogue holds is recognised, in any case, and a
-// catalogue interval name followed by an underscore and nothing or 0 gives
-// the row's base.
+// catalogue interval name followed by an underscore and a season number from
+// 1 gives that season; nothing or 0 names no season.
 TEST_F(DatekeyNames, CatalogueNamesAreRecognised) {
     int32_t seen = 0;
     for (int32_t r = 0; r < 17; ++r) {
@@ -124,8 +125,9 @@ TEST_F(DatekeyNames, CatalogueNamesAreRecognised) {
         }
         const std::string interval = catalogue(base);
         if (interval.empty()) continue;
-        EXPECT_EQ(season(interval + "_"), base) << interval;
-        EXPECT_EQ(season(interval + "_0"), base) << interval;
+        EXPECT_EQ(season(interval + "_"), 0) << interval;
+        EXPECT_EQ(season(interval + "_0"), 0) << interval;
+        EXPECT_EQ(season(interval + "_1"), base + 1) << interval;
         EXPECT_EQ(season(interval + "_" + std::to_string(seasons)), base + seasons) << interval;
         EXPECT_EQ(season(interval + "_" + std::to_string(seasons + 1)), 0) << interval;
     }

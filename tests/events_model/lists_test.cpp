@@ -285,8 +285,17 @@ TEST_F(Lists, QualifiersLandOnTheLastItemOfTheName) {
     EXPECT_EQ(g.period.code, kIntQtr);
     EXPECT_EQ(g.before, 2);
     EXPECT_EQ(ZTSEVSetQualifierList(l, "none", q), kEvNotFound);
-    EXPECT_EQ(ZTSEVSetQualifier(l, "Q", kEvQualBefore, std::nan("")), 0);
-    EXPECT_EQ(g.before, std::numeric_limits<int64_t>::min());
+    // Counts and shifts beyond 2^60, and NaNs, are held at +-2^60 so that
+    // no later sum of them overflows.
+    const std::pair<double, int64_t> far[] = {
+        {std::nan(""), -(int64_t{1} << 60)}, {1e19, int64_t{1} << 60}, {-1e19, -(int64_t{1} << 60)},
+        {HUGE_VAL, int64_t{1} << 60},       {1e18, 1000000000000000000}};
+    for (const auto& [given, held] : far) {
+        EXPECT_EQ(ZTSEVSetQualifier(l, "Q", kEvQualBefore, given), 0);
+        EXPECT_EQ(g.before, held) << given;
+        EXPECT_EQ(ZTSEVSetQualifier(l, "Q", kEvQualShift, given), 0);
+        EXPECT_EQ(g.shift, held) << given;
+    }
 }
 
 TEST_F(Lists, CopyTakesDatesDatekeysAndGivenQualifiers) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "kalends/host.h"
 #include "statement_fixture.h"
@@ -23,9 +24,9 @@ using Action = StatementTest;
 
 TEST_F(Action, RecordsAKindPerDateAndASizePerGroup) {
     auto s = statement("EVENTDE").names(kOptName, {"E"})
-                 .dates({{{10, 8}, {20, 8}, {30, 8}}, {{86400, 10}}, {{1, 4}, {2, 4}}, {{5, 9}}}, ZTSEVCustom);
-    EXPECT_EQ(list_of(s.option(kOptDateKinds)), (std::vector<double>{2048, 2048, 2048, 2560, 1024, 1024, 2304}));
-    EXPECT_EQ(list_of(s.option(kOptGroupSizes)), (std::vector<double>{3, 1, 2, 1}));
+                 .dates({{{10, 8}, {20, 8}, {30, 8}}, {{86400, 10}}, {{1, 4}, {2, 4}}}, ZTSEVCustom);
+    EXPECT_EQ(list_of(s.option(kOptDateKinds)), (std::vector<double>{2048, 2048, 2048, 2560, 1024, 1024}));
+    EXPECT_EQ(list_of(s.option(kOptGroupSizes)), (std::vector<double>{3, 1, 2}));
     EXPECT_EQ(s.option(kOptDateKinds).kind, 3);
     EXPECT_EQ(s.option(kOptDateKinds).set, 1);
     EXPECT_EQ(s.option(kOptGroupSizes).kind, 3);
@@ -36,7 +37,7 @@ TEST_F(Action, RecordsAKindPerDateAndASizePerGroup) {
     auto t = statement("EVENTDE").names(kOptName, {"F"}).dates({{{7, 4}}}, ZTSEVCustom);
     EXPECT_EQ(list_of(t.option(kOptDateKinds)), std::vector<double>{1024});
     EXPECT_EQ(list_of(t.option(kOptGroupSizes)), std::vector<double>{1});
-    EXPECT_EQ(list_of(s.option(kOptGroupSizes)).size(), 4u);
+    EXPECT_EQ(list_of(s.option(kOptGroupSizes)).size(), 3u);
 }
 
 TEST_F(Action, OtherActionKindsChangeNothing) {
@@ -68,11 +69,18 @@ void expect_ends_in_call(host::StandIn& host, ParseTreeBuilder& tree, StatementN
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(host::StandIn::kExitStatus), pattern);
 }
 
-// A bad date kind ends the step in the call that meets it, not on the next.
+// A kind that is not a date kind (9 included) ends the step with a message
+// in the call that meets it, not on the next.
 TEST_F(Action, ABadKindEndsTheStepAtOnce) {
-    auto s = statement("EVENTDE").names(kOptName, {"E"});
-    expect_ends_in_call(host_, tree(), s.node(), [&] { s.dates({{{1, 8}}, {{2, 5}}}, ZTSEVCustom); },
-                        "ended 3000 pending 3000 at the statement");
+    for (const int16_t kind : {5, 9, 0}) {
+        SCOPED_TRACE(kind);
+        auto s = statement("EVENTDE").names(kOptName, {"E"});
+        expect_ends_in_call(host_, tree(), s.node(), [&] {
+            host_.set_log_echo(stderr);
+            s.dates({{{1, 8}}, {{2, kind}}}, ZTSEVCustom);
+        }, ("A date constant of kind " + std::to_string(kind) +
+            " is not a date, a datetime or an observation number.*ended 3000 pending 3000 at the statement").c_str());
+    }
 }
 
 TEST_F(Action, APendingErrorEndsTheNextCall) {

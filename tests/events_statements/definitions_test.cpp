@@ -31,18 +31,18 @@ struct GroupCase {
     std::vector<int64_t> sizes;
 };
 
-// An irregular group of three or more dates loses its first date when the
-// rest fits an interval.
+// A group of three or more dates stays a group when it is regular; an
+// irregular one keeps every date as a single date.
 TEST_F(StatementTest, DateGroupsAreRegularised) {
     const double d = day(2021, 3, 1);
     const GroupCase cases[] = {
-        {"1, 5, 6: the rest fits", {{{d + 1, 8}, {d + 5, 8}, {d + 6, 8}}}, {d + 5, d + 6}, {2}},
+        {"1, 5, 6: irregular", {{{d + 1, 8}, {d + 5, 8}, {d + 6, 8}}}, {d + 1, d + 5, d + 6}, {1, 1, 1}},
         {"10, 20, 30: regular", {{{d + 10, 8}, {d + 20, 8}, {d + 30, 8}}}, {d + 10, d + 20, d + 30}, {3}},
         {"two dates are kept", {{{d + 1, 8}, {d + 9, 8}}}, {d + 1, d + 9}, {2}},
-        {"observations", {{{1, 4}, {5, 4}, {6, 4}}}, {5, 6}, {2}},
-        {"four dates", {{{d, 8}, {d + 40, 8}, {d + 41, 8}, {d + 42, 8}}}, {d + 40, d + 41, d + 42}, {3}},
+        {"observations", {{{1, 4}, {5, 4}, {6, 4}}}, {1, 5, 6}, {1, 1, 1}},
+        {"four dates", {{{d, 8}, {d + 40, 8}, {d + 41, 8}, {d + 42, 8}}}, {d, d + 40, d + 41, d + 42}, {1, 1, 1, 1}},
         {"second group", {{{d, 8}}, {{d + 1, 8}, {d + 5, 8}, {d + 6, 8}}, {{d + 9, 8}}},
-         {d, d + 5, d + 6, d + 9}, {1, 2, 1}},
+         {d, d + 1, d + 5, d + 6, d + 9}, {1, 1, 1, 1, 1}},
     };
     for (const GroupCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -59,7 +59,7 @@ TEST(Messages, CatalogueTextsTakeTheirArguments) {
 
 TEST(Messages, EveryNamedMessageHasAText) {
     StandIn host;
-    const int numbers883[] = {3,   301, 302, 303, 304, 305, 306, 307, 308, 300, 310, 311, 312, 313,
+    const int numbers883[] = {3,   301, 302, 303, 304, 305, 306, 307, 308, 322, 300, 310, 311, 312, 313,
                               410, 420, 434, 440, 441, 443, 460, 461, 462, 463, 465, 466, 467, 468,
                               469, 471, 472, 473, 474, 475, 476, 477, 478, 479, 480, 500, 601, 602,
                               603, 608, 673, 674};

@@ -282,30 +282,30 @@ TEST_F(EventStepTest, EveryEventStatementReachesItsHandler) {
                   "  SERIES DATA=lib.series ID=date INTERVAL=DAY SKIPGAPS;\n"),
               0)
         << messages();
-    // The definition's group of three dates: the first leaves it, as the
-    // other two fit an interval the three do not.
+    // The definition's group of three dates fits no interval: each date
+    // stays, as a single date.
     const std::vector<Row> written = table(dir_ / "written.csv");
     std::map<std::string, std::vector<Row>> by_name;
     for (const Row& r : written) by_name[r.at("_NAME_")].push_back(r);
-    ASSERT_EQ(by_name["launch"].size(), 1u);
-    EXPECT_EQ(by_name["launch"][0].at("_STARTDATE_"), "2026-01-05");
-    EXPECT_EQ(by_name["launch"][0].at("_ENDDATE_"), "2026-01-06");
+    ASSERT_EQ(by_name["launch"].size(), 3u);
+    const char* launch_days[] = {"2026-01-01", "2026-01-05", "2026-01-06"};
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(by_name["launch"][i].at("_STARTDATE_"), launch_days[i]);
     EXPECT_EQ(by_name["STOCKTAKE"][0].at("_VALUE_"), "2");
     EXPECT_EQ(by_name["both"].size(), 2u);
     EXPECT_EQ(by_name["pair"].size(), 2u);
     EXPECT_EQ(by_name["pair"][0].at("_CLASS_"), "COMPLEX");
     // Dummies: rows only where the input has one (SKIPGAPS), one column per
-    // event that is not a group: STOCKTAKE of value 2, launch's two level
+    // event that is not a group: STOCKTAKE of value 2, launch's three level
     // shifts adding up, eve (31 December) outside the series, and both the
     // sum of the two.
     const std::vector<Row> dummies = table(dir_ / "dummies.csv");
     ASSERT_EQ(dummies.size(), 5u);
     const char* columns[] = {"date", "STOCKTAKE", "launch", "eve", "both"};
-    const char* expected[][5] = {{"2026-01-01", "0", "0", "0", "0"},
-                                 {"2026-01-02", "0", "0", "0", "0"},
-                                 {"2026-01-05", "2", "1", "0", "3"},
-                                 {"2026-01-06", "0", "2", "0", "2"},
-                                 {"2026-01-07", "0", "2", "0", "2"}};
+    const char* expected[][5] = {{"2026-01-01", "0", "1", "0", "1"},
+                                 {"2026-01-02", "0", "1", "0", "1"},
+                                 {"2026-01-05", "2", "2", "0", "4"},
+                                 {"2026-01-06", "0", "3", "0", "3"},
+                                 {"2026-01-07", "0", "3", "0", "3"}};
     for (std::size_t i = 0; i < dummies.size(); ++i) {
         EXPECT_EQ(dummies[i].size(), 5u);
         for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(dummies[i].at(columns[k]), expected[i][k]) << i << columns[k];
@@ -319,6 +319,239 @@ TEST_F(EventStepTest, EveryEventStatementReachesItsHandler) {
     EXPECT_TRUE(listed);
     EXPECT_TRUE(unknown);
     EXPECT_EQ(host_.live_created_pools(), 0);
+}
+
+// No date a user gave is lost: date groups and ranges whose dates are not
+// evenly spaced keep every date, in the dummy and in the event data set.
+TEST_F(EventStepTest, EveryDateOfAGroupOrRangeIsKept) {
+    struct Case {
+        const char* dates;
+        std::vector<std::string> ones;
+        std::vector<std::string> starts;
+    };
+    const Case cases[] = {
+        {"((2020-01-02 2020-01-05 2020-01-06))", {"2020-01-02", "2020-01-05", "2020-01-06"},
+         {"2020-01-02", "2020-01-05", "2020-01-06"}},
+        {"(2020-01-04 TO 2020-01-07 BY WEEKDAY)", {"2020-01-04", "2020-01-06", "2020-01-07"},
+         {"2020-01-04", "2020-01-06", "2020-01-07"}},
+        {"(2020-01-04 TO 2020-01-14 BY WEEKDAY)",
+         {"2020-01-04", "2020-01-06", "2020-01-07", "2020-01-08", "2020-01-09", "2020-01-11", "2020-01-13", "2020-01-14"},
+         {"2020-01-04", "2020-01-06", "2020-01-07", "2020-01-08", "2020-01-09", "2020-01-11", "2020-01-13", "2020-01-14"}},
+        // Regular ranges stay one range.
+        {"(2020-01-05 TO 2020-01-08 BY WEEKDAY)", {"2020-01-05", "2020-01-06", "2020-01-07", "2020-01-08"}, {"2020-01-05"}},
+        {"(2020-01-31 TO 2020-03-31 BY MONTH)", {"2020-01-31"}, {"2020-01-31"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dates);
+        ASSERT_EQ(run(std::string("PROC EVENT;\n  DATA OUT=lib.written;\n  DEFINE grp DATES=") + c.dates +
+                      ";\n  DUMMY OUT=lib.dummies;\n  SERIES START=2020-01-01 END=2020-02-10 INTERVAL=DAY;\n"),
+                  0)
+            << messages();
+        std::vector<double> ones, expected;
+        for (const Row& r : table(dir_ / "dummies.csv"))
+            if (number(r.at("grp")) == 1) ones.push_back(number(r.at("_TIMEID_")));
+        for (const std::string& d : c.ones)
+            expected.push_back(static_cast<double>((day(d) - sys_days{year{1960} / 1 / 1}).count()));
+        EXPECT_EQ(ones, expected);
+        std::vector<std::string> starts;
+        for (const Row& r : table(dir_ / "written.csv")) starts.push_back(r.at("_STARTDATE_"));
+        EXPECT_EQ(starts, c.starts);
+    }
+}
+
+// A shifted event lies where the same event without the shift, dated at the
+// shifted date, lies: a datetime or an observation number stepped by a date
+// pulse, and an OBS pulse on a dated series stepping by its observations.
+TEST_F(EventStepTest, AShiftMovesAnEventLikeItsShiftedDate) {
+    struct Case {
+        std::string series, shifted, plain;
+    };
+    std::vector<Case> cases;
+    for (const char* type : {"POINT", "RAMP", "TR", "TC", "LINEAR", "QUAD", "CUBIC", "INVERSE", "LOG"}) {
+        const std::string t = std::string(" TYPE=") + type;
+        cases.push_back({"START=2024-01-01 END=2024-01-12 INTERVAL=DAY",
+                         "DATES=2024-01-03T10:00:00 AFTER=3 SHIFT=1 PULSE=DAY" + t, "DATES=2024-01-04 AFTER=3 PULSE=DAY" + t});
+        cases.push_back({"START=2023-12-31T00:00:00 END=2024-01-04T23:00:00 INTERVAL=HOUR",
+                         "DATES=5 BEFORE=2 SHIFT=1 PULSE=DAY" + t, "DATES=2024-01-01T04:00:00 BEFORE=2 PULSE=DAY" + t});
+        cases.push_back({"START=2021-12-05 END=2022-02-27 INTERVAL=WEEK",
+                         "DATES=2022-01-12 SHIFT=1 PULSE=OBS BEFORE=3 AFTER=3" + t,
+                         "DATES=2022-01-19 PULSE=OBS BEFORE=3 AFTER=3" + t});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shifted + " over " + c.series);
+        ASSERT_EQ(run(std::string("PROC EVENT;\n  DEFINE shifted ") + c.shifted + ";\n  DEFINE plain " + c.plain +
+                      ";\n  DUMMY OUT=lib.dummies;\n  SERIES " + c.series + ";\n"),
+                  0)
+            << messages();
+        const std::vector<Row> rows = table(dir_ / "dummies.csv");
+        ASSERT_FALSE(rows.empty());
+        int nonzero = 0;
+        for (const Row& r : rows) {
+            EXPECT_EQ(r.at("shifted"), r.at("plain")) << r.at("_TIMEID_");
+            nonzero += number(r.at("plain")) != 0;
+        }
+        EXPECT_GT(nonzero, 0);
+        EXPECT_EQ(messages().find("could not be computed"), std::string::npos) << messages();
+    }
+}
+
+// A referenced event lends its shift; the event's own shift replaces it.
+TEST_F(EventStepTest, AReferencedEventKeepsItsShift) {
+    ASSERT_EQ(run("LIBRARY ev \"" + std::string(KALENDS_EXAMPLES_DIR) + "/events\";\n"
+                  "OPTIONS EVENTDS=\"(ev.retail)\";\n"
+                  "PROC EVENT;\n"
+                  "  KEY bf FROM=BLACKFRIDAY;\n"
+                  "  KEY cm FROM=CYBERMONDAY;\n"
+                  "  KEY own FROM=BLACKFRIDAY SHIFT=2;\n"
+                  "  KEY ramp FROM=BLACKFRIDAY TYPE=RAMP AFTER=2;\n"
+                  "  DUMMY OUT=lib.dummies;\n"
+                  "  SERIES START=2026-11-24 END=2026-12-02 INTERVAL=DAY;\n"),
+              0)
+        << messages();
+    const std::vector<Row> rows = table(dir_ / "dummies.csv");
+    ASSERT_EQ(rows.size(), 9u);
+    const char* expected[][4] = {{"0", "0", "0", "0"}, {"0", "0", "0", "0"}, {"0", "0", "0", "0"},
+                                 {"1", "0", "0", "0"}, {"0", "0", "1", "0.5"}, {"0", "0", "0", "1"},
+                                 {"0", "1", "0", "1"}, {"0", "0", "0", "1"}, {"0", "0", "0", "1"}};
+    const char* columns[] = {"bf", "cm", "own", "ramp"};
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(rows[i].at(columns[k]), expected[i][k]) << i << columns[k];
+}
+
+// No cell is ever infinite: values beyond the largest double keep their sign
+// at the largest double, for every shape.
+TEST_F(EventStepTest, HugeValuesStayFinite) {
+    for (const char* type : {"POINT", "LS", "RAMP", "TR", "TC", "LINEAR", "QUAD", "CUBIC", "INVERSE", "LOG"}) {
+        SCOPED_TRACE(type);
+        const std::string t = std::string(" TYPE=") + type + " BEFORE=4 AFTER=4";
+        ASSERT_EQ(run("PROC EVENT;\n"
+                      "  DEFINE up DATES=(2024-01-05 2024-01-06) VALUE=1e308" + t + ";\n"
+                      "  DEFINE down DATES=(2024-01-05 2024-01-06) VALUE=-1e308" + t + ";\n"
+                      "  DUMMY OUT=lib.dummies;\n"
+                      "  SERIES START=2024-01-01 END=2024-01-12 INTERVAL=DAY;\n"),
+                  0)
+            << messages();
+        double most = 0;
+        for (const Row& r : table(dir_ / "dummies.csv")) {
+            for (const char* column : {"up", "down"}) {
+                const double x = number(r.at(column));
+                EXPECT_TRUE(std::isfinite(x)) << r.at("_TIMEID_") << " " << column << " " << r.at(column);
+                most = std::max(most, std::fabs(x));
+            }
+        }
+        EXPECT_GE(most, 1e308);
+    }
+}
+
+// Durations and shifts beyond any series from an event data set: a window of
+// 10^19 or 10^18 days is one to the edge, for a datekey too (as is any
+// window wider than the calendar); a shift of 10^19 days moves the date past
+// the end.
+TEST_F(EventStepTest, HugeWindowsAndShiftsReachTheEdge) {
+    write("events",
+          "_NAME_,_KEYNAME_,_STARTDATE_,_TYPE_,_DUR_BEFORE_,_DUR_AFTER_,_SHIFT_\n"
+          "edge,,2024-01-05,POINT,,,0\n"
+          "e19,,2024-01-05,POINT,1e19,1e19,0\n"
+          "e18,,2024-01-05,POINT,1e18,1e18,0\n"
+          "after,,2024-01-05,POINT,0,,0\n"
+          "after19,,2024-01-05,POINT,0,1e19,0\n"
+          "late,,2024-01-05,LS,0,0,1e19\n"
+          "early,,2024-01-05,LS,0,,-1e19\n"
+          "ramp,,2024-01-05,RAMP,1e19,1e19,0\n"
+          "tc,,2024-01-05,TC,1e19,1e19,0\n"
+          "kedge,CHRISTMAS,,POINT,,,0\n"
+          "k19,CHRISTMAS,,POINT,1e19,1e19,0\n"
+          "k7,CHRISTMAS,,POINT,1e7,1e7,0\n");
+    ASSERT_EQ(run("PROC EVENT;\n  DATA IN=lib.events;\n  DUMMY OUT=lib.dummies;\n"
+                  "  SERIES START=2024-01-01 END=2024-01-10 INTERVAL=DAY;\n"),
+              0)
+        << messages();
+    const std::vector<Row> rows = table(dir_ / "dummies.csv");
+    ASSERT_EQ(rows.size(), 10u);
+    for (const Row& r : rows) {
+        const std::string& d = r.at("_TIMEID_");
+        EXPECT_EQ(r.at("edge"), "1") << d;
+        EXPECT_EQ(r.at("e19"), "1") << d;
+        EXPECT_EQ(r.at("e18"), "1") << d;
+        EXPECT_EQ(r.at("after19"), r.at("after")) << d;
+        EXPECT_EQ(r.at("late"), "0") << d;
+        EXPECT_EQ(r.at("early"), "1") << d;
+        EXPECT_TRUE(std::isfinite(number(r.at("ramp")))) << d;
+        EXPECT_TRUE(std::isfinite(number(r.at("tc")))) << d;
+        EXPECT_GT(number(r.at("kedge")), 0) << d;
+        EXPECT_EQ(r.at("k19"), r.at("kedge")) << d;
+        EXPECT_EQ(r.at("k7"), r.at("kedge")) << d;
+    }
+}
+
+// A datekey that names nothing removes itself (one warning), never the
+// event's own dates; an observation season is a season, not another event.
+TEST_F(EventStepTest, AnUnknownDatekeyLeavesTheDates) {
+    ASSERT_EQ(run("PROC EVENT;\n"
+                  "  DATA OUT=lib.written;\n"
+                  "  DEFINE F DATES=2021-03-03 DATEKEYS=(FOO);\n"
+                  "  DEFINE G DATES=2021-03-04 DATEKEYS=(FOO CHRISTMAS);\n"
+                  "  DEFINE H DATEKEYS=(FOO);\n"
+                  "  DEFINE S DATEKEYS=(OBS_4);\n"
+                  "  DUMMY OUT=lib.dummies;\n"
+                  "  SERIES START=2021-03-01 END=2021-03-06 INTERVAL=DAY;\n"),
+              0)
+        << messages();
+    std::vector<std::string> written;
+    for (const Row& r : table(dir_ / "written.csv")) written.push_back(r.at("_NAME_") + " " + r.at("_KEYNAME_") + " " + r.at("_STARTDATE_"));
+    EXPECT_EQ(written, (std::vector<std::string>{"F . 2021-03-03", "G CHRISTMAS ", "G . 2021-03-04", "S OBS_4 "}));
+    const std::vector<Row> rows = table(dir_ / "dummies.csv");
+    ASSERT_EQ(rows.size(), 6u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].at("F"), i == 2 ? "1" : "0") << i;
+        EXPECT_EQ(rows[i].at("G"), i == 3 ? "1" : "0") << i;
+    }
+    std::vector<std::string> undefined;
+    for (const host::LogRecord& r : host_.log())
+        if (r.catalogue == 883 && r.number == 602) undefined.push_back(r.text);
+    EXPECT_EQ(undefined, std::vector<std::string>(3, "WARNING: The event FOO named by a datekey is not defined."));
+
+    // The same in a DATEKEY step.
+    ASSERT_EQ(run("PROC DATEKEY;\n"
+                  "  DEFINE Z DATES=2021-03-02 DATEKEYS=(BAZ);\n"
+                  "  DUMMY OUT=lib.dummies;\n"
+                  "  SERIES START=2021-03-01 END=2021-03-03 INTERVAL=DAY;\n"),
+              0)
+        << messages();
+    std::vector<std::string> z;
+    for (const Row& r : table(dir_ / "dummies.csv")) z.push_back(r.at("Z"));
+    EXPECT_EQ(z, (std::vector<std::string>{"0", "1", "0"}));
+}
+
+// A predefined group declared by GROUP shows the columns the predefined group
+// shows without the statement.
+TEST_F(EventStepTest, DeclaredPredefinedGroupsShowTheirColumns) {
+    struct Case {
+        const char* declared;
+        const char* predefined;
+        const char* series;
+    };
+    const Case cases[] = {
+        {"GROUP S PREDEFINED=SEASONAL;\n  SHOW GROUPS=(S);", "SHOW GROUPS=(SEASONAL);", "2024-01-01 END=2024-04-01 INTERVAL=MONTH"},
+        {"GROUP WEEKDAYS;\n  SHOW GROUPS=(WEEKDAYS);", "SHOW GROUPS=(WEEKDAYS);", "2024-01-01 END=2024-01-07 INTERVAL=DAY"},
+        {"GROUP SEASONAL;\n  SHOW GROUPS=(SEASONAL);", "SHOW GROUPS=(QTRS);", "2024-01-01 END=2024-12-01 INTERVAL=QTR"},
+        {"GROUP W PREDEFINED=WEEKDAYS;\n  SHOW GROUPS=(W);", "SHOW GROUPS=(WEEKDAYS);", "2024-01-01 END=2024-01-07 INTERVAL=DAY"},
+    };
+    // The printed table: the lines after the series line.
+    const auto shown = [&](const std::string& statements, const char* series) {
+        const long from = std::ftell(out_);
+        EXPECT_EQ(run(std::string("PROC EVENT;\n  SERIES START=") + series + ";\n  " + statements + "\n"), 0) << messages();
+        const std::string all = output().substr(static_cast<std::size_t>(from));
+        const std::size_t table_at = all.find("_TIMEID_");
+        return table_at == std::string::npos ? std::string() : all.substr(table_at);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declared);
+        const std::string declared = shown(c.declared, c.series);
+        const std::string predefined = shown(c.predefined, c.series);
+        EXPECT_FALSE(predefined.empty());
+        EXPECT_EQ(declared, predefined);
+    }
 }
 
 TEST_F(EventStepTest, EveryDatekeyStatementReachesItsHandler) {

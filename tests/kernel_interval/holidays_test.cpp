@@ -138,11 +138,12 @@ TEST_F(KernelHolidays, SeasonNames) {
     };
     const Case cases[] = {
         {U"DTMONTH_3", 1203, 45}, {U"DTMONTH_0", 0, -1},    {U"DTHOUR_3", 0, -1},   {U"YEAR_3", 0, -1},
-        {U"OBS_4", 104, 1},       {U"HOUR_3", 2403, 20},    {U"MONTH_", 1200, 45},  {U"MONTH_0", 1200, 45},
+        {U"OBS_4", 104, 1},       {U"HOUR_3", 2403, 20},    {U"MONTH_", 0, -1},     {U"MONTH_0", 0, -1},
         {U"month_12", 1212, 45},  {U"MONTH_13", 0, -1},     {U"DTMONTH_101", 0, -1}, {U"january", 1201, 45},
         {U"WK53", 5353, 30},      {U"QTR_2", 402, 50},      {U"QTR_9", 0, -1},      {U"WEEKDAY_2", 0, -1},
         {U"MYDAYS_2", 0, -1},     {U"MONTH_X", 0, -1},      {U"_3", 0, -1},         {U"SECONDHALF", 202, 55},
-        {U"MONTH_\u0663", 0, -1},
+        {U"MONTH_\u0663", 0, -1}, {U"HOUR_0", 0, -1},      {U"HOUR_", 0, -1},      {U"QTR_0", 0, -1},
+        {U"MINUTE_5", 6005, 15},  {U"SECOND_1", 3601, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));

@@ -54,8 +54,8 @@ inline int32_t season_row(int32_t code) {
 }
 
 // A seasonal name: a catalogue season name, a catalogue interval name with an
-// underscore and a season number (nothing or 0: the interval's base), or an
-// interval name with an underscore and a season number.
+// underscore and a season number, or an interval name with an underscore and
+// a season number. Season numbers count from 1 to the interval's seasons.
 template <EventFlavour F>
 int32_t seasnchk(const typename F::Char* name, int32_t length, int32_t* interval_code) {
     using C = typename F::Char;
@@ -79,7 +79,7 @@ int32_t seasnchk(const typename F::Char* name, int32_t length, int32_t* interval
                     digits = digit<F>(name[i]);
                     if (digits && v <= seasons) v = v * 10 + (name[i] - C('0'));
                 }
-                if (digits && v <= seasons) {
+                if (digits && v >= 1 && v <= seasons) {
                     if (interval_code != nullptr) *interval_code = intInfo[r][2];
                     return base + static_cast<int32_t>(v);
                 }
