@@ -11,7 +11,7 @@ using namespace kalends::events::statements;
 extern "C" {
 
 EventList* ZTSDKParse(EventList* list, MemoryPool* pool) {
-    const ParseAnchor* anchor = parse_anchor();
+    ParseAnchor* anchor = parse_anchor();
     if (list != nullptr) {
         findpool(&pool, list);
         if (list->item_count == 0) {

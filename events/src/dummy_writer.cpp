@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "dataset_support.h"
 #include "kalends/events/writers.h"
@@ -175,9 +176,39 @@ void abandon_series(EventList* list, int32_t status) {
 
 constexpr int32_t kWriteFailed = static_cast<int32_t>(0x80000801u);
 
+// The rows of the series that are written (put_dates run over the input
+// once, which is then rewound); empty when every row is.
+std::vector<char> rows_written(RowContext c, const SeriesDescription& series) {
+    if (series.missing_mode != kRowLeftOut || c.time_id->merge == 0 || series.reader.handle == nullptr) return {};
+    std::vector<char> out(static_cast<std::size_t>(c.observations));
+    xbyrwnd(series.reader.handle, 66);
+    for (int64_t i = 0; i < c.observations; ++i)
+        out[static_cast<std::size_t>(i)] = put_dates(&c, i, 0, nullptr, 0) == 0;
+    c.time_id->current = missing();
+    return out;
+}
+
+// Whether the column is zero or constant over the rows written.
+DummyInfo column_info(const double* column, int64_t n, const std::vector<char>& written) {
+    if (written.empty()) {
+        DummyInfo info{const_cast<double*>(column), n, 0, 0, 0, 0, nullptr};
+        ZTSEVDummyInfo(&info);
+        return info;
+    }
+    std::vector<double> kept;
+    for (int64_t k = 0; k < n; ++k)
+        if (written[static_cast<std::size_t>(k)] != 0) kept.push_back(column[k]);
+    DummyInfo info{kept.data(), static_cast<int64_t>(kept.size()), 0, 0, 0, 0, nullptr};
+    ZTSEVDummyInfo(&info);
+    info.values = const_cast<double*>(column);
+    info.count = n;
+    return info;
+}
+
 // The columns of one dummy output for a series into the column file; the
-// number of records written, or -1 after a failure.
-int64_t write_columns(EventList* list, DataSetNode* node, const SeriesSpan& span) {
+// number of records written, or -1 after a failure. Zero and constant
+// columns are told over the rows written.
+int64_t write_columns(EventList* list, DataSetNode* node, const SeriesSpan& span, const std::vector<char>& written) {
     const int64_t n = span.observations;
     void* file = list->utility.column_file;
     double* summary = nullptr;
@@ -197,8 +228,7 @@ int64_t write_columns(EventList* list, DataSetNode* node, const SeriesSpan& span
         ++columns;
         std::fill(column, column + n, 0.0);
         const int32_t code = ZTSEVMakeDummy(list, item, &span, &column, list->current_pool);
-        DummyInfo info{column, n, 0, 0, 0, 0, nullptr};
-        ZTSEVDummyInfo(&info);
+        const DummyInfo info = column_info(column, n, written);
         if (list->warnings_issued <= list->warning_limit) {
             const int64_t name_length = wzstrip(item->name, item->name_length);
             if (code == 15) log_message(messages::kDummyNotComputed, name_length, item->name);
@@ -328,9 +358,17 @@ void ZTSEVPutEVDum(EventList* list, TimeIdDescription* time_id, void*, void*, vo
     if (span.observations > std::numeric_limits<int64_t>::max() / 8) return;
     EventIOBuffer& b = list->output_buffer;
     if (list->utility.column_file == nullptr || list->utility.row_file == nullptr || b.dummy_row == nullptr) return;
+    const auto context = [&] {
+        RowContext c{time_id, span.time_ids, span.observations, &record.series, b.copied_row,
+                     std::max(b.copied_count, 0), &b.time_id, &b, missing()};
+        c.last = aligned(*time_id, record.series.last_time_id);
+        time_id->current = missing();
+        return c;
+    };
+    const std::vector<char> written = rows_written(context(), record.series);
     for (DataSetNode* node = list->dummy_output_chain; node != nullptr; node = node->next) {
         if (node->reader.handle == nullptr || node->reader.transfer == nullptr) continue;
-        const int64_t records = write_columns(list, node, span);
+        const int64_t records = write_columns(list, node, span, written);
         if (records < 0) {
             abandon_series(list, kWriteFailed);
             continue;
@@ -341,12 +379,9 @@ void ZTSEVPutEVDum(EventList* list, TimeIdDescription* time_id, void*, void*, vo
             abandon_series(list, kWriteFailed);
             continue;
         }
-        RowContext context{time_id, span.time_ids, span.observations, &record.series, b.copied_row,
-                           std::max(b.copied_count, 0), &b.time_id, &b, missing()};
-        context.last = aligned(*time_id, record.series.last_time_id);
-        time_id->current = missing();
+        RowContext c = context();
         if (record.series.reader.handle != nullptr) xbyrwnd(record.series.reader.handle, 66);
-        if (ztoutp(&node->reader, node->reader.transfer, list->utility.row_file, &context, records, b.dummy_row,
+        if (ztoutp(&node->reader, node->reader.transfer, list->utility.row_file, &c, records, b.dummy_row,
                    &put_dates) != 0)
             abandon_series(list, kWriteFailed);
     }

@@ -224,16 +224,18 @@ void fail(ParseAnchor* anchor, int16_t code) {
 }
 
 // How a combination and a group take the members their statement lists.
+// Any other failure leaves the member out.
 struct MemberRules {
     using NameMessage = messages::Message<int64_t, const char*>;
     int32_t mode;                     // of ZTSEVAddEventName
     const NameMessage* lists_itself;  // when a member is the item itself
     const NameMessage* not_found;     // when a member is not known
-    bool end_on_failure;              // any other failure ends the step
+    const NameMessage* listed_twice;  // when a member is listed again (null: nothing said)
 };
 constexpr MemberRules kCombinationMembers{kEvAddKeyword, &messages::kCombinationListsItself, &messages::kEventUndefined,
-                                          false};
-constexpr MemberRules kGroupMembers{kEvAddNamed, &messages::kGroupListsItself, &messages::kEventKeywordUnknown, true};
+                                          nullptr};
+constexpr MemberRules kGroupMembers{kEvAddNamed, &messages::kGroupListsItself, &messages::kEventKeywordUnknown,
+                                    &messages::kMemberListedTwice};
 
 // Adds the members to the item named `name`. A member that is the item
 // itself deletes the item and gives kEvNamesItself; otherwise the status of
@@ -250,7 +252,8 @@ int32_t add_members(EventList* list, EventItem* item, const StatementName& name,
         }
         status = ZTSEVAddEventName(list, &item->members, m.text, rules.mode);
         if (status == kEvNotFound) log_task(*rules.not_found, m.length, m.text);
-        else if (status != kEvOk && rules.end_on_failure) xexit(status, 0);
+        else if (status == kEvAlreadyListed && rules.listed_twice != nullptr)
+            log_task(*rules.listed_twice, m.length, m.text);
     }
     return status;
 }
@@ -312,9 +315,9 @@ int32_t ZTSEVGetEventGroup(StatementNode* s, EventList* list, EventNameNode**, M
             if (group->members == nullptr)
                 ZTSEVAddEventName(list, &group->members, predefined.text, kEvAddNamedTolerant);
             set_class(list, group, kEvClassPredefComp);
+        } else if (status != kEvOk) {
+            log_task(messages::kGroupUnknown, predefined.length, predefined.text);
         }
-        else if (status == 32 || status == 35) log_task(messages::kGroupUnknown, predefined.length, predefined.text);
-        else if (status != kEvOk) xexit(status, 0);
     }
     copy_label(s, group, pool);
     copy_locale(s, group, true);

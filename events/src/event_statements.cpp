@@ -92,7 +92,7 @@ using namespace kalends::events::statements;
 extern "C" {
 
 EventList* ZTSEVParse(EventList* list, MemoryPool* pool) {
-    const ParseAnchor* anchor = parse_anchor();
+    ParseAnchor* anchor = parse_anchor();
     if (list == nullptr) {
         list = ZTSEVNewEventList(pool);
         if (list == nullptr) return nullptr;

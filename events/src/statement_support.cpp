@@ -153,7 +153,7 @@ void copy_locale(const StatementNode* s, EventItem* item, bool report) {
     vzmp(text, n, item->locale, kEvNameRoom);
 }
 
-void combinations_then_groups(const ParseAnchor* anchor, std::string_view prefix, std::string_view combination,
+void combinations_then_groups(ParseAnchor* anchor, std::string_view prefix, std::string_view combination,
                               EventList* list, EventNameNode** selection, MemoryPool* pool) {
     each_statement(anchor, prefix, [&](StatementNode* s, std::string_view l) {
         if (l == combination) ZTSEVGetEventComb(s, list, selection, pool);

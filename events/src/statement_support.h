@@ -32,10 +32,16 @@ inline bool begins(const StatementNode* s, std::string_view prefix) {
 }
 
 // Calls f(statement, letters) for every statement of the prefix, in order.
+// The anchor names the statement being handled while f runs (the host
+// places the messages by it), and none after the walk.
 template <class F>
-void each_statement(const ParseAnchor* anchor, std::string_view prefix, F f) {
-    for (StatementNode* s = first_statement(anchor); s != nullptr; s = s->next)
-        if (begins(s, prefix)) f(s, letters(s, prefix));
+void each_statement(ParseAnchor* anchor, std::string_view prefix, F f) {
+    for (StatementNode* s = first_statement(anchor); s != nullptr; s = s->next) {
+        if (!begins(s, prefix)) continue;
+        anchor->current = s;
+        f(s, letters(s, prefix));
+    }
+    if (anchor != nullptr) anchor->current = nullptr;
 }
 
 // Option k of a statement (an absent option for k outside the block or a
@@ -115,7 +121,7 @@ void print_selection(const EventNameNode* head);
 // The last two passes of both walks: every combination (statement letters
 // `combination`), then every group, so that they can name what the earlier
 // passes defined.
-void combinations_then_groups(const ParseAnchor* anchor, std::string_view prefix, std::string_view combination,
+void combinations_then_groups(ParseAnchor* anchor, std::string_view prefix, std::string_view combination,
                               EventList* list, EventNameNode** selection, MemoryPool* pool);
 
 // Handlers shared by the two walks.

@@ -824,6 +824,14 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
               "TIMEID D.MONTHLY ID=date INTERVAL=MONTH (checked): 0 fits: every step is exactly one interval; "
               "first 2026-01-01, last 2026-02-01\n");
     EXPECT_EQ(slurp(data / "monthly.csv"), "date,amount\n2026-01-01,15\n2026-02-01,4\n");
+    // One observation into one interval.
+    std::ofstream(data / "one.csv") << "date,amount\n2026-01-05,10\n";
+    Outcome one = run({"run", "--library", "d=" + data.string(), "-"}, {},
+                      "PROC ACCUMULATE DATA=d.one ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=d.onem;\n");
+    EXPECT_EQ(one.exit_code, 0) << one.err;
+    EXPECT_EQ(lines(one.out).at(0),
+              "ACCUMULATE D.ONE -> D.ONEM: INTERVAL=MONTH (given), 1 observation into 1 interval from 2026-01-01 to "
+              "2026-01-01");
     EXPECT_TRUE(fs::exists(data / "monthly.resource.json"));
 
     const struct {
@@ -832,6 +840,9 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
     } failures[] = {
         {"PROC TIMEID DATA=d.sales ID=nope;", "kalends: (stdin):1:29: TIMEID: D.SALES has no variable nope\n"
                                               "kalends: step 1 (PROC TIMEID at (stdin):1:1) failed\n"},
+        {"PROC TIMEID DATA=d.sales ID=nope;\nPROC TIMEID DATA=d.sales ID=date;",
+         "kalends: (stdin):1:29: TIMEID: D.SALES has no variable nope\n"
+         "kalends: step 1 (PROC TIMEID at (stdin):1:1) failed; steps after this one did not run\n"},
         {"PROC TIMEID DATA=d.sales ID=store;",
          "kalends: (stdin):1:29: TIMEID: the time ID store of D.SALES is a character variable; it must be numeric\n"},
         {"PROC ACCUMULATE DATA=d.sales ID=dy VAR=amount METHOD=SUM OUT=d.o;",
@@ -916,7 +927,9 @@ TEST_F(RunCommandTest, EventSteps) {
               "EVENT: 2 events: CHRISTMAS(SIMPLE) EASTER(SIMPLE)\n"
               "  series D.SALES: 4 observations DAY from 2026-12-23 to 2026-12-26\n"
               "  dummies: D.DUMMIES\n");
-    EXPECT_NE(r.err.find("EASTER"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kalends: (stdin):5:3: WARNING: The dummy variable for EASTER is zero everywhere.\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(slurp(data / "dummies.csv"),
               "date,CHRISTMAS,EASTER\n2026-12-23,0,0\n2026-12-24,1,0\n2026-12-25,1,0\n2026-12-26,0,0\n");
 

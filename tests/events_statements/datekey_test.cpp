@@ -156,7 +156,10 @@ TEST_F(Datekeys, KeyStatements) {
     EXPECT_EQ(item(l, "Copy")->given.value, 3);
     EXPECT_EQ(item(l, "Xmas")->event_class, kEvClassDatekey);
     EXPECT_EQ(l->dummy_count, 3);
-    EXPECT_EQ(texts(883, 602), std::vector<std::string>{"WARNING: The event NOSUCHKEY named by a datekey is not defined."});
+    EXPECT_EQ(texts(883, 602),
+              std::vector<std::string>{"WARNING: The event NOSUCHKEY named by a datekey is not defined: a datekey names a "
+                                       "predefined holiday, a season or another datekey (of the EVENTDS data sets or of "
+                                       "its own DATEKEY step), never an event."});
 }
 
 // Definitions: user datekeys keep code 19 (no outlier or n-th weekday

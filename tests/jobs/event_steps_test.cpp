@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -642,6 +643,7 @@ TEST_F(EventStepTest, APeriodFinerThanTheDatesIsRefused) {
 TEST_F(EventStepTest, AFailedStepPointsAtItsStatement) {
     write("series", "date,units,store\n2026-01-01,1,1\n2026-01-02,2,1\n2026-01-03,3,1\n");
     write("unsorted", "date\n2026-01-01\n2026-01-03\n2026-01-02\n");
+    write("july", "_NAME_,_STARTDATE_\n4JULY,2026-01-02\n");
     const struct {
         const char* job;
         const char* message;
@@ -668,6 +670,26 @@ TEST_F(EventStepTest, AFailedStepPointsAtItsStatement) {
          "job.kal:5:2: SHOW: no dummy for g: it is a group (GROUPS=)"},
         {"PROC EVENT;\nSERIES DATA=lib.series ID=date;\n SHOW GROUPS=nosuch;",
          "job.kal:4:2: SHOW: no group nosuch: not a group of the list nor a predefined group"},
+        // A dummy column the data set could not hold.
+        {"PROC EVENT;\nDEFINE DATE DATES=2026-01-02;\nDUMMY OUT=lib.d;\nSERIES DATA=lib.series ID=date;",
+         "job.kal:4:1: DUMMY: the event DATE cannot have a dummy column: the time ID is named date"},
+        {"PROC EVENT;\nDEFINE store DATES=2026-01-02;\nDUMMY OUT=lib.d;\nSERIES DATA=lib.series ID=date BY=store;",
+         "job.kal:4:1: DUMMY: the event store cannot have a dummy column: the BY variable store has that name"},
+        {"PROC EVENT;\nDEFINE Units DATES=2026-01-02;\nDUMMY OUT=lib.d;\nSERIES DATA=lib.series ID=date COPY=units;",
+         "job.kal:4:1: DUMMY: the event Units cannot have a dummy column: the copied variable units has that name"},
+        {"PROC EVENT;\nDEFINE total DATES=2026-01-02;\nDUMMY OUT=lib.d SUMMARY=TOTAL;\nSERIES DATA=lib.series ID=date;",
+         "job.kal:4:1: DUMMY: the event total cannot have a dummy column: the SUMMARY column has that name"},
+        {"PROC DATEKEY;\nDEFINE _timeid_ DATES=2026-01-02;\nLIST OUT=lib.d;\n"
+         "SERIES START=2026-01-01 END=2026-01-03 INTERVAL=DAY;",
+         "job.kal:4:1: LIST: the event _timeid_ cannot have a dummy column: the time ID is named _TIMEID_"},
+        {"PROC EVENT;\nDATA IN=lib.july;\nDUMMY OUT=lib.d;\nSERIES DATA=lib.series ID=date;",
+         "job.kal:4:1: DUMMY: the event 4JULY cannot have a dummy column: it is no valid variable name"},
+        // A predefined group of seasons the interval does not have.
+        {"PROC EVENT;\nDUMMY OUT=lib.d;\nSERIES DATA=lib.series ID=date;\n GROUP G PREDEFINED=YEAR2S;",
+         "job.kal:5:2: GROUP: YEAR2S names no group: the interval YEAR2 has no seasons"},
+        {"PROC EVENT;\nGROUP QTR3S;", "job.kal:3:1: GROUP: QTR3S names no group: the interval QTR3 has no seasons"},
+        {"PROC DATEKEY;\nGROUP M PREDEFINED=month13s;",
+         "job.kal:3:1: GROUP: MONTH13S names no group: the interval MONTH13 has no seasons"},
     };
     for (const auto& c : cases) {
         std::freopen(nullptr, "w+", messages_);
@@ -678,6 +700,112 @@ TEST_F(EventStepTest, AFailedStepPointsAtItsStatement) {
         EXPECT_EQ(host_.live_created_pools(), 0) << c.job;
     }
     EXPECT_TRUE(host_.pool_errors().empty());
+}
+
+// The engine's messages begin with the place of the statement it handles,
+// or of the step when it handles none (creating the events), each once; a
+// group that lists a member twice, like a combination, goes on.
+TEST_F(EventStepTest, EngineMessagesNameTheirStatement) {
+    write("series", "date\n2026-01-01\n2026-01-02\n2026-01-03\n");
+    host_.set_eventds("(lib.nosuch)");
+    ASSERT_EQ(run("PROC EVENT;\n"
+                  "  DEFINE a DATES=2026-01-02;\n"
+                  "  KEY CHRISTMS;\n"
+                  "  KEY bf FROM=THANKSGIVNG;\n"
+                  "  DEFINE c DATEKEYS=(a);\n"
+                  "  COMBINE both (a nosuch);\n"
+                  "  GROUP pair (a a);\n"
+                  "  DEFINE later DATES=2026-02-01;\n"
+                  "  DUMMY OUT=lib.d;\n"
+                  " SERIES DATA=lib.series ID=date;\n"
+                  "  GROUP s PREDEFINED=SEASONAL;\n"),
+              0)
+        << messages();
+    std::vector<std::string> warnings;
+    for (const host::LogRecord& r : host_.log())
+        if (r.text.find("WARNING") != std::string::npos) warnings.push_back(r.text);
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "kalends: job.kal:2:1: WARNING: The EVENTDS data set lib.nosuch could not be opened and is ignored.",
+                  "kalends: job.kal:4:3: WARNING: CHRISTMS is not a recognised event keyword.",
+                  "kalends: job.kal:5:3: WARNING: THANKSGIVNG is not a recognised event keyword.",
+                  "kalends: job.kal:7:3: WARNING: The event nosuch is not defined.",
+                  "kalends: job.kal:8:3: WARNING: The member a is listed more than once; it is taken once.",
+                  "kalends: job.kal:2:1: WARNING: The event A named by a datekey is not defined: a datekey names a "
+                  "predefined holiday, a season or another datekey (of the EVENTDS data sets or of its own DATEKEY "
+                  "step), never an event.",
+                  "kalends: job.kal:11:2: WARNING: The dummy variable for later is zero everywhere."}));
+    const std::vector<Row> dummies = table(dir_ / "d.csv");
+    ASSERT_EQ(dummies.size(), 3u);
+    EXPECT_EQ(dummies[1].at("both"), "1");
+    // Outside a step nothing is placed.
+    host_.clear_log();
+    xpsprn("%s", "after the job");
+    ASSERT_EQ(host_.log().size(), 1u);
+    EXPECT_EQ(host_.log()[0].text, "after the job");
+}
+
+// What a step prints: counts in the singular for one, the rows written with
+// SKIPGAPS (an event on skipped days only is zero where written), dates of
+// the host's calendar, a datekey's column shown as DUMMY writes it, and the
+// data sets written only once the step has written them.
+TEST_F(EventStepTest, WhatAStepPrints) {
+    write("gaps", "date\n2026-01-02\n2026-01-05\n2026-01-06\n");
+    const struct {
+        const char* job;
+        int status;
+        const char* printed;
+    } cases[] = {
+        {"PROC EVENT;\nDEFINE weekend DATES=(2026-01-03 2026-01-04);\nDEFINE monday DATES=2026-01-05;\n"
+         "DUMMY OUT=lib.d;\nSERIES DATA=lib.gaps ID=date SKIPGAPS;",
+         0,
+         "EVENT: 2 events: weekend(SIMPLE) monday(SIMPLE)\n"
+         "  series LIB.GAPS: 3 observations DAY from 2026-01-02 to 2026-01-06\n"
+         "  dummies: LIB.D\n"},
+        {"PROC EVENT;\nDEFINE leap DATES=4000-03-01;\nSERIES START=4000-02-28 END=4000-03-01 INTERVAL=DAY;\n"
+         "SHOW DUMMIES=leap;",
+         0,
+         "EVENT: 1 event: leap(SIMPLE)\n"
+         "  series _TIMEID_: 2 observations DAY from 4000-02-28 to 4000-03-01\n"
+         "  _TIMEID_                leap\n"
+         "  4000-02-28                 0\n"
+         "  4000-03-01                 1\n"},
+        {"PROC DATEKEY;\nDEFINE A DATES=2026-01-02;\nDEFINE B DATEKEYS=(A);\nLIST OUT=lib.d;\n"
+         "SERIES START=2026-01-01 END=2026-01-02 INTERVAL=DAY;\nSHOW DUMMIES=B;",
+         0,
+         "DATEKEY: 2 datekeys: A(DATEKEY) B(DATEKEY)\n"
+         "  series _TIMEID_: 2 observations DAY from 2026-01-01 to 2026-01-02\n"
+         "  _TIMEID_                   B\n"
+         "  2026-01-01                 0\n"
+         "  2026-01-02                 1\n"
+         "  dummies: LIB.D\n"},
+        {"PROC EVENT;\nDEFINE x DATES=2026-01-02;\nDATA OUT=lib.d;", 0,
+         "EVENT: 1 event: x(SIMPLE)\n  event data: LIB.D\n"},
+        {"PROC EVENT;\nDEFINE x DATES=2026-01-02;\nDATA OUT=lib.d;\nSERIES DATA=lib.gaps ID=date;\n"
+         "SHOW DUMMIES=nosuch;",
+         1,
+         "EVENT: 1 event: x(SIMPLE)\n"
+         "  series LIB.GAPS: 5 observations DAY from 2026-01-02 to 2026-01-06\n"},
+    };
+    for (const auto& c : cases) {
+        std::freopen(nullptr, "w+", out_);
+        host_.clear_log();
+        fs::remove(dir_ / "d.csv");
+        EXPECT_EQ(run(c.job), c.status) << c.job << "\n" << messages();
+        EXPECT_EQ(output(), c.printed) << c.job;
+        EXPECT_EQ(fs::exists(dir_ / "d.csv"), c.status == 0 && std::strstr(c.job, "OUT=") != nullptr) << c.job;
+    }
+    // The weekend falls on skipped days only: zero over the rows written.
+    host_.clear_log();
+    ASSERT_EQ(run(cases[0].job), 0);
+    bool zero = false;
+    for (const host::LogRecord& r : host_.log())
+        zero = zero || r.text.find("The dummy variable for weekend is zero everywhere.") != std::string::npos;
+    EXPECT_TRUE(zero);
+    const std::vector<Row> d = table(dir_ / "d.csv");
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[1].at("monday"), "1");
+    EXPECT_EQ(d[1].at("weekend"), "0");
 }
 
 // The host ends a step after the engine made its list and opened its utility

@@ -99,17 +99,28 @@ TEST_F(RunTest, AStepThatCannotBeBuiltDoesNotRun) {
     EXPECT_EQ(messages(),
               "kalends: job.kal:1:21: cannot open lib.missing: no such member\n"
               "kalends: step 1 (PROC TESTPROC at job.kal:1:1) not run\n");
+    std::freopen(nullptr, "w+", messages_);
+    EXPECT_EQ(run("PROC TESTPROC; DATA IN=lib.missing;\nPROC TESTPROC;"), 1);
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(messages(),
+              "kalends: job.kal:1:21: cannot open lib.missing: no such member\n"
+              "kalends: step 1 (PROC TESTPROC at job.kal:1:1) not run; steps after this one did not run\n");
     EXPECT_EQ(host_.live_created_pools(), 0);
 }
 
+// The message says so when steps are left; the driver's status is its own.
 TEST_F(RunTest, AFailingDriverStopsTheJob) {
     int steps = 0;
     driver([&](jobs::StepContext&) { return ++steps, 7; });
-    EXPECT_EQ(run("PROC TESTPROC; RUN; PROC TESTPROC;"), 1);
+    EXPECT_EQ(run("PROC TESTPROC; RUN; OPTIONS LOCALE=fr_FR; PROC TESTPROC;"), 1);
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(services_.ends, std::vector<bool>{false});
-    EXPECT_EQ(messages(), "kalends: step 1 (PROC TESTPROC at job.kal:1:1) failed\n");
+    EXPECT_EQ(messages(),
+              "kalends: step 1 (PROC TESTPROC at job.kal:1:1) failed; steps after this one did not run\n");
     EXPECT_EQ(host_.live_created_pools(), 0);
+    std::freopen(nullptr, "w+", messages_);
+    EXPECT_EQ(run("OPTIONS LOCALE=fr_FR; PROC TESTPROC;"), 1);
+    EXPECT_EQ(messages(), "kalends: step 1 (PROC TESTPROC at job.kal:1:23) failed\n");
 }
 
 // A step whose outputs cannot be put in place when it ends fails the job,
@@ -121,7 +132,9 @@ TEST_F(RunTest, OutputsThatCannotBeWrittenStopTheJob) {
     EXPECT_EQ(run("PROC TESTPROC; RUN; PROC TESTPROC;"), 1);
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(services_.ends, std::vector<bool>{true});
-    EXPECT_EQ(messages(), "kalends: step 1 (PROC TESTPROC at job.kal:1:1) failed: its output data sets cannot all be written\n");
+    EXPECT_EQ(messages(),
+              "kalends: step 1 (PROC TESTPROC at job.kal:1:1) failed: its output data sets cannot all be written; "
+              "steps after this one did not run\n");
     EXPECT_EQ(host_.live_created_pools(), 0);
 }
 

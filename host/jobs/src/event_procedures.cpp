@@ -13,7 +13,6 @@
 #include "kalends/jobs/event_procedures.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "kalends/event_statements.h"
 #include "kalends/events/writers.h"
 #include "kalends/events_dummies.h"
+#include "kalends/host.h"
 #include "kalends/interval.h"
 #include "kalends/interval_seasons.h"
 #include "kalends/jobs/parse_tree.h"
@@ -119,6 +119,7 @@ struct Series {
     bool interval_given = false;
     std::vector<std::string> by;
     std::vector<int32_t> by_numbers;
+    std::vector<std::string> copy_names;
     std::vector<CopiedVariable> copies;
     std::vector<double> copied_values;
     double start = missing(), end = missing();
@@ -138,7 +139,8 @@ std::string setup_series(const Statement& s, Series* series) {
     const OptionValue* fill = option_given(node, kSeriesFill);
     const bool skip = (node.flags1 & kSeriesSkipGaps) != 0;
     series->by = option_names(option_given(node, kSeriesBy));
-    const std::vector<std::string> copy_names = option_names(option_given(node, kSeriesCopy));
+    series->copy_names = option_names(option_given(node, kSeriesCopy));
+    const std::vector<std::string>& copy_names = series->copy_names;
     TimeIdDescription& t = series->time_id;
     t.current = missing();
     std::memcpy(t.alignment, "BEGIN", 5);
@@ -220,15 +222,39 @@ struct Span {
     std::vector<double> time_ids;
     SeriesSpan span{};
     double first_input = missing(), last_input = missing();
+    int64_t rows = 0;  // the rows of dummies written
 };
+
+// The rows written when rows without input are left out: those whose
+// interval holds an input row, and those after the last input row.
+int64_t rows_left_in(const IntervalDescriptor& iv, const std::vector<double>& grid, const std::vector<double>& input) {
+    const double last = zintnx2(&iv, input.back(), 0);
+    int64_t rows = 0;
+    std::size_t k = 0;
+    double at = missing();  // the interval of input row k
+    for (const double g : grid) {
+        if (g > last) {
+            ++rows;
+            continue;
+        }
+        for (; k < input.size(); ++k) {
+            at = zintnx2(&iv, input[k], 0);
+            if (!is_missing(at) && at >= g) break;
+        }
+        if (k < input.size() && at == g) ++rows;
+    }
+    return rows;
+}
 
 // The time IDs of the current BY group (or the whole input); "" or the message.
 std::string make_span(Series& series, int64_t group, Span* out) {
     double first = series.start, last = series.end;
+    std::vector<double> input;
     if (series.handle != nullptr) {
         std::vector<Column> columns{series.id};
         if (std::string why = read_columns(series.handle, columns); !why.empty()) return series.data_set + ": " + why;
-        const std::vector<double>& t = columns[0].values;
+        input = std::move(columns[0].values);
+        const std::vector<double>& t = input;
         const std::string where = series.by.empty() ? series.data_set : series.data_set + " (BY group " + std::to_string(group) + ")";
         if (t.empty()) return where + " has no observations";
         std::string why;
@@ -263,9 +289,12 @@ std::string make_span(Series& series, int64_t group, Span* out) {
     if (zintsea2(&s.interval, &season, &seasons, begin) == 0) s.interval.nseasons = seasons;
     s.time_ids = out->time_ids.data();
     s.observations = n;
+    out->rows = n;
     if (series.handle == nullptr) {
         out->first_input = begin;
         out->last_input = out->time_ids.back();
+    } else if (series.description.missing_mode == kRowLeftOut) {
+        out->rows = rows_left_in(iv, out->time_ids, input);
     }
     return "";
 }
@@ -288,6 +317,18 @@ std::string show_columns(const StatementNode& node, EventList* list, const Serie
     for (const std::string& name : option_names(option_given(node, kShowDummies))) {
         int32_t code = 0;
         DummyInfo* d = ZTSEVGetDummy(name.c_str(), list, &span, &pool, &code);
+        // A datekey has no dummy of its own there: its column is the one the
+        // step's DUMMY and LIST outputs write (zero when it cannot be made).
+        constexpr int32_t kNoDummyOfItsOwn = 31;
+        int32_t found = 0;
+        EventItem* item = code == kNoDummyOfItsOwn ? ZTSEVFindEvent(list, name.c_str(), &found) : nullptr;
+        if (item != nullptr && item->event_class == kEvClassDatekey) {
+            double* column = nullptr;
+            ZTSEVMakeDummy(list, item, &span, &column, pool);
+            if (column == nullptr) return "out of memory";
+            out->push_back({name, std::vector<double>(column, column + n)});
+            continue;
+        }
         if (d == nullptr || code != 0)
             return "no dummy for " + name + (code == 3    ? ": no event or keyword of that name"
                                              : code == 33 ? ": it is a group (GROUPS=)"
@@ -349,6 +390,55 @@ void print_columns(std::FILE* out, const std::vector<ShownColumn>& columns, cons
 
 // ---- The step ----
 
+// A GROUP statement naming a predefined group of seasons that the interval
+// does not have: the engine cannot make its members. Null when there is none.
+const Statement* unmade_group(host::StandIn& host, const std::vector<Statement>& all, std::string* why) {
+    constexpr int32_t kNoSeasons = 23;  // of ZTSEVFindGroup
+    Held scratch;
+    for (const Statement& s : all) {
+        if (!(is(s, "EVENTG") || is(s, "DATEKEYG")) || (s.node->flags1 & kStmtInput) != 0) continue;
+        std::vector<std::string> names = option_names(option_given(*s.node, kOptSecond));
+        if (names.empty()) names = option_names(option_given(*s.node, kOptName));
+        if (names.empty()) continue;
+        const std::string name = upper(names[0]);
+        if (scratch.list == nullptr) {
+            // A list of its own that reads no EVENTDS data set (the step's
+            // list reads them).
+            const std::optional<std::string> eventds = host.eventds();
+            host.set_eventds(std::nullopt);
+            scratch.list = ZTSDKNewDatekeyList(nullptr);
+            host.set_eventds(eventds);
+        }
+        if (scratch.list == nullptr) break;
+        EventNameNode* members = nullptr;
+        if (ZTSEVFindGroup(scratch.list, nullptr, name.c_str(), &members) == kNoSeasons) {
+            *why = "GROUP: " + name + " names no group: the interval " + name.substr(0, name.size() - 1) +
+                   " has no seasons";
+            scratch.end();
+            return &s;
+        }
+    }
+    scratch.end();
+    return nullptr;
+}
+
+// Why the dummy column of an event cannot be written beside the series'
+// own variables and the summary column (summary: "" when there is none);
+// "" when it can.
+std::string column_clash(std::string_view event, const Series& series, const std::string& summary) {
+    const std::string name(event);
+    if (!host::valid_member_name(name)) return "it is no valid variable name";
+    const std::string key = upper(name);
+    const std::string id = series.handle != nullptr ? series.id.name : std::string("_TIMEID_");
+    if (key == upper(id)) return "the time ID is named " + id;
+    for (const std::string& by : series.by)
+        if (key == upper(by)) return "the BY variable " + by + " has that name";
+    for (const std::string& copy : series.copy_names)
+        if (key == upper(copy)) return "the copied variable " + copy + " has that name";
+    if (key == upper(summary)) return "the SUMMARY column has that name";
+    return "";
+}
+
 const char* class_word(int32_t c) {
     switch (c) {
         case kEvClassSimple: return "SIMPLE";
@@ -394,6 +484,20 @@ std::string joined(const std::vector<std::string>& words) {
 
 int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     const std::vector<Statement> all = statements(step);
+    // The statement handled: one the driver works on itself, else the one the
+    // engine walks.
+    const CheckedStatement* handled = nullptr;
+    step.handling = [&]() -> const CheckedStatement* {
+        if (handled != nullptr) return handled;
+        const ParseAnchor* anchor = step.tree.anchor();
+        for (const Statement& s : all)
+            if (anchor != nullptr && anchor->current != nullptr && s.node == anchor->current) return s.checked;
+        return nullptr;
+    };
+    struct Handling {
+        StepContext& step;
+        ~Handling() { step.handling = nullptr; }
+    } handling{step};
     const Statement* series_statement = nullptr;
     std::vector<const Statement*> shows;
     for (const Statement& s : all) {
@@ -414,10 +518,13 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         if (std::string why = setup_series(*series_statement, &series); !why.empty())
             return fail(p, step, series_statement->checked, "SERIES: " + why);
 
+    if (std::string why; const Statement* s = unmade_group(step.host, all, &why)) return fail(p, step, s->checked, why);
+
     // The list and everything it holds go at the end of the step, whatever
     // ends it.
     auto held = std::make_shared<Held>();
     step.on_end.push_back([held] { held->end(); });
+    if (ParseAnchor* anchor = step.tree.anchor()) anchor->current = nullptr;
     EventList* list = datekey ? ZTSDKParse(nullptr, nullptr) : ZTSEVParse(nullptr, nullptr);
     held->list = list;
     if (list == nullptr) return fail(p, step, nullptr, "the event list cannot be made");
@@ -428,22 +535,44 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     for (const EventItem* i = list->first; i != nullptr; i = i->next, ++shown)
         if (shown < 12) items.push_back(std::string(i->name, static_cast<std::size_t>(std::clamp<int16_t>(i->name_length, 0, 32))) + "(" + class_word(i->event_class) + ")");
     if (shown > 12) items.push_back("...");
-    std::fprintf(p.out, "%s: %d %s: %s\n", datekey ? "DATEKEY" : "EVENT", shown, datekey ? "datekeys" : "events",
-                 items.empty() ? "none" : joined(items).c_str());
+    std::fprintf(p.out, "%s: %s: %s\n", datekey ? "DATEKEY" : "EVENT",
+                 counted(shown, datekey ? "datekey" : "event").c_str(), items.empty() ? "none" : joined(items).c_str());
+
+    // Every column of a dummy output must be one the data set can hold.
+    for (const Statement& s : all) {
+        if (!(is(s, "EVENTDU") || is(s, "DATEKEYCA") || is(s, "DATEKEYLI"))) continue;
+        const OptionValue* summary = option_given(*s.node, kOptValue);
+        const std::string summary_name = summary != nullptr ? option_text(*summary) : "";
+        for (const EventItem* i = list->first; i != nullptr; i = i->next) {
+            if (i->event_class == kEvClassComplex || i->event_class == kEvClassPredefComp) continue;
+            const std::string_view name(i->name, static_cast<std::size_t>(std::clamp<int16_t>(i->name_length, 0, 32)));
+            if (std::string why = column_clash(name, series, summary_name); !why.empty())
+                return fail(p, step, s.checked,
+                            upper(s.checked->word) + ": the event " + std::string(name) +
+                                " cannot have a dummy column: " + why);
+        }
+    }
 
     CopiedVariables copies{static_cast<int32_t>(series.copies.size()), 0,
                            series.copies.empty() ? nullptr : series.copies.data()};
     ZTSEVdsout(list, &series.time_id, &series.description, copies);
     for (DataSetNode* node = list->data_output_chain; node != nullptr; node = node->next) ZTSEVPutEVData(list, node);
     if (std::string why = write_problem(list->data_output_chain); !why.empty()) return fail(p, step, nullptr, why);
-    if (const auto names = outputs(list->data_output_chain); !names.empty())
-        std::fprintf(p.out, "  event data: %s\n", joined(names).c_str());
-    if (series_statement == nullptr) return 0;
+    // What was written is named once the step has written all of it.
+    const auto written = [&](const char* what, const std::vector<std::string>& names) {
+        if (!names.empty()) std::fprintf(p.out, "  %s: %s\n", what, joined(names).c_str());
+    };
+    const auto events = outputs(list->data_output_chain);
+    if (series_statement == nullptr) {
+        written("event data", events);
+        return 0;
+    }
 
     const auto dummies = outputs(list->dummy_output_chain);
     const auto periods = outputs(list->periods_chain);
     std::string interval;  // set with the first group: a guessed interval is fixed by then
     for (int64_t group = 1;; ++group) {
+        handled = series_statement->checked;
         Span span;
         if (std::string why = make_span(series, group, &span); !why.empty())
             return fail(p, step, series_statement->checked, "SERIES: " + why);
@@ -452,9 +581,10 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         const char units = series.handle != nullptr ? shown_units(series.id.attributes, series.interval.units)
                                                     : series.interval.units;
         if (group == 1) interval = interval_name(series.interval, "");
-        std::fprintf(p.out, "  series %s%s: %" PRId64 " observations %s from %s to %s\n",
+        std::fprintf(p.out, "  series %s%s: %s %s from %s to %s\n",
                      series.handle != nullptr ? series.data_set.c_str() : "_TIMEID_",
-                     series.by.empty() ? "" : (" BY group " + std::to_string(group)).c_str(), span.span.observations,
+                     series.by.empty() ? "" : (" BY group " + std::to_string(group)).c_str(),
+                     counted(span.rows, "observation").c_str(),
                      interval.c_str(), time_text(span.time_ids.front(), units).c_str(),
                      time_text(span.time_ids.back(), units).c_str());
         if (list->periods_output_wanted != 0) {
@@ -471,6 +601,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
                 return fail(p, step, nullptr, why);
         }
         for (const Statement* s : shows) {
+            handled = s->checked;
             std::vector<ShownColumn> columns;
             if (std::string why = show_columns(*s->node, list, span.span, *held, &columns); !why.empty())
                 return fail(p, step, s->checked, "SHOW: " + why);
@@ -478,10 +609,12 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
                 print_columns(p.out, columns, span.time_ids, units,
                               series.handle != nullptr ? series.id.name : std::string("_TIMEID_"));
         }
+        handled = nullptr;
         if (series.by.empty() || !host::next_by_group(series.handle)) break;
     }
-    if (!dummies.empty()) std::fprintf(p.out, "  dummies: %s\n", joined(dummies).c_str());
-    if (!periods.empty()) std::fprintf(p.out, "  periods: %s\n", joined(periods).c_str());
+    written("event data", events);
+    written("dummies", dummies);
+    written("periods", periods);
     return 0;
 }
 

@@ -13,8 +13,8 @@ namespace kalends::jobs {
 
 namespace {
 
-std::string where(const Entry& e) {
-    return e.file + ":" + std::to_string(e.at.line) + ":" + std::to_string(e.at.column);
+std::string where(const std::string& file, Position at) {
+    return file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -94,7 +94,9 @@ void apply(const Options& o, host::StandIn& host, JobServices& services) {
     if (o.locale) services.set_locale(*o.locale);
 }
 
-bool run_step(const Entry& e, const Step& step, JobServices& services, host::StandIn& host, std::FILE* messages) {
+// later: what a failed step leaves undone ("" when nothing is).
+bool run_step(const Entry& e, const Step& step, JobServices& services, host::StandIn& host, std::FILE* messages,
+              const char* later) {
     const std::string name = step_name(e);
     std::unique_ptr<StepTree> tree = StepTree::empty();
     std::vector<std::function<void()>> on_end;
@@ -110,8 +112,19 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
     // the process.
     struct ExitHandler {
         host::StandIn& host;
-        ~ExitHandler() { host.set_exit_handler(nullptr); }
+        ~ExitHandler() {
+            host.set_exit_handler(nullptr);
+            host.set_log_place(nullptr);
+        }
     } handler{host};
+    StepContext* running = nullptr;
+    host.set_log_place([&] {
+        Position at = e.at;
+        const CheckedStatement* s = tree->building();
+        if (s == nullptr && running != nullptr && running->handling) s = running->handling();
+        if (s != nullptr) at = s->at;
+        return "kalends: " + where(e.file, at) + ": ";
+    });
     host.set_exit_handler([&](int32_t code) {
         if (const CheckedStatement* s = tree->building()) {
             std::fprintf(messages, "kalends: %s:%d:%d: %s ended by the host with code %d while its %s statement was read\n",
@@ -126,21 +139,23 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
     });
     BuildError error;
     if (!tree->fill(e, services, &error)) {
-        std::fprintf(messages, "kalends: %s\nkalends: %s not run\n", error.text().c_str(), name.c_str());
+        std::fprintf(messages, "kalends: %s\nkalends: %s not run%s\n", error.text().c_str(), name.c_str(), later);
         services.end_step(false);
         return false;
     }
     StepContext context{host, e, step, *tree, name, on_end};
+    running = &context;
     const int32_t status = step.procedure->driver ? step.procedure->driver(context) : 0;
     const bool closed = services.end_step(status == 0);
     finish();
     tree->release();
     if (status != 0) {
-        std::fprintf(messages, "kalends: %s failed\n", name.c_str());
+        std::fprintf(messages, "kalends: %s failed%s\n", name.c_str(), later);
         return false;
     }
     if (!closed) {
-        std::fprintf(messages, "kalends: %s failed: its output data sets cannot all be written\n", name.c_str());
+        std::fprintf(messages, "kalends: %s failed: its output data sets cannot all be written%s\n", name.c_str(),
+                     later);
         return false;
     }
     return true;
@@ -180,11 +195,12 @@ int run_job(const Job& job, JobServices& services, std::FILE* messages) {
     // set, when the job's libraries are assigned.
     bool unchecked = true;
     const Entry* set_by = nullptr;
-    for (const Entry& e : job.entries) {
+    for (auto it = job.entries.begin(); it != job.entries.end(); ++it) {
+        const Entry& e = *it;
         if (const auto* library = std::get_if<Library>(&e.what)) {
             std::string why;
             if (!services.assign_library(library->name, library->dir, &why)) {
-                std::fprintf(messages, "kalends: %s: %s\n", where(e).c_str(), why.c_str());
+                std::fprintf(messages, "kalends: %s: %s\n", where(e.file, e.at).c_str(), why.c_str());
                 return 1;
             }
         } else if (const auto* options = std::get_if<Options>(&e.what)) {
@@ -196,7 +212,12 @@ int run_job(const Job& job, JobServices& services, std::FILE* messages) {
         } else {
             if (unchecked) report_options(host, services, set_by, messages);
             unchecked = false;
-            if (!run_step(e, std::get<Step>(e.what), services, host, messages)) return 1;
+            const bool steps_follow = std::any_of(it + 1, job.entries.end(), [](const Entry& later) {
+                return std::holds_alternative<Step>(later.what);
+            });
+            if (!run_step(e, std::get<Step>(e.what), services, host, messages,
+                          steps_follow ? "; steps after this one did not run" : ""))
+                return 1;
         }
     }
     return 0;

@@ -13,20 +13,18 @@
 
 namespace kalends::jobs {
 
-// Days from 1960-01-01 to a civil date.
+// Days from 1960-01-01 as the host's calendar names them; the number where
+// the host has no date.
 std::string iso_date(int64_t days) {
-    const int64_t z = days + 715815;  // days from 0000-03-01
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-    char buffer[80];
-    std::snprintf(buffer, sizeof buffer, "%04" PRId64 "-%02" PRId64 "-%02" PRId64, y, m, d);
+    int32_t month = 0, day = 0, year = 0;
+    if (zidmdyd(&month, &day, &year, static_cast<double>(days)) != 0) return number_text(static_cast<double>(days));
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
     return buffer;
+}
+
+std::string counted(int64_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
 std::string number_text(double x) {
@@ -37,12 +35,11 @@ std::string number_text(double x) {
 }
 
 // A time ID as the interval's units read: ISO dates and datetimes within
-// years 1 to 9999, else the number.
+// the host's calendar, else the number.
 std::string time_text(double t, char units) {
     if (is_missing(t)) return ".";
-    constexpr double kLow = -715145, kHigh = 2936547;  // 0001-01-01, 10000-01-01
-    if (units == 'd' && t >= kLow && t < kHigh) return iso_date(trunc64(std::floor(t)));
-    if (units == 's' && t >= kLow * 86400 && t < kHigh * 86400) {
+    if (units == 'd' && zidmdyd(nullptr, nullptr, nullptr, t) == 0) return iso_date(trunc64(std::floor(t)));
+    if (units == 's' && zidmdyd(nullptr, nullptr, nullptr, std::floor(t / 86400)) == 0) {
         const double day = std::floor(t / 86400);
         const int64_t seconds = trunc64(std::floor(t - day * 86400));
         char buffer[16];

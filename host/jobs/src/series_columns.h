@@ -11,12 +11,15 @@
 
 namespace kalends::jobs {
 
-// Days from 1960-01-01 as an ISO date.
+// Days from 1960-01-01 as an ISO date of the host's calendar (the number
+// where the host has no date).
 std::string iso_date(int64_t days);
+// "1 observation", "2 observations": a count with its noun.
+std::string counted(int64_t n, const char* noun);
 // A number as %.12g, "." when missing.
 std::string number_text(double x);
 // A time ID as the interval's units read: ISO dates and datetimes within
-// years 1 to 9999, else the number.
+// the host's calendar, else the number.
 std::string time_text(double t, char units);
 // How a time ID is shown: by the variable's date or datetime format, else by
 // the interval's units ('n': as a number).

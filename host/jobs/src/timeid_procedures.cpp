@@ -361,9 +361,9 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
         if (xyvput(transfer, 0) != 0) return fail("cannot write " + host::dataset_name(out));
     }
 
-    std::fprintf(p.out, "ACCUMULATE %s -> %s: INTERVAL=%s (%s), %" PRId64 " observations into %" PRId64
-                        " intervals from %s to %s\n",
-                 data_set.c_str(), host::dataset_name(out).c_str(), name.c_str(), how, nobs, n,
+    std::fprintf(p.out, "ACCUMULATE %s -> %s: INTERVAL=%s (%s), %s into %s from %s to %s\n",
+                 data_set.c_str(), host::dataset_name(out).c_str(), name.c_str(), how,
+                 counted(nobs, "observation").c_str(), counted(n, "interval").c_str(),
                  time_text(begin, units).c_str(), time_text(zintnx2(&interval, base, static_cast<double>(n - 1)), units).c_str());
 
     // Series statistics of each accumulated variable.

@@ -178,6 +178,9 @@ struct StepContext {
     // or the host ended the step), after its data sets are closed and before
     // its tree is released.
     std::vector<std::function<void()>>& on_end;
+    // The statement the driver is handling (null: none), which places the
+    // host's log lines of the step; unset: the step's own place.
+    std::function<const CheckedStatement*()> handling{};
 };
 
 // Runs a job: LIBRARY and OPTIONS statements in order, each step built and
@@ -185,7 +188,9 @@ struct StepContext {
 // this program's anchors on it. Answers 0 when every step ran, 1 when a
 // library, a data set, an interval or a step failed (a message on messages).
 // When the host ends a step (xexit) the process ends with status 3 after a
-// message naming the step and the code.
+// message naming the step and the code. While a step is built and run, the
+// host's log lines begin with the job file and the line of the statement
+// being built or handled (or of the step), as the job's own messages do.
 int run_job(const Job& job, JobServices& services, std::FILE* messages);
 
 }  // namespace kalends::jobs
