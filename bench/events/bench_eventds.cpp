@@ -37,53 +37,34 @@ constexpr int kLines = 256;
 constexpr double kYear = 2026;
 constexpr const char* kOption = "(ev.promos)";
 
-// ISO text of a day count from 1 January 1960.
-std::string iso(int64_t day) {
-    const int64_t z = day - 3653 + 719468;  // days from 0000-03-01 (1970-01-01 is 3653)
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(y), static_cast<long long>(m),
-                  static_cast<long long>(d));
-    return text;
-}
-
-constexpr int64_t k2026 = 24107;          // 1 January 2026
-constexpr int64_t kReferencedDates = 1000000;
+constexpr int64_t kReferencedDates = 1000000;  // every day from 2026-01-01 to 4763-11-28
 constexpr int kRowCounts[] = {10, 100, 1000};
 
-// More data sets of the library: rowsN.csv, PROMO1 .. PROMOn with one date
-// each in 2026, and refs.csv: A every day of 10^6 from 1 January 2026, B the
-// datekey A.
-void write_scaled(const std::string& dir) {
-    for (int n : kRowCounts) {
-        std::ofstream out(dir + "/rows" + std::to_string(n) + ".csv");
-        out << "_NAME_,_STARTDATE_\n";
-        for (int k = 1; k <= n; ++k) out << "PROMO" << k << "," << iso(k2026 + (k - 1) % 365) << "\n";
+// PROMO1 .. PROMOn, one date each in 2026.
+void write_promos(const std::string& path, int n) {
+    std::ofstream out(path);
+    out << "_NAME_,_STARTDATE_\n";
+    for (int k = 1; k <= n; ++k) {
+        const int month = 1 + (k - 1) % 12, day = 1 + (k - 1) / 12 % 28;
+        out << "PROMO" << k << ",2026-" << (month < 10 ? "0" : "") << month << "-" << (day < 10 ? "0" : "") << day
+            << "\n";
     }
-    std::ofstream refs(dir + "/refs.csv");
-    refs << "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n"
-         << "A,DATEKEY,.," << iso(k2026) << "," << iso(k2026 + kReferencedDates - 1) << ",DAY\n"
-         << "B,DATEKEY,A,,,.\n";
 }
 
-// A library holding promos.csv: PROMO1 .. PROMO100, one date each in 2026.
+// More data sets of the library: rowsN.csv with n promotions, and refs.csv:
+// A every day of 10^6 from 1 January 2026, B the datekey A.
+void write_scaled(const std::string& dir) {
+    for (int n : kRowCounts) write_promos(dir + "/rows" + std::to_string(n) + ".csv", n);
+    std::ofstream(dir + "/refs.csv") << "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n"
+                                     << "A,DATEKEY,.,2026-01-01,4763-11-28,DAY\nB,DATEKEY,A,,,.\n";
+}
+
+// A library holding promos.csv (PROMO1 .. PROMO100) and the data sets of
+// write_scaled.
 struct Library {
     Library() {
         if (!scratch.made()) fail("cannot make a library directory");
-        std::ofstream out(dir + "/promos.csv");
-        out << "_NAME_,_STARTDATE_\n";
-        for (int k = 1; k <= kRows; ++k) {
-            const int month = 1 + (k - 1) % 12, day = 1 + (k - 1) / 12;
-            out << "PROMO" << k << ",2026-" << (month < 10 ? "0" : "") << month << "-" << (day < 10 ? "0" : "") << day
-                << "\n";
-        }
+        write_promos(dir + "/promos.csv", kRows);
         write_scaled(dir);
     }
     kalends::test::ScratchDir scratch{"kalends-bench-eventds"};
@@ -172,7 +153,7 @@ void BM_CreateEvents(benchmark::State& state) {
     const int64_t names = n - n / 10;
     DatekeyName none{};
     std::memset(none.text, ' ', sizeof none.text);
-    const double date = static_cast<double>(k2026);
+    const double date = 24107;  // 2026-01-01
     for (auto _ : state) {
         state.PauseTiming();
         EventList* list = ZTSEVNewEventList(nullptr);
