@@ -4,10 +4,14 @@
 // set, makes the events) and deletes it again; beside the calls, the cost of
 // building the list alone, HOLIDAY in mode 0 (no EVENTDS), which builds
 // nothing, and the rate of 10^3 and of 10^5 mode-2 calls in a row with the
-// memory the process grows by per call.
+// memory the process grows by per call. Then the growth with the rows (10 to
+// 1,000, beside Python re-reading the data set into a dict per call),
+// finishing lists of 10^4 to 10^5 definitions, and a call on an event
+// referring to one of 10^6 dates beside the call on that event.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -37,17 +41,35 @@ constexpr int kLines = 256;
 constexpr double kYear = 2026;
 constexpr const char* kOption = "(ev.promos)";
 
-// A library holding promos.csv: PROMO1 .. PROMO100, one date each in 2026.
+constexpr int64_t kReferencedDates = 1000000;  // every day from 2026-01-01 to 4763-11-28
+constexpr int kRowCounts[] = {10, 100, 1000};
+
+// PROMO1 .. PROMOn, one date each in 2026.
+void write_promos(const std::string& path, int n) {
+    std::ofstream out(path);
+    out << "_NAME_,_STARTDATE_\n";
+    for (int k = 1; k <= n; ++k) {
+        const int month = 1 + (k - 1) % 12, day = 1 + (k - 1) / 12 % 28;
+        out << "PROMO" << k << ",2026-" << (month < 10 ? "0" : "") << month << "-" << (day < 10 ? "0" : "") << day
+            << "\n";
+    }
+}
+
+// More data sets of the library: rowsN.csv with n promotions, and refs.csv:
+// A every day of 10^6 from 1 January 2026, B the datekey A.
+void write_scaled(const std::string& dir) {
+    for (int n : kRowCounts) write_promos(dir + "/rows" + std::to_string(n) + ".csv", n);
+    std::ofstream(dir + "/refs.csv") << "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n"
+                                     << "A,DATEKEY,.,2026-01-01,4763-11-28,DAY\nB,DATEKEY,A,,,.\n";
+}
+
+// A library holding promos.csv (PROMO1 .. PROMO100) and the data sets of
+// write_scaled.
 struct Library {
     Library() {
         if (!scratch.made()) fail("cannot make a library directory");
-        std::ofstream out(dir + "/promos.csv");
-        out << "_NAME_,_STARTDATE_\n";
-        for (int k = 1; k <= kRows; ++k) {
-            const int month = 1 + (k - 1) % 12, day = 1 + (k - 1) / 12;
-            out << "PROMO" << k << ",2026-" << (month < 10 ? "0" : "") << month << "-" << (day < 10 ? "0" : "") << day
-                << "\n";
-        }
+        write_promos(dir + "/promos.csv", kRows);
+        write_scaled(dir);
     }
     kalends::test::ScratchDir scratch{"kalends-bench-eventds"};
     std::string dir = scratch.string();
@@ -150,6 +172,45 @@ void BM_Mode2CallsInARow(benchmark::State& state) {
     state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// HOLIDAY in mode 2 over an event data set of n rows, each call building
+// its list of n events.
+void BM_Mode2Rows(benchmark::State& state) {
+    const std::string option = "(ev.rows" + std::to_string(state.range(0)) + ")";
+    const std::string name = "PROMO" + std::to_string(state.range(0) / 2);
+    convention(state, option.c_str(), name.c_str());
+}
+
+// Finishing a list of n definitions, a tenth of them defined twice.
+void BM_CreateEvents(benchmark::State& state) {
+    command();
+    const int64_t n = state.range(0);
+    const int64_t names = n - n / 10;
+    DatekeyName none{};
+    std::memset(none.text, ' ', sizeof none.text);
+    const double date = 24107;  // 2026-01-01
+    for (auto _ : state) {
+        state.PauseTiming();
+        EventList* list = ZTSEVNewEventList(nullptr);
+        for (int64_t k = 0; k < n; ++k)
+            ZTSEVInitSimpleEvent(list, nullptr, ("D" + std::to_string(k % names)).c_str(), &date, 1, kEvKindDate, none, 0);
+        state.ResumeTiming();
+        ZTSEVCreateEvents(list, nullptr);
+        benchmark::DoNotOptimize(list->item_count);
+        state.PauseTiming();
+        kalends::events::delete_list_pools(list->companion);
+        kalends::events::delete_list_pools(list);
+        state.ResumeTiming();
+    }
+}
+
+// B refers to A, an event of 10^6 dates; A itself beside it.
+void BM_ReferringEvent(benchmark::State& state) { convention(state, "(ev.refs)", "B"); }
+void BM_ReferredEvent(benchmark::State& state) { convention(state, "(ev.refs)", "A"); }
+
+BENCHMARK(BM_Mode2Rows)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_CreateEvents)->Arg(10000)->Arg(30000)->Arg(100000);
+BENCHMARK(BM_ReferringEvent);
+BENCHMARK(BM_ReferredEvent);
 BENCHMARK(BM_Mode2EventConvention);
 BENCHMARK(BM_Mode2PredefinedConvention);
 BENCHMARK(BM_Mode0Convention);
@@ -158,7 +219,60 @@ BENCHMARK(BM_ListBuild);
 BENCHMARK(BM_Mode2CallsInARow)->Iterations(1000);
 BENCHMARK(BM_Mode2CallsInARow)->Iterations(100000);
 
+// The anchor of a mode-2 call: Python re-reading the data set and building
+// a dict of its rows on every call; us per call, 0 without python3.
+double python_anchor(const std::string& csv, const std::string& name) {
+    const std::string script =
+        "import csv, time, sys\n"
+        "path, name = sys.argv[1], sys.argv[2]\n"
+        "def call():\n"
+        "    with open(path, newline='') as f:\n"
+        "        rows = {r['_NAME_'].upper(): r for r in csv.DictReader(f)}\n"
+        "    return rows[name]['_STARTDATE_']\n"
+        "best = None\n"
+        "for _ in range(5):\n"
+        "    k, t0 = 0, time.perf_counter()\n"
+        "    while time.perf_counter() - t0 < 0.2:\n"
+        "        call(); k += 1\n"
+        "    us = (time.perf_counter() - t0) / k * 1e6\n"
+        "    best = us if best is None or us < best else best\n"
+        "print(best)\n";
+    const std::string path = library().dir + "/anchor.py";
+    std::ofstream(path) << script;
+    const std::string command = "python3 '" + path + "' '" + csv + "' " + name + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return 0;
+    double us = 0;
+    if (std::fscanf(pipe, "%lf", &us) != 1) us = 0;
+    ::pclose(pipe);
+    return us;
+}
+
+void print_scaled(const kalends::bench::TimesReporter& times) {
+    double at100 = 0, at1000 = 0;
+    for (int n : kRowCounts) {
+        const double ns = times.cpu_ns("BM_Mode2Rows/" + std::to_string(n));
+        if (ns <= 0) continue;
+        const double anchor = python_anchor(library().dir + "/rows" + std::to_string(n) + ".csv",
+                                            "PROMO" + std::to_string(n / 2));
+        std::printf("HOLIDAY in mode 2 over %4d rows: %9.1f us per call; Python anchor (CSV re-read, dict built per call): %8.1f us; ratio %.2f%s\n",
+                    n, ns / 1e3, anchor, anchor > 0 ? ns / 1e3 / anchor : 0.0, n == 1000 ? " (goal <= 3)" : "");
+        if (n == 100) at100 = ns;
+        if (n == 1000) at1000 = ns;
+    }
+    if (at100 > 0 && at1000 > 0) std::printf("1,000 rows over 100 rows: %.1fx (goal <= 15)\n", at1000 / at100);
+    for (int n : {10000, 30000, 100000}) {
+        const double ns = times.cpu_ns("BM_CreateEvents/" + std::to_string(n));
+        if (ns > 0) std::printf("Finishing a list of %6d definitions (a tenth twice): %8.2f ms, %.0f ns per definition\n", n, ns / 1e6, ns / n);
+    }
+    const double referring = times.cpu_ns("BM_ReferringEvent"), referred = times.cpu_ns("BM_ReferredEvent");
+    if (referring > 0 && referred > 0)
+        std::printf("HOLIDAY B 2026, B referring to A of %lld dates: %.2f ms; HOLIDAY A 2026: %.2f ms; ratio %.2f (goal <= 3)\n",
+                    static_cast<long long>(kReferencedDates), referring / 1e6, referred / 1e6, referring / referred);
+}
+
 void print(const kalends::bench::TimesReporter& times) {
+    print_scaled(times);
     const double event = times.cpu_ns("BM_Mode2EventConvention");
     const double predefined = times.cpu_ns("BM_Mode2PredefinedConvention");
     const double mode0 = times.cpu_ns("BM_Mode0Convention");

@@ -2,6 +2,7 @@
 // dates, periodic repetitions, datekeys and referenced user events; COMB
 // items from their members by the rule; PREDEF (WEASTER).
 #include <cstring>
+#include <limits>
 
 #include "dummy_support.h"
 #include "kalends/events_holidays.h"
@@ -11,6 +12,8 @@
 namespace kalends::events::dummy {
 
 namespace {
+
+constexpr int64_t kFirstRoom = 16;  // dates a user event's arrays start with
 
 // Items whose dates are being produced, innermost first: a user event met
 // again through its datekeys is unresolved.
@@ -71,23 +74,30 @@ double* datekey_dates(const EventItem* item, int64_t j, const SeriesSpan* span, 
 }
 
 // The dates of a user event with their kinds, appended to two arrays of the
-// output pool.
+// output pool. The arrays grow geometrically: room for `capacity` dates.
 struct DateList {
     MemoryPool* pool;
     double** dates;
     int64_t* count;
     int32_t** kinds;
+    int64_t capacity = 0;
 
     void append(const double* values, int64_t n, const int32_t* kinds_of, int32_t kind) {
         if (n <= 0) return;
-        const int64_t old = *count, now = old + n;
+        const int64_t old = *count;
+        if (n > std::numeric_limits<int64_t>::max() / 16 - old) model::out_of_memory(n, 0);
+        const int64_t now = old + n;
         if (*dates == nullptr) {
-            *dates = model::allocate_array<double>(pool, now);
-            *kinds = model::allocate_array<int32_t>(pool, now);
-        } else {
-            *dates = static_cast<double*>(xmrealc(pool, *dates, old * 8, now * 8, 4));
-            *kinds = static_cast<int32_t*>(xmrealc(pool, *kinds, old * 4, now * 4, 4));
-            if (*dates == nullptr || *kinds == nullptr) model::out_of_memory(now * 8, 0);
+            capacity = std::max<int64_t>(now, kFirstRoom);
+            *dates = model::allocate_array<double>(pool, capacity);
+            *kinds = model::allocate_array<int32_t>(pool, capacity);
+        } else if (now > capacity) {
+            const int64_t room = std::max(now, std::max(capacity, old) * 2);
+            const int64_t held = std::max(capacity, old);
+            *dates = static_cast<double*>(xmrealc(pool, *dates, held * 8, room * 8, 4));
+            *kinds = static_cast<int32_t*>(xmrealc(pool, *kinds, held * 4, room * 4, 4));
+            if (*dates == nullptr || *kinds == nullptr) model::out_of_memory(room * 8, 0);
+            capacity = room;
         }
         for (int64_t i = 0; i < n; ++i) {
             (*dates)[old + i] = values[i];

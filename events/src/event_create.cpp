@@ -34,16 +34,42 @@ void budgeted_duplicate_warning(EventList* list, const EventItem* item) {
     if (list->warnings_issued > list->warning_limit) xpmrlog(task_handle(), kCatalogue, kMsgWarningLimit);
 }
 
-// Drops every definition that a later one of the same name replaces.
+// The names of items as wzbcup compares them: each byte of the blank-padded
+// field mapped by the host's case fold, taken as its difference from the
+// fold of byte 0 (two bytes match exactly when these agree).
+struct FoldedNames {
+    unsigned char map[256] = {};
+    FoldedNames() {
+        const char zero = '\0';
+        for (int c = 1; c < 256; ++c) {
+            const char byte = static_cast<char>(c);
+            map[c] = static_cast<unsigned char>(wzbcup(&byte, &zero, 1));
+        }
+    }
+    void key(const EventItem* item, char* out) const {
+        for (int i = 0; i < kEvNameRoom; ++i)
+            out[i] = static_cast<char>(map[static_cast<unsigned char>(item->name[i])]);
+    }
+};
+
+// Drops every definition that a later one of the same name replaces: every
+// item but the last of its name.
 void drop_duplicates(EventList* list) {
+    const FoldedNames folded;
+    MemoryPool* pool = nullptr;
+    findpool(&pool, list);
+    EventNameIndex last{};
+    last.pool = pool;
+    char key[kEvNameRoom];
+    for (EventItem* b = list->first; b != nullptr; b = b->next) {
+        folded.key(b, key);
+        name_slot(last, key, true)->last = b;
+    }
     EventItem* a = list->first;
     while (a != nullptr) {
         EventItem* next = a->next;
-        bool replaced = false;
-        for (const EventItem* b = next; b != nullptr && !replaced; b = b->next) {
-            const int64_t n = std::max<int64_t>(a->name_length, b->name_length);
-            replaced = wzbcup(a->name, b->name, n) == 0;
-        }
+        folded.key(a, key);
+        const bool replaced = name_slot(last, key, false)->last != a;
         if (replaced) {
             budgeted_duplicate_warning(list, a);
             ZTSEVDelItem(list, a, kEvDelUnlink);
@@ -51,6 +77,7 @@ void drop_duplicates(EventList* list) {
         }
         a = next;
     }
+    release_names(last);
 }
 
 // Removes datekey i of an item (the arrays keep their blocks).

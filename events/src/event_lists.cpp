@@ -1,6 +1,8 @@
 // Event lists and items: creation, pools, linking, sorting, look-up by name,
 // and the dates, datekeys and given qualifiers added to an item by name.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "kalends/event_datasets.h"
@@ -98,12 +100,101 @@ void copy_members(MemoryPool* pool, const EventNameNode* from, EventNameNode** h
     }
 }
 
+uint64_t hash_key(const char* key) {
+    uint64_t h = 14695981039346656037ull;
+    for (int i = 0; i < kEvNameRoom; ++i) h = (h ^ static_cast<unsigned char>(key[i])) * 1099511628211ull;
+    return h != 0 ? h : 1;
+}
+
+// Twice the room when the table is half full (the slots stay where the
+// pool put them until the new ones are filled).
+void make_room(EventNameIndex& index) {
+    if (index.capacity != 0 && 2 * (index.used + 1) <= index.capacity) return;
+    const int64_t capacity = index.capacity == 0 ? 64 : 2 * index.capacity;
+    NameSlot* old = index.slots;
+    const int64_t old_capacity = index.capacity;
+    index.slots = allocate_array<NameSlot>(index.pool, capacity);
+    index.capacity = capacity;
+    for (int64_t i = 0; i < old_capacity; ++i) {
+        if (old[i].hash == 0) continue;
+        int64_t k = static_cast<int64_t>(old[i].hash & static_cast<uint64_t>(capacity - 1));
+        while (index.slots[k].hash != 0) k = (k + 1) & (capacity - 1);
+        index.slots[k] = old[i];
+    }
+    release(index.pool, old);
+}
+
+// The key a list's index files an item or a looked-up name under.
+void list_key(const Name& name, char* key) { std::memcpy(key, name.text, kEvNameRoom); }
+
+// Files an item appended at the end of the list.
+void index_append(EventNameIndex& index, EventItem* item) {
+    char key[kEvNameRoom];
+    list_key(name_of(item), key);
+    NameSlot* slot = name_slot(index, key, true);
+    item->next_same = nullptr;
+    item->previous_same = slot->last;
+    if (slot->last != nullptr) slot->last->next_same = item;
+    else slot->first = item;
+    slot->last = item;
+    slot->count += 1;
+}
+
+// Takes an unlinked item out of the index; one the index does not hold
+// makes it invalid.
+void index_remove(EventNameIndex& index, EventItem* item) {
+    char key[kEvNameRoom];
+    list_key(name_of(item), key);
+    NameSlot* slot = name_slot(index, key, false);
+    if (slot == nullptr || slot->count <= 0 || (item->previous_same == nullptr) != (slot->first == item) ||
+        (item->next_same == nullptr) != (slot->last == item)) {
+        index.valid = 0;
+        return;
+    }
+    if (item->previous_same != nullptr) item->previous_same->next_same = item->next_same;
+    else slot->first = item->next_same;
+    if (item->next_same != nullptr) item->next_same->previous_same = item->previous_same;
+    else slot->last = item->previous_same;
+    slot->count -= 1;
+    item->previous_same = item->next_same = nullptr;
+}
+
+// The list's name index, made or built again when it does not follow the
+// list.
+EventNameIndex& names_of(EventList* list) {
+    if (list->names == nullptr) {
+        MemoryPool* pool = list->creation_pool;
+        if (pool == nullptr) findpool(&pool, list);
+        list->names = static_cast<EventNameIndex*>(allocate(pool, sizeof(EventNameIndex)));
+        list->names->pool = pool;
+        make_room(*list->names);
+    }
+    EventNameIndex& index = *list->names;
+    if (index.valid == 0) {
+        for (int64_t i = 0; i < index.capacity; ++i) index.slots[i] = NameSlot{};
+        index.used = 0;
+        for (EventItem* item = list->first; item != nullptr; item = item->next) index_append(index, item);
+        index.valid = 1;
+    }
+    return index;
+}
+
+// The slot of a looked-up name in the list's index; null when no item has
+// that name.
+NameSlot* slot_of(EventList* list, const char* name) {
+    char key[kEvNameRoom];
+    list_key(Name::of(name), key);
+    NameSlot* slot = name_slot(names_of(list), key, false);
+    return slot != nullptr && slot->count > 0 ? slot : nullptr;
+}
+
 void append_item(EventList* list, EventItem* item) {
     item->next = nullptr;
     item->previous = list->last;
     if (list->last != nullptr) list->last->next = item;
     else list->first = item;
     list->last = item;
+    if (list->names != nullptr && list->names->valid != 0) index_append(*list->names, item);
 }
 
 EventItem* make_item(MemoryPool* pool, const char* name, int32_t event_class) {
@@ -133,6 +224,29 @@ void give_interval(int32_t& flag, IntervalDescriptor& field, double code) {
 }
 
 }  // namespace
+
+NameSlot* name_slot(EventNameIndex& index, const char* key, bool add) {
+    const uint64_t hash = hash_key(key);
+    if (add) make_room(index);
+    if (index.capacity == 0) return nullptr;
+    const int64_t mask = index.capacity - 1;
+    for (int64_t k = static_cast<int64_t>(hash & static_cast<uint64_t>(mask));; k = (k + 1) & mask) {
+        NameSlot& slot = index.slots[k];
+        if (slot.hash == hash && std::memcmp(slot.key, key, kEvNameRoom) == 0) return &slot;
+        if (slot.hash != 0) continue;
+        if (!add) return nullptr;
+        slot.hash = hash;
+        std::memcpy(slot.key, key, kEvNameRoom);
+        index.used += 1;
+        return &slot;
+    }
+}
+
+void release_names(EventNameIndex& index) {
+    release(index.pool, index.slots);
+    index.slots = nullptr;
+    index.capacity = index.used = 0;
+}
 
 void set_class(EventList* list, EventItem* item, int32_t event_class) {
     if (has_column(item->event_class) != has_column(event_class))
@@ -323,6 +437,7 @@ int32_t ZTSEVInsItem(EventList* list, EventItem* item, EventItem* before) {
         if (before->previous != nullptr) before->previous->next = item;
         else list->first = item;
         before->previous = item;
+        if (list->names != nullptr) list->names->valid = 0;
     } else {
         append_item(list, item);
     }
@@ -339,6 +454,7 @@ int32_t ZTSEVDelItem(EventList* list, EventItem* item, int32_t mode) {
     else if (list->first == item) list->first = item->next;
     if (item->next != nullptr) item->next->previous = item->previous;
     else if (list->last == item) list->last = item->previous;
+    if (list->names != nullptr && list->names->valid != 0) index_remove(*list->names, item);
     list->item_count -= 1;
     if (has_column(item->event_class)) list->dummy_count -= 1;
     if (mode != kEvDelFree) return kEvOk;
@@ -389,15 +505,9 @@ EventItem* ZTSEVFindEvent(EventList* list, const char* name, int32_t* status) {
         *status = kEvNoList;
         return nullptr;
     }
-    const Name key = Name::of(name);
-    for (EventItem* item = list->first; item != nullptr; item = item->next) {
-        if (key.same(name_of(item))) {
-            *status = kEvOk;
-            return item;
-        }
-    }
-    *status = kEvNotFound;
-    return nullptr;
+    const NameSlot* slot = slot_of(list, name);
+    *status = slot != nullptr ? kEvOk : kEvNotFound;
+    return slot != nullptr ? slot->first : nullptr;
 }
 
 EventItem* ZTSEVFindEventDup(EventList* list, const char* name, int32_t* occurrence, int32_t* status) {
@@ -408,15 +518,16 @@ EventItem* ZTSEVFindEventDup(EventList* list, const char* name, int32_t* occurre
         *status = kEvNoList;
         return nullptr;
     }
-    const Name key = Name::of(name);
-    int32_t matches = 0;
+    const NameSlot* slot = slot_of(list, name);
+    const int64_t matches = slot != nullptr ? slot->count : 0;
     EventItem* chosen = nullptr;
-    for (EventItem* item = list->first; item != nullptr; item = item->next) {
-        if (!key.same(name_of(item))) continue;
-        matches += 1;
-        if (wanted <= 0 || matches == wanted) chosen = item;
+    if (wanted <= 0) {
+        chosen = slot != nullptr ? slot->last : nullptr;
+    } else if (wanted <= matches) {
+        chosen = slot->first;
+        for (int32_t k = 1; k < wanted; ++k) chosen = chosen->next_same;
     }
-    if (occurrence != nullptr) *occurrence = matches;
+    if (occurrence != nullptr) *occurrence = static_cast<int32_t>(std::min<int64_t>(matches, INT32_MAX));
     *status = matches > 0 ? kEvOk : kEvNotFound;
     return chosen;
 }

@@ -126,6 +126,36 @@ inline DatekeyName datekey_copy(const DatekeyName& given) {
     return d;
 }
 
+// One name of a name index: its 32-byte key, the first and the last item of
+// that name in list order and their count.
+struct NameSlot {
+    uint64_t hash;  // 0: an empty slot
+    char key[kEvNameRoom];
+    EventItem* first;
+    EventItem* last;
+    int64_t count;
+};
+
+}  // namespace kalends::events::model
+
+// Items by name in an open-addressing table of a pool. A list's index is
+// valid while it follows the list; an unlinked or inserted item it cannot
+// follow makes it invalid, and the next look-up builds it again.
+struct EventNameIndex {
+    MemoryPool* pool;
+    kalends::events::model::NameSlot* slots;
+    int64_t capacity;  // a power of two, or 0
+    int64_t used;
+    int32_t valid;
+};
+
+namespace kalends::events::model {
+
+// The slot of a 32-byte key; null when it has none and `add` is false.
+NameSlot* name_slot(EventNameIndex& index, const char* key, bool add);
+// Gives the table's block back to its pool.
+void release_names(EventNameIndex& index);
+
 // The list datekey names are resolved against: the list itself when it is a
 // datekey list, else its companion.
 inline EventList* resolution_list(EventList* list) {

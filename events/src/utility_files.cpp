@@ -151,21 +151,22 @@ int32_t zttrans(void* column_file, void* row_file, int64_t m, int64_t n) {
     if (!rewrite(row_file)) return 4;
     const int64_t row_bytes = 8 * m;
     const int64_t rows = std::min(std::min(n * row_bytes, std::max(kPassBytes, row_bytes)) / row_bytes, n);
-    const TaskBlock column(8 * n);
+    // A pass reads only its rows of each column: one pass over the file.
+    const TaskBlock column(8 * rows);
     if (column.get() == nullptr) return 3;
     const TaskBlock block(rows * row_bytes);
     if (block.get() == nullptr) return 3;
     for (int64_t r0 = 0; r0 < n; r0 += rows) {
         const int64_t r1 = std::min(n, r0 + rows);
-        if (!checked(xcpoint(column_file, 0, 0))) return 4;
         for (int64_t j = 0; j < m; ++j) {
-            const int32_t status = xcread(column_file, column.get(), 8 * n);
+            if (!checked(xcpoint(column_file, 8 * (j * n + r0), 0))) return 4;
+            const int32_t status = xcread(column_file, column.get(), 8 * (r1 - r0));
             if (end_of_data(status)) return 2;
             if (status != 0) {
                 xprrlog(0, static_cast<uint32_t>(status));
                 return 4;
             }
-            zvmovj1(block.get() + j, m, column.get() + r0, r1 - r0);
+            zvmovj1(block.get() + j, m, column.get(), r1 - r0);
         }
         if (!checked(xcwrite(row_file, block.get(), (r1 - r0) * row_bytes))) return 4;
     }

@@ -95,6 +95,32 @@ void* StandIn::Impl::allocate(Pool& pool, int64_t bytes, int32_t flags) {
     return block;
 }
 
+void* StandIn::Impl::reallocate(Pool& pool, void* block, int64_t old_bytes, int64_t bytes, int32_t flags) {
+    // These fail (and are reported) as a fresh allocation would.
+    if (pool.deleted || bytes < 0 || pool.fail_next || bytes > kLargestBlock) return allocate(pool, bytes, flags);
+    // The C allocator extends the block in place where it can.
+    const std::size_t size = static_cast<std::size_t>(bytes > 0 ? bytes : 1);
+    const auto held = pool.live.find(block);
+    if (held == pool.live.end()) return nullptr;
+    void* grown = std::realloc(block, size);
+    if (grown == nullptr) {
+        last_failed_bytes = bytes > 0 ? bytes : 1;
+        return nullptr;  // the old block stays as it was
+    }
+    last_failed_bytes = 0;
+    const std::size_t kept = static_cast<std::size_t>(old_bytes > 0 ? old_bytes : 0);
+    if (size > kept) {
+        const bool zeroed = (flags & kPoolZeroFilled) == kPoolZeroFilled;
+        std::memset(static_cast<char*>(grown) + kept, zeroed ? 0 : kFillPattern, size - kept);
+    }
+    pool.live.erase(held);
+    pool.live.emplace(grown, bytes);
+    pool.stats.live_bytes += bytes - old_bytes;
+    pool.stats.allocations += 1;
+    pool.stats.frees += 1;
+    return grown;
+}
+
 void StandIn::Impl::release(Pool& pool, void* block, int64_t size_hint, int32_t) {
     if (block == nullptr) return;
     if (pool.deleted) {

@@ -260,13 +260,8 @@ void* xmrealc(MemoryPool* pool, void* block, int64_t, int64_t new_bytes, int32_t
         }
         old_bytes = it->second;
     }
-    void* fresh = impl.allocate(*p, new_bytes, flags);
-    if (fresh == nullptr) return nullptr;  // the old block stays as it was
-    if (block != nullptr) {
-        std::memcpy(fresh, block, static_cast<std::size_t>(std::min(old_bytes, new_bytes)));
-        impl.release(*p, block, old_bytes, flags);
-    }
-    return fresh;
+    if (block == nullptr) return impl.allocate(*p, new_bytes, flags);
+    return impl.reallocate(*p, block, old_bytes, new_bytes, flags);
 }
 
 void xmpoold(MemoryPool* pool) {

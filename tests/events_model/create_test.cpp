@@ -117,6 +117,24 @@ TEST_F(Create, LaterDefinitionReplacesEarlierOnes) {
     EXPECT_NE(host_.log().front().text.find(" A "), std::string::npos) << host_.log().front().text;
 }
 
+// Duplicates are names equal under the host's case fold, which may fold
+// more than ASCII letters (here 0xE9 to 0xC9); names that differ only in
+// length or in a letter stay.
+TEST_F(Create, DuplicatesAreNamesEqualUnderTheHostsCaseFold) {
+    ControlBlock* cb = host_.control_block();
+    uint8_t fold[256];
+    for (int c = 0; c < 256; ++c) fold[c] = cb->case_fold[c];
+    fold[0xE9] = 0xC9;
+    const uint8_t* kept = cb->case_fold;
+    cb->case_fold = fold;
+    EventList* l = list();
+    for (const char* n : {"caf\xE9", "CAF", "CAF\xC9", "cafe", "CAF\xC9S", "Caf\xC9", "CAFE"}) simple(l, n);
+    ZTSEVCreateEvents(l, nullptr);
+    cb->case_fold = kept;
+    EXPECT_EQ(names(l), (std::vector<std::string>{"CAF", "CAF\xC9S", "Caf\xC9", "CAFE"}));
+    EXPECT_EQ(logged(500), 3);
+}
+
 // 30 duplicate pairs: 26 warnings, then 883/3 once; a later budgeted
 // warning of the list stays silent.
 TEST_F(Create, WarningBudgetStopsDuplicateWarnings) {

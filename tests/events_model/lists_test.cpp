@@ -174,6 +174,61 @@ TEST_F(Lists, FindFirstLastAndNthOfAName) {
     EXPECT_EQ(status, kEvNotFound);
 }
 
+// The look-ups follow the list while items are appended, unlinked, freed,
+// inserted before others, moved and sorted: after every change each name's
+// first, last and n-th item and its count are those a walk of the chain
+// finds.
+TEST_F(Lists, LookUpsFollowTheListAsItChanges) {
+    EventList* l = list();
+    const std::vector<std::string> pool_names = {"A", "b", "B", "a", "Cc", "cC", "D"};
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (const std::string& n : {std::string("A"), std::string("B"), std::string("CC"), std::string("d"),
+                                     std::string("none")}) {
+            std::vector<EventItem*> walk;
+            for (EventItem* i = l->first; i != nullptr; i = i->next)
+                if (wzstcmn(i->name, i->name_length, n.c_str(), static_cast<int64_t>(n.size()), 0) == 0)
+                    walk.push_back(i);
+            int32_t status = -1;
+            EXPECT_EQ(ZTSEVFindEvent(l, n.c_str(), &status), walk.empty() ? nullptr : walk.front()) << n;
+            EXPECT_EQ(status, walk.empty() ? kEvNotFound : kEvOk);
+            for (int32_t k = 0; k <= static_cast<int32_t>(walk.size()) + 1; ++k) {
+                int32_t occurrence = k;
+                EventItem* want = k == 0 ? (walk.empty() ? nullptr : walk.back())
+                                         : (k <= static_cast<int32_t>(walk.size()) ? walk[static_cast<size_t>(k - 1)] : nullptr);
+                EXPECT_EQ(ZTSEVFindEventDup(l, n.c_str(), &occurrence, &status), want) << n << " " << k;
+                EXPECT_EQ(occurrence, static_cast<int32_t>(walk.size())) << n;
+            }
+        }
+    };
+    std::vector<EventItem*> items;
+    for (int round = 0; round < 3; ++round)
+        for (const std::string& n : pool_names) items.push_back(ZTSEVNewItem(l, nullptr, n.c_str(), kEvClassSimple, nullptr));
+    check("appended");
+    ZTSEVDelItem(l, items[0], kEvDelFree);   // the first A
+    ZTSEVDelItem(l, items[9], kEvDelFree);   // a middle B
+    ZTSEVDelItem(l, items[20], kEvDelFree);  // the last D
+    check("first, middle and last of a name freed");
+    ZTSEVDelItem(l, items[4], kEvDelUnlink);
+    ZTSEVInsItem(l, items[4], nullptr);      // moved to the end
+    check("moved to the end");
+    ZTSEVDelItem(l, items[5], kEvDelUnlink);
+    ZTSEVInsItem(l, items[5], l->first);     // moved to the front
+    check("moved to the front");
+    ZTSEVNewItem(l, nullptr, "a", kEvClassSimple, nullptr);
+    check("appended after a move");
+    ZTSEVSortEvents(l);
+    check("sorted");
+    for (EventItem* i = l->first; i != nullptr;) {
+        EventItem* next = i->next;
+        if (name(i) == "b" || name(i) == "B") ZTSEVDelItem(l, i, kEvDelFree);
+        i = next;
+    }
+    check("every B freed");
+    ZTSEVNewItem(l, nullptr, "B", kEvClassSimple, nullptr);
+    check("a B again");
+}
+
 TEST_F(Lists, DatesGoInGroupsWithTheirKinds) {
     EventList* l = list();
     EventItem* first = ZTSEVNewItem(l, nullptr, "E", kEvClassSimple, nullptr);
@@ -357,6 +412,7 @@ TEST_F(Lists, CopyOfAPredefinedItemTakesItsMembers) {
 TEST_F(Lists, DeletingAnItemGivesBackEveryBlock) {
     EventList* l = list();
     MemoryPool* pool = l->current_pool;
+    ZTSEVFindEvent(l, "E", nullptr);  // the list's name index: the list's, not an item's
     const auto before = host_.pool_stats(pool).live_blocks;
     const double dates[] = {1, 2, 3};
     ZTSEVInitSimpleEvent(l, nullptr, "E", dates, 3, kEvKindDate, datekey("CHRISTMAS"), 0);

@@ -54,6 +54,13 @@ TEST_F(UtilityFiles, TransposesInOneOrSeveralPasses) {
             ASSERT_EQ(ztget(rows_, i, c.m, record.data()), 0);
             for (int64_t j : {int64_t{0}, c.m - 1}) EXPECT_EQ(record[static_cast<size_t>(j)], 1000.0 * j + i);
         }
+        // Every value of every record, in order, across the passes.
+        int64_t wrong = 0;
+        for (int64_t i = 0; i < c.n; ++i) {
+            ASSERT_EQ(ztget(rows_, i == 0 ? 0 : -1, c.m, record.data()), 0) << i;
+            for (int64_t j = 0; j < c.m; ++j) wrong += record[static_cast<size_t>(j)] != 1000.0 * j + i;
+        }
+        EXPECT_EQ(wrong, 0);
         // The column file is empty again and the row file is read from its start.
         EXPECT_EQ(ztget(columns_, -1, 1, record.data()), 2);
     }

@@ -143,6 +143,23 @@ TEST(Pools, ReallocateKeepsTheContents) {
     auto* c = static_cast<char*>(svc::xmrealc(pool, b, 8, 2, 4));
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(std::string(c, 2), "ab");
+
+    // Grown step by step (in place where the allocator can): the contents
+    // stay, the new bytes are zero or the fill pattern as the flags ask, and
+    // the block is one live block of the last size.
+    auto* d = static_cast<unsigned char*>(svc::xmrealc(pool, c, 2, 3, kPoolZeroFilled));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d[2], 0);
+    for (int64_t n = 4; n <= 4096; n *= 2) {
+        d = static_cast<unsigned char*>(svc::xmrealc(pool, d, n / 2, n, 4));
+        ASSERT_NE(d, nullptr);
+        EXPECT_NE(d[n - 1], 0);
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(d), 3), std::string("ab\0", 3));
+    EXPECT_EQ(host.pool_stats(pool).live_blocks, 1);
+    EXPECT_EQ(host.pool_stats(pool).live_bytes, 4096);
+    release(pool, d, 4096);
+    EXPECT_EQ(host.pool_stats(pool).live_blocks, 0);
     svc::xmpoold(pool);
     EXPECT_TRUE(host.pool_errors().empty());
 }

@@ -106,6 +106,7 @@ constexpr int64_t kEvDefaultWarningLimit = 25;
 
 struct EventItem;
 struct EventList;
+struct EventNameIndex;  // the engine's own
 struct DataSetNode;  // a data set of a list's chains
 
 // A datekey name, passed by value: length, then 32 blank-padded bytes. A
@@ -209,6 +210,8 @@ struct EventItem {
     EventItem* previous;
     EventItem* next;
     MemoryPool* item_pool;
+    EventItem* previous_same;     // the items of the same name, in list order,
+    EventItem* next_same;         // while the list's name index is kept
 };
 
 // Two host utility-file channels: the column file and the row file.
@@ -302,6 +305,7 @@ struct EventList {
     EventIOBuffer input_buffer;
     int64_t warning_limit;          // 25 after creation; -1 suppresses budgeted warnings
     int64_t warnings_issued;
+    EventNameIndex* names;          // the items by name, made on the first look-up
 };
 
 // Qualifiers by value, a missing value meaning not given. Interval codes

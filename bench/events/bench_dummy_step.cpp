@@ -1,0 +1,129 @@
+// PROC EVENT writing the dummy data set of 100 events over a daily series of
+// 10^5 and 10^6 rows, the whole step through `kalends run`, in cells (dummy
+// values) per second; beside it Python's csv writer writing a file of the
+// same shape (one row per day: the time ID and 100 values).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "kalends_bench/main.h"
+#include "kalends_test/scratch_dir.h"
+
+namespace {
+
+constexpr int kEvents = 100;
+constexpr long long kSizes[] = {100000, 1000000};
+
+const kalends::test::ScratchDir& scratch() {
+    static const kalends::test::ScratchDir dir("kalends-bench-dummy-step");
+    return dir;
+}
+
+// The job: events E1 .. E100, each on four days spread over the series from
+// 1 January 1960, and their dummy data set.
+std::string job(long long rows) {
+    std::string text = "LIBRARY out \"" + scratch().string() + "\";\nPROC EVENT;\n";
+    for (int e = 1; e <= kEvents; ++e) {
+        text += "  DEFINE E" + std::to_string(e) + " DATES=(";
+        for (int k = 0; k < 4; ++k) text += (k > 0 ? " " : "") + std::to_string(1 + (k * rows / 4 + e) % rows);
+        text += ");\n";
+    }
+    text += "  DUMMY OUT=out.dummies" + std::to_string(rows) + ";\n";
+    text += "  SERIES START=0 END=" + std::to_string(rows - 1) + " INTERVAL=DAY;\nRUN;\n";
+    return text;
+}
+
+constexpr const char* kPython = R"(import csv, sys, datetime
+rows, path = int(sys.argv[1]), sys.argv[2]
+events = 100
+marks = {}
+for e in range(1, events + 1):
+    for k in range(4):
+        marks.setdefault((k * rows // 4 + e) % rows, []).append(e - 1)
+day = datetime.date(1960, 1, 1)
+with open(path, 'w', newline='') as f:
+    w = csv.writer(f)
+    w.writerow(['_TIMEID_'] + ['E%d' % e for e in range(1, events + 1)])
+    for i in range(rows):
+        row = [0] * events
+        for e in marks.get(i, ()):
+            row[e] = 1
+        w.writerow([(day + datetime.timedelta(days=i)).isoformat()] + row)
+)";
+
+double seconds(const std::string& command) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - t0;
+    return status == 0 ? spent.count() : -1;
+}
+
+void run_timed(benchmark::State& state, const std::string& command, long long rows) {
+    for (auto _ : state) {
+        const double s = seconds(command);
+        if (s < 0) {
+            state.SkipWithError(("failed: " + command).c_str());
+            break;
+        }
+        state.SetIterationTime(s);
+    }
+    state.SetItemsProcessed(state.iterations() * rows * kEvents);
+}
+
+void BM_Step(benchmark::State& state) {
+    const long long rows = state.range(0);
+    const std::string path = scratch().string() + "/job" + std::to_string(rows) + ".kal";
+    scratch().write("job" + std::to_string(rows) + ".kal", job(rows));
+    run_timed(state, std::string("'") + KALENDS_BIN + "' run '" + path + "' >/dev/null", rows);
+}
+
+void BM_PythonCsv(benchmark::State& state) {
+    const long long rows = state.range(0);
+    scratch().write("anchor.py", kPython);
+    const std::string dir = scratch().string();
+    run_timed(state, "python3 '" + dir + "/anchor.py' " + std::to_string(rows) + " '" + dir + "/anchor.csv' 2>/dev/null", rows);
+}
+
+BENCHMARK(BM_Step)->Arg(kSizes[0])->Arg(kSizes[1])->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PythonCsv)->Arg(kSizes[0])->Arg(kSizes[1])->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// Cells per second of every run, then the rates side by side.
+class RateReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) {
+            const auto it = r.counters.find("items_per_second");
+            if (r.run_type == Run::RT_Iteration && it != r.counters.end()) rate_[r.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void print() {
+        const auto rate = [&](const std::string& name) { return rate_.count(name) != 0 ? rate_[name] : 0.0; };
+        for (long long rows : kSizes) {
+            const double step = rate("BM_Step/" + std::to_string(rows) + "/iterations:1/manual_time");
+            const double python = rate("BM_PythonCsv/" + std::to_string(rows) + "/iterations:1/manual_time");
+            std::printf("%8lld rows x %d events: the step %.3g cells/s, Python's csv writer %.3g cells/s (%.2fx)\n", rows,
+                        kEvents, step, python, python > 0 ? step / python : 0.0);
+        }
+        const double small = rate("BM_Step/100000/iterations:1/manual_time");
+        const double large = rate("BM_Step/1000000/iterations:1/manual_time");
+        if (small > 0 && large > 0)
+            std::printf("cells/s at 10^5 over 10^6 rows: %.2fx (goal <= 1.5)\n", small / large);
+    }
+
+private:
+    std::map<std::string, double> rate_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RateReporter reporter;
+    const int status = kalends::bench::run_selected(argc, argv, reporter);
+    if (status == 0) reporter.print();
+    return status;
+}
