@@ -510,7 +510,10 @@ TEST_F(EventStepTest, AnUnknownDatekeyLeavesTheDates) {
     std::vector<std::string> undefined;
     for (const host::LogRecord& r : host_.log())
         if (r.catalogue == 883 && r.number == 602) undefined.push_back(r.text);
-    EXPECT_EQ(undefined, std::vector<std::string>(3, "WARNING: The event FOO named by a datekey is not defined."));
+    EXPECT_EQ(undefined, std::vector<std::string>(
+                             3, "kalends: job.kal:2:1: WARNING: The event FOO named by a datekey is not defined: a "
+                                "datekey names a predefined holiday, a season or another datekey (of the EVENTDS data "
+                                "sets or of its own DATEKEY step), never an event."));
 
     // The same in a DATEKEY step.
     ASSERT_EQ(run("PROC DATEKEY;\n"

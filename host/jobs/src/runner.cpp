@@ -166,7 +166,7 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
 void report_options(const host::StandIn& host, JobServices& services, const Entry* set_by, std::FILE* messages) {
     for (const std::string& problem : data_set_option_problems(host.eventds(), host.intervalds(), services)) {
         if (set_by != nullptr) {
-            std::fprintf(messages, "kalends: %s: warning: %s\n", where(*set_by).c_str(), problem.c_str());
+            std::fprintf(messages, "kalends: %s: warning: %s\n", where(set_by->file, set_by->at).c_str(), problem.c_str());
         } else {
             std::fprintf(messages, "kalends: warning: %s\n", problem.c_str());
         }
