@@ -442,7 +442,7 @@ IntervalDsEntry* getCustomIntervalDSRef(IntervalDsEntry* out, const IntervalDesc
     const int32_t m = std::max(1, d->multiplier);
     const char* cursor = nullptr;
     IntervalDsEntry e;
-    // The first entry whose name is the whole name, else the first whose name
+    // The first entry whose name is the whole name, else the longest whose name
     // is followed by the descriptor's multiplier and shift (as zintstr reads them).
     std::optional<std::pair<IntervalDsEntry, std::pair<int32_t, int32_t>>> found;
     for (;;) {
@@ -452,7 +452,9 @@ IntervalDsEntry* getCustomIntervalDSRef(IntervalDsEntry* out, const IntervalDesc
             found = {e, {1, 0}};
             break;
         }
-        if (found || name.size() <= en.size() || name.compare(0, en.size(), en) != 0) continue;
+        if ((found && found->first.name_length >= e.name_length) || name.size() <= en.size() ||
+            name.compare(0, en.size(), en) != 0)
+            continue;
         if (rest_matches(std::string_view(name).substr(en.size()), m, d->shift))
             found = {e, {d->multiplier, d->shift}};
     }

@@ -334,6 +334,35 @@ TEST_F(CustomTest, UnitsFromTheFormatOrTheBounds) {
     EXPECT_EQ(custom_.kernel().custom_references(), 0);
 }
 
+// A registered name is read whole before digits become its multiplier or
+// shift: with R and R2 registered, R2 is the table T2 in every routine and
+// R22 is R2 with multiplier 2.
+TEST_F(CustomTest, OverlappingNamesAreReadWhole) {
+    host_.set_intervalds("(R=T.T1 R2=T.T2)");
+    const struct {
+        const char* name;
+        int32_t multiplier;
+        double begin, end, count, seasons;
+    } cases[] = {
+        {"R2", 1, 11, 15, 2, 3},
+        {"R22", 2, 1, 15, 1, M()},
+        {"R3", 3, 1, M(), 0, M()},  // no END: the end of the last interval is not known
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExtendedIntervalDescriptor x = parsed(c.name);
+        EXPECT_EQ(x.interval.code, kIntCustom);
+        EXPECT_EQ(x.interval.multiplier, c.multiplier);
+        EXPECT_SAME(zintnx3(&x.interval, "B", nullptr, 12, 0), c.begin);
+        if (!is_missing(c.end)) {
+            EXPECT_SAME(zintnx3(&x.interval, "E", nullptr, 12, 0), c.end);
+        }
+        EXPECT_SAME(zintck2(&x.interval, 1, 21), c.count);
+        EXPECT_SAME(customINTSEAS(&x), c.seasons);
+        release(x);
+    }
+}
+
 TEST_F(CustomTest, OptionEntries) {
     struct Case {
         const char* text;

@@ -19,10 +19,16 @@ protected:
         ASSERT_TRUE(dir_.made());
         dir_.write("t2.csv", "BEGIN,END,SEASON\n1,5,1\n11,15,2\n21,25,3\n");
         dir_.write("t1.csv", "BEGIN\n1\n11\n21\n");
+        dir_.write("none.csv", "BEGIN\n.\n.\n");
+        dir_.write("odd.csv", "BEGIN\n1\n11\n");
+        dir_.write("odd.resource.json",
+                   R"({"schema": {"fields": [{"name": "BEGIN", "type": "number", "formatName": "NOSUCHFMT"}]}})");
         ASSERT_EQ(kalends::host::assign_library("t", dir_.string()), "");
-        host_.set_intervalds("(ENDS=T.T2 ROWS=T.T1)");
+        // R and R2 overlap: R2 is its own interval, not R with multiplier 2.
+        host_.set_intervalds("(ENDS=T.T2 ROWS=T.T1 BLANK=T.NONE ODD=T.ODD R=T.T1 R2=T.T2)");
         use_kernel();
-        open({KALENDS_INTTE, KALENDS_INTFM, KALENDS_INTSE, KALENDS_INTIN, KALENDS_INTCI, KALENDS_INTNE});
+        open({KALENDS_INTTE, KALENDS_INTFM, KALENDS_INTSE, KALENDS_INTIN, KALENDS_INTCI, KALENDS_INTNE,
+              KALENDS_INTCY});
         // The first call makes the task's registry, which lives to the task's end.
         std::string error;
         ASSERT_TRUE(kalends::host::call(host_, function("INTTEST"), {std::string("ENDS")}, 32, &error));
@@ -40,6 +46,29 @@ TEST_F(CustomFunctionsTest, NamesFormatsAndSeasons) {
     EXPECT_EQ(number(run("INTSEAS", {std::string("ROWS")})), 1);  // no SEASON: a cycle of one
     // Loaded once per key, whatever the number of calls.
     EXPECT_LE(kernel_->custom_tables(), 4);
+}
+
+// Without a default format (every BEGIN missing, or a BEGIN format the host
+// does not know) the name is flagged and the text is empty.
+TEST_F(CustomFunctionsTest, NoFormatFlagsTheName) {
+    for (const char* name : {"BLANK", "ODD"}) {
+        const auto r = run("INTFMT", {std::string(name), std::string("l")});
+        EXPECT_EQ(text(r), "") << name;
+        EXPECT_EQ(r.status, kStatusInvalidArg) << name;
+        EXPECT_EQ(r.flags, (std::vector<int>{1, 0})) << name;
+    }
+}
+
+// A registered name is read whole before digits become a multiplier: R2 is
+// the table T2 in every function, R4 is R (T1) with multiplier 4.
+TEST_F(CustomFunctionsTest, OverlappingNamesAreReadWhole) {
+    EXPECT_EQ(number(run("INTSEAS", {std::string("R2")})), 3);
+    EXPECT_EQ(number(run("INTINDEX", {std::string("R2"), 12.0})), 2);
+    EXPECT_EQ(text(run("INTCYCLE", {std::string("R2")})), "R23");
+    EXPECT_EQ(number(run("INTTEST", {std::string("R2")})), 1);
+    EXPECT_EQ(text(run("INTFMT", {std::string("R2"), std::string("l")})), "DATE9.");
+    EXPECT_EQ(number(run("INTSEAS", {std::string("R")})), 1);
+    EXPECT_EQ(text(run("INTCYCLE", {std::string("R4")})), "R4");
 }
 
 TEST_F(CustomFunctionsTest, SeasonIndexes) {
