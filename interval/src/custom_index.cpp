@@ -20,6 +20,7 @@ HostTable::HostTable(ExtendedIntervalDescriptor* d, bool fallback) {
     Registry* registry = nullptr;
     if (d->custom_table == nullptr) {
         const int32_t status = load(&d->interval, &d->custom_table, &registry);
+        if (status == kStatusTableRefused) return;
         if (status < 0) xprrlog(0, static_cast<uint32_t>(status));
     } else if (init(&registry) != 0) {
         registry = nullptr;
@@ -43,6 +44,11 @@ bool HostTable::read_data_set(const IntervalDescriptor& d) {
         int32_t status = 0;
         while ((status = data.next()) == 0) {
             if (begin_.size() >= 0x7FFFFFFF) return false;
+            if (data.has_season &&
+                !season_usable(data.slots[2], std::string_view(e.libref, static_cast<std::size_t>(e.libref_length)),
+                               std::string_view(e.member, static_cast<std::size_t>(e.member_length)),
+                               static_cast<int64_t>(begin_.size()) + 1))
+                return false;
             begin_.push_back(data.slots[0]);
             if (data.has_end) end_.push_back(data.slots[1]);
             if (data.has_season) season_.push_back(data.slots[2]);

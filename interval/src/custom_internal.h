@@ -36,6 +36,7 @@ constexpr int32_t kStatusBadCarrier = static_cast<int32_t>(0x80000805u);
 constexpr int32_t kStatusManagerFailed = static_cast<int32_t>(0x8001C80Bu);
 constexpr int32_t kStatusNoObservations = static_cast<int32_t>(0x8000080Bu);
 constexpr int32_t kStatusNoManager = static_cast<int32_t>(0x803FC009u);
+constexpr int32_t kStatusTableRefused = kCustomTableRefused;
 // Characters of the INTERVALDS option read.
 constexpr int64_t kOptionCapacity = 32767;
 
@@ -50,6 +51,10 @@ std::string option_text();
 int32_t parse_entry(const char* text, IntervalDsEntry* entry, const char** cursor, bool* oversize);
 // Whether rest (after an entry's name) writes multiplier m and shift s.
 bool rest_matches(std::string_view rest, int32_t m, int32_t s);
+
+// Whether a row's SEASON can be used: missing, or a whole number from 1 that
+// fits 32 bits. Otherwise the row is reported (data set and row) and false.
+bool season_usable(double season, std::string_view libref, std::string_view member, int64_t row);
 
 // A custom-interval data set opened for reading with BEGIN, END and SEASON bound.
 struct DataSet {

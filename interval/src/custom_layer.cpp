@@ -4,6 +4,8 @@
 #include "kalends/interval/custom_layer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "custom_internal.h"
 #include "kalends/custom_abi.h"
 #include "kalends/datasets_abi.h"
+#include "kalends/messages.h"
 #include "kalends/shell.h"
 
 namespace kalends::interval::custom {
@@ -285,6 +288,16 @@ int32_t DataSet::open_entry(const IntervalDescriptor& d) {
     return bind() == 0 ? 0 : -1;
 }
 
+bool season_usable(double season, std::string_view libref, std::string_view member, int64_t row) {
+    if (is_missing(season) || (season >= 1 && season <= 2147483647.0 && std::floor(season) == season)) return true;
+    char value[32];
+    std::snprintf(value, sizeof value, "%.17g", season);
+    messages::log_message(messages::kCustomBadSeason, static_cast<int32_t>(std::min<int64_t>(row, 0x7FFFFFFF)),
+                          static_cast<int64_t>(libref.size()), libref.data(), static_cast<int64_t>(member.size()),
+                          member.data(), value);
+    return false;
+}
+
 bool known_sorted(Registry* r, const CustomIntervalTable* table) {
     if (table == nullptr) return false;
     if (r == nullptr) return rows_sorted(table);
@@ -302,6 +315,10 @@ struct Reader {
     DataSet* data;
     int32_t status;
 };
+
+std::string narrow_field(const char32_t* text, uint32_t length, int32_t capacity) {
+    return narrow(text, std::min<int32_t>(static_cast<int32_t>(std::min<uint32_t>(length, 0x7FFFFFFF)), capacity));
+}
 
 }  // namespace
 
@@ -358,6 +375,7 @@ int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry*
         Reader reader{&data, 0};
         const int32_t answer = interface_op<LoadTableFn>(r->manager, kMgrLoadTable)(
             r->manager, &request, &loadCustom, &reader, r->carrier);
+        if (answer != 0 && reader.status == kStatusTableRefused) return kStatusTableRefused;
         if (answer != 0) status = reader.status < 0 ? reader.status : carrier_status(r->carrier);
         else if (reader.status < 0) status = reader.status;
         if (status == 0 && (find(r->manager, key, k.key_length, table) != 0 || *table == nullptr))
@@ -480,7 +498,15 @@ int32_t loadCustom(void* reader_record, const CustomTableLoadRequest* request, C
         if (i >= request->rows) break;
         table->begin[i] = reader->data->slots[0];
         if (request->flags & kCustomHasEnd) table->end[i] = reader->data->slots[1];
-        if (request->flags & kCustomHasSeason) table->season[i] = reader->data->slots[2];
+        if (request->flags & kCustomHasSeason) {
+            if (!season_usable(reader->data->slots[2],
+                               narrow_field(request->libref, request->libref_length, kCustomLibrefCapacity),
+                               narrow_field(request->member, request->member_length, kCustomMemberCapacity), i + 1)) {
+                reader->status = kStatusTableRefused;
+                break;
+            }
+            table->season[i] = reader->data->slots[2];
+        }
     }
     table->rows = i;
     return reader->status < 0 ? kStatusNoManager : 0;

@@ -33,6 +33,7 @@ const std::vector<std::pair<std::string, std::string>> kTables = {
     {"one", "BEGIN\n7\n"},
     {"nobegin", "START\n1\n2\n"},
     {"empty", "BEGIN\n"},
+    {"badseason", "BEGIN,SEASON\n1,1\n11,0\n"},
 };
 
 class CustomTest : public test::EngineTest {
@@ -263,7 +264,7 @@ TEST_F(CustomTest, SeasonsRawLookupAndFormats) {
 TEST_F(CustomTest, UncachedNamesAnswerFromTheDataSet) {
     CustomIntervalRegistry* r = nullptr;
     ASSERT_EQ(zcintcInit(&r), 0);
-    host_.set_intervalds("(LATE=T.T2 LATEROWS=T.T1 LATEFIVE=T.T5)");
+    host_.set_intervalds("(LATE=T.T2 LATEROWS=T.T1 LATEFIVE=T.T5 LATEBAD=T.BADSEASON)");
     const int64_t tables = custom_.kernel().custom_tables();
     ExtendedIntervalDescriptor x = raw("LATE");
     expect(find(x, 25), 0, 3, 21, 25, 3);
@@ -307,6 +308,14 @@ TEST_F(CustomTest, UncachedNamesAnswerFromTheDataSet) {
                        nullptr),
               0);
     EXPECT_EQ(absolute[2], 3);
+    // A SEASON that is not a whole number from 1 refuses the rows, with a message.
+    host_.clear_log();
+    ExtendedIntervalDescriptor bad = raw("LATEBAD");
+    EXPECT_SAME(customINTSEAS(&bad), M());
+    EXPECT_SAME(customINTINDEX(&bad, 1, 0), M());
+    ASSERT_EQ(host_.log().size(), 2u);
+    EXPECT_EQ(host_.log()[0].text.rfind("ERROR: Row 2 of the custom-interval data set T.BADSEASON has SEASON=0;", 0), 0u)
+        << host_.log()[0].text;
     EXPECT_EQ(custom_.kernel().custom_tables(), tables);
     EXPECT_EQ(custom_.kernel().custom_references(), 0);
 }

@@ -71,6 +71,33 @@ TEST_F(CustomFunctionsTest, OverlappingNamesAreReadWhole) {
     EXPECT_EQ(text(run("INTCYCLE", {std::string("R4")})), "R4");
 }
 
+// SEASON values that are not whole numbers from 1 refuse the table when it
+// loads, with a message naming the data set and the row.
+TEST_F(CustomFunctionsTest, BadSeasonsRefuseTheTable) {
+    const char* const values[] = {"0", "-1", "2.5", "1e300", "-inf", "2147483648"};
+    std::string option = "(";
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        dir_.write("s" + std::to_string(i) + ".csv", std::string("BEGIN,SEASON\n1,1\n11,") + values[i] + "\n21,3\n");
+        option += "S" + std::to_string(i) + "=T.S" + std::to_string(i) + " ";
+    }
+    host_.end_task();
+    host_.set_intervalds(option + ")");
+    std::string error;  // a new task's registry, made by its first call
+    ASSERT_TRUE(kalends::host::call(host_, function("INTTEST"), {std::string("ZZ")}, 32, &error));
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        const std::string name = "S" + std::to_string(i);
+        SCOPED_TRACE(values[i]);
+        for (const char* function : {"INTSEAS", "INTINDEX"}) {
+            const auto r = std::string(function) == "INTSEAS" ? run(function, {name}) : run(function, {name, 12.0});
+            EXPECT_TRUE(std::isnan(number(r))) << function;
+            EXPECT_EQ(r.status, kStatusInvalidArg) << function;
+            ASSERT_FALSE(r.log.empty()) << function;
+            EXPECT_EQ(r.log.front().text.rfind("ERROR: Row 2 of the custom-interval data set T." + name + " has SEASON=", 0), 0u)
+                << r.log.front().text;
+        }
+    }
+}
+
 TEST_F(CustomFunctionsTest, SeasonIndexes) {
     EXPECT_EQ(number(run("INTINDEX", {std::string("ENDS"), 12.0})), 2);
     // Outside the table, or without SEASON: missing with status 0.
