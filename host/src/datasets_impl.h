@@ -120,6 +120,10 @@ struct DataStore {
     std::unordered_map<const void*, Transfer*> by_transfer;
     std::unordered_map<const void*, Channel*> by_channel;
     uint64_t temp_counter = 0;
+    // The last failure of an opening or a variable service with its reason,
+    // for the status log (xprrlog) to print; an opening starts afresh.
+    int32_t failure_status = 0;
+    std::string failure_detail;
 
     ~DataStore();
 
@@ -146,5 +150,8 @@ struct DataStore {
 
 // Logs a message of the data-set layer (catalogue 0).
 void log_dataset_error(const std::string& text);
+// The reason of the data-set layer's last failure when it failed with this
+// status, taken once; empty otherwise.
+std::string take_dataset_failure(uint32_t status);
 
 }  // namespace kalends::host

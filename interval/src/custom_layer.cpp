@@ -382,7 +382,6 @@ int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry*
             status = kStatusManagerFailed;
     }
     if (status != 0) {
-        xprrlog(0, static_cast<uint32_t>(status));
         if (*table != nullptr) zcintcReleaseRef(*table);
         *table = nullptr;
     }

@@ -23,9 +23,12 @@ protected:
         dir_.write("odd.csv", "BEGIN\n1\n11\n");
         dir_.write("odd.resource.json",
                    R"({"schema": {"fields": [{"name": "BEGIN", "type": "number", "formatName": "NOSUCHFMT"}]}})");
+        dir_.write("nobegin.csv", "START\n1\n");
+        dir_.write("textb.csv", "BEGIN\n1\nxyz\n");
         ASSERT_EQ(kalends::host::assign_library("t", dir_.string()), "");
         // R and R2 overlap: R2 is its own interval, not R with multiplier 2.
-        host_.set_intervalds("(ENDS=T.T2 ROWS=T.T1 BLANK=T.NONE ODD=T.ODD R=T.T1 R2=T.T2)");
+        host_.set_intervalds("(ENDS=T.T2 ROWS=T.T1 BLANK=T.NONE ODD=T.ODD R=T.T1 R2=T.T2 "
+                             "TYPO=T.NOSUCH UNASSIGNED=ZZ.T1 NOBEGIN=T.NOBEGIN TEXT=T.TEXTB)");
         use_kernel();
         open({KALENDS_INTTE, KALENDS_INTFM, KALENDS_INTSE, KALENDS_INTIN, KALENDS_INTCI, KALENDS_INTNE,
               KALENDS_INTCY});
@@ -69,6 +72,26 @@ TEST_F(CustomFunctionsTest, OverlappingNamesAreReadWhole) {
     EXPECT_EQ(text(run("INTFMT", {std::string("R2"), std::string("l")})), "DATE9.");
     EXPECT_EQ(number(run("INTSEAS", {std::string("R")})), 1);
     EXPECT_EQ(text(run("INTCYCLE", {std::string("R4")})), "R4");
+}
+
+// A table that cannot load is reported by the data-set layer's reason, once,
+// never by a bare status word.
+TEST_F(CustomFunctionsTest, TablesThatCannotLoadSayWhy) {
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"TYPO", "ERROR: data set T.NOSUCH does not exist"},
+        {"UNASSIGNED", "ERROR: library ZZ is not assigned."},
+        {"NOBEGIN", "ERROR: data set T.NOBEGIN has no variable BEGIN."},
+        {"TEXT", "ERROR: the variable BEGIN of data set T.TEXTB is a character variable, not numeric."},
+    };
+    for (const auto& c : cases) {
+        const auto r = run("INTTEST", {std::string(c.name)});
+        EXPECT_EQ(number(r), 0) << c.name;
+        ASSERT_EQ(r.log.size(), 1u) << c.name;
+        EXPECT_EQ(r.log[0].text.rfind(c.message, 0), 0u) << r.log[0].text;
+    }
 }
 
 // SEASON values that are not whole numbers from 1 refuse the table when it
