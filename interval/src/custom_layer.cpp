@@ -4,6 +4,7 @@
 #include "kalends/interval/custom_layer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -160,12 +161,34 @@ void discard(TaskHandle* task) {
 
 }  // namespace
 
+namespace {
+
+// The registry this thread found last, with its task and resource id: still
+// the task's registry while that resource holds it (the clean-up forgets it).
+struct LastRegistry {
+    TaskHandle* task = nullptr;
+    int32_t id = -1;
+    Registry* registry = nullptr;
+    uint64_t stamp = 0;
+};
+thread_local LastRegistry last_registry;
+std::atomic<uint64_t> registry_stamps{0};
+
+}  // namespace
+
 int32_t init(Registry** out) {
     *out = nullptr;
     TaskHandle* task = task_handle();
+    const LastRegistry& last = last_registry;
+    if (last.registry != nullptr && last.task == task && resource_object(task, last.id) == last.registry &&
+        last.registry->stamp == last.stamp) {
+        *out = last.registry;
+        return 0;
+    }
     int32_t id = -1;
     if (xytngl(task, 2, kSlotName, kSlotLength, &id) == 0) {
         if (auto* r = static_cast<Registry*>(resource_object(task, id)); r != nullptr) {
+            last_registry = {task, id, r, r->stamp};
             *out = r;
             return 0;
         }
@@ -211,6 +234,8 @@ int32_t init(Registry** out) {
         discard(task);
         return status;
     }
+    r->stamp = ++registry_stamps;
+    last_registry = {task, id, r, r->stamp};
     *out = r;
     return 0;
 }
@@ -296,6 +321,23 @@ bool season_usable(double season, std::string_view libref, std::string_view memb
                           static_cast<int64_t>(libref.size()), libref.data(), static_cast<int64_t>(member.size()),
                           member.data(), value);
     return false;
+}
+
+const CustomLookup* kept_lookup(const Registry* r, const IntervalDescriptor& d) {
+    const int16_t n = d.name_length;
+    if (r == nullptr || n < 1 || n > kNameRoom) return nullptr;
+    for (const CustomLookup& l : r->lookups)
+        if (l.table != nullptr && l.name_length == n && l.multiplier == d.multiplier && l.shift == d.shift &&
+            std::memcmp(l.name, d.name, static_cast<std::size_t>(n)) == 0)
+            return &l;
+    return nullptr;
+}
+
+void keep_lookup(Registry* r, const IntervalDescriptor& d, const CustomIntervalTable* table, bool sorted) {
+    if (r == nullptr || table == nullptr || d.name_length < 1 || d.name_length > kNameRoom) return;
+    CustomLookup& l = r->lookups[r->next_lookup++ % std::size(r->lookups)];
+    l = CustomLookup{table, d.multiplier, d.shift, d.name_length, {}, sorted};
+    std::memcpy(l.name, d.name, static_cast<std::size_t>(d.name_length));
 }
 
 bool known_sorted(Registry* r, const CustomIntervalTable* table) {
@@ -405,6 +447,7 @@ int32_t zcintcInit(CustomIntervalRegistry** registry) {
 void CleanMGR(TaskHandle* task, int32_t id) {
     auto* r = static_cast<Registry*>(resource_object(task, id));
     if (r == nullptr) return;
+    if (last_registry.registry == r) last_registry = {};
     if (r->manager != nullptr) release_object(r->manager);
     r->manager = nullptr;
     if (r->extension != nullptr) release_object(r->extension);

@@ -2,6 +2,7 @@
 // stand-in kernel's manager behind the registry.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -513,17 +514,21 @@ TEST_F(CustomTest, TimeIdsAgainstATable) {
 TEST(CustomModel, BisectingAnswersAsScanning) {
     std::mt19937 random(7);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 230; ++round) {
         const bool with_end = round % 2 == 0, with_season = round % 3 == 0;
-        const int n = pick(1, 40);
+        // The last rounds: longer tables of nearly even rows (months), where
+        // the search starts near a straight-line guess.
+        const bool even = round >= 200;
+        const int n = even ? pick(33, 300) : pick(1, 40);
         std::vector<double> begin, end, season;
         double at = pick(-50, 50);
         for (int r = 0; r < n; ++r) {
             begin.push_back(at);
-            const double e = at + pick(0, 6) + (pick(0, 3) == 0 ? 0.5 : 0.0);
+            const double e = even ? at + pick(27, 30) : at + pick(0, 6) + (pick(0, 3) == 0 ? 0.5 : 0.0);
             end.push_back(e);
             season.push_back(pick(1, 12));
-            at = (with_end ? e : at) + 1 + pick(0, 3) * (with_end ? 1 : 0) + (pick(0, 4) == 0 ? 0.25 : 0.0);
+            if (even) at = (with_end ? e + 1 + (pick(0, 20) == 0 ? pick(1, 40) : 0) : at + pick(28, 31));
+            else at = (with_end ? e : at) + 1 + pick(0, 3) * (with_end ? 1 : 0) + (pick(0, 4) == 0 ? 0.25 : 0.0);
         }
         CustomIntervalTable t{};
         t.rows = n;
@@ -535,7 +540,9 @@ TEST(CustomModel, BisectingAnswersAsScanning) {
             interval::custom::View scan{&t, g, pick(0, g - 1), false};
             interval::custom::View bisect = scan;
             bisect.sorted = true;
-            for (double x = begin.front() - 3; x <= at + 3; x += 0.25) {
+            std::vector<double> xs = {-HUGE_VAL, HUGE_VAL, -1e300, 1e300, std::nextafter(begin.front(), -HUGE_VAL)};
+            for (double x = begin.front() - 3; x <= at + 3; x += even ? 1.75 : 0.25) xs.push_back(x);
+            for (const double x : xs) {
                 interval::custom::Bounds a, b;
                 double ia = 0, ib = 0;
                 const int32_t ra = interval::custom::find_index(scan, &ia, &a, x);
