@@ -118,6 +118,28 @@ TEST_F(CustomTest, NamesAreRegisteredFromTheOption) {
     EXPECT_EQ(custom_.kernel().custom_references(), 0);
 }
 
+// Later calls borrow the table found for the same name without a reference;
+// a new task finds its own tables, never those of the task before.
+TEST_F(CustomTest, TablesFoundBeforeAreBorrowedWithinTheirTask) {
+    const struct {
+        const char* option;
+        double count;  // intervals from 1 to 45
+    } cases[] = {{"(SWAP=T.T1)", 2}, {"(SWAP=T.T5)", 4}, {"(SWAP=T.T2)", 3}, {"(SWAP=T.T1)", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        host_.end_task();
+        host_.set_intervalds(c.option);
+        ExtendedIntervalDescriptor x = parsed("SWAP");
+        for (int call = 0; call < 3; ++call) {
+            IntervalDescriptor d = x.interval;
+            EXPECT_EQ(zintck2(&d, 1, 45), c.count);
+            EXPECT_EQ(zintnx2(&d, 12, 0), 11);
+            EXPECT_EQ(custom_.kernel().custom_references(), 0);
+        }
+        release(x);
+    }
+}
+
 TEST_F(CustomTest, OneRegistryPerTask) {
     CustomIntervalRegistry* a = nullptr;
     CustomIntervalRegistry* b = nullptr;
