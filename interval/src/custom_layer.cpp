@@ -164,15 +164,19 @@ void discard(TaskHandle* task) {
 namespace {
 
 // The registry this thread found last, with its task and resource id: still
-// the task's registry while that resource holds it (the clean-up forgets it).
+// the task's registry while that resource holds it with the same status
+// carrier (its first word) and stamp. The clean-up forgets it in the
+// deliverable that made it; the others find the resource gone or changed.
 struct LastRegistry {
     TaskHandle* task = nullptr;
     int32_t id = -1;
     Registry* registry = nullptr;
+    StatusCarrier* carrier = nullptr;
     uint64_t stamp = 0;
 };
 thread_local LastRegistry last_registry;
-std::atomic<uint64_t> registry_stamps{0};
+// Stamps differ between deliverables too: the counter starts from this copy's address.
+std::atomic<uint64_t> registry_stamps{reinterpret_cast<uintptr_t>(&registry_stamps) << 16};
 
 }  // namespace
 
@@ -181,14 +185,14 @@ int32_t init(Registry** out) {
     TaskHandle* task = task_handle();
     const LastRegistry& last = last_registry;
     if (last.registry != nullptr && last.task == task && resource_object(task, last.id) == last.registry &&
-        last.registry->stamp == last.stamp) {
+        last.registry->carrier == last.carrier && last.registry->stamp == last.stamp) {
         *out = last.registry;
         return 0;
     }
     int32_t id = -1;
     if (xytngl(task, 2, kSlotName, kSlotLength, &id) == 0) {
         if (auto* r = static_cast<Registry*>(resource_object(task, id)); r != nullptr) {
-            last_registry = {task, id, r, r->stamp};
+            last_registry = {task, id, r, r->carrier, r->stamp};
             *out = r;
             return 0;
         }
@@ -235,7 +239,7 @@ int32_t init(Registry** out) {
         return status;
     }
     r->stamp = ++registry_stamps;
-    last_registry = {task, id, r, r->stamp};
+    last_registry = {task, id, r, r->carrier, r->stamp};
     *out = r;
     return 0;
 }
