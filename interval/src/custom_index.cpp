@@ -20,13 +20,7 @@ HostTable::HostTable(ExtendedIntervalDescriptor* d, bool fallback) {
     Registry* registry = nullptr;
     if (d->custom_table == nullptr) {
         // A table found before for the same name, multiplier and shift.
-        if (init(&registry) == 0) {
-            if (const CustomLookup* kept = kept_lookup(registry, d->interval)) {
-                view_.table = kept->table;
-                view_.sorted = kept->sorted;
-                return;
-            }
-        }
+        if (kept_view(d->interval, &view_)) return;
         const int32_t status = load(&d->interval, &d->custom_table, &registry);
         if (status == kStatusTableRefused) return;
         if (status < 0) xprrlog(0, static_cast<uint32_t>(status));

@@ -102,6 +102,9 @@ int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry*
 bool known_sorted(Registry* registry, const CustomIntervalTable* table);
 // The lookup kept for d's name, multiplier and shift, or null.
 const CustomLookup* kept_lookup(const Registry* registry, const IntervalDescriptor& d);
+// The view of d's table when its task found that table before (borrowed,
+// no reference taken): true.
+bool kept_view(const IntervalDescriptor& d, View* view);
 // Keeps the table found for d (a table of the registry's manager).
 void keep_lookup(Registry* registry, const IntervalDescriptor& d, const CustomIntervalTable* table, bool sorted);
 

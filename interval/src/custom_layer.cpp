@@ -337,6 +337,18 @@ const CustomLookup* kept_lookup(const Registry* r, const IntervalDescriptor& d) 
     return nullptr;
 }
 
+bool kept_view(const IntervalDescriptor& d, View* view) {
+    Registry* r = nullptr;
+    if (init(&r) != 0) return false;
+    const CustomLookup* kept = kept_lookup(r, d);
+    if (kept == nullptr) return false;
+    view->table = kept->table;
+    view->multiplier = d.multiplier;
+    view->shift = d.shift;
+    view->sorted = kept->sorted;
+    return true;
+}
+
 void keep_lookup(Registry* r, const IntervalDescriptor& d, const CustomIntervalTable* table, bool sorted) {
     if (r == nullptr || table == nullptr || d.name_length < 1 || d.name_length > kNameRoom) return;
     CustomLookup& l = r->lookups[r->next_lookup++ % std::size(r->lookups)];
