@@ -1,15 +1,16 @@
 // ns per call of zintnx2 and zintck2 on a custom interval whose 10^4 rows are
-// the months from 1960 on, beside the same calls on MONTH (the baseline: the
-// same intervals computed from the calendar). The host build asks the
-// manager for the table on every call; the kernel build's record keeps it
-// (qvzintnx2, qvzintck2), which leaves the lookup alone. A table of the
-// ratios follows.
+// the months from 1960 on, beside the same calls on MONTH (the same intervals
+// computed from the calendar) and a branch-free binary search over the same
+// rows (the least a lookup in the table costs). The host build finds the
+// table its task found before for the same name; the kernel build's record
+// keeps it (qvzintnx2, qvzintck2). A table of the ratios follows.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -35,12 +36,14 @@ struct World : kalends::bench::Host {
     IntervalDescriptor custom{}, month{};
     WideIntervalDescriptor wide{};
     double dates[kInputs] = {};
+    std::vector<double> begins;
 
     World() : Host(true) {
         if (!scratch.made()) std::abort();
         std::ofstream out(dir / "months.csv");
         out << "BEGIN\n";
-        for (int i = 0; i < kRows; ++i) out << zintnx2(month_descriptor(), 0, i) << "\n";
+        for (int i = 0; i < kRows; ++i) begins.push_back(zintnx2(month_descriptor(), 0, i));
+        for (double b : begins) out << b << "\n";
         out.close();
         if (!kalends::host::assign_library("b", dir.string()).empty()) std::abort();
         host.set_intervalds("(TABLEMON=B.MONTHS)");
@@ -63,6 +66,16 @@ struct World : kalends::bench::Host {
         for (double& d : dates) {
             x = x * 1664525u + 1013904223u;
             d = static_cast<double>(x % 300000u);  // 1960 to about 2781
+        }
+        // Every input answers as MONTH in both builds.
+        for (int i = 0; i < kInputs; ++i) {
+            const double a = dates[i], b = dates[(i + 7) & (kInputs - 1)];
+            const double m = zintnx2(&month, a, 3), c = zintck2(&month, a, b);
+            if (zintnx2(&custom, a, 3) != m || qvzintnx2(&wide, a, 3) != m || zintck2(&custom, a, b) != c ||
+                qvzintck2(&wide, a, b) != c) {
+                std::fprintf(stderr, "bench_custom: the custom months differ from MONTH at %g\n", a);
+                std::abort();
+            }
         }
     }
     ~World() {
@@ -99,16 +112,49 @@ void run_intck(benchmark::State& state, const D* d) {
     }
 }
 
+// The anchor: the row holding the date by a search without branches on the
+// data, then the BEGIN three rows on (INTNX) or the rows between (INTCK).
+int64_t row_of(double x) {
+    const double* b = world->begins.data();
+    const double* at = b;
+    int64_t length = static_cast<int64_t>(world->begins.size());
+    while (length > 1) {
+        const int64_t half = length / 2;
+        at = at[half] <= x ? at + half : at;
+        length -= half;
+    }
+    return at - b;
+}
+void run_search_intnx(benchmark::State& state) {
+    int i = 0;
+    const int64_t n = static_cast<int64_t>(world->begins.size());
+    for (auto _ : state) {
+        const int64_t r = row_of(world->dates[i]) + 3;
+        benchmark::DoNotOptimize(r < n ? world->begins[static_cast<std::size_t>(r)] : 0.0);
+        i = (i + 1) & (kInputs - 1);
+    }
+}
+void run_search_intck(benchmark::State& state) {
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(row_of(world->dates[(i + 7) & (kInputs - 1)]) - row_of(world->dates[i]));
+        i = (i + 1) & (kInputs - 1);
+    }
+}
+
 class RatioReporter : public kalends::bench::KeptRunsReporter {
 protected:
     void record(const Run& r) override { ns_[r.run_name.str()] = r.GetAdjustedRealTime(); }
     void print_table() override {
-        std::printf("\n%-8s %-7s %14s %14s %10s\n", "call", "build", "custom ns", "MONTH ns", "ratio");
+        std::printf("\n%-8s %-7s %10s %10s %10s %8s %8s\n", "call", "build", "custom ns", "MONTH ns", "search ns",
+                    "/MONTH", "/search");
         for (const char* op : {"INTNX", "INTCK"}) {
             const double m = ns_[std::string(op) + "/MONTH"];
+            const double b = ns_[std::string(op) + "/search"];
             for (const char* build : {"host", "kernel"}) {
                 const double c = ns_[std::string(op) + (build[0] == 'h' ? "/custom" : "/custom-kernel")];
-                std::printf("%-8s %-7s %14.1f %14.1f %10.1f\n", op, build, c, m, m > 0 ? c / m : 0.0);
+                std::printf("%-8s %-7s %10.1f %10.1f %10.1f %8.1f %8.1f\n", op, build, c, m, b, m > 0 ? c / m : 0.0,
+                            b > 0 ? c / b : 0.0);
             }
         }
     }
@@ -128,6 +174,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("INTCK/custom", run_intck<zintck2, IntervalDescriptor>, &w.custom);
     benchmark::RegisterBenchmark("INTCK/custom-kernel", run_intck<qvzintck2, WideIntervalDescriptor>, &w.wide);
     benchmark::RegisterBenchmark("INTCK/MONTH", run_intck<zintck2, IntervalDescriptor>, &w.month);
+    benchmark::RegisterBenchmark("INTNX/search", run_search_intnx);
+    benchmark::RegisterBenchmark("INTCK/search", run_search_intck);
     RatioReporter reporter;
     const int status = kalends::bench::run_selected(argc, argv, reporter);
     world = nullptr;

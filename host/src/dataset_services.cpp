@@ -53,17 +53,28 @@ Transfer& new_transfer(DataStore& store, DataSet& ds, bool output) {
     return t;
 }
 
+// A failure kept with its reason for the status log; the status.
+int32_t failed(int32_t status, std::string detail) {
+    DataStore& store = current_store();
+    store.failure_status = status;
+    store.failure_detail = std::move(detail);
+    return status;
+}
+
+std::string name_of(const DataSet& ds) { return ds.libref + "." + ds.member; }
+
 // ---- Vector 212: opening, closing, information ----
 
 int32_t xoopen(void** handle, const HostOpenBlock* block) {
     if (handle == nullptr) return kStatusBadArgument;
     *handle = nullptr;
     if (block == nullptr) return kStatusBadArgument;
+    failed(0, {});
     const std::string libref = trimmed(block->libref, 8);
     const std::string member = trimmed(block->member, std::clamp<int64_t>(block->member_length, 0, 32));
     std::string error;
     DataSet* ds = current_store().open(libref, member, block->access == kOpenOutput, error);
-    if (ds == nullptr) return kStatusDataSetFailed;
+    if (ds == nullptr) return failed(kStatusDataSetFailed, std::move(error));
     *handle = &ds->head;
     return 0;
 }
@@ -125,7 +136,8 @@ int32_t xvfind(void* handle, const char* name, int64_t length, int32_t* number, 
     if (ds == nullptr) return kStatusNotOpen;
     if (number == nullptr) return kStatusBadArgument;
     const int i = ds->schema.find(trimmed(name, length));
-    if (i < 0) return kStatusNoSuchVariable;
+    if (i < 0)
+        return failed(kStatusNoSuchVariable, "data set " + name_of(*ds) + " has no variable " + trimmed(name, length));
     *number = i + 1;
     return 0;
 }
@@ -173,7 +185,12 @@ int32_t xvgetd(void* transfer, int32_t number, int32_t, void* buffer, int32_t wi
     if (v == nullptr) return kStatusNoSuchVariable;
     if (buffer == nullptr || width <= 0) return kStatusBadArgument;
     const bool wants_number = type == kVariableNumeric || (type != kVariableCharacter && width == 8);
-    if (wants_number != v->numeric || (v->numeric && width != 8)) return kStatusTypeMismatch;
+    if (wants_number != v->numeric || (v->numeric && width != 8))
+        return failed(kStatusTypeMismatch, "the variable " + v->name + " of data set " + name_of(*t->ds) +
+                                               (!v->numeric       ? " is a character variable, not numeric"
+                                                : !wants_number ? " is numeric, not a character variable"
+                                                                : " is numeric and takes 8 bytes, not " +
+                                                                      std::to_string(width)));
     for (Transfer::Binding& b : t->bindings) {
         if (b.var == number - 1) {
             b.buffer = static_cast<char*>(buffer);
@@ -472,6 +489,13 @@ int32_t wztxgln(int64_t locale, int32_t, char* field, int64_t* length, int32_t f
 }
 
 }  // namespace
+
+std::string take_dataset_failure(uint32_t status) {
+    DataStore& store = current_store();
+    if (store.failure_status == 0 || static_cast<uint32_t>(store.failure_status) != status) return {};
+    store.failure_status = 0;
+    return std::move(store.failure_detail);
+}
 
 void install_dataset_services(StandIn::Impl& impl) {
     KALENDS_INSTALL(impl, xoopen, &xoopen);

@@ -134,6 +134,10 @@ struct DataStore {
     std::unordered_map<const void*, Channel*> by_channel;
     uint64_t temp_counter = 0;
     uint64_t channel_failures = 0;  // failed writes, reads and cuts of utility files
+    // The last failure of an opening or a variable service with its reason,
+    // for the status log (xprrlog) to print; an opening starts afresh.
+    int32_t failure_status = 0;
+    std::string failure_detail;
 
     ~DataStore();
 
@@ -165,5 +169,8 @@ struct DataStore {
 void log_dataset_error(const std::string& text);
 // Logs a note of the data-set layer (catalogue 0).
 void log_dataset_note(const std::string& text);
+// The reason of the data-set layer's last failure when it failed with this
+// status, taken once; empty otherwise.
+std::string take_dataset_failure(uint32_t status);
 
 }  // namespace kalends::host

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "datasets_impl.h"
 #include "kalends/shell.h"
 #include "slots.h"
 #include "standin_impl.h"
@@ -393,7 +394,13 @@ int64_t xpsstr(char* buffer, int64_t capacity, const char* format, va_list ap) {
     return n;
 }
 
+// The message of a status word: the data-set layer's reason when it failed
+// with that status, else the word itself.
 void xprrlog(int32_t, uint32_t status) {
+    if (std::string detail = take_dataset_failure(status); !detail.empty()) {
+        current_impl().add_log(0, 0, "ERROR: " + detail + ".");
+        return;
+    }
     char text[96];
     std::snprintf(text, sizeof text, "ERROR: A host service failed with status 0x%08X.", status);
     current_impl().add_log(0, 0, text);

@@ -57,13 +57,15 @@ CustomState* state_of(const void* manager) {
     return static_cast<const Object<4>*>(manager)->impl->custom.get();
 }
 
-// The entry of a name: exact, or the entry's name followed by a multiplier
-// and an optional ".shift" (digits only).
+// The entry of a name: exact, or the longest entry's name followed by a
+// multiplier and an optional ".shift" (digits only).
 const Entry* resolve(const CustomState& s, std::string_view name) {
     for (const Entry& e : s.entries)
         if (e.name == name) return &e;
+    const Entry* found = nullptr;
     for (const Entry& e : s.entries) {
         if (name.size() <= e.name.size() || name.substr(0, e.name.size()) != e.name) continue;
+        if (found != nullptr && found->name.size() >= e.name.size()) continue;
         std::string_view rest = name.substr(e.name.size());
         std::size_t dots = 0;
         bool ok = rest.front() != '.' || rest.size() > 1;
@@ -71,9 +73,9 @@ const Entry* resolve(const CustomState& s, std::string_view name) {
             if (c == '.') ++dots;
             else if (!std::isdigit(static_cast<unsigned char>(c))) ok = false;
         }
-        if (ok && dots <= 1 && rest.back() != '.') return &e;
+        if (ok && dots <= 1 && rest.back() != '.') found = &e;
     }
-    return nullptr;
+    return found;
 }
 
 void table_release(CustomIntervalTable* head) {

@@ -19,8 +19,13 @@ HostTable::HostTable(ExtendedIntervalDescriptor* d, bool fallback) {
     view_.shift = d->interval.shift;
     Registry* registry = nullptr;
     if (d->custom_table == nullptr) {
+        // A table found before for the same name, multiplier and shift.
+        if (kept_view(d->interval, &view_)) return;
         const int32_t status = load(&d->interval, &d->custom_table, &registry);
+        if (status == kStatusTableRefused) return;
         if (status < 0) xprrlog(0, static_cast<uint32_t>(status));
+        if (d->custom_table != nullptr)
+            keep_lookup(registry, d->interval, d->custom_table, known_sorted(registry, d->custom_table));
     } else if (init(&registry) != 0) {
         registry = nullptr;
     }
@@ -28,8 +33,8 @@ HostTable::HostTable(ExtendedIntervalDescriptor* d, bool fallback) {
         view_.table = d->custom_table;
         view_.sorted = known_sorted(registry, d->custom_table);
     } else if (fallback && read_data_set(d->interval)) {
-        view_.table = &own_;
-        view_.sorted = rows_sorted(&own_);
+        view_.table = &own_->table;
+        view_.sorted = rows_sorted(&own_->table);
     }
 }
 
@@ -40,21 +45,28 @@ bool HostTable::read_data_set(const IntervalDescriptor& d) {
     DataSet data;
     if (e.member_length <= 0 || data.open_entry(d) != 0) return false;
     try {
+        auto own = std::make_unique<OwnRows>();
         int32_t status = 0;
         while ((status = data.next()) == 0) {
-            if (begin_.size() >= 0x7FFFFFFF) return false;
-            begin_.push_back(data.slots[0]);
-            if (data.has_end) end_.push_back(data.slots[1]);
-            if (data.has_season) season_.push_back(data.slots[2]);
+            if (own->begin.size() >= 0x7FFFFFFF) return false;
+            if (data.has_season &&
+                !season_usable(data.slots[2], std::string_view(e.libref, static_cast<std::size_t>(e.libref_length)),
+                               std::string_view(e.member, static_cast<std::size_t>(e.member_length)),
+                               static_cast<int64_t>(own->begin.size()) + 1))
+                return false;
+            own->begin.push_back(data.slots[0]);
+            if (data.has_end) own->end.push_back(data.slots[1]);
+            if (data.has_season) own->season.push_back(data.slots[2]);
         }
         if (status < 0) return false;
+        own->table.rows = static_cast<int32_t>(own->begin.size());
+        own->table.begin = own->begin.data();
+        own->table.end = data.has_end ? own->end.data() : nullptr;
+        own->table.season = data.has_season ? own->season.data() : nullptr;
+        own_ = std::move(own);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    own_.rows = static_cast<int32_t>(begin_.size());
-    own_.begin = begin_.data();
-    own_.end = data.has_end ? end_.data() : nullptr;
-    own_.season = data.has_season ? season_.data() : nullptr;
     view_.multiplier = m;
     view_.shift = s;
     return true;

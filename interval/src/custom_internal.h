@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,16 @@ struct CustomTableOrder {
     int32_t sorted;
 };
 
+// A descriptor's table as a lookup found it: the name as written with the
+// multiplier and shift, the table and whether its rows are in order.
+struct CustomLookup {
+    const CustomIntervalTable* table;
+    int32_t multiplier, shift;
+    int16_t name_length;
+    char name[22];
+    bool sorted;
+};
+
 extern "C" struct CustomIntervalRegistry {
     StatusCarrier* carrier;
     void* extension;
@@ -25,6 +36,12 @@ extern "C" struct CustomIntervalRegistry {
     // seen here is the same table for the registry's whole life.
     CustomTableOrder orders[16];
     uint32_t next_order;
+    // The last tables found for descriptors: later calls borrow them without
+    // asking the manager (and without a reference of their own).
+    CustomLookup lookups[8];
+    uint32_t next_lookup;
+    // Unique in the process: tells this registry from any later object at its address.
+    uint64_t stamp;
 };
 
 namespace kalends::interval::custom {
@@ -36,6 +53,7 @@ constexpr int32_t kStatusBadCarrier = static_cast<int32_t>(0x80000805u);
 constexpr int32_t kStatusManagerFailed = static_cast<int32_t>(0x8001C80Bu);
 constexpr int32_t kStatusNoObservations = static_cast<int32_t>(0x8000080Bu);
 constexpr int32_t kStatusNoManager = static_cast<int32_t>(0x803FC009u);
+constexpr int32_t kStatusTableRefused = kCustomTableRefused;
 // Characters of the INTERVALDS option read.
 constexpr int64_t kOptionCapacity = 32767;
 
@@ -50,6 +68,10 @@ std::string option_text();
 int32_t parse_entry(const char* text, IntervalDsEntry* entry, const char** cursor, bool* oversize);
 // Whether rest (after an entry's name) writes multiplier m and shift s.
 bool rest_matches(std::string_view rest, int32_t m, int32_t s);
+
+// Whether a row's SEASON can be used: missing, or a whole number from 1 that
+// fits 32 bits. Otherwise the row is reported (data set and row) and false.
+bool season_usable(double season, std::string_view libref, std::string_view member, int64_t row);
 
 // A custom-interval data set opened for reading with BEGIN, END and SEASON bound.
 struct DataSet {
@@ -78,9 +100,18 @@ int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry*
 // Whether the rows of a table from the registry's manager are in order
 // (asked of each table once per task).
 bool known_sorted(Registry* registry, const CustomIntervalTable* table);
+// The lookup kept for d's name, multiplier and shift, or null.
+const CustomLookup* kept_lookup(const Registry* registry, const IntervalDescriptor& d);
+// The view of d's table when its task found that table before (borrowed,
+// no reference taken): true.
+bool kept_view(const IntervalDescriptor& d, View* view);
+// Keeps the table found for d (a table of the registry's manager).
+void keep_lookup(Registry* registry, const IntervalDescriptor& d, const CustomIntervalTable* table, bool sorted);
 
-// The table of a host descriptor: loaded into it on first use (its holder
-// releases the reference). When none can be had and fallback is set, the
+// The table of a host descriptor: the one the task found before for the
+// same name, multiplier and shift (borrowed, no reference), else loaded into
+// the descriptor (its holder releases the reference). When none can be had
+// and fallback is set, the
 // rows are read from the data set for this object's life and answer by the
 // same rules, grouped as the INTERVALDS entry matched the name.
 class HostTable {
@@ -93,9 +124,14 @@ public:
 private:
     bool read_data_set(const IntervalDescriptor& d);
 
+    // Rows read from the data set, only when no table could be had.
+    struct OwnRows {
+        CustomIntervalTable table{};
+        std::vector<double> begin, end, season;
+    };
+
     View view_;
-    CustomIntervalTable own_{};
-    std::vector<double> begin_, end_, season_;
+    std::unique_ptr<OwnRows> own_;
 };
 
 }  // namespace kalends::interval::custom

@@ -4,6 +4,9 @@
 #include "kalends/interval/custom_layer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -12,6 +15,7 @@
 #include "custom_internal.h"
 #include "kalends/custom_abi.h"
 #include "kalends/datasets_abi.h"
+#include "kalends/messages.h"
 #include "kalends/shell.h"
 
 namespace kalends::interval::custom {
@@ -157,12 +161,38 @@ void discard(TaskHandle* task) {
 
 }  // namespace
 
+namespace {
+
+// The registry this thread found last, with its task and resource id: still
+// the task's registry while that resource holds it with the same status
+// carrier (its first word) and stamp. The clean-up forgets it in the
+// deliverable that made it; the others find the resource gone or changed.
+struct LastRegistry {
+    TaskHandle* task = nullptr;
+    int32_t id = -1;
+    Registry* registry = nullptr;
+    StatusCarrier* carrier = nullptr;
+    uint64_t stamp = 0;
+};
+thread_local LastRegistry last_registry;
+// Stamps differ between deliverables too: the counter starts from this copy's address.
+std::atomic<uint64_t> registry_stamps{reinterpret_cast<uintptr_t>(&registry_stamps) << 16};
+
+}  // namespace
+
 int32_t init(Registry** out) {
     *out = nullptr;
     TaskHandle* task = task_handle();
+    const LastRegistry& last = last_registry;
+    if (last.registry != nullptr && last.task == task && resource_object(task, last.id) == last.registry &&
+        last.registry->carrier == last.carrier && last.registry->stamp == last.stamp) {
+        *out = last.registry;
+        return 0;
+    }
     int32_t id = -1;
     if (xytngl(task, 2, kSlotName, kSlotLength, &id) == 0) {
         if (auto* r = static_cast<Registry*>(resource_object(task, id)); r != nullptr) {
+            last_registry = {task, id, r, r->carrier, r->stamp};
             *out = r;
             return 0;
         }
@@ -208,6 +238,8 @@ int32_t init(Registry** out) {
         discard(task);
         return status;
     }
+    r->stamp = ++registry_stamps;
+    last_registry = {task, id, r, r->carrier, r->stamp};
     *out = r;
     return 0;
 }
@@ -285,6 +317,45 @@ int32_t DataSet::open_entry(const IntervalDescriptor& d) {
     return bind() == 0 ? 0 : -1;
 }
 
+bool season_usable(double season, std::string_view libref, std::string_view member, int64_t row) {
+    if (is_missing(season) || (season >= 1 && season <= 2147483647.0 && std::floor(season) == season)) return true;
+    char value[32];
+    std::snprintf(value, sizeof value, "%.17g", season);
+    messages::log_message(messages::kCustomBadSeason, static_cast<int32_t>(std::min<int64_t>(row, 0x7FFFFFFF)),
+                          static_cast<int64_t>(libref.size()), libref.data(), static_cast<int64_t>(member.size()),
+                          member.data(), value);
+    return false;
+}
+
+const CustomLookup* kept_lookup(const Registry* r, const IntervalDescriptor& d) {
+    const int16_t n = d.name_length;
+    if (r == nullptr || n < 1 || n > kNameRoom) return nullptr;
+    for (const CustomLookup& l : r->lookups)
+        if (l.table != nullptr && l.name_length == n && l.multiplier == d.multiplier && l.shift == d.shift &&
+            std::memcmp(l.name, d.name, static_cast<std::size_t>(n)) == 0)
+            return &l;
+    return nullptr;
+}
+
+bool kept_view(const IntervalDescriptor& d, View* view) {
+    Registry* r = nullptr;
+    if (init(&r) != 0) return false;
+    const CustomLookup* kept = kept_lookup(r, d);
+    if (kept == nullptr) return false;
+    view->table = kept->table;
+    view->multiplier = d.multiplier;
+    view->shift = d.shift;
+    view->sorted = kept->sorted;
+    return true;
+}
+
+void keep_lookup(Registry* r, const IntervalDescriptor& d, const CustomIntervalTable* table, bool sorted) {
+    if (r == nullptr || table == nullptr || d.name_length < 1 || d.name_length > kNameRoom) return;
+    CustomLookup& l = r->lookups[r->next_lookup++ % std::size(r->lookups)];
+    l = CustomLookup{table, d.multiplier, d.shift, d.name_length, {}, sorted};
+    std::memcpy(l.name, d.name, static_cast<std::size_t>(d.name_length));
+}
+
 bool known_sorted(Registry* r, const CustomIntervalTable* table) {
     if (table == nullptr) return false;
     if (r == nullptr) return rows_sorted(table);
@@ -302,6 +373,10 @@ struct Reader {
     DataSet* data;
     int32_t status;
 };
+
+std::string narrow_field(const char32_t* text, uint32_t length, int32_t capacity) {
+    return narrow(text, std::min<int32_t>(static_cast<int32_t>(std::min<uint32_t>(length, 0x7FFFFFFF)), capacity));
+}
 
 }  // namespace
 
@@ -358,13 +433,13 @@ int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry*
         Reader reader{&data, 0};
         const int32_t answer = interface_op<LoadTableFn>(r->manager, kMgrLoadTable)(
             r->manager, &request, &loadCustom, &reader, r->carrier);
+        if (answer != 0 && reader.status == kStatusTableRefused) return kStatusTableRefused;
         if (answer != 0) status = reader.status < 0 ? reader.status : carrier_status(r->carrier);
         else if (reader.status < 0) status = reader.status;
         if (status == 0 && (find(r->manager, key, k.key_length, table) != 0 || *table == nullptr))
             status = kStatusManagerFailed;
     }
     if (status != 0) {
-        xprrlog(0, static_cast<uint32_t>(status));
         if (*table != nullptr) zcintcReleaseRef(*table);
         *table = nullptr;
     }
@@ -388,6 +463,7 @@ int32_t zcintcInit(CustomIntervalRegistry** registry) {
 void CleanMGR(TaskHandle* task, int32_t id) {
     auto* r = static_cast<Registry*>(resource_object(task, id));
     if (r == nullptr) return;
+    if (last_registry.registry == r) last_registry = {};
     if (r->manager != nullptr) release_object(r->manager);
     r->manager = nullptr;
     if (r->extension != nullptr) release_object(r->extension);
@@ -442,7 +518,7 @@ IntervalDsEntry* getCustomIntervalDSRef(IntervalDsEntry* out, const IntervalDesc
     const int32_t m = std::max(1, d->multiplier);
     const char* cursor = nullptr;
     IntervalDsEntry e;
-    // The first entry whose name is the whole name, else the first whose name
+    // The first entry whose name is the whole name, else the longest whose name
     // is followed by the descriptor's multiplier and shift (as zintstr reads them).
     std::optional<std::pair<IntervalDsEntry, std::pair<int32_t, int32_t>>> found;
     for (;;) {
@@ -452,7 +528,9 @@ IntervalDsEntry* getCustomIntervalDSRef(IntervalDsEntry* out, const IntervalDesc
             found = {e, {1, 0}};
             break;
         }
-        if (found || name.size() <= en.size() || name.compare(0, en.size(), en) != 0) continue;
+        if ((found && found->first.name_length >= e.name_length) || name.size() <= en.size() ||
+            name.compare(0, en.size(), en) != 0)
+            continue;
         if (rest_matches(std::string_view(name).substr(en.size()), m, d->shift))
             found = {e, {d->multiplier, d->shift}};
     }
@@ -478,7 +556,15 @@ int32_t loadCustom(void* reader_record, const CustomTableLoadRequest* request, C
         if (i >= request->rows) break;
         table->begin[i] = reader->data->slots[0];
         if (request->flags & kCustomHasEnd) table->end[i] = reader->data->slots[1];
-        if (request->flags & kCustomHasSeason) table->season[i] = reader->data->slots[2];
+        if (request->flags & kCustomHasSeason) {
+            if (!season_usable(reader->data->slots[2],
+                               narrow_field(request->libref, request->libref_length, kCustomLibrefCapacity),
+                               narrow_field(request->member, request->member_length, kCustomMemberCapacity), i + 1)) {
+                reader->status = kStatusTableRefused;
+                break;
+            }
+            table->season[i] = reader->data->slots[2];
+        }
     }
     table->rows = i;
     return reader->status < 0 ? kStatusNoManager : 0;

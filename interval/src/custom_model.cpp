@@ -9,7 +9,10 @@
 
 namespace kalends::interval::custom {
 
-Bounds::Bounds() : begin(missing()), end(missing()), season(missing()) {}
+Bounds::Bounds() {
+    const double m = missing();
+    begin = end = season = m;
+}
 
 namespace {
 
@@ -69,6 +72,35 @@ Scan scan(const Rows& rows, double x) {
     return s;
 }
 
+// How many of the first `count` BEGIN values (strictly increasing) are at
+// most x: a search without branches on the data. Rows nearly evenly spaced
+// are first looked for in a few rows around the straight-line guess between
+// the first and the last; the whole range is searched when x is not there.
+int64_t rows_at_or_below(const double* b, int64_t count, double x) {
+    constexpr int64_t kWindow = 16;
+    const double* at = b;
+    int64_t length = count;
+    if (count > 2 * kWindow) {
+        const double guess = (x - b[0]) / (b[count - 1] - b[0]) * static_cast<double>(count - 1);
+        if (guess >= 0 && guess < static_cast<double>(count)) {
+            const int64_t lo = std::clamp<int64_t>(static_cast<int64_t>(guess) - kWindow / 2, 0, count - 1 - kWindow);
+            if (b[lo] <= x && x < b[lo + kWindow]) {
+                at = b + lo;
+                length = kWindow;
+            }
+        }
+    }
+    // Both places the next step may look at are fetched while this one waits.
+    while (length > 1) {
+        const int64_t half = length / 2;
+        __builtin_prefetch(at + half / 2);
+        __builtin_prefetch(at + half + half / 2);
+        at = at[half] <= x ? at + half : at;
+        length -= half;
+    }
+    return (at - b) + (*at <= x ? 1 : 0);
+}
+
 // The same answer on rows in order: the last row whose BEGIN is at most x is
 // the only one that can hold it; the first and last bounds are the ends.
 Scan bisect(const Rows& rows, double x) {
@@ -80,15 +112,8 @@ Scan bisect(const Rows& rows, double x) {
     s.first_row = 1;
     s.last = with_end ? rows.E(n) : rows.B(n) - 1;
     s.last_row = scanned;
-    // Rows 1..u begin at or before x (a search without branches on the data).
-    const double* at = rows.t->begin;
-    int64_t length = scanned;
-    while (length > 1) {
-        const int64_t half = length / 2;
-        at = at[half] <= x ? at + half : at;
-        length -= half;
-    }
-    const int64_t u = (at - rows.t->begin) + (*at <= x ? 1 : 0);
+    // Rows 1..u begin at or before x.
+    const int64_t u = rows_at_or_below(rows.t->begin, scanned, x);
     if (u < 1) return s;
     const double end = with_end ? rows.E(u) : rows.B(u + 1) - 1;
     if (x <= end) {
@@ -134,7 +159,7 @@ int32_t get_index(const View& v, Bounds* out, double k) {
     else kk = trunc64(k);
     if (kk < 0 || kk > n + 2) return -1;
     const int64_t l = g * (kk - 1) + f + 1, m = g * kk + f;
-    const int64_t c = (n + h) - ((n + h - f - 1) % g);
+    const int64_t c = g == 1 ? n + h : (n + h) - ((n + h - f - 1) % g);
     if (kk >= 1) {
         if (l < c) {
             if (!(l >= 1 && m <= n && n >= 1)) return -1;

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "custom_internal.h"
+#include "kalends/interval/custom_model.h"
 #include "kalends/interval/host_flavour.h"
 #include "kalends/interval/names.h"
 #include "kalends/interval_arith.h"
@@ -42,7 +44,13 @@ int32_t HostText::format_row_text(const char* row, int32_t n, Char* out, int32_t
 
 // ---- Custom intervals ----
 
+// A table the task found before answers at once; the layer's entries load one.
 double HostCustomIntervals::custom_step(const Descriptor& d, double start, double n, bool end) {
+    if (custom::View v; custom::kept_view(d, &v)) {
+        custom::Bounds b;
+        if (custom::step(v, start, n, &b) != 0) return missing();
+        return end ? b.end : b.begin;
+    }
     Extended x{};
     x.interval = d;
     const double result = end ? customINTNXE(&x, start, n) : customINTNX(&x, start, n);
@@ -51,6 +59,7 @@ double HostCustomIntervals::custom_step(const Descriptor& d, double start, doubl
 }
 
 double HostCustomIntervals::custom_count(const Descriptor& d, double a, double b) {
+    if (custom::View v; custom::kept_view(d, &v)) return custom::count(v, a, b);
     Extended x{};
     x.interval = d;
     const double result = customINTCK(&x, a, b);

@@ -10,6 +10,15 @@
 
 namespace pa = kalends::plugin_args;
 
+namespace {
+
+bool known_format(const char* name, int16_t length) {
+    void* handle = nullptr;
+    return length > 0 && length <= kFormatNameRoom && xfrname(kalends::task_handle(), name, length, 70, nullptr, &handle) == 0;
+}
+
+}  // namespace
+
 extern "C" int32_t qekintfm(ArgumentBlock* args, CharValue* result) {
     if (args->count < 2) return kStatusMissingArg;
     ArgumentSlot* name_slot = kalends::arg_slot(args, 0);
@@ -26,6 +35,13 @@ extern "C" int32_t qekintfm(ArgumentBlock* args, CharValue* result) {
     char name[kFormatNameRoom];
     int16_t name_length = 0, long_width = 0, short_width = 0;
     zintfmt(&d, name, &name_length, &long_width, &short_width);
+    // A custom interval whose BEGIN format is not found, or names a format the
+    // host does not know, has no default format.
+    if (d.code == kIntCustom && !known_format(name, name_length)) {
+        pa::flag(name_slot);
+        result->length = 0;
+        return kStatusInvalidArg;
+    }
     int32_t width = 0;
     switch (size->text[0] & 0xDF) {
         case 'L': width = long_width; break;

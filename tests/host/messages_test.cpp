@@ -2,8 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 
 #include "call_slot.h"
+#include "kalends/datasets.h"
+#include "kalends/datasets_abi.h"
 
 namespace kalends {
 namespace {
@@ -156,6 +162,57 @@ TEST(Messages, StatusLogAndPrintedLines) {
     EXPECT_EQ(host.log()[1].text, "\n Current List:");
     EXPECT_EQ(host.log()[2].text, "  ABC required=1");
     EXPECT_EQ(host.log()[3].text, "error tstweek=52.500000 week=53");
+}
+
+// The status log prints the data-set layer's reason for the status it
+// failed with, once; other status words print as they are.
+TEST(Messages, StatusLogGivesTheDataSetLayersReason) {
+    StandIn host;
+    const auto dir = std::filesystem::temp_directory_path() / ("kalends-status-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "t.csv") << "START,NAME\n1,a\n";
+    ASSERT_EQ(host::assign_library("m", dir.string()), "");
+    const auto open = [](const char* libref, const char* member, void** handle) {
+        HostOpenBlock block{};
+        std::memset(block.libref, ' ', sizeof block.libref);
+        std::memcpy(block.libref, libref, std::strlen(libref));
+        std::memset(block.member, ' ', sizeof block.member);
+        std::memcpy(block.member, member, std::strlen(member));
+        block.member_length = static_cast<int16_t>(std::strlen(member));
+        block.minus_one = -1;
+        block.access = kOpenInput;
+        return svc::xoopen(handle, &block);
+    };
+    void* handle = nullptr;
+    const auto status = [](int32_t s) { return static_cast<uint32_t>(s); };
+    EXPECT_EQ(open("M", "NOPE", &handle), kStatusDataSetFailed);
+    svc::xprrlog(0, status(kStatusDataSetFailed));
+    svc::xprrlog(0, status(kStatusDataSetFailed));  // taken once
+    EXPECT_EQ(open("ZZ", "T", &handle), kStatusDataSetFailed);
+    svc::xprrlog(0, status(kStatusDataSetFailed));
+    ASSERT_EQ(open("M", "T", &handle), 0);
+    int32_t number = 0;
+    EXPECT_EQ(svc::xvfind(handle, "BEGIN", 5, &number, 0), kStatusNoSuchVariable);
+    svc::xprrlog(0, 0x8001C80Bu);  // another status: the word
+    svc::xprrlog(0, status(kStatusNoSuchVariable));
+    void* transfer = nullptr;
+    ASSERT_EQ(svc::xvgeti(handle, 3, &transfer), 0);
+    double value = 0;
+    EXPECT_EQ(svc::xvgetd(transfer, 2, 0, &value, 8, 8, kVariableNumeric, 0), kStatusTypeMismatch);
+    svc::xprrlog(0, status(kStatusTypeMismatch));
+    svc::xvgett(transfer);
+    svc::xoclose(handle, 0);
+    const std::vector<std::string> expected = {
+        "ERROR: data set M.NOPE does not exist (\"nope.csv\" in \"" + dir.string() + "\").",
+        "ERROR: A host service failed with status 0x80000801.",
+        "ERROR: library ZZ is not assigned.",
+        "ERROR: A host service failed with status 0x8001C80B.",
+        "ERROR: data set M.T has no variable BEGIN.",
+        "ERROR: the variable NAME of data set M.T is a character variable, not numeric.",
+    };
+    ASSERT_EQ(host.log().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(host.log()[i].text, expected[i]);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Messages, LogEchoPrintsTheText) {

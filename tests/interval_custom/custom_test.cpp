@@ -2,6 +2,7 @@
 // stand-in kernel's manager behind the registry.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +34,7 @@ const std::vector<std::pair<std::string, std::string>> kTables = {
     {"one", "BEGIN\n7\n"},
     {"nobegin", "START\n1\n2\n"},
     {"empty", "BEGIN\n"},
+    {"badseason", "BEGIN,SEASON\n1,1\n11,0\n"},
 };
 
 class CustomTest : public test::EngineTest {
@@ -114,6 +116,28 @@ TEST_F(CustomTest, NamesAreRegisteredFromTheOption) {
         EXPECT_NE(zintstr(name, static_cast<int32_t>(std::strlen(name)), &d), 0) << name;
     }
     EXPECT_EQ(custom_.kernel().custom_references(), 0);
+}
+
+// Later calls borrow the table found for the same name without a reference;
+// a new task finds its own tables, never those of the task before.
+TEST_F(CustomTest, TablesFoundBeforeAreBorrowedWithinTheirTask) {
+    const struct {
+        const char* option;
+        double count;  // intervals from 1 to 45
+    } cases[] = {{"(SWAP=T.T1)", 2}, {"(SWAP=T.T5)", 4}, {"(SWAP=T.T2)", 3}, {"(SWAP=T.T1)", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        host_.end_task();
+        host_.set_intervalds(c.option);
+        ExtendedIntervalDescriptor x = parsed("SWAP");
+        for (int call = 0; call < 3; ++call) {
+            IntervalDescriptor d = x.interval;
+            EXPECT_EQ(zintck2(&d, 1, 45), c.count);
+            EXPECT_EQ(zintnx2(&d, 12, 0), 11);
+            EXPECT_EQ(custom_.kernel().custom_references(), 0);
+        }
+        release(x);
+    }
 }
 
 TEST_F(CustomTest, OneRegistryPerTask) {
@@ -263,7 +287,7 @@ TEST_F(CustomTest, SeasonsRawLookupAndFormats) {
 TEST_F(CustomTest, UncachedNamesAnswerFromTheDataSet) {
     CustomIntervalRegistry* r = nullptr;
     ASSERT_EQ(zcintcInit(&r), 0);
-    host_.set_intervalds("(LATE=T.T2 LATEROWS=T.T1 LATEFIVE=T.T5)");
+    host_.set_intervalds("(LATE=T.T2 LATEROWS=T.T1 LATEFIVE=T.T5 LATEBAD=T.BADSEASON)");
     const int64_t tables = custom_.kernel().custom_tables();
     ExtendedIntervalDescriptor x = raw("LATE");
     expect(find(x, 25), 0, 3, 21, 25, 3);
@@ -307,6 +331,14 @@ TEST_F(CustomTest, UncachedNamesAnswerFromTheDataSet) {
                        nullptr),
               0);
     EXPECT_EQ(absolute[2], 3);
+    // A SEASON that is not a whole number from 1 refuses the rows, with a message.
+    host_.clear_log();
+    ExtendedIntervalDescriptor bad = raw("LATEBAD");
+    EXPECT_SAME(customINTSEAS(&bad), M());
+    EXPECT_SAME(customINTINDEX(&bad, 1, 0), M());
+    ASSERT_EQ(host_.log().size(), 2u);
+    EXPECT_EQ(host_.log()[0].text.rfind("ERROR: Row 2 of the custom-interval data set T.BADSEASON has SEASON=0;", 0), 0u)
+        << host_.log()[0].text;
     EXPECT_EQ(custom_.kernel().custom_tables(), tables);
     EXPECT_EQ(custom_.kernel().custom_references(), 0);
 }
@@ -332,6 +364,35 @@ TEST_F(CustomTest, UnitsFromTheFormatOrTheBounds) {
         EXPECT_EQ(d.units, c.units) << c.name;
     }
     EXPECT_EQ(custom_.kernel().custom_references(), 0);
+}
+
+// A registered name is read whole before digits become its multiplier or
+// shift: with R and R2 registered, R2 is the table T2 in every routine and
+// R22 is R2 with multiplier 2.
+TEST_F(CustomTest, OverlappingNamesAreReadWhole) {
+    host_.set_intervalds("(R=T.T1 R2=T.T2)");
+    const struct {
+        const char* name;
+        int32_t multiplier;
+        double begin, end, count, seasons;
+    } cases[] = {
+        {"R2", 1, 11, 15, 2, 3},
+        {"R22", 2, 1, 15, 1, M()},
+        {"R3", 3, 1, M(), 0, M()},  // no END: the end of the last interval is not known
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExtendedIntervalDescriptor x = parsed(c.name);
+        EXPECT_EQ(x.interval.code, kIntCustom);
+        EXPECT_EQ(x.interval.multiplier, c.multiplier);
+        EXPECT_SAME(zintnx3(&x.interval, "B", nullptr, 12, 0), c.begin);
+        if (!is_missing(c.end)) {
+            EXPECT_SAME(zintnx3(&x.interval, "E", nullptr, 12, 0), c.end);
+        }
+        EXPECT_SAME(zintck2(&x.interval, 1, 21), c.count);
+        EXPECT_SAME(customINTSEAS(&x), c.seasons);
+        release(x);
+    }
 }
 
 TEST_F(CustomTest, OptionEntries) {
@@ -475,17 +536,21 @@ TEST_F(CustomTest, TimeIdsAgainstATable) {
 TEST(CustomModel, BisectingAnswersAsScanning) {
     std::mt19937 random(7);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 230; ++round) {
         const bool with_end = round % 2 == 0, with_season = round % 3 == 0;
-        const int n = pick(1, 40);
+        // The last rounds: longer tables of nearly even rows (months), where
+        // the search starts near a straight-line guess.
+        const bool even = round >= 200;
+        const int n = even ? pick(33, 300) : pick(1, 40);
         std::vector<double> begin, end, season;
         double at = pick(-50, 50);
         for (int r = 0; r < n; ++r) {
             begin.push_back(at);
-            const double e = at + pick(0, 6) + (pick(0, 3) == 0 ? 0.5 : 0.0);
+            const double e = even ? at + pick(27, 30) : at + pick(0, 6) + (pick(0, 3) == 0 ? 0.5 : 0.0);
             end.push_back(e);
             season.push_back(pick(1, 12));
-            at = (with_end ? e : at) + 1 + pick(0, 3) * (with_end ? 1 : 0) + (pick(0, 4) == 0 ? 0.25 : 0.0);
+            if (even) at = (with_end ? e + 1 + (pick(0, 20) == 0 ? pick(1, 40) : 0) : at + pick(28, 31));
+            else at = (with_end ? e : at) + 1 + pick(0, 3) * (with_end ? 1 : 0) + (pick(0, 4) == 0 ? 0.25 : 0.0);
         }
         CustomIntervalTable t{};
         t.rows = n;
@@ -497,7 +562,9 @@ TEST(CustomModel, BisectingAnswersAsScanning) {
             interval::custom::View scan{&t, g, pick(0, g - 1), false};
             interval::custom::View bisect = scan;
             bisect.sorted = true;
-            for (double x = begin.front() - 3; x <= at + 3; x += 0.25) {
+            std::vector<double> xs = {-HUGE_VAL, HUGE_VAL, -1e300, 1e300, std::nextafter(begin.front(), -HUGE_VAL)};
+            for (double x = begin.front() - 3; x <= at + 3; x += even ? 1.75 : 0.25) xs.push_back(x);
+            for (const double x : xs) {
                 interval::custom::Bounds a, b;
                 double ia = 0, ib = 0;
                 const int32_t ra = interval::custom::find_index(scan, &ia, &a, x);

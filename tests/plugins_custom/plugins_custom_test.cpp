@@ -19,10 +19,19 @@ protected:
         ASSERT_TRUE(dir_.made());
         dir_.write("t2.csv", "BEGIN,END,SEASON\n1,5,1\n11,15,2\n21,25,3\n");
         dir_.write("t1.csv", "BEGIN\n1\n11\n21\n");
+        dir_.write("none.csv", "BEGIN\n.\n.\n");
+        dir_.write("odd.csv", "BEGIN\n1\n11\n");
+        dir_.write("odd.resource.json",
+                   R"({"schema": {"fields": [{"name": "BEGIN", "type": "number", "formatName": "NOSUCHFMT"}]}})");
+        dir_.write("nobegin.csv", "START\n1\n");
+        dir_.write("textb.csv", "BEGIN\n1\nxyz\n");
         ASSERT_EQ(kalends::host::assign_library("t", dir_.string()), "");
-        host_.set_intervalds("(ENDS=T.T2 ROWS=T.T1)");
+        // R and R2 overlap: R2 is its own interval, not R with multiplier 2.
+        host_.set_intervalds("(ENDS=T.T2 ROWS=T.T1 BLANK=T.NONE ODD=T.ODD R=T.T1 R2=T.T2 "
+                             "TYPO=T.NOSUCH UNASSIGNED=ZZ.T1 NOBEGIN=T.NOBEGIN TEXT=T.TEXTB)");
         use_kernel();
-        open({KALENDS_INTTE, KALENDS_INTFM, KALENDS_INTSE, KALENDS_INTIN, KALENDS_INTCI, KALENDS_INTNE});
+        open({KALENDS_INTTE, KALENDS_INTFM, KALENDS_INTSE, KALENDS_INTIN, KALENDS_INTCI, KALENDS_INTNE,
+              KALENDS_INTCY});
         // The first call makes the task's registry, which lives to the task's end.
         std::string error;
         ASSERT_TRUE(kalends::host::call(host_, function("INTTEST"), {std::string("ENDS")}, 32, &error));
@@ -40,6 +49,76 @@ TEST_F(CustomFunctionsTest, NamesFormatsAndSeasons) {
     EXPECT_EQ(number(run("INTSEAS", {std::string("ROWS")})), 1);  // no SEASON: a cycle of one
     // Loaded once per key, whatever the number of calls.
     EXPECT_LE(kernel_->custom_tables(), 4);
+}
+
+// Without a default format (every BEGIN missing, or a BEGIN format the host
+// does not know) the name is flagged and the text is empty.
+TEST_F(CustomFunctionsTest, NoFormatFlagsTheName) {
+    for (const char* name : {"BLANK", "ODD"}) {
+        const auto r = run("INTFMT", {std::string(name), std::string("l")});
+        EXPECT_EQ(text(r), "") << name;
+        EXPECT_EQ(r.status, kStatusInvalidArg) << name;
+        EXPECT_EQ(r.flags, (std::vector<int>{1, 0})) << name;
+    }
+}
+
+// A registered name is read whole before digits become a multiplier: R2 is
+// the table T2 in every function, R4 is R (T1) with multiplier 4.
+TEST_F(CustomFunctionsTest, OverlappingNamesAreReadWhole) {
+    EXPECT_EQ(number(run("INTSEAS", {std::string("R2")})), 3);
+    EXPECT_EQ(number(run("INTINDEX", {std::string("R2"), 12.0})), 2);
+    EXPECT_EQ(text(run("INTCYCLE", {std::string("R2")})), "R23");
+    EXPECT_EQ(number(run("INTTEST", {std::string("R2")})), 1);
+    EXPECT_EQ(text(run("INTFMT", {std::string("R2"), std::string("l")})), "DATE9.");
+    EXPECT_EQ(number(run("INTSEAS", {std::string("R")})), 1);
+    EXPECT_EQ(text(run("INTCYCLE", {std::string("R4")})), "R4");
+}
+
+// A table that cannot load is reported by the data-set layer's reason, once,
+// never by a bare status word.
+TEST_F(CustomFunctionsTest, TablesThatCannotLoadSayWhy) {
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"TYPO", "ERROR: data set T.NOSUCH does not exist"},
+        {"UNASSIGNED", "ERROR: library ZZ is not assigned."},
+        {"NOBEGIN", "ERROR: data set T.NOBEGIN has no variable BEGIN."},
+        {"TEXT", "ERROR: the variable BEGIN of data set T.TEXTB is a character variable, not numeric."},
+    };
+    for (const auto& c : cases) {
+        const auto r = run("INTTEST", {std::string(c.name)});
+        EXPECT_EQ(number(r), 0) << c.name;
+        ASSERT_EQ(r.log.size(), 1u) << c.name;
+        EXPECT_EQ(r.log[0].text.rfind(c.message, 0), 0u) << r.log[0].text;
+    }
+}
+
+// SEASON values that are not whole numbers from 1 refuse the table when it
+// loads, with a message naming the data set and the row.
+TEST_F(CustomFunctionsTest, BadSeasonsRefuseTheTable) {
+    const char* const values[] = {"0", "-1", "2.5", "1e300", "-inf", "2147483648"};
+    std::string option = "(";
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        dir_.write("s" + std::to_string(i) + ".csv", std::string("BEGIN,SEASON\n1,1\n11,") + values[i] + "\n21,3\n");
+        option += "S" + std::to_string(i) + "=T.S" + std::to_string(i) + " ";
+    }
+    host_.end_task();
+    host_.set_intervalds(option + ")");
+    std::string error;  // a new task's registry, made by its first call
+    ASSERT_TRUE(kalends::host::call(host_, function("INTTEST"), {std::string("ZZ")}, 32, &error));
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        const std::string name = "S" + std::to_string(i);
+        SCOPED_TRACE(values[i]);
+        for (const char* function : {"INTSEAS", "INTINDEX"}) {
+            const auto r = std::string(function) == "INTSEAS" ? run(function, {name}) : run(function, {name, 12.0});
+            EXPECT_TRUE(std::isnan(number(r))) << function;
+            EXPECT_EQ(r.status, kStatusInvalidArg) << function;
+            ASSERT_FALSE(r.log.empty()) << function;
+            EXPECT_EQ(r.log.front().text.rfind("ERROR: Row 2 of the custom-interval data set T." + name + " has SEASON=", 0), 0u)
+                << r.log.front().text;
+        }
+    }
 }
 
 TEST_F(CustomFunctionsTest, SeasonIndexes) {

@@ -138,6 +138,42 @@ std::string kind_misfit(const Column& id, const std::string& data_set, const Int
                        : holds + " counts days: give an interval of seconds (DTDAY, DTMONTH, HOUR, ...)";
 }
 
+// ---- Time IDs that no interval holds ----
+
+// The interval index of t counted from base; false when it has none.
+bool index_of(const IntervalDescriptor& interval, double t, double base, int64_t* index) {
+    int64_t largest = 0;
+    const int32_t r = zinttip2(&interval, "B", &t, 1, 0, index, base, &largest, nullptr, nullptr);
+    return r >= 0;
+}
+
+// The first observation (from 1) whose time ID no interval holds, or 0.
+int64_t first_without_interval(const IntervalDescriptor& interval, const std::vector<double>& t, double base) {
+    int64_t index = 0;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (!is_missing(t[i]) && !index_of(interval, t[i], base, &index)) return static_cast<int64_t>(i) + 1;
+    return 0;
+}
+
+// Where observation `at` lies that no interval holds: in a gap of a custom
+// interval's table (*gap set), or outside its range (which is named).
+std::string without_interval(const IntervalDescriptor& interval, const std::string& name, const std::vector<double>& t,
+                             int64_t at, char units, bool* gap) {
+    *gap = false;
+    const double x = t[static_cast<std::size_t>(at - 1)];
+    std::string text = "observation " + std::to_string(at) + " (" + time_text(x, units) + ")";
+    if (interval.code != kIntCustom) return text;
+    const double first = zintnx3(&interval, "B", nullptr, special_missing('M'), 1);
+    const double last = zintnx3(&interval, "E", nullptr, special_missing('I'), -1);
+    *gap = !is_missing(first) && !is_missing(last) && x >= first && x <= last;
+    if (*gap)
+        return text + " lies in a gap of the custom interval " + name;
+    return text + " lies outside the custom interval " + name +
+           (is_missing(first) || is_missing(last)
+                ? std::string()
+                : ", which runs from " + time_text(first, units) + " to " + time_text(last, units));
+}
+
 // ---- TIMEID ----
 
 const char* result_words(int32_t result) {
@@ -198,6 +234,15 @@ int32_t run_timeid(const Printer& p, StepContext& step) {
         std::string why;
         if (const int64_t at = first_disorder(t, false, &why); at > 0)
             words += ": observation " + std::to_string(at) + ", " + why;
+        else if (const int64_t lost = have_interval && interval.code == kIntCustom
+                                          ? first_without_interval(interval, t, missing())
+                                          : 0;
+                 lost > 0) {
+            bool gap = false;
+            words = "no interval holds a time ID: " +
+                    without_interval(interval, interval_name(step, interval), t, lost,
+                                     shown_units(id.attributes, interval.units), &gap);
+        }
     } else if (result == kTimeIdNoFit && have_interval) {
         for (std::size_t i = 1; i < t.size(); ++i)
             if (t[i] == range.last) {
@@ -220,13 +265,6 @@ int32_t run_timeid(const Printer& p, StepContext& step) {
 
 // Most output cells (intervals times variables) a step holds in memory.
 constexpr int64_t kMostCells = int64_t{1} << 24;
-
-// The interval index of t counted from base; false when it has none.
-bool index_of(const IntervalDescriptor& interval, double t, double base, int64_t* index) {
-    int64_t largest = 0;
-    const int32_t r = zinttip2(&interval, "B", &t, 1, 0, index, base, &largest, nullptr, nullptr);
-    return r >= 0;
-}
 
 int32_t run_accumulate(const Printer& p, StepContext& step) {
     const StatementNode& node = *step.tree.first();
@@ -280,8 +318,9 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
     std::vector<int64_t> slots(static_cast<std::size_t>(nobs));
     int64_t largest = 0;
     double first = 0, last = 0;
-    const int32_t order = zinttip2(&interval, "B", const_cast<double*>(t.data()), nobs, 0, slots.data(), base,
-                                   &largest, &first, &last);
+    // The index routine aligns its time IDs in place: messages name the observations' own.
+    std::vector<double> aligned = t;
+    const int32_t order = zinttip2(&interval, "B", aligned.data(), nobs, 0, slots.data(), base, &largest, &first, &last);
     if (order == kOrderDecreases) {
         for (std::size_t i = 1; i < slots.size(); ++i)
             if (slots[i] < slots[i - 1])
@@ -289,9 +328,17 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
                             " (" + time_text(t[i], shown_units(columns[0].attributes, interval.units)) + ") lies in an interval " + name +
                             " before that of the observation before it");
     }
-    if (order < 0)
-        return fail("the time IDs of " + data_set + " do not fit interval " + name +
-                    (order == kIndexOverflow ? " (too many intervals)" : " (outside its range)"));
+    if (order == kIndexOverflow) return fail("the time IDs of " + data_set + " do not fit interval " + name + " (too many intervals)");
+    if (order < 0) {
+        std::string where;
+        bool gap = false;
+        if (const int64_t at = first_without_interval(interval, t, base); at > 0)
+            where = without_interval(interval, name, t, at, shown_units(columns[0].attributes, interval.units), &gap);
+        if (gap)
+            return fail("the time IDs of " + data_set + " do not fit interval " + name + ": " + where);
+        return fail("the time IDs of " + data_set + " do not fit interval " + name + " (outside its range)" +
+                    (where.empty() ? std::string() : ": " + where));
+    }
     if (start_option == nullptr) base = first;
     const double begin = zintnx2(&interval, base, 0);
     const char units = shown_units(columns[0].attributes, interval.units);

@@ -181,6 +181,47 @@ TEST_F(StepsTest, CustomIntervalInTimeIdAndAccumulate) {
     EXPECT_EQ(kernel.custom_references(), 0);
 }
 
+// Failures over a custom interval name the observation by its own time ID,
+// and say whether it lies in a gap of the table or outside it (and where the
+// table runs).
+TEST_F(StepsTest, CustomIntervalFailuresNameTheObservation) {
+    host::StandInKernel kernel(host_);
+    host_.set_kernel_handle(kernel.handle());
+    Exported_QVHandle = kernel.handle();
+    host_.set_intervalds("(SPANS=LIB.SPANS)");
+    // 2026-01-01..01-10 and 2026-01-20..01-31: a gap from 01-11 to 01-19.
+    write("spans", "BEGIN,END\n2026-01-01,2026-01-10\n2026-01-20,2026-01-31\n");
+    write("back", "t,x\n2026-01-22,1\n2026-01-25,2\n2026-01-05,3\n");
+    write("gap", "t,x\n2026-01-02,1\n2026-01-15,2\n2026-01-21,3\n");
+    write("late", "t,x\n2026-01-02,1\n2026-01-21,2\n2026-02-03,3\n");
+    const struct {
+        const char* statement;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"ACCUMULATE DATA=lib.back ID=t INTERVAL=spans VAR=x METHOD=SUM OUT=o", 1,
+         "the time IDs of LIB.BACK are not sorted: observation 3 (2026-01-05) lies in an interval SPANS before"},
+        {"ACCUMULATE DATA=lib.gap ID=t INTERVAL=spans VAR=x METHOD=SUM OUT=o", 1,
+         "the time IDs of LIB.GAP do not fit interval SPANS: observation 2 (2026-01-15) lies in a gap of the custom "
+         "interval SPANS"},
+        {"ACCUMULATE DATA=lib.late ID=t INTERVAL=spans VAR=x METHOD=SUM OUT=o", 1,
+         "the time IDs of LIB.LATE do not fit interval SPANS (outside its range): observation 3 (2026-02-03) lies "
+         "outside the custom interval SPANS, which runs from 2026-01-01 to 2026-01-31"},
+        {"TIMEID DATA=lib.gap ID=t INTERVAL=spans", 0,
+         "TIMEID LIB.GAP ID=t INTERVAL=SPANS (checked): 10 no interval holds a time ID: observation 2 (2026-01-15) "
+         "lies in a gap of the custom interval SPANS; first 2026-01-02, last 2026-01-21\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(std::string("PROC ") + c.statement + ";"), c.status) << c.statement;
+        const std::string text = c.status == 0 ? output() : messages();
+        EXPECT_NE(text.find(c.message), std::string::npos) << c.statement << "\n" << text;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "o.csv"));
+    host_.end_task();
+    Exported_QVHandle = nullptr;
+    EXPECT_EQ(kernel.custom_references(), 0);
+}
+
 TEST_F(StepsTest, EveryMethodAndFill) {
     const struct {
         const char* method;

@@ -9,6 +9,10 @@
 #include "kalends/custom_abi.h"
 #include "kalends/interval_types.h"
 
+// The status of a table whose rows were refused when it loaded (the reason
+// is logged then; callers log nothing more).
+constexpr int32_t kCustomTableRefused = static_cast<int32_t>(0x8001C80Cu);
+
 extern "C" {
 
 // One parsed INTERVALDS entry (texts blank padded).

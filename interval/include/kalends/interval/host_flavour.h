@@ -87,7 +87,7 @@ struct HostCustomIntervals {
         CustomIntervalTable* table = nullptr;
         int32_t status = zcustLoad(d, &table);
         if (status < 0) {
-            xprrlog(0, static_cast<uint32_t>(status));
+            if (status != kCustomTableRefused) xprrlog(0, static_cast<uint32_t>(status));
             return kNameCustomUnusable;
         }
         if (d->units == 0) d->units = custom::units_by_bounds({table, d->multiplier, d->shift, false});

@@ -237,20 +237,31 @@ int32_t split_from_right(NameParts<typename F::Char>* p) {
     return kNameOk;
 }
 
-// A custom interval registered under the base, or else under the whole name
-// (which then has no tail).
+// The longest registered custom name the name begins with, the rest read as
+// multiplier digits and a shift: the whole name, then the name cut before its
+// point, then cut digit by digit down to the base letters. A registered name
+// is thus matched whole before a multiplier or shift is read from it.
 template <IntervalFlavour F>
 int32_t resolve_custom(typename F::CustomMemo& memo, const typename F::Char* name, NameParts<typename F::Char>* p,
                        typename F::Descriptor* out) {
-    int32_t r = p->base_end > 0 ? F::custom_name(memo, name, p->base_end, out) : 0;
-    if (r != kIntCustom) {
-        r = F::custom_name(memo, name, p->length, out);
-        if (r != kIntCustom) return kNameUnknown;
+    if (F::custom_name(memo, name, p->length, out) == kIntCustom) {
         p->tail = p->length;
         p->point = -1;
         p->w = -1;
+        return kNameOk;
     }
-    return kNameOk;
+    // Prefixes between the base letters and the point (or the end) whose
+    // rest is digits, longest first; the base letters last.
+    const int32_t cut = p->point >= p->base_end ? p->point : p->length;
+    for (int32_t c = cut; c > p->base_end; --c) {
+        if (c < p->length && F::custom_name(memo, name, c, out) == kIntCustom) {
+            p->tail = c;
+            return kNameOk;
+        }
+        if (!F::is_digit(p->up[c - 1])) break;
+    }
+    if (p->base_end > 0 && F::custom_name(memo, name, p->base_end, out) == kIntCustom) return kNameOk;
+    return kNameUnknown;
 }
 
 // Weekend digits before the W (WEEKDAY only); the default weekend otherwise.
