@@ -41,15 +41,25 @@ void pool_release(MemoryPool* pool, void* block, int64_t size_hint, int32_t flag
 
 }  // namespace
 
+// A stale pointer to a record made over reaches the pool that now lives in it:
+// the record is never freed, so the call stays harmless to the stand-in.
 Pool* StandIn::Impl::make_pool(std::string name, bool created) {
-    Pool& p = pools.emplace_back();
-    p.ops.allocate = &pool_allocate;
-    p.ops.release = &pool_release;
-    p.owner = this;
-    p.name = std::move(name);
-    p.created = created;
-    pool_index.emplace(&p.ops, &p);
-    return &p;
+    Pool* p = nullptr;
+    if (deleted_pools.size() > kKeptDeleted) {
+        p = deleted_pools.front();
+        deleted_pools.pop_front();
+        *p = Pool{};
+    } else {
+        p = &pools.emplace_back();
+        pool_index.emplace(&p->ops, p);
+    }
+    p->ops.allocate = &pool_allocate;
+    p->ops.release = &pool_release;
+    p->owner = this;
+    p->name = std::move(name);
+    p->created = created;
+    ++pools_made;
+    return p;
 }
 
 Pool* StandIn::Impl::find_pool(const MemoryPool* pool) {
@@ -169,6 +179,7 @@ void StandIn::Impl::delete_pool(Pool& pool) {
     pool.stats.live_blocks = 0;
     pool.stats.live_bytes = 0;
     pool.deleted = true;
+    deleted_pools.push_back(&pool);
 }
 
 }  // namespace kalends::host

@@ -241,7 +241,7 @@ int64_t xmemdef() { return current_impl().last_failed_bytes; }
 
 MemoryPool* xmpoolc(int32_t, int32_t, int32_t) {
     StandIn::Impl& impl = current_impl();
-    Pool* p = impl.make_pool("pool " + std::to_string(impl.pools.size() + 1), true);
+    Pool* p = impl.make_pool("pool " + std::to_string(impl.pools_made + 1), true);
     return &p->ops;
 }
 

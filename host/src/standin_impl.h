@@ -125,9 +125,14 @@ struct StandIn::Impl {
     Transcoder from_wide{};
     alignas(8) std::array<uint8_t, 64> pidb{};
 
-    // Pools.
-    std::deque<Pool> pools;  // stable addresses
-    std::unordered_map<const MemoryPool*, Pool*> pool_index;  // every pool by its operations
+    // Pools. Records keep their addresses (plug-ins hold them); the record of a
+    // deleted pool is made over for a new pool once kKeptDeleted others have
+    // been deleted after it, so misuse of a recently deleted pool is reported.
+    static constexpr std::size_t kKeptDeleted = 64;
+    std::deque<Pool> pools;
+    std::unordered_map<const MemoryPool*, Pool*> pool_index;  // every record by its operations
+    std::deque<Pool*> deleted_pools;  // oldest deletion first
+    int64_t pools_made = 0;
     Pool* module_table_pool = nullptr;
     Pool* task_pool = nullptr;
     Pool* task_lifetime_pool = nullptr;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "call_slot.h"
 
@@ -123,6 +125,54 @@ TEST(Pools, CreatedPoolsAreDeletedWithTheirBlocks) {
     EXPECT_EQ(host.pool_errors().size(), 3u);
     EXPECT_EQ(host.pool_stats(host.task_pool()).live_blocks, 0);
     svc::xmpoold(second);
+    EXPECT_EQ(host.live_created_pools(), 0);
+}
+
+// Made and deleted pool after pool, the stand-in keeps a bounded number of
+// records: a deleted pool's record serves a new pool once 64 others were
+// deleted after it, and until then misuse of the deleted pool is reported.
+TEST(Pools, DeletedPoolsAreReleased) {
+    constexpr int kKept = 64;
+    StandIn host;
+    std::set<MemoryPool*> records;
+    for (int i = 0; i < 2000; ++i) {
+        MemoryPool* pool = svc::xmpoolc(0, 1024, 6);
+        ASSERT_NE(allocate(pool, 8, kPoolZeroFilled), nullptr);
+        records.insert(pool);
+        svc::xmpoold(pool);
+    }
+    EXPECT_LE(records.size(), static_cast<std::size_t>(kKept + 2));
+    EXPECT_EQ(host.live_created_pools(), 0);
+    ASSERT_TRUE(host.pool_errors().empty()) << host.pool_errors()[0];
+
+    MemoryPool* gone = svc::xmpoolc(0, 1024, 6);
+    ASSERT_NE(allocate(gone, 8, kPoolArrayA), nullptr);
+    svc::xmpoold(gone);
+    for (int i = 0; i + 1 < kKept; ++i) svc::xmpoold(svc::xmpoolc(0, 1024, 6));
+    // 63 deleted after it: still known as deleted.
+    EXPECT_EQ(allocate(gone, 8, kPoolZeroFilled), nullptr);
+    svc::xmpoold(gone);
+    ASSERT_EQ(host.pool_errors().size(), 2u);
+    EXPECT_NE(host.pool_errors()[0].find("allocation from the deleted pool"), std::string::npos);
+    EXPECT_NE(host.pool_errors()[1].find("second deletion"), std::string::npos);
+    EXPECT_EQ(host.pool_stats(gone).frees, 1);
+    const std::string gone_error = host.pool_errors()[1];
+    host.clear_pool_errors();
+
+    // One more deleted: its record is made over for the next pool, as a fresh one.
+    svc::xmpoold(svc::xmpoolc(0, 1024, 6));
+    MemoryPool* fresh = svc::xmpoolc(0, 1024, 6);
+    EXPECT_EQ(fresh, gone);
+    EXPECT_EQ(host.pool_stats(fresh).frees, 0);
+    EXPECT_EQ(host.live_created_pools(), 1);
+    void* block = allocate(fresh, 8, kPoolZeroFilled);
+    ASSERT_NE(block, nullptr);
+    release(fresh, block);
+    svc::xmpoold(fresh);
+    EXPECT_TRUE(host.pool_errors().empty());
+    svc::xmpoold(fresh);
+    ASSERT_EQ(host.pool_errors().size(), 1u);
+    EXPECT_NE(host.pool_errors()[0], gone_error);  // a new name
     EXPECT_EQ(host.live_created_pools(), 0);
 }
 
