@@ -54,4 +54,57 @@ TEST_F(CustomFunctionsTest, SeasonIndexes) {
     EXPECT_EQ(number(run("INTNEST", {std::string("ENDS"), std::string("ENDS")})), 0);
 }
 
+// The task's registry as INTERVALDS gives it, made by the first call.
+class CustomRegistryTest : public kalends::test::PluginTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.made());
+        dir_.write("t1.csv", "BEGIN\n1\n11\n21\n");
+        dir_.write("t2.csv", "BEGIN,END,SEASON\n1,5,1\n11,15,2\n21,25,3\n");
+        ASSERT_EQ(kalends::host::assign_library("t", dir_.string()), "");
+        use_kernel();
+        open({KALENDS_INTTE, KALENDS_INTSE});
+    }
+    void TearDown() override { EXPECT_EQ(kernel_->custom_references(), 0); }
+    // The call that makes the task's registry, which lives to the task's end.
+    void first_call(const std::string& name) {
+        std::string error;
+        ASSERT_TRUE(kalends::host::call(host_, function("INTTEST"), {name}, 32, &error)) << error;
+    }
+    int64_t logged(const char* text) const {
+        int64_t n = 0;
+        for (const auto& record : host_.log()) n += record.text.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    kalends::test::ScratchDir dir_{"kalends-pregistry"};
+};
+
+// Every entry is found, however many the option holds.
+TEST_F(CustomRegistryTest, EveryEntryIsFound) {
+    std::string option = "(";
+    for (int i = 1; i <= 30; ++i) option += "N" + std::to_string(i) + "X=T." + (i == 30 ? "T2 " : "T1 ");
+    host_.set_intervalds(option + ")");
+    first_call("N1X");
+    for (int i = 1; i <= 30; ++i) {
+        const std::string name = "N" + std::to_string(i) + "X";
+        EXPECT_EQ(number(run("INTTEST", {name})), 1) << name;
+    }
+    EXPECT_EQ(number(run("INTSEAS", {std::string("N30X")})), 3);
+    EXPECT_EQ(number(run("INTSEAS", {std::string("N21X")})), 1);
+}
+
+// A name over 32 characters or a libref over 8 is not registered; the
+// entries beside it are, and the refusal is logged once for the task.
+TEST_F(CustomRegistryTest, OversizeEntriesAreRefusedAndLoggedOnce) {
+    const std::string long_name(33, 'L');
+    host_.set_intervalds("(" + long_name + "=T.T1 LONGREF=TOOLONGLIB.T1 GOOD=T.T1 SEASONS=T.T2)");
+    first_call("GOOD");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(number(run("INTTEST", {std::string("GOOD")})), 1);
+        EXPECT_EQ(number(run("INTTEST", {std::string("LONGREF")})), 0);
+        EXPECT_EQ(number(run("INTSEAS", {std::string("SEASONS")})), 3);
+    }
+    EXPECT_EQ(logged("0x8001C80B"), 1);
+}
+
 }  // namespace
