@@ -119,6 +119,19 @@ TEST_F(DataStatementTest, DataStatementsMakeTheirNodes) {
     ASSERT_NE(item(l, "Z"), nullptr);
 }
 
+// The summary column's name is cut to 32 characters like the other names.
+TEST_F(DataStatementTest, ALongSummaryNameIsCut) {
+    void* dummies = open("evt.dum", host::DataSetAccess::write);
+    const std::string name = "SUMMARY_OF_EVERY_DUMMY_COLUMN_OF_THE_LIST";
+    statement("EVENTDU").flags1(kStmtOutput).pointer(kOptSecond, dummies).text(kOptValue, name.c_str());
+    EventList* l = parse_events();
+    const DataSetNode* d = l->dummy_output_chain;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->summary, 1u);
+    ASSERT_EQ(d->summary_name_length, 32);
+    EXPECT_EQ(std::string(d->summary_name, 32), name.substr(0, 32));
+}
+
 // The exported node makers, called as a host procedure calls them.
 TEST_F(DataStatementTest, NodeMakersByChainAndKind) {
     EventList* l = list();
