@@ -471,6 +471,52 @@ TEST_F(CustomTest, TimeIdsAgainstATable) {
     EXPECT_EQ(custom_.kernel().custom_references(), 0);
 }
 
+// An allocator of IdAllocator's layout (word 3 allocates, word 4 frees)
+// whose blocks come from the heap or, when failing, never.
+struct ScratchAllocator {
+    void* words[5] = {};
+    bool failing = false;
+    int64_t live = 0;
+    static void* allocate(void* self, int64_t bytes, uint32_t) {
+        auto* a = static_cast<ScratchAllocator*>(self);
+        if (a->failing) return nullptr;
+        ++a->live;
+        return std::malloc(static_cast<std::size_t>(bytes));
+    }
+    static void release(void* self, void* block) {
+        --static_cast<ScratchAllocator*>(self)->live;
+        std::free(block);
+    }
+    explicit ScratchAllocator(bool fail) : failing(fail) {
+        words[3] = reinterpret_cast<void*>(&allocate);
+        words[4] = reinterpret_cast<void*>(&release);
+    }
+};
+
+// The relative indexes are the same whether the scratch array can be had or not.
+TEST_F(CustomTest, TimeIdsWithoutScratch) {
+    const ExtendedIntervalDescriptor x = parsed("ROWS");
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "no scratch" : "scratch");
+        ScratchAllocator allocator(failing);
+        std::vector<double> ids = {12, 1, 25, 12};
+        CustomTimeIdRequest rq{};
+        rq.base = 1;
+        rq.interval = x;
+        rq.time_ids = ids.data();
+        rq.count = static_cast<int64_t>(ids.size());
+        rq.allocator = &allocator;
+        std::vector<int64_t> absolute(ids.size(), 99), relative(ids.size(), 99);
+        EXPECT_EQ(zintctid(&rq, nullptr, 0, absolute.data(), relative.data(), nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr),
+                  0);
+        EXPECT_EQ(absolute, (std::vector<int64_t>{2, 1, 3, 2}));
+        EXPECT_EQ(relative, (std::vector<int64_t>{1, 0, 2, 1}));
+        EXPECT_EQ(allocator.live, 0);
+    }
+    EXPECT_EQ(custom_.kernel().custom_references(), 0);
+}
+
 // Tables in order are bisected; the answers are those of the scan in row order.
 TEST(CustomModel, BisectingAnswersAsScanning) {
     std::mt19937 random(7);
