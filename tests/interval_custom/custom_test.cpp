@@ -334,6 +334,27 @@ TEST_F(CustomTest, UnitsFromTheFormatOrTheBounds) {
     EXPECT_EQ(custom_.kernel().custom_references(), 0);
 }
 
+// A BEGIN format name longer than the output's 32 characters is cut to them.
+TEST_F(CustomTest, FormatNamesAreCutToTheirRoom) {
+    const std::string format(40, 'F');
+    std::ofstream(custom_.dir() / "wide.csv") << "BEGIN\n1\n11\n21\n";
+    std::ofstream(custom_.dir() / "wide.resource.json")
+        << R"({"schema": {"fields": [{"name": "BEGIN", "type": "number", "formatName": ")" + format + R"("}]}})";
+    host_.set_intervalds("(WIDE=T.WIDE)");
+    ExtendedIntervalDescriptor x = raw("WIDE");
+    struct {
+        char name[32];
+        char after[8];
+    } out{};
+    std::memset(out.after, '#', sizeof out.after);
+    int16_t n = 0, w1 = 0, w2 = 0;
+    ASSERT_EQ(customINTFMT(&x, out.name, &n, &w1, &w2), 0);
+    EXPECT_EQ(n, 32);
+    EXPECT_EQ(std::string(out.name, 32), format.substr(0, 32));
+    EXPECT_EQ(std::string(out.after, sizeof out.after), std::string(8, '#'));
+    release(x);
+}
+
 TEST_F(CustomTest, OptionEntries) {
     struct Case {
         const char* text;
