@@ -13,22 +13,39 @@
 
 namespace {
 
-class CustomFunctionsTest : public kalends::test::PluginTest {
+// Tables T.T1 (BEGIN only) and T.T2 (BEGIN, END, SEASON) and the
+// deliverables; INTERVALDS is the test's own.
+class CustomRegistryTest : public kalends::test::PluginTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.made());
         dir_.write("t2.csv", "BEGIN,END,SEASON\n1,5,1\n11,15,2\n21,25,3\n");
         dir_.write("t1.csv", "BEGIN\n1\n11\n21\n");
         ASSERT_EQ(kalends::host::assign_library("t", dir_.string()), "");
-        host_.set_intervalds("(ENDS=T.T2 ROWS=T.T1)");
         use_kernel();
         open({KALENDS_INTTE, KALENDS_INTFM, KALENDS_INTSE, KALENDS_INTIN, KALENDS_INTCI, KALENDS_INTNE});
-        // The first call makes the task's registry, which lives to the task's end.
-        std::string error;
-        ASSERT_TRUE(kalends::host::call(host_, function("INTTEST"), {std::string("ENDS")}, 32, &error));
     }
     void TearDown() override { EXPECT_EQ(kernel_->custom_references(), 0); }
+    // The first call makes the task's registry, which lives to the task's end.
+    void first_call(const std::string& name) {
+        std::string error;
+        ASSERT_TRUE(kalends::host::call(host_, function("INTTEST"), {name}, 32, &error)) << error;
+    }
+    int64_t logged(const char* text) const {
+        int64_t n = 0;
+        for (const auto& record : host_.log()) n += record.text.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
     kalends::test::ScratchDir dir_{"kalends-pcustom"};
+};
+
+class CustomFunctionsTest : public CustomRegistryTest {
+protected:
+    void SetUp() override {
+        CustomRegistryTest::SetUp();
+        host_.set_intervalds("(ENDS=T.T2 ROWS=T.T1)");
+        first_call("ENDS");
+    }
 };
 
 TEST_F(CustomFunctionsTest, NamesFormatsAndSeasons) {
@@ -53,31 +70,6 @@ TEST_F(CustomFunctionsTest, SeasonIndexes) {
     EXPECT_EQ(no_season.status, 0u);
     EXPECT_EQ(number(run("INTNEST", {std::string("ENDS"), std::string("ENDS")})), 0);
 }
-
-// The task's registry as INTERVALDS gives it, made by the first call.
-class CustomRegistryTest : public kalends::test::PluginTest {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.made());
-        dir_.write("t1.csv", "BEGIN\n1\n11\n21\n");
-        dir_.write("t2.csv", "BEGIN,END,SEASON\n1,5,1\n11,15,2\n21,25,3\n");
-        ASSERT_EQ(kalends::host::assign_library("t", dir_.string()), "");
-        use_kernel();
-        open({KALENDS_INTTE, KALENDS_INTSE});
-    }
-    void TearDown() override { EXPECT_EQ(kernel_->custom_references(), 0); }
-    // The call that makes the task's registry, which lives to the task's end.
-    void first_call(const std::string& name) {
-        std::string error;
-        ASSERT_TRUE(kalends::host::call(host_, function("INTTEST"), {name}, 32, &error)) << error;
-    }
-    int64_t logged(const char* text) const {
-        int64_t n = 0;
-        for (const auto& record : host_.log()) n += record.text.find(text) != std::string::npos ? 1 : 0;
-        return n;
-    }
-    kalends::test::ScratchDir dir_{"kalends-pregistry"};
-};
 
 // Every entry is found, however many the option holds.
 TEST_F(CustomRegistryTest, EveryEntryIsFound) {
