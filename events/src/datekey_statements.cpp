@@ -14,7 +14,8 @@ EventList* ZTSDKParse(EventList* list, MemoryPool* pool) {
     ParseAnchor* anchor = parse_anchor();
     if (list != nullptr) {
         findpool(&pool, list);
-        if (list->item_count == 0) {
+        // A list made by ZTSDKNewDatekeyList holds its EVENTDS data sets already.
+        if (list->item_count == 0 && list->input_chain == nullptr) {
             int32_t status = 0;
             ZTSDKEventdsOpt(list, pool, &status);
         }

@@ -78,6 +78,27 @@ TEST_F(CustomSeriesDummies, TheSeriesIsTheTable) {
         EXPECT_EQ(zintnx3(&s.interval.interval, "Begin", nullptr, s.first_time_id, i), rows_[i + 1].begin) << i;
 }
 
+// Aligned stepping with SAME answers as the interval engine's SAME alignment
+// does on the fiscal table, not with the start.
+TEST_F(CustomSeriesDummies, SameAlignmentStepsLikeTheEngine) {
+    int stepped = 0;
+    for (const char* name : {"FISCAL", "FISCAL2", "FISCAL3.2"}) {
+        const IntervalDescriptor d = parse(name);
+        for (double start = rows_[2].begin; start < rows_[14].end; start += 5) {
+            for (double n : {-2.0, -1.0, 0.0, 1.0, 3.0}) {
+                SCOPED_TRACE(std::string(name) + " " + iso(start) + " " + std::to_string(n));
+                const double engine = zintnx3(&d, "S", nullptr, start, n);
+                EXPECT_EQ(show(zintnx4(&d, "S", start, n)), show(engine));
+                if (n != 0 && !is_missing(engine)) {
+                    EXPECT_NE(zintnx4(&d, "S", start, n), start);
+                    ++stepped;
+                }
+            }
+        }
+    }
+    EXPECT_GT(stepped, 100);
+}
+
 // Explicit dates fall on the period that holds them; windows count periods.
 TEST_F(CustomSeriesDummies, ExplicitDatesAndWindows) {
     const int first = 2, n = 18;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "kalends/datasets.h"
 #include "kalends/event_datasets.h"
@@ -182,6 +184,68 @@ TEST_F(EventDataSets, PeriodFinerThanTheDatesIsRefused) {
     ASSERT_EQ(host_.log().size(), 1u);
     EXPECT_EQ(host_.log()[0].number, 474);
     done(list);
+}
+
+// Items that cannot be read, rows whose dates conflict, unknown coded texts
+// and variables of the wrong type are each reported, naming what they
+// concern; the rest is read.
+TEST_F(EventDataSets, WhatCannotBeReadIsReported) {
+    write("rows.csv",
+          "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_STARTDT_,_TYPE_,_RULE_,_SLOPE_BEF_,_KEYNAME_,_SHIFT_\n"
+          "MIXED,2020-03-01,,.,2020-03-01T00:00:00,.,.,.,.,.\n"
+          "NOINT,2020-03-01,2020-03-05,.,,.,.,.,.,.\n"
+          "ODD,2020-03-01,,.,,WOBBLE,SOMETIMES,STEEP,.,x\n"
+          "KEYLESS,,,.,,.,.,.,NOSUCHKEY,.\n"
+          "AFTER,2020-04-01,,DAY,,.,.,.,.,.\n");
+    write("numbered.csv", "_NAME_,_STARTDATE_\n1,2020-05-01\n");
+    EventList* list = ZTSEVNewEventList(nullptr);
+    ASSERT_NE(list, nullptr);
+    host_.set_eventds(std::string("(toolonglib.rows evt.averyveryverylongmembernamethatistoolong evt.nosuch "
+                                  "evt.rows evt.numbered)"));
+    int32_t read = -1;
+    EXPECT_EQ(ZTSDKEventdsOpt(list, nullptr, &read), list);
+    const auto texts = [&](int32_t number) {
+        std::vector<std::string> out;
+        for (const kalends::host::LogRecord& r : host_.log())
+            if (r.catalogue == 883 && r.number == number) out.push_back(r.text);
+        return out;
+    };
+    const auto mentions = [&](int32_t number, std::vector<const char*> words) {
+        const std::vector<std::string> got = texts(number);
+        EXPECT_EQ(got.size(), words.size()) << number;
+        for (std::size_t i = 0; i < std::min(got.size(), words.size()); ++i)
+            EXPECT_NE(got[i].find(words[i]), std::string::npos) << got[i];
+    };
+    mentions(691, {"toolonglib.rows", "averyveryverylongmembernamethatistoolong"});
+    mentions(690, {"evt.nosuch"});
+    DataSetNode* rows = list->input_chain;
+    ASSERT_NE(rows, nullptr);
+    DataSetNode* numbered = rows->next;
+    ASSERT_NE(numbered, nullptr);
+    EXPECT_EQ(numbered->next, nullptr);
+    ZTSEVdsindata(list);
+    // A _NAME_ that cannot be bound closes its data set, which is not read.
+    EXPECT_EQ(rows->bound, 1u);
+    EXPECT_EQ(numbered->reader.handle, nullptr);
+    mentions(694, {"_SHIFT_", "_NAME_"});
+    ZTSEVGetEVData(list, rows);
+    ZTSEVGetEVData(list, numbered);
+    mentions(692, {"MIXED", "NOINT"});
+    mentions(693, {"ODD has the unknown _TYPE_ value WOBBLE", "ODD has the unknown _SLOPE_BEF_ value STEEP",
+                   "ODD has the unknown _RULE_ value SOMETIMES"});
+    int32_t status = 0;
+    EXPECT_EQ(ZTSEVFindEvent(list, "MIXED", &status), nullptr);
+    EXPECT_EQ(ZTSEVFindEvent(list, "NOINT", &status), nullptr);
+    EventItem* odd = ZTSEVFindEvent(list, "ODD", &status);
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->date_count, 1);
+    EXPECT_NE(ZTSEVFindEvent(list, "AFTER", &status), nullptr);
+    EXPECT_EQ(list->item_count, 3);
+    // A _KEYNAME_ that names nothing is an unknown datekey when the list is finished.
+    ZTSEVCreateEvents(list, nullptr);
+    mentions(602, {"NOSUCHKEY"});
+    kalends::events::close_data_sets(list);
+    kalends::test::delete_list_pools(list);
 }
 
 }  // namespace

@@ -119,6 +119,35 @@ TEST_F(DataStatementTest, DataStatementsMakeTheirNodes) {
     ASSERT_NE(item(l, "Z"), nullptr);
 }
 
+// The EVENTDS data sets of a datekey list are opened and read once, whether
+// the walk makes the list or is handed one that is still empty.
+TEST_F(DataStatementTest, EventdsDataSetsAreReadOnce) {
+    write("keys.csv", "_NAME_,_STARTDATE_\nSTOCKTAKE,2020-03-01\n");
+    host_.set_eventds(std::string("(evt.keys)"));
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "given list" : "own list");
+        EventList* l = given ? ZTSDKParse(keep(ZTSDKNewDatekeyList(nullptr)), nullptr) : parse_datekeys();
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(count_nodes(l->input_chain), 1);
+        const EventItem* key = item(l, "STOCKTAKE");
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->date_count, 1);
+    }
+}
+
+// The summary column's name is cut to 32 characters like the other names.
+TEST_F(DataStatementTest, ALongSummaryNameIsCut) {
+    void* dummies = open("evt.dum", host::DataSetAccess::write);
+    const std::string name = "SUMMARY_OF_EVERY_DUMMY_COLUMN_OF_THE_LIST";
+    statement("EVENTDU").flags1(kStmtOutput).pointer(kOptSecond, dummies).text(kOptValue, name.c_str());
+    EventList* l = parse_events();
+    const DataSetNode* d = l->dummy_output_chain;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->summary, 1u);
+    ASSERT_EQ(d->summary_name_length, 32);
+    EXPECT_EQ(std::string(d->summary_name, 32), name.substr(0, 32));
+}
+
 // The exported node makers, called as a host procedure calls them.
 TEST_F(DataStatementTest, NodeMakersByChainAndKind) {
     EventList* l = list();

@@ -395,6 +395,27 @@ TEST_F(CustomTest, OverlappingNamesAreReadWhole) {
     }
 }
 
+// A BEGIN format name longer than the output's 32 characters is cut to them.
+TEST_F(CustomTest, FormatNamesAreCutToTheirRoom) {
+    const std::string format(40, 'F');
+    std::ofstream(custom_.dir() / "wide.csv") << "BEGIN\n1\n11\n21\n";
+    std::ofstream(custom_.dir() / "wide.resource.json")
+        << R"({"schema": {"fields": [{"name": "BEGIN", "type": "number", "formatName": ")" + format + R"("}]}})";
+    host_.set_intervalds("(WIDE=T.WIDE)");
+    ExtendedIntervalDescriptor x = raw("WIDE");
+    struct {
+        char name[32];
+        char after[8];
+    } out{};
+    std::memset(out.after, '#', sizeof out.after);
+    int16_t n = 0, w1 = 0, w2 = 0;
+    ASSERT_EQ(customINTFMT(&x, out.name, &n, &w1, &w2), 0);
+    EXPECT_EQ(n, 32);
+    EXPECT_EQ(std::string(out.name, 32), format.substr(0, 32));
+    EXPECT_EQ(std::string(out.after, sizeof out.after), std::string(8, '#'));
+    release(x);
+}
+
 TEST_F(CustomTest, OptionEntries) {
     struct Case {
         const char* text;
@@ -529,6 +550,52 @@ TEST_F(CustomTest, TimeIdsAgainstATable) {
     EXPECT_EQ(check(month, ids, nullptr, 0).result, -1);
     std::vector<double> none;
     EXPECT_EQ(check(x, none, nullptr, 0).result, 0x8000);
+    EXPECT_EQ(custom_.kernel().custom_references(), 0);
+}
+
+// An allocator of IdAllocator's layout (word 3 allocates, word 4 frees)
+// whose blocks come from the heap or, when failing, never.
+struct ScratchAllocator {
+    void* words[5] = {};
+    bool failing = false;
+    int64_t live = 0;
+    static void* allocate(void* self, int64_t bytes, uint32_t) {
+        auto* a = static_cast<ScratchAllocator*>(self);
+        if (a->failing) return nullptr;
+        ++a->live;
+        return std::malloc(static_cast<std::size_t>(bytes));
+    }
+    static void release(void* self, void* block) {
+        --static_cast<ScratchAllocator*>(self)->live;
+        std::free(block);
+    }
+    explicit ScratchAllocator(bool fail) : failing(fail) {
+        words[3] = reinterpret_cast<void*>(&allocate);
+        words[4] = reinterpret_cast<void*>(&release);
+    }
+};
+
+// The relative indexes are the same whether the scratch array can be had or not.
+TEST_F(CustomTest, TimeIdsWithoutScratch) {
+    const ExtendedIntervalDescriptor x = parsed("ROWS");
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "no scratch" : "scratch");
+        ScratchAllocator allocator(failing);
+        std::vector<double> ids = {12, 1, 25, 12};
+        CustomTimeIdRequest rq{};
+        rq.base = 1;
+        rq.interval = x;
+        rq.time_ids = ids.data();
+        rq.count = static_cast<int64_t>(ids.size());
+        rq.allocator = &allocator;
+        std::vector<int64_t> absolute(ids.size(), 99), relative(ids.size(), 99);
+        EXPECT_EQ(zintctid(&rq, nullptr, 0, absolute.data(), relative.data(), nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr),
+                  0);
+        EXPECT_EQ(absolute, (std::vector<int64_t>{2, 1, 3, 2}));
+        EXPECT_EQ(relative, (std::vector<int64_t>{1, 0, 2, 1}));
+        EXPECT_EQ(allocator.live, 0);
+    }
     EXPECT_EQ(custom_.kernel().custom_references(), 0);
 }
 

@@ -13,7 +13,9 @@
 
 namespace {
 
-class CustomFunctionsTest : public kalends::test::PluginTest {
+// Tables T.T1 (BEGIN only) and T.T2 (BEGIN, END, SEASON) and the
+// deliverables; INTERVALDS is the test's own.
+class CustomRegistryTest : public kalends::test::PluginTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.made());
@@ -26,18 +28,33 @@ protected:
         dir_.write("nobegin.csv", "START\n1\n");
         dir_.write("textb.csv", "BEGIN\n1\nxyz\n");
         ASSERT_EQ(kalends::host::assign_library("t", dir_.string()), "");
-        // R and R2 overlap: R2 is its own interval, not R with multiplier 2.
-        host_.set_intervalds("(ENDS=T.T2 ROWS=T.T1 BLANK=T.NONE ODD=T.ODD R=T.T1 R2=T.T2 "
-                             "TYPO=T.NOSUCH UNASSIGNED=ZZ.T1 NOBEGIN=T.NOBEGIN TEXT=T.TEXTB)");
         use_kernel();
         open({KALENDS_INTTE, KALENDS_INTFM, KALENDS_INTSE, KALENDS_INTIN, KALENDS_INTCI, KALENDS_INTNE,
               KALENDS_INTCY});
-        // The first call makes the task's registry, which lives to the task's end.
-        std::string error;
-        ASSERT_TRUE(kalends::host::call(host_, function("INTTEST"), {std::string("ENDS")}, 32, &error));
     }
     void TearDown() override { EXPECT_EQ(kernel_->custom_references(), 0); }
+    // The first call makes the task's registry, which lives to the task's end.
+    void first_call(const std::string& name) {
+        std::string error;
+        ASSERT_TRUE(kalends::host::call(host_, function("INTTEST"), {name}, 32, &error)) << error;
+    }
+    int64_t logged(const char* text) const {
+        int64_t n = 0;
+        for (const auto& record : host_.log()) n += record.text.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
     kalends::test::ScratchDir dir_{"kalends-pcustom"};
+};
+
+class CustomFunctionsTest : public CustomRegistryTest {
+protected:
+    void SetUp() override {
+        CustomRegistryTest::SetUp();
+        // R and R2 overlap: R2 is its own interval, not R with multiplier 2.
+        host_.set_intervalds("(ENDS=T.T2 ROWS=T.T1 BLANK=T.NONE ODD=T.ODD R=T.T1 R2=T.T2 "
+                             "TYPO=T.NOSUCH UNASSIGNED=ZZ.T1 NOBEGIN=T.NOBEGIN TEXT=T.TEXTB)");
+        first_call("ENDS");
+    }
 };
 
 TEST_F(CustomFunctionsTest, NamesFormatsAndSeasons) {
@@ -131,6 +148,34 @@ TEST_F(CustomFunctionsTest, SeasonIndexes) {
     EXPECT_TRUE(std::isnan(number(no_season)));
     EXPECT_EQ(no_season.status, 0u);
     EXPECT_EQ(number(run("INTNEST", {std::string("ENDS"), std::string("ENDS")})), 0);
+}
+
+// Every entry is found, however many the option holds.
+TEST_F(CustomRegistryTest, EveryEntryIsFound) {
+    std::string option = "(";
+    for (int i = 1; i <= 30; ++i) option += "N" + std::to_string(i) + "X=T." + (i == 30 ? "T2 " : "T1 ");
+    host_.set_intervalds(option + ")");
+    first_call("N1X");
+    for (int i = 1; i <= 30; ++i) {
+        const std::string name = "N" + std::to_string(i) + "X";
+        EXPECT_EQ(number(run("INTTEST", {name})), 1) << name;
+    }
+    EXPECT_EQ(number(run("INTSEAS", {std::string("N30X")})), 3);
+    EXPECT_EQ(number(run("INTSEAS", {std::string("N21X")})), 1);
+}
+
+// A name over 32 characters or a libref over 8 is not registered; the
+// entries beside it are, and the refusal is logged once for the task.
+TEST_F(CustomRegistryTest, OversizeEntriesAreRefusedAndLoggedOnce) {
+    const std::string long_name(33, 'L');
+    host_.set_intervalds("(" + long_name + "=T.T1 LONGREF=TOOLONGLIB.T1 GOOD=T.T1 SEASONS=T.T2)");
+    first_call("GOOD");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(number(run("INTTEST", {std::string("GOOD")})), 1);
+        EXPECT_EQ(number(run("INTTEST", {std::string("LONGREF")})), 0);
+        EXPECT_EQ(number(run("INTSEAS", {std::string("SEASONS")})), 3);
+    }
+    EXPECT_EQ(logged("0x8001C80B"), 1);
 }
 
 }  // namespace
