@@ -78,6 +78,14 @@ double slope_of(EventList* list, const RowName& name, const char* variable, cons
     return missing();
 }
 
+// The next row; a row the host refuses (it names the row's line) is skipped
+// by itself and reading goes on.
+bool next_row(DataSetNode* node) {
+    while (!read_row(node))
+        if (node->reader.status != kStatusRowRefused) return false;
+    return true;
+}
+
 double duration_of(double x) {
     if (is_missing(x)) return -1;  // to the edge
     return x >= 0 ? x : missing();
@@ -324,7 +332,7 @@ void ZTSEVGetEVData(EventList* list, DataSetNode* node) {
         EventIOBuffer previous{};
         RowName previous_name(EventText32{});
         bool have_previous = false;
-        while (read_row(node)) {
+        while (next_row(node)) {
             ZTSEVLeftJustBuf(&row);
             const int32_t event_class = ZTSEVId_CLASS_(&row);
             const RowName name(row.name);
@@ -411,7 +419,7 @@ void ZTSEVGetDSFilter(EventList* list, DataSetNode* node, const int32_t* classes
     EventIOBuffer previous{};
     RowName previous_name(EventText32{});
     bool have_previous = false;
-    while (read_row(node)) {
+    while (next_row(node)) {
         ZTSEVLeftJustBuf(&row);
         const RowName name(row.name);
         if (name.empty()) {

@@ -688,6 +688,7 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
     fs::create_directories(data);
     std::ofstream(data / "sales.csv") << "date,amount,store\n2026-01-05,10,a\n2026-01-06,5,b\n2026-02-02,4,a\n";
     std::ofstream(data / "back.csv") << "date,amount\n2026-01-05,10\n2026-03-06,5\n2026-02-02,4\n";
+    std::ofstream(data / "badcell.csv") << "day,amount\n2026-01-05,10\n2026-02-30,5\nn/a,4\n";
     Outcome r = run({"run", "--library", "d=" + data.string(), "-"}, {},
                     "PROC TIMEID DATA=d.sales ID=date INTERVAL=day;\n"
                     "PROC ACCUMULATE DATA=d.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=d.monthly;\n"
@@ -711,7 +712,11 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
         {"PROC TIMEID DATA=d.sales ID=nope;", "kalends: TIMEID: D.SALES has no variable nope\n"
                                               "kalends: step 1 (PROC TIMEID at (stdin):1:1) failed with status 1\n"},
         {"PROC TIMEID DATA=d.sales ID=store;",
-         "kalends: TIMEID: the time ID store of D.SALES is a character variable; it must be numeric\n"},
+         "kalends: TIMEID: the time ID store of D.SALES is a character variable; it must be numeric "
+         "(line 2: \"a\" is not a number, date or missing value)\n"},
+        {"PROC TIMEID DATA=d.badcell ID=day;",
+         "kalends: TIMEID: the time ID day of D.BADCELL is a character variable; it must be numeric "
+         "(line 3: \"2026-02-30\" is not a number, date or missing value)\n"},
         {"PROC TIMEID DATA=d.sales ID=date INTERVAL=fortnight;",
          "kalends: (stdin):1:34: not a valid interval name (code 103): 'fortnight'\n"},
         {"PROC ACCUMULATE DATA=d.sales ID=date VAR=amount METHOD=average OUT=d.o;",

@@ -17,6 +17,7 @@
 // never throws; errors come back as texts fit for the user.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,12 @@ int32_t close_dataset(void* handle);
 
 // "LIB.MEMBER" of a handle (also after it was closed); "" for an unknown handle.
 std::string dataset_name(void* handle);
+
+// For a character variable (1-based number) of an input whose type its cells
+// gave: the first cell that is not a number, date or missing value, as
+//   line 3: "n/a"
+// "" for any other variable.
+std::string first_text_cell(void* handle, int32_t number);
 
 // Closes every data set still open (outputs renamed into place) and every
 // utility file. A job runner calls it at the end of a step. Returns 0, or the
