@@ -178,7 +178,8 @@ TEST_F(EventdsHolidays, BadRowsAreSkippedByThemselves) {
           "SHUT,2026-08-14\n"
           "SHUT,2026-08-32\n"
           "SHUT,2026-09-01,extra\n"
-          "SHUT,2026-12-31\n");
+          "SHUT,2026-12-31\n"
+          "A_NAME_OF_FORTY_CHARACTERS_OR_SO_123456,2026-05-01\n");
     host_.set_eventds("(ev.shut)");
     const auto r = run("HOLIDAYCK", {"SHUT", day(2026, 1, 1), day(2026, 12, 31)});
     EXPECT_EQ(r.status, 0u);
@@ -189,6 +190,10 @@ TEST_F(EventdsHolidays, BadRowsAreSkippedByThemselves) {
               std::string::npos)
         << messages;
     EXPECT_NE(messages.find("EV.SHUT, line 4: 3 fields, the header has 2"), std::string::npos) << messages;
+    // A name cut to the 32 characters of _NAME_ is noted.
+    EXPECT_NE(messages.find("NOTE: data set EV.SHUT, line 6: values of _NAME_ are cut to 32 characters"),
+              std::string::npos)
+        << messages;
     EXPECT_EQ(call_number("HOLIDAYTEST", {"SHUT", day(2026, 12, 31)}), 1);
 }
 
