@@ -124,7 +124,7 @@ bool Reader::fill() {
     // straight to the caller of next() when it waits for one. A blank line
     // is no record.
     bool plain = at_record_start && nl != nullptr;
-    if (plain && body == 0 && keep_blank_lines_) {
+    if (plain && body == 0 && keep_blank_from_ >= 0 && completed_ >= keep_blank_from_) {
         // A blank line is a record of one empty field.
         Record& rec = direct_ != nullptr && ready_.empty() ? *direct_ : building_;
         rec.spans.assign(1, {0, 0});

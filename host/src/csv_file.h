@@ -66,7 +66,7 @@ public:
     const std::string& error() const { return error_; }
     // From now on a blank line is a record of one empty field (a data set of
     // one variable, where it is a missing value) instead of no record.
-    void keep_blank_lines() { keep_blank_lines_ = true; }
+    void keep_blank_lines() { keep_blank_from_ = next_index_; }
 
 private:
     static void on_field(void* data, std::size_t length, void* self);
@@ -84,7 +84,7 @@ private:
     std::size_t chunk_pos_ = 0;
     int64_t chunk_offset_ = 0;  // file offset of chunk_[0]
     bool at_end_ = false;       // the file is read and the parser finished
-    bool keep_blank_lines_ = false;
+    int64_t keep_blank_from_ = -1;  // blank lines are records from this record on (-1: never)
     bool too_long_ = false;     // the record being built passed the limit
     int64_t completed_ = 0;     // records completed by the parser
     int64_t next_index_ = 0;    // records handed out

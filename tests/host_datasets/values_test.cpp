@@ -301,6 +301,7 @@ TEST_F(DataSetsTest, CellsReadByTheVariablesKind) {
          "DATETIME", 1, {dt + 3600, dt}},
         // A blank line of a one-column data set is a missing value.
         {"v\n1\n\n\r\n4\n", nullptr, "", 1, {1.0, special('.'), special('.'), 4.0}},
+        {"\n\nv\n1\n\n", nullptr, "", 1, {1.0, special('.')}},
         // Infinities are no numbers: the column is text.
         {"v\n1\ninf\n", nullptr, "", 2, {std::string("1  "), std::string("inf")}},
         {"v,w\n-Infinity,1\n", nullptr, "", 2, {std::string("-Infinity")}},
