@@ -122,23 +122,12 @@ bool Reader::fill() {
     // A whole line without quotes or carriage returns inside: its fields are
     // what the parser would give, split at the commas; the record goes
     // straight to the caller of next() when it waits for one. A blank line
-    // is no record.
+    // is no record, or, once blank lines are kept, a record of one empty field.
     bool plain = at_record_start && nl != nullptr;
-    if (plain && body == 0 && keep_blank_from_ >= 0 && completed_ >= keep_blank_from_) {
-        // A blank line is a record of one empty field.
-        Record& rec = direct_ != nullptr && ready_.empty() ? *direct_ : building_;
-        rec.spans.assign(1, {0, 0});
-        rec.line = record_line_;
-        rec.outside = begin;
-        if (&rec == &building_) {
-            on_record('\n', this);
-        } else {
-            direct_ = nullptr;
-            ++completed_;
-        }
-    } else if (plain && body > kMaxRecordBytes) {
+    const bool blank_kept = keep_blank_from_ >= 0 && completed_ >= keep_blank_from_;
+    if (plain && body > kMaxRecordBytes) {
         return fail("line " + std::to_string(record_line_) + ": a record is longer than 16 MiB");
-    } else if (plain && body > 0) {
+    } else if (plain && (body > 0 || blank_kept)) {
         Record& rec = direct_ != nullptr && ready_.empty() ? *direct_ : building_;
         rec.spans.clear();
         uint32_t from = 0;

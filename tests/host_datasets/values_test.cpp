@@ -217,9 +217,7 @@ TEST_F(DataSetsTest, BadCellsAndFilesAreReadErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json != nullptr ? c.json : c.csv);
-        write_file(path("broken.csv"), c.csv);
-        std::filesystem::remove(path("broken.resource.json"));
-        if (c.json != nullptr) write_file(path("broken.resource.json"), c.json);
+        write_member("broken", c.csv, c.json);
         const host::OpenedDataSet o = host::open_dataset("lib.broken", host::DataSetAccess::read);
         EXPECT_FALSE(o);
         EXPECT_NE(o.error.find("LIB.BROKEN"), std::string::npos) << o.error;
@@ -247,12 +245,9 @@ TEST_F(DataSetsTest, RefusedRowsNameTheirLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.csv);
-        write_file(path("rows.csv"), c.csv);
-        std::filesystem::remove(path("rows.resource.json"));
-        if (c.json != nullptr) write_file(path("rows.resource.json"), c.json);
-        HostOpenBlock b = open_block("LIB", "ROWS", kOpenInput);
-        void* h = nullptr;
-        ASSERT_EQ(svc::xoopen(&h, &b), 0);
+        write_member("rows", c.csv, c.json);
+        void* h = open_input("ROWS");
+        ASSERT_NE(h, nullptr);
         standin.clear_log();
         ReaderBlock block{};
         block.handle = h;
@@ -313,12 +308,9 @@ TEST_F(DataSetsTest, CellsReadByTheVariablesKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.csv);
-        write_file(path("cells.csv"), c.csv);
-        std::filesystem::remove(path("cells.resource.json"));
-        if (c.json != nullptr) write_file(path("cells.resource.json"), c.json);
-        HostOpenBlock b = open_block("LIB", "CELLS", kOpenInput);
-        void* h = nullptr;
-        ASSERT_EQ(svc::xoopen(&h, &b), 0);
+        write_member("cells", c.csv, c.json);
+        void* h = open_input("CELLS");
+        ASSERT_NE(h, nullptr);
         VariableAttributes a{};
         ASSERT_EQ(svc::xvname(h, 1, &a), 0);
         EXPECT_EQ(a.type, c.type);
@@ -352,9 +344,8 @@ TEST_F(DataSetsTest, CutsAreNoted) {
     // A reader's buffer narrower than the variable cuts too.
     standin.clear_log();
     write_file(path("wide.csv"), "t\nab\nabcdef\nabcdefgh\n");
-    HostOpenBlock b = open_block("LIB", "WIDE", kOpenInput);
-    void* h = nullptr;
-    ASSERT_EQ(svc::xoopen(&h, &b), 0);
+    void* h = open_input("WIDE");
+    ASSERT_NE(h, nullptr);
     ReaderBlock block{};
     block.handle = h;
     ASSERT_EQ(svc::xvgeti(h, 3, &block.transfer), 0);
