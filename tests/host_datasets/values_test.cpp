@@ -338,9 +338,20 @@ TEST_F(DataSetsTest, CutsAreNoted) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(std::get<std::string>(rows[0][0]), "abc");
     EXPECT_EQ(std::get<std::string>(rows[1][0]), "ab ");
-    std::vector<std::string> notes;
-    for (const auto& r : standin.log()) notes.push_back(r.text);
-    EXPECT_EQ(notes, std::vector<std::string>{"NOTE: data set LIB.CUT, line 2: values of t are cut to 3 characters"});
+    auto notes = [&] {
+        std::vector<std::string> texts;
+        for (const auto& r : standin.log()) texts.push_back(r.text);
+        return texts;
+    };
+    EXPECT_EQ(notes(), std::vector<std::string>{"NOTE: data set LIB.CUT, line 2: values of t are cut to 3 characters"});
+    // So is a cell past the longest text a variable holds.
+    standin.clear_log();
+    write_file(path("long.csv"), "t\nx\n" + std::string(40000, 'y') + "\n");
+    const std::vector<Row> long_rows = read_dataset("LIB", "LONG");
+    ASSERT_EQ(long_rows.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(long_rows[1][0]), std::string(32767, 'y'));
+    EXPECT_EQ(notes(),
+              std::vector<std::string>{"NOTE: data set LIB.LONG, line 3: values of t are cut to 32767 characters"});
     // A reader's buffer narrower than the variable cuts too.
     standin.clear_log();
     write_file(path("wide.csv"), "t\nab\nabcdef\nabcdefgh\n");
@@ -352,9 +363,7 @@ TEST_F(DataSetsTest, CutsAreNoted) {
     char narrow[3];
     ASSERT_EQ(svc::xvgetd(block.transfer, 1, 0, narrow, 3, 8, kVariableCharacter, 0), 0);
     while (svc::xybyget(&block) == 0) ASSERT_EQ(svc::xyvget(block.transfer, 0), 0);
-    notes.clear();
-    for (const auto& r : standin.log()) notes.push_back(r.text);
-    EXPECT_EQ(notes, std::vector<std::string>{"NOTE: data set LIB.WIDE, line 3: values of t are cut to 3 characters"});
+    EXPECT_EQ(notes(), std::vector<std::string>{"NOTE: data set LIB.WIDE, line 3: values of t are cut to 3 characters"});
     EXPECT_EQ(svc::xoclose(h, 0), 0);
 }
 
