@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -128,17 +128,19 @@ struct Descriptor {
 };
 
 // Checks the members of a descriptor the stand-in reads and takes them in.
-// Every member it knows must have its JSON type; "" or what is wrong.
+// Every member it knows must have its JSON type; read() is false and
+// error() tells what is wrong when one has not.
 class DescriptorReader {
 public:
     explicit DescriptorReader(Descriptor& d) : d_(d) {}
+    const std::string& error() const { return error_; }
 
-    std::string read(const nlohmann::json& j) {
+    bool read(const nlohmann::json& j) {
         for (const char* member : {"profile", "name", "path", "format", "mediatype", "encoding", "title"})
-            if (!string_member(j, member, "")) return error_;
+            if (!string_member(j, member, "")) return false;
         if (auto t = j.find("title"); t != j.end()) d_.label = t->get<std::string>();
         const auto schema = j.find("schema");
-        if (schema == j.end()) return {};
+        if (schema == j.end()) return true;
         if (!schema->is_object()) return wrong("\"schema\"", "an object");
         if (auto mv = schema->find("missingValues"); mv != schema->end()) {
             if (!mv->is_array()) return wrong("\"missingValues\"", "an array of texts");
@@ -148,20 +150,20 @@ public:
             }
         }
         const auto fields = schema->find("fields");
-        if (fields == schema->end()) return {};
+        if (fields == schema->end()) return true;
         if (!fields->is_array()) return wrong("\"fields\"", "an array");
         std::size_t number = 0;
         for (const auto& f : *fields)
-            if (!field(f, ++number)) return error_;
-        return {};
+            if (!field(f, ++number)) return false;
+        return true;
     }
 
 private:
     bool field(const nlohmann::json& f, std::size_t number) {
         const std::string where = "field " + std::to_string(number);
-        if (!f.is_object()) return wrong(where, "an object").empty();
+        if (!f.is_object()) return wrong(where, "an object");
         const auto n = f.find("name");
-        if (n == f.end()) return wrong(where, "an object with a \"name\"").empty();
+        if (n == f.end()) return wrong(where, "an object with a \"name\"");
         if (!string_member(f, "name", where + " ")) return false;
         const std::string in = where + " (" + n->get<std::string>() + ") ";
         for (const char* member : {"type", "title", "formatName", "description"})
@@ -184,7 +186,7 @@ private:
             info.numeric = false;
         } else if (type != "any") {
             return wrong(in + "\"type\"", "one of \"number\", \"integer\", \"date\", \"datetime\", \"string\" "
-                         "or \"any\", not " + in_quotes(type)).empty();
+                         "or \"any\", not " + in_quotes(type));
         }
         if (auto tt = f.find("title"); tt != f.end()) info.label = tt->get<std::string>();
         if (auto fm = f.find("formatName"); fm != f.end()) {
@@ -193,12 +195,12 @@ private:
         }
         for (const char* member : {"formatWidth", "formatDecimals", "length"})
             if (auto m = f.find(member); m != f.end() && !m->is_number_integer())
-                return wrong(in + in_quotes(member), "a whole number").empty();
+                return wrong(in + in_quotes(member), "a whole number");
         if (auto w = f.find("formatWidth"); w != f.end()) info.width = small_int(*w, 0, 32767);
         if (auto w = f.find("formatDecimals"); w != f.end()) info.decimals = small_int(*w, 0, 99);
         if (auto l = f.find("length"); l != f.end() && !info.numeric) {
             const int16_t v = small_int(*l, 1, kMaxCharacterLength);
-            if (v == 0) return wrong(in + "\"length\"", "a whole number from 1 to 32767").empty();
+            if (v == 0) return wrong(in + "\"length\"", "a whole number from 1 to 32767");
             info.length = v;
         }
         d_.fields.insert_or_assign(upper(n->get<std::string>()), std::move(info));
@@ -208,13 +210,13 @@ private:
     bool string_member(const nlohmann::json& j, const char* member, const std::string& in) {
         const auto m = j.find(member);
         if (m == j.end() || m->is_string()) return true;
-        wrong(in + in_quotes(member), "a text");
-        return false;
+        return wrong(in + in_quotes(member), "a text");
     }
 
-    std::string wrong(const std::string& member, const std::string& what) {
+    // Records what is wrong; false.
+    bool wrong(const std::string& member, const std::string& what) {
         error_ = member + " must be " + what;
-        return error_;
+        return false;
     }
 
     Descriptor& d_;
@@ -241,7 +243,7 @@ std::string read_descriptor(const LibraryDir& lib, const std::string& file, std:
     const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return "descriptor " + in_quotes(file) + " is not a JSON object";
     Descriptor d;
-    if (std::string e = DescriptorReader(d).read(j); !e.empty()) return "descriptor " + in_quotes(file) + ": " + e;
+    if (DescriptorReader r(d); !r.read(j)) return "descriptor " + in_quotes(file) + ": " + r.error();
     out = std::move(d);
     return {};
 }
