@@ -1,11 +1,15 @@
 // The EVENTDS option on any bytes: items are split where they lie inside
 // the text and never overlap, library and member parts fit their fields,
-// and the option is read into a datekey list over a library holding one
-// event data set, which is given back without a pool block left.
+// and the option is read into a datekey list over a library holding the
+// event data sets EV.DAYS and EV.ROWS, which is given back without a pool
+// block left. The input's first line is the option; the lines after it, when
+// there are any, are the file of EV.ROWS (header and rows).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "kalends/datasets.h"
 #include "kalends/event_datasets.h"
@@ -20,13 +24,17 @@ void fail(const char* what, const std::string& text) {
     std::abort();
 }
 
+const kalends::test::ScratchDir& scratch() {
+    static const kalends::test::ScratchDir dir{"kalends-eventds-fuzz"};
+    return dir;
+}
+
 // A library with the event data set EV.DAYS, made once and removed at exit.
 std::string library() {
-    static const kalends::test::ScratchDir dir{"kalends-eventds-fuzz"};
-    static const bool ready =
-        dir.made() && (dir.write("days.csv", "_NAME_,_CLASS_,_STARTDATE_\nOFFICE,DATEKEY,2020-03-17\n"), true);
+    static const bool ready = scratch().made() &&
+        (scratch().write("days.csv", "_NAME_,_CLASS_,_STARTDATE_\nOFFICE,DATEKEY,2020-03-17\n"), true);
     if (!ready) std::abort();
-    return dir.string();
+    return scratch().string();
 }
 
 void check_items(const std::string& text) {
@@ -72,7 +80,12 @@ void check_option(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size < 256 ? size : 256);
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t line_end = input.find('\n');
+    const std::string text(input.substr(0, std::min<std::size_t>(line_end, 256)));
+    library();
+    if (line_end != std::string_view::npos) scratch().write("rows.csv", input.substr(line_end + 1));
+    else std::remove((scratch().string() + "/rows.csv").c_str());
     check_items(text);
     check_option(text);
     return 0;

@@ -3,7 +3,9 @@
 // beside plain loops over the same file: std::to_chars into a buffer written
 // with write(2), and std::from_chars over the file read in 1 MiB chunks.
 // After the runs a table gives rows per second, the baseline's, and the
-// ratio of their times (goal: within 2).
+// ratio of their times (goal: within 2). A data set of 10^5 columns is
+// opened beside a baseline that splits its header into a hash set of
+// upper-case names (goal: under a second).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -166,10 +169,60 @@ void BM_PlainRead(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 
+constexpr int kWideColumns = 100000;
+
+void write_wide() {
+    std::string text;
+    for (int v = 0; v < kWideColumns; ++v) text += (v > 0 ? ",C" : "C") + std::to_string(v);
+    text += '\n';
+    for (int v = 0; v < kWideColumns; ++v) text += v > 0 ? ",1" : "1";
+    text += '\n';
+    const std::string path = g_dir + "/wide.csv";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+    ::close(fd);
+}
+
+void BM_WideOpen(benchmark::State& state) {
+    for (auto _ : state) {
+        HostOpenBlock b = block("wide", kOpenInput);
+        void* h = nullptr;
+        if (svc::xoopen(&h, &b) != 0) std::abort();
+        svc::xoclose(h, 0);
+    }
+}
+
+// The baseline: the header line split at its commas into a hash set of
+// upper-case names.
+void BM_PlainWideHeader(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string path = g_dir + "/wide.csv";
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        std::string text(std::size_t{2} << 20, '\0');
+        const ssize_t got = ::read(fd, text.data(), text.size());
+        ::close(fd);
+        if (got <= 0) std::abort();
+        std::unordered_set<std::string> names;
+        std::size_t from = 0;
+        for (std::size_t i = 0;; ++i) {
+            if (text[i] != ',' && text[i] != '\n') continue;
+            std::string name = text.substr(from, i - from);
+            for (char& c : name)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (!names.insert(std::move(name)).second) std::abort();
+            if (text[i] == '\n') break;
+            from = i + 1;
+        }
+        if (names.size() != kWideColumns) std::abort();
+    }
+}
+
 BENCHMARK(BM_DataSetWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DataSetRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WideOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainWideHeader)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 class TableReporter : public benchmark::ConsoleReporter {
 public:
@@ -191,6 +244,12 @@ public:
             std::printf("%-8s %16.0f %16.0f %8.2f  %s\n", std::string(ours).find("Write") != std::string::npos ? "write" : "read",
                         kRows / a->second, kRows / b->second, ratio, ratio <= 2 ? "within 2x: met" : "within 2x: NOT met");
         }
+        const auto wide = seconds_.find("BM_WideOpen");
+        const auto base = seconds_.find("BM_PlainWideHeader");
+        if (wide != seconds_.end() && base != seconds_.end() && base->second > 0)
+            std::printf("%-8s %14.3f s %14.3f s %8.2f  %s\n", "header", wide->second, base->second,
+                        wide->second / base->second,
+                        wide->second < 1 ? "10^5 columns under 1 s: met" : "10^5 columns under 1 s: NOT met");
     }
 
 private:
@@ -206,6 +265,7 @@ int main(int argc, char** argv) {
     g_dir = scratch.string();
     if (!kalends::host::assign_library("BENCH", g_dir).empty()) return 1;
     write_dataset("written");  // the file the read benchmarks read
+    write_wide();
     TableReporter reporter;
     return kalends::bench::run_selected(argc, argv, reporter);
 }

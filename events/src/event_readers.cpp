@@ -88,6 +88,14 @@ int32_t kind_of(const EventIOBuffer& row) {
     return is_missing(row.start_obs) ? kEvKindDate : kEvKindObs;
 }
 
+// The next row; a row the host refuses (it names the row's line) is skipped
+// by itself and reading goes on.
+bool next_row(DataSetNode* node) {
+    while (!read_row(node))
+        if (node->reader.status != kStatusRowRefused) return false;
+    return true;
+}
+
 double duration_of(double x) {
     if (is_missing(x)) return -1;  // to the edge
     return x >= 0 ? x : missing();
@@ -335,7 +343,7 @@ void ZTSEVGetEVData(EventList* list, DataSetNode* node) {
         EventIOBuffer previous{};
         RowName previous_name(EventText32{});
         bool have_previous = false;
-        while (read_row(node)) {
+        while (next_row(node)) {
             ZTSEVLeftJustBuf(&row);
             const int32_t event_class = ZTSEVId_CLASS_(&row);
             const RowName name(row.name);
@@ -426,7 +434,7 @@ void ZTSEVGetDSFilter(EventList* list, DataSetNode* node, const int32_t* classes
     EventIOBuffer previous{};
     RowName previous_name(EventText32{});
     bool have_previous = false;
-    while (read_row(node)) {
+    while (next_row(node)) {
         ZTSEVLeftJustBuf(&row);
         const RowName name(row.name);
         if (name.empty()) {

@@ -49,7 +49,7 @@ Reader::~Reader() {
 
 void Reader::reset_parser() {
     csv_free(&parser_);
-    csv_init(&parser_, CSV_STRICT_FINI);
+    csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI);
     csv_set_space_func(&parser_, &no_space);
 }
 
@@ -60,6 +60,9 @@ void Reader::on_field(void* data, std::size_t length, void* self) {
     const auto offset = static_cast<uint32_t>(rec.text.size());
     if (length > 0) rec.text.append(static_cast<const char*>(data), length);
     rec.spans.emplace_back(offset, static_cast<uint32_t>(length));
+    // Each field counts one byte (its separator) besides its text, so a line
+    // of empty fields meets the limit too.
+    if (rec.text.size() + rec.spans.size() > kMaxRecordBytes) r->too_long_ = true;
 }
 
 void Reader::on_record(int, void* self) {
@@ -119,9 +122,12 @@ bool Reader::fill() {
     // A whole line without quotes or carriage returns inside: its fields are
     // what the parser would give, split at the commas; the record goes
     // straight to the caller of next() when it waits for one. A blank line
-    // is no record.
+    // is no record, or, once blank lines are kept, a record of one empty field.
     bool plain = at_record_start && nl != nullptr;
-    if (plain && body > 0) {
+    const bool blank_kept = keep_blank_from_ >= 0 && completed_ >= keep_blank_from_;
+    if (plain && body > kMaxRecordBytes) {
+        return fail("line " + std::to_string(record_line_) + ": a record is longer than 16 MiB");
+    } else if (plain && (body > 0 || blank_kept)) {
         Record& rec = direct_ != nullptr && ready_.empty() ? *direct_ : building_;
         rec.spans.clear();
         uint32_t from = 0;
@@ -152,9 +158,12 @@ bool Reader::fill() {
     }
     if (plain) {
     } else if (csv_parse(&parser_, begin, slice, &on_field, &on_record, this) != slice) {
+        if (csv_error(&parser_) == CSV_EPARSE)
+            return fail("line " + std::to_string(line_) +
+                        ": a quote inside a field that is not quoted, or text after the quote that closes a field");
         return fail("line " + std::to_string(line_) + ": " + csv_strerror(csv_error(&parser_)));
     }
-    if (csv_get_buffer_size(&parser_) > kMaxRecordBytes || building_.text.size() > kMaxRecordBytes)
+    if (csv_get_buffer_size(&parser_) > kMaxRecordBytes || too_long_)
         return fail("line " + std::to_string(record_line_) + ": a record is longer than 16 MiB");
     chunk_pos_ += slice;
     if (nl != nullptr) {
@@ -336,7 +345,7 @@ CellKind read_cell(std::string_view cell, double& value) {
     if (!cell.empty() && ((cell[0] >= '0' && cell[0] <= '9') || cell[0] == '-')) {
         double v = 0;
         const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), v);
-        if (ec == std::errc() && end == cell.data() + cell.size() && !std::isnan(v)) {
+        if (ec == std::errc() && end == cell.data() + cell.size() && std::isfinite(v)) {
             value = v;
             return CellKind::number;
         }
@@ -364,7 +373,7 @@ CellKind read_cell(std::string_view cell, double& value) {
     double v = 0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
     if (ec == std::errc() && end == number.data() + number.size()) {
-        if (std::isnan(v)) return CellKind::other;
+        if (!std::isfinite(v)) return CellKind::other;  // nan, inf, infinity
         value = v;
         return CellKind::number;
     }
@@ -410,6 +419,7 @@ std::size_t write_number(double value, char* out, bool as_date, bool as_datetime
         }
         return 0;  // the ordinary missing value (and any other NaN)
     }
+    if (std::isinf(value)) return 0;  // no cell reads as infinity: written as missing
     const bool whole = std::isfinite(value) && value == std::floor(value) && !std::signbit(value == 0 ? value : 1.0);
     if ((as_date || as_datetime) && whole) {
         const double day = as_datetime ? std::floor(value / 86400.0) : value;

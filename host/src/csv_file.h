@@ -38,9 +38,11 @@ struct Record {
 };
 
 // Reads records one at a time from a file, never holding more than one
-// chunk and the records in hand. A byte-order mark is skipped; CRLF and LF
-// end records; blank lines are skipped; the last record may lack its line
-// end. Every kCheckpointEvery records the reader notes where the next record
+// chunk and the records in hand. Fields follow RFC 4180 strictly: a quote
+// inside an unquoted field or text after a closing quote is an error. A
+// byte-order mark is skipped; CRLF and LF end records; blank lines are
+// skipped unless kept; the last record may lack its line end. A record of
+// more than 16 MiB (its text and one byte per field) is an error. Every kCheckpointEvery records the reader notes where the next record
 // starts, so seek() goes back without reading from the start.
 class Reader {
 public:
@@ -62,6 +64,9 @@ public:
     // Index of the record next() returns.
     int64_t index() const { return next_index_; }
     const std::string& error() const { return error_; }
+    // From now on a blank line is a record of one empty field (a data set of
+    // one variable, where it is a missing value) instead of no record.
+    void keep_blank_lines() { keep_blank_from_ = next_index_; }
 
 private:
     static void on_field(void* data, std::size_t length, void* self);
@@ -79,6 +84,8 @@ private:
     std::size_t chunk_pos_ = 0;
     int64_t chunk_offset_ = 0;  // file offset of chunk_[0]
     bool at_end_ = false;       // the file is read and the parser finished
+    int64_t keep_blank_from_ = -1;  // blank lines are records from this record on (-1: never)
+    bool too_long_ = false;     // the record being built passed the limit
     int64_t completed_ = 0;     // records completed by the parser
     int64_t next_index_ = 0;    // records handed out
     int64_t line_ = 1;          // line of the next byte
@@ -123,7 +130,7 @@ std::string hash_of_file(int fd);
 enum class CellKind { missing, number, date, datetime, other };
 
 // What a cell holds, after blanks around it are dropped: a missing value
-// (empty, ".", "._", ".A" to ".Z", any case), a number, an ISO date
+// (empty, ".", "._", ".A" to ".Z", any case), a finite number, an ISO date
 // (YYYY-MM-DD, 1582..20000) or an ISO datetime (date, "T" or a blank,
 // hh:mm[:ss[.f]]). value receives the host value (days or seconds since
 // 1960 for dates and datetimes, the missing value's bits for missing ones).
@@ -132,7 +139,8 @@ CellKind read_cell(std::string_view cell, double& value);
 // The shortest text that reads back to the same bits: a number, "" for the
 // ordinary missing value, "._" or ".A".. ".Z" for the special ones.
 // as_date / as_datetime write a whole value in range as an ISO date or
-// datetime instead. Returns the length written into out (at least 40 bytes).
+// datetime instead. Infinities, which no cell reads as, are written missing.
+// Returns the length written into out (at least 40 bytes).
 std::size_t write_number(double value, char* out, bool as_date, bool as_datetime);
 
 }  // namespace kalends::host::csv

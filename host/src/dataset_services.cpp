@@ -185,6 +185,9 @@ int32_t xvgetd(void* transfer, int32_t number, int32_t, void* buffer, int32_t wi
     if (v == nullptr) return kStatusNoSuchVariable;
     if (buffer == nullptr || width <= 0) return kStatusBadArgument;
     const bool wants_number = type == kVariableNumeric || (type != kVariableCharacter && width == 8);
+    // A variable made text by its cells is read as numbers when the caller
+    // says it is numeric: a cell that is not a value then refuses its row.
+    if (type == kVariableNumeric && width == 8 && !v->numeric && v->inferred) read_as_numbers(*t->ds, number - 1);
     if (wants_number != v->numeric || (v->numeric && width != 8))
         return failed(kStatusTypeMismatch, "the variable " + v->name + " of data set " + name_of(*t->ds) +
                                                (!v->numeric       ? " is a character variable, not numeric"
@@ -237,6 +240,8 @@ int32_t xyvget(void* transfer, int32_t) {
         } else {
             const std::string& text = ds.text[i];
             const std::size_t n = std::min(text.size(), static_cast<std::size_t>(b.width));
+            if (const std::size_t last = text.find_last_not_of(' '); last != std::string::npos && last >= n)
+                note_cut(ds, i, n, ds.record.line);
             std::memcpy(b.buffer, text.data(), n);
             std::memset(b.buffer + n, ' ', static_cast<std::size_t>(b.width) - n);
         }

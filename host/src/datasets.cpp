@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "datasets_impl.h"
 
@@ -146,19 +149,120 @@ struct FieldInfo {
     int16_t decimals = 0;
 };
 
-struct Descriptor {
-    std::string label;
-    std::vector<std::pair<std::string, FieldInfo>> fields;  // upper-case name -> info
-    std::vector<std::string> missing;
-    std::optional<int64_t> bytes;  // size and hash of the CSV it was written with
-    std::string hash;
-};
-
 int16_t small_int(const nlohmann::json& j, int lo, int hi) {
     if (!j.is_number_integer()) return 0;
     const auto v = j.get<int64_t>();
     return v >= lo && v <= hi ? static_cast<int16_t>(v) : 0;
 }
+
+struct Descriptor {
+    std::string label;
+    std::unordered_map<std::string, FieldInfo> fields;  // upper-case name -> info
+    std::vector<std::string> missing;
+    std::optional<int64_t> bytes;  // size and hash of the CSV it was written with
+    std::string hash;
+};
+
+// Checks the members of a descriptor the stand-in reads and takes them in.
+// Every member it knows must have its JSON type; read() is false and
+// error() tells what is wrong when one has not.
+class DescriptorReader {
+public:
+    explicit DescriptorReader(Descriptor& d) : d_(d) {}
+    const std::string& error() const { return error_; }
+
+    bool read(const nlohmann::json& j) {
+        for (const char* member : {"profile", "name", "path", "format", "mediatype", "encoding", "title", "contentHash"})
+            if (!string_member(j, member, "")) return false;
+        if (auto t = j.find("title"); t != j.end()) d_.label = t->get<std::string>();
+        if (auto b = j.find("bytes"); b != j.end()) {
+            if (!b->is_number_integer()) return wrong("\"bytes\"", "a whole number");
+            d_.bytes = b->get<int64_t>();
+        }
+        if (auto h = j.find("contentHash"); h != j.end()) d_.hash = h->get<std::string>();
+        const auto schema = j.find("schema");
+        if (schema == j.end()) return true;
+        if (!schema->is_object()) return wrong("\"schema\"", "an object");
+        if (auto mv = schema->find("missingValues"); mv != schema->end()) {
+            if (!mv->is_array()) return wrong("\"missingValues\"", "an array of texts");
+            for (const auto& m : *mv) {
+                if (!m.is_string()) return wrong("\"missingValues\"", "an array of texts");
+                d_.missing.push_back(m.get<std::string>());
+            }
+        }
+        const auto fields = schema->find("fields");
+        if (fields == schema->end()) return true;
+        if (!fields->is_array()) return wrong("\"fields\"", "an array");
+        std::size_t number = 0;
+        for (const auto& f : *fields)
+            if (!field(f, ++number)) return false;
+        return true;
+    }
+
+private:
+    bool field(const nlohmann::json& f, std::size_t number) {
+        const std::string where = "field " + std::to_string(number);
+        if (!f.is_object()) return wrong(where, "an object");
+        const auto n = f.find("name");
+        if (n == f.end()) return wrong(where, "an object with a \"name\"");
+        if (!string_member(f, "name", where + " ")) return false;
+        const std::string in = where + " (" + n->get<std::string>() + ") ";
+        for (const char* member : {"type", "title", "formatName", "description"})
+            if (!string_member(f, member, in)) return false;
+        FieldInfo info;
+        const auto t = f.find("type");
+        const std::string type = t != f.end() ? t->get<std::string>() : std::string("any");
+        if (type == "number" || type == "integer") {
+            info.known_type = true;
+        } else if (type == "date") {
+            info.known_type = true;
+            info.format = "DATE";
+            info.width = 9;
+        } else if (type == "datetime") {
+            info.known_type = true;
+            info.format = "DATETIME";
+            info.width = 19;
+        } else if (type == "string") {
+            info.known_type = true;
+            info.numeric = false;
+        } else if (type != "any") {
+            return wrong(in + "\"type\"", "one of \"number\", \"integer\", \"date\", \"datetime\", \"string\" "
+                         "or \"any\", not " + in_quotes(type));
+        }
+        if (auto tt = f.find("title"); tt != f.end()) info.label = tt->get<std::string>();
+        if (auto fm = f.find("formatName"); fm != f.end()) {
+            info.format = upper(fm->get<std::string>()).substr(0, 50);
+            info.width = 0;
+        }
+        for (const char* member : {"formatWidth", "formatDecimals", "length"})
+            if (auto m = f.find(member); m != f.end() && !m->is_number_integer())
+                return wrong(in + in_quotes(member), "a whole number");
+        if (auto w = f.find("formatWidth"); w != f.end()) info.width = small_int(*w, 0, 32767);
+        if (auto w = f.find("formatDecimals"); w != f.end()) info.decimals = small_int(*w, 0, 99);
+        if (auto l = f.find("length"); l != f.end() && !info.numeric) {
+            const int16_t v = small_int(*l, 1, kMaxCharacterLength);
+            if (v == 0) return wrong(in + "\"length\"", "a whole number from 1 to 32767");
+            info.length = v;
+        }
+        d_.fields.insert_or_assign(upper(n->get<std::string>()), std::move(info));
+        return true;
+    }
+
+    bool string_member(const nlohmann::json& j, const char* member, const std::string& in) {
+        const auto m = j.find(member);
+        if (m == j.end() || m->is_string()) return true;
+        return wrong(in + in_quotes(member), "a text");
+    }
+
+    // Records what is wrong; false.
+    bool wrong(const std::string& member, const std::string& what) {
+        error_ = member + " must be " + what;
+        return false;
+    }
+
+    Descriptor& d_;
+    std::string error_;
+};
 
 // Reads DIR/member.resource.json when it is there. "" or the error.
 std::string read_descriptor(const LibraryDir& lib, const std::string& file, std::optional<Descriptor>& out) {
@@ -180,50 +284,7 @@ std::string read_descriptor(const LibraryDir& lib, const std::string& file, std:
     const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return "descriptor " + in_quotes(file) + " is not a JSON object";
     Descriptor d;
-    if (auto t = j.find("title"); t != j.end() && t->is_string()) d.label = t->get<std::string>();
-    if (auto b = j.find("bytes"); b != j.end() && b->is_number_integer()) d.bytes = b->get<int64_t>();
-    if (auto h = j.find("contentHash"); h != j.end() && h->is_string()) d.hash = h->get<std::string>();
-    const auto schema = j.find("schema");
-    if (schema != j.end() && schema->is_object()) {
-        if (auto mv = schema->find("missingValues"); mv != schema->end() && mv->is_array())
-            for (const auto& s : *mv)
-                if (s.is_string()) d.missing.push_back(s.get<std::string>());
-        if (auto fields = schema->find("fields"); fields != schema->end() && fields->is_array()) {
-            for (const auto& f : *fields) {
-                if (!f.is_object()) continue;
-                auto n = f.find("name");
-                if (n == f.end() || !n->is_string()) continue;
-                FieldInfo info;
-                const std::string type = f.value("type", std::string("any"));
-                if (type == "number" || type == "integer") {
-                    info.known_type = true;
-                } else if (type == "date") {
-                    info.known_type = true;
-                    info.format = "DATE";
-                    info.width = 9;
-                } else if (type == "datetime") {
-                    info.known_type = true;
-                    info.format = "DATETIME";
-                    info.width = 19;
-                } else if (type == "string") {
-                    info.known_type = true;
-                    info.numeric = false;
-                }
-                if (auto t = f.find("title"); t != f.end() && t->is_string()) info.label = t->get<std::string>();
-                if (auto fm = f.find("formatName"); fm != f.end() && fm->is_string()) {
-                    info.format = upper(fm->get<std::string>()).substr(0, 50);
-                    info.width = 0;
-                }
-                if (auto w = f.find("formatWidth"); w != f.end()) info.width = small_int(*w, 0, 32767);
-                if (auto w = f.find("formatDecimals"); w != f.end()) info.decimals = small_int(*w, 0, 99);
-                if (auto l = f.find("length"); l != f.end() && !info.numeric) {
-                    const int16_t v = small_int(*l, 1, kMaxCharacterLength);
-                    if (v > 0) info.length = v;
-                }
-                d.fields.emplace_back(upper(n->get<std::string>()), std::move(info));
-            }
-        }
-    }
+    if (DescriptorReader r(d); !r.read(j)) return "descriptor " + in_quotes(file) + ": " + r.error();
     out = std::move(d);
     return {};
 }
@@ -276,12 +337,14 @@ std::string descriptor_text(const DataSet& ds, int64_t bytes, const std::string&
 struct Inferred {
     bool other = false;
     bool any = false;
-    bool all_date = true;
-    bool all_datetime = true;
+    bool has_number = false;
+    bool has_date = false;
+    bool has_datetime = false;
     std::size_t longest = 0;
+    std::string first_other;  // line 3: "n/a"
 };
 
-void infer_cell(Inferred& c, std::string_view cell) {
+void infer_cell(Inferred& c, std::string_view cell, int64_t line) {
     std::size_t used = cell.size();
     while (used > 0 && cell[used - 1] == ' ') --used;
     c.longest = std::max(c.longest, used);
@@ -291,16 +354,17 @@ void infer_cell(Inferred& c, std::string_view cell) {
         case csv::CellKind::missing:
             return;
         case csv::CellKind::number:
-            c.all_date = c.all_datetime = false;
+            c.has_number = true;
             break;
         case csv::CellKind::date:
-            c.all_datetime = false;
+            c.has_date = true;
             break;
         case csv::CellKind::datetime:
-            c.all_date = false;
+            c.has_datetime = true;
             break;
         case csv::CellKind::other:
             c.other = true;
+            c.first_other = "line " + std::to_string(line) + ": " + in_quotes(trim_blanks(cell).substr(0, 64));
             return;
     }
     c.any = true;
@@ -349,6 +413,23 @@ LibraryDir::~LibraryDir() {
 
 void log_dataset_error(const std::string& text) { current_impl().add_log(0, 0, "ERROR: " + text); }
 void log_dataset_note(const std::string& text) { current_impl().add_log(0, 0, "NOTE: " + text); }
+
+void read_as_numbers(DataSet& ds, int32_t var) {
+    if (var < 0 || static_cast<std::size_t>(var) >= ds.schema.vars.size()) return;
+    Variable& v = ds.schema.vars[static_cast<std::size_t>(var)];
+    v.numeric = true;
+    v.length = 8;
+    v.not_value.clear();
+    ds.text[static_cast<std::size_t>(var)].clear();
+}
+
+void note_cut(DataSet& ds, std::size_t var, std::size_t to, int64_t line) {
+    if (var >= ds.cut_noted.size() || ds.cut_noted[var]) return;
+    ds.cut_noted[var] = true;
+    current_impl().add_log(0, 0, "NOTE: data set " + where(ds) + ", line " + std::to_string(line) +
+                                     ": values of " + ds.schema.vars[var].name + " are cut to " +
+                                     std::to_string(to) + " characters");
+}
 
 DataStore::~DataStore() {
     // Outputs never closed are dropped: the old members stay as they were.
@@ -488,9 +569,11 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
         if (!ds.reader->error().empty()) return fail("data set " + where(ds) + ": " + ds.reader->error());
         return fail("data set " + where(ds) + " has no header row");
     }
+    if (header.size() == 1) ds.reader->keep_blank_lines();
     // What the data must tell: nothing, a character variable's length, or type and length.
     enum class Infer { nothing, length, everything };
     std::vector<Infer> infer(header.size(), Infer::nothing);
+    std::unordered_set<std::string> seen;
     for (std::size_t i = 0; i < header.size(); ++i) {
         Variable v;
         v.name = trim_blanks(header[i]);
@@ -498,12 +581,11 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
         if (!valid_member_name(v.name))
             return fail("data set " + where(ds) + ": column " + std::to_string(i + 1) + " has the name " +
                         in_quotes(v.name) + ", which is not a valid variable name");
-        if (ds.schema.find(v.key) >= 0)
+        if (!seen.insert(v.key).second)
             return fail("data set " + where(ds) + ": the variable " + v.name + " appears twice");
         const FieldInfo* info = nullptr;
         if (desc)
-            for (const auto& [key, fi] : desc->fields)
-                if (key == v.key) info = &fi;
+            if (auto it = desc->fields.find(v.key); it != desc->fields.end()) info = &it->second;
         if (info != nullptr) {
             v.numeric = info->numeric;
             v.label = info->label;
@@ -528,13 +610,16 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
     }
     if (std::any_of(infer.begin(), infer.end(), [](Infer w) { return w != Infer::nothing; })) {
         // One pass over the data: types and lengths of the columns the descriptor leaves open.
+        // A ragged row tells nothing: reading it is an error.
         std::vector<Inferred> cols(header.size());
         csv::Record rec;
         int64_t n = 0;
         while (ds.reader->next(rec)) {
             ++n;
-            for (std::size_t i = 0; i < rec.size() && i < cols.size(); ++i)
-                if (infer[i] != Infer::nothing && !is_extra_missing(ds.schema, rec[i])) infer_cell(cols[i], rec[i]);
+            if (rec.size() != cols.size()) continue;
+            for (std::size_t i = 0; i < cols.size(); ++i)
+                if (infer[i] != Infer::nothing && !is_extra_missing(ds.schema, rec[i]))
+                    infer_cell(cols[i], rec[i], rec.line);
         }
         if (!ds.reader->error().empty()) return fail("data set " + where(ds) + ": " + ds.reader->error());
         ds.count = n;
@@ -542,23 +627,27 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
             if (infer[i] == Infer::nothing) continue;
             Variable& v = ds.schema.vars[i];
             const Inferred& c = cols[i];
+            v.inferred = infer[i] == Infer::everything;
             if (infer[i] == Infer::everything && !c.other) {
                 v.numeric = true;
                 v.length = 8;
-                if (c.any && c.all_date && v.format.empty()) {
+                // Dates with datetimes make a datetime column.
+                if (c.has_date && !c.has_datetime && !c.has_number && v.format.empty()) {
                     v.format = "DATE";
                     v.width = 9;
-                } else if (c.any && c.all_datetime && v.format.empty()) {
+                } else if (c.has_datetime && !c.has_number && v.format.empty()) {
                     v.format = "DATETIME";
                     v.width = 19;
                 }
             } else {
+                if (v.inferred) v.not_value = c.first_other;
                 v.numeric = false;
                 v.length = static_cast<int32_t>(std::clamp<std::size_t>(c.longest, 1, kMaxCharacterLength));
             }
         }
         if (!ds.reader->seek(1)) return fail("data set " + where(ds) + ": the file cannot be read again");
     }
+    ds.cut_noted.assign(ds.schema.vars.size(), false);
     ds.num.assign(ds.schema.vars.size(), missing_value());
     ds.text.assign(ds.schema.vars.size(), std::string());
     for (std::size_t i = 0; i < ds.schema.vars.size(); ++i)
@@ -591,19 +680,20 @@ int32_t DataStore::read_next(DataSet& ds) {
     }
     const csv::Record& rec = ds.record;
     const std::size_t nvars = ds.schema.vars.size();
-    for (std::size_t i = nvars; i < rec.size(); ++i) {
-        if (!trim_blanks(rec[i]).empty()) {
-            log_dataset_error("data set " + where(ds) + ", line " + std::to_string(rec.line) + ": " +
-                              std::to_string(rec.size()) + " fields, the header has " + std::to_string(nvars));
-            return kStatusDataSetFailed;
-        }
-    }
+    // A row that cannot be read is refused by itself: the next read goes on after it.
+    auto refuse = [&](const std::string& why) {
+        log_dataset_error("data set " + where(ds) + ", line " + std::to_string(rec.line) + ": " + why);
+        ++ds.next;
+        return kStatusRowRefused;
+    };
+    if (rec.size() != nvars)
+        return refuse(std::to_string(rec.size()) + (rec.size() == 1 ? " field" : " fields") + ", the header has " +
+                      std::to_string(nvars));
     // A BY-group view ends at the first observation of the next group.
     if (!ds.by.empty()) {
         bool same = true;
         for (std::size_t k = 0; k < ds.by.size(); ++k) {
-            const auto col = static_cast<std::size_t>(ds.by[k]);
-            const std::string cell = col < rec.size() ? trim_blanks(rec[col]) : std::string();
+            const std::string cell = trim_blanks(rec[static_cast<std::size_t>(ds.by[k])]);
             if (ds.next == ds.group_start) ds.group_key[k] = cell;
             else if (cell != ds.group_key[k]) same = false;
         }
@@ -614,25 +704,35 @@ int32_t DataStore::read_next(DataSet& ds) {
     }
     for (std::size_t i = 0; i < nvars; ++i) {
         const Variable& v = ds.schema.vars[i];
-        const std::string_view cell = i < rec.size() ? rec[i] : std::string_view();
+        const std::string_view cell = rec[i];
         if (v.numeric) {
             double x = 0;
             const csv::CellKind kind = csv::read_cell(cell, x);
             if (kind == csv::CellKind::other) {
-                if (!is_extra_missing(ds.schema, cell)) {
-                    log_dataset_error("data set " + where(ds) + ", line " + std::to_string(rec.line) + ": " +
-                                      in_quotes(trim_blanks(cell).substr(0, 64)) +
-                                      " is not a value of the numeric variable " + v.name);
-                    return kStatusDataSetFailed;
-                }
+                if (!is_extra_missing(ds.schema, cell))
+                    return refuse(in_quotes(trim_blanks(cell).substr(0, 64)) + " is not a value of the numeric variable " +
+                                  v.name);
                 x = missing_value();
+            } else if (kind == csv::CellKind::date || kind == csv::CellKind::datetime) {
+                // A date in a datetime variable is its midnight, a datetime in a date variable its day.
+                const Temporal t = temporal_of(v.format);
+                if (kind == csv::CellKind::date && t == Temporal::datetime) x *= 86400.0;
+                else if (kind == csv::CellKind::datetime && t == Temporal::date) x = std::floor(x / 86400.0);
             }
             ds.num[i] = x;
         } else {
+            if (cell.find('\0') != std::string_view::npos)
+                return refuse("the value of " + v.name + " holds a NUL byte");
             std::string& t = ds.text[i];
             const std::size_t len = static_cast<std::size_t>(v.length);
-            const std::size_t n = std::min(cell.size(), len);
-            t.assign(cell.data(), n);
+            std::string_view value = is_extra_missing(ds.schema, cell) ? std::string_view() : cell;
+            if (value.size() > len) {
+                std::size_t kept = value.size();
+                while (kept > len && value[kept - 1] == ' ') --kept;
+                if (kept > len) note_cut(ds, i, len, rec.line);
+                value = value.substr(0, len);
+            }
+            t.assign(value.data(), value.size());
             t.resize(len, ' ');
         }
     }
@@ -660,6 +760,10 @@ int64_t DataStore::observations(DataSet& ds) {
     csv::Reader counter(fd);
     csv::Record rec;
     int64_t n = -1;
+    if (counter.next(rec)) {
+        n = 0;
+        if (rec.size() == 1) counter.keep_blank_lines();
+    }
     while (counter.next(rec)) ++n;
     if (!counter.error().empty()) return -1;
     ds.count = std::max<int64_t>(n, 0);
@@ -933,6 +1037,14 @@ std::string write_failure(void* handle) {
 }
 
 uint64_t utility_failures() { return current_store().channel_failures; }
+
+std::string first_text_cell(void* handle, int32_t number) {
+    DataSet* ds = current_store().dataset(handle);
+    if (ds == nullptr || ds->output || number < 1 || static_cast<std::size_t>(number) > ds->schema.vars.size())
+        return {};
+    const Variable& v = ds->schema.vars[static_cast<std::size_t>(number - 1)];
+    return v.numeric ? std::string() : v.not_value;
+}
 
 int32_t close_all_datasets() {
     DataStore& store = current_store();

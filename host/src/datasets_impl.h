@@ -27,6 +27,8 @@ struct Variable {
     std::string format;  // upper case, without width
     int16_t width = 0;
     int16_t decimals = 0;
+    bool inferred = false;   // type read from the cells, not from a descriptor
+    std::string not_value;   // inferred as text: the first cell that is not a value, e.g. line 3: "n/a"
 };
 
 enum class Temporal { none, date, datetime };
@@ -88,6 +90,7 @@ struct DataSet {
     int64_t group_start = 0;
     std::vector<std::string> group_key;
     bool group_ended = false;
+    std::vector<bool> cut_noted;    // a cut of the variable's values has been noted
 
     // Output.
     std::string temp_name;  // the CSV being written, in the library directory
@@ -172,5 +175,10 @@ void log_dataset_note(const std::string& text);
 // The reason of the data-set layer's last failure when it failed with this
 // status, taken once; empty otherwise.
 std::string take_dataset_failure(uint32_t status);
+// Notes, once per variable of an input, that its values are cut to `to`
+// characters, naming the line of the first one.
+void note_cut(DataSet& ds, std::size_t var, std::size_t to, int64_t line);
+// Makes a character variable of an input, typed by its cells, numeric.
+void read_as_numbers(DataSet& ds, int32_t var);
 
 }  // namespace kalends::host

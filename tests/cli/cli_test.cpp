@@ -810,6 +810,7 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
     std::ofstream(data / "sales.csv") << "date,amount,store\n2026-01-05,10,a\n2026-01-06,5,b\n2026-02-02,4,a\n";
     std::ofstream(data / "back.csv") << "date,amount\n2026-01-05,10\n2026-03-06,5\n2026-02-02,4\n";
     std::ofstream(data / "stamps.csv") << "t\n2026-01-05T10:00:00\n2026-01-05T11:00:00\n";
+    std::ofstream(data / "badcell.csv") << "day,amount\n2026-01-05,10\n2026-02-30,5\nn/a,4\n";
     Outcome r = run({"run", "--library", "d=" + data.string(), "-"}, {},
                     "PROC TIMEID DATA=d.sales ID=date INTERVAL=day;\n"
                     "PROC ACCUMULATE DATA=d.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=d.monthly;\n"
@@ -844,7 +845,11 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
          "kalends: (stdin):1:29: TIMEID: D.SALES has no variable nope\n"
          "kalends: step 1 (PROC TIMEID at (stdin):1:1) failed; steps after this one did not run\n"},
         {"PROC TIMEID DATA=d.sales ID=store;",
-         "kalends: (stdin):1:29: TIMEID: the time ID store of D.SALES is a character variable; it must be numeric\n"},
+         "kalends: (stdin):1:29: TIMEID: the time ID store of D.SALES is a character variable; it must be numeric "
+         "(line 2: \"a\" is not a number, date or missing value)\n"},
+        {"PROC TIMEID DATA=d.badcell ID=day;",
+         "kalends: (stdin):1:31: TIMEID: the time ID day of D.BADCELL is a character variable; it must be numeric "
+         "(line 3: \"2026-02-30\" is not a number, date or missing value)\n"},
         {"PROC ACCUMULATE DATA=d.sales ID=dy VAR=amount METHOD=SUM OUT=d.o;",
          "kalends: (stdin):1:33: ACCUMULATE: D.SALES has no variable dy\n"},
         {"PROC ACCUMULATE DATA=d.sales ID=date VAR=(amount revnue) METHOD=SUM OUT=d.o;",

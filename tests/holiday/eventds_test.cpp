@@ -199,6 +199,34 @@ TEST_F(EventdsHolidays, FractionsAgreeInEveryMode) {
     EXPECT_EQ(call_number("HOLIDAYTEST", {"LAUNCH", day(2026, 3, 2) + 0.75}), 1);
 }
 
+// The date variables are dates whatever other cells say: a row with a cell
+// that is not a date, or a ragged row, is skipped by itself with a message
+// naming its line, and the rows after it are read.
+TEST_F(EventdsHolidays, BadRowsAreSkippedByThemselves) {
+    write("shut.csv",
+          "_NAME_,_STARTDATE_\n"
+          "SHUT,2026-08-14\n"
+          "SHUT,2026-08-32\n"
+          "SHUT,2026-09-01,extra\n"
+          "SHUT,2026-12-31\n"
+          "A_NAME_OF_FORTY_CHARACTERS_OR_SO_123456,2026-05-01\n");
+    host_.set_eventds("(ev.shut)");
+    const auto r = run("HOLIDAYCK", {"SHUT", day(2026, 1, 1), day(2026, 12, 31)});
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(number(r), 2);
+    std::string messages;
+    for (const auto& record : r.log) messages += record.text + "\n";
+    EXPECT_NE(messages.find("EV.SHUT, line 3: \"2026-08-32\" is not a value of the numeric variable _STARTDATE_"),
+              std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("EV.SHUT, line 4: 3 fields, the header has 2"), std::string::npos) << messages;
+    // A name cut to the 32 characters of _NAME_ is noted.
+    EXPECT_NE(messages.find("NOTE: data set EV.SHUT, line 6: values of _NAME_ are cut to 32 characters"),
+              std::string::npos)
+        << messages;
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"SHUT", day(2026, 12, 31)}), 1);
+}
+
 TEST_F(EventdsHolidays, LevelShiftRunsToTheEdge) {
     host_.set_eventds("(ev.stores)");
     EXPECT_EQ(call_number("HOLIDAYTEST", {"NEWSTORE", day(2026, 5, 31)}), 0);

@@ -37,6 +37,14 @@ inline HostOpenBlock open_block(std::string_view libref, std::string_view member
     return b;
 }
 
+// Opens LIB.MEMBER for input through xoopen; null when it does not open.
+inline void* open_input(std::string_view member) {
+    HostOpenBlock b = open_block("LIB", member, kOpenInput);
+    void* h = nullptr;
+    EXPECT_EQ(svc::xoopen(&h, &b), 0) << member;
+    return h;
+}
+
 // One output variable as a plug-in defines it.
 struct OutVar {
     std::string name;
@@ -175,6 +183,12 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
     std::string path(std::string_view file) const { return dir + "/" + std::string(file); }
+    // Writes LIB.MEMBER's file and its descriptor (none when json is null).
+    void write_member(std::string_view member, std::string_view csv, const char* json) const {
+        write_file(path(std::string(member) + ".csv"), csv);
+        std::filesystem::remove(path(std::string(member) + ".resource.json"));
+        if (json != nullptr) write_file(path(std::string(member) + ".resource.json"), json);
+    }
 
     host::StandIn standin;
     std::string dir;

@@ -107,6 +107,27 @@ TEST(ContentHash, PiecesDoNotMatter) {
     EXPECT_EQ(whole.text().size(), 22u);
 }
 
+TEST(CsvReader, StrictFieldsAndTheRecordLimit) {
+    // A quote inside an unquoted field, or text after a closing quote, is an
+    // error at its line, not a field running on through the lines after it.
+    for (const char* bad : {"a,b\n1,\"x\"y\n2,\"z\"\n", "a,b\n1,x\"y\n2,3\n"}) {
+        Reader r(memory_file(bad), 4);
+        Record rec;
+        EXPECT_TRUE(r.next(rec));
+        EXPECT_FALSE(r.next(rec));
+        EXPECT_NE(r.error().find("line 2: a quote inside a field"), std::string::npos) << r.error();
+    }
+    // Empty fields count against the 16 MiB limit, whether or not the line fits a chunk.
+    const std::string commas = "x\n" + std::string(Reader::kMaxRecordBytes + 1, ',') + "\n";
+    for (std::size_t chunk : {std::size_t{1} << 20, std::size_t{32} << 20}) {
+        Reader r(memory_file(commas), chunk);
+        Record rec;
+        EXPECT_TRUE(r.next(rec));
+        EXPECT_FALSE(r.next(rec));
+        EXPECT_NE(r.error().find("line 2: a record is longer than 16 MiB"), std::string::npos) << r.error();
+    }
+}
+
 TEST(CsvCells, NumericCellForms) {
     const struct {
         const char* cell;
@@ -122,7 +143,10 @@ TEST(CsvCells, NumericCellForms) {
                  {"2023-02-29", CellKind::other, 0},     {"1581-12-31", CellKind::other, 0},
                  {"1960-01-01T24:00", CellKind::other, 0}, {"nan", CellKind::other, 0},
                  {"1,5", CellKind::other, 0},           {"++1", CellKind::other, 0},
-                 {"1e999", CellKind::other, 0},         {"abc", CellKind::other, 0}};
+                 {"1e999", CellKind::other, 0},         {"abc", CellKind::other, 0},
+                 {"inf", CellKind::other, 0},           {"-inf", CellKind::other, 0},
+                 {"+inf", CellKind::other, 0},          {" Infinity ", CellKind::other, 0},
+                 {"-infinity", CellKind::other, 0}};
     for (const auto& c : cases) {
         double v = -99;
         EXPECT_EQ(read_cell(c.cell, v), c.kind) << c.cell;

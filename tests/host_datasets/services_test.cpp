@@ -7,13 +7,6 @@
 namespace kalends::test {
 namespace {
 
-void* open_input(std::string_view member) {
-    HostOpenBlock b = open_block("LIB", member, kOpenInput);
-    void* h = nullptr;
-    EXPECT_EQ(svc::xoopen(&h, &b), 0) << member;
-    return h;
-}
-
 // The custom-interval table reader: counts, BEGIN/END bound, positioned reads.
 TEST_F(DataSetsTest, CountsAndPositionedReads) {
     ASSERT_EQ(write_dataset("LIB", "T2", {{"BEGIN", true, 0, "", "DATE", 9}, {"END"}, {"SEASON"}},

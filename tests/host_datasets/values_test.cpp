@@ -39,9 +39,11 @@ TEST_F(DataSetsTest, EveryValueKindRoundTrips) {
     ASSERT_EQ(back.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_TRUE(same_bits(std::get<double>(back[i][k]), std::get<double>(rows[i][k])))
-                << std::get<double>(rows[i][k]);
+        for (int k = 0; k < 3; ++k) {
+            // No cell reads as infinity: infinities are written as missing values.
+            const double want = std::get<double>(rows[i][k]);
+            EXPECT_TRUE(same_bits(std::get<double>(back[i][k]), std::isinf(want) ? special('.') : want)) << want;
+        }
         std::string want = std::get<std::string>(rows[i][3]);
         want.resize(20, ' ');
         EXPECT_EQ(std::get<std::string>(back[i][3]), want);
@@ -108,12 +110,12 @@ TEST_F(DataSetsTest, AttributesAndLabelsSurviveThroughTheDescriptor) {
 
 TEST_F(DataSetsTest, CsvAsSpreadsheetsWriteItReads) {
     // Byte-order mark, CRLF, quoted header names, a quoted field over two
-    // lines, a short last row and a trailing empty line; no descriptor.
+    // lines, empty cells and a trailing empty line; no descriptor.
     write_file(path("sheet.csv"),
                "\xEF\xBB\xBF\"Name\",\"When\",\"Stamp\",\"Value\",\"Code\"\r\n"
                "\"Smith, J\",2024-02-29,2024-02-29T10:30:00,1.5,007\r\n"
                "\"multi\r\nline\",2024-03-01,2024-03-01 00:00,.A,x\r\n"
-               "plain,,,-2e3\r\n"
+               "plain,,,-2e3,\r\n"
                "\r\n");
     HostOpenBlock b = open_block("lib", "Sheet", kOpenInput);
     void* h = nullptr;
@@ -146,7 +148,7 @@ TEST_F(DataSetsTest, CsvAsSpreadsheetsWriteItReads) {
     EXPECT_TRUE(same_bits(std::get<double>(rows[1][3]), special('A')));
     EXPECT_TRUE(is_missing(std::get<double>(rows[2][1])));
     EXPECT_EQ(std::get<double>(rows[2][3]), -2000.0);
-    EXPECT_EQ(std::get<std::string>(rows[2][4]), "   ");  // a short row: the rest is missing
+    EXPECT_EQ(std::get<std::string>(rows[2][4]), "   ");
 }
 
 TEST_F(DataSetsTest, DescriptorTypesWinOverTheCells) {
@@ -178,19 +180,191 @@ TEST_F(DataSetsTest, BadCellsAndFilesAreReadErrors) {
     EXPECT_NE(standin.log().back().text.find("line 3"), std::string::npos);
     EXPECT_EQ(svc::xoclose(h, 0), 0);
 
+    // Files and descriptors refused when the data set opens: the message
+    // names the data set and the line or the descriptor's member.
     const struct {
         const char* csv;
+        const char* json;  // the descriptor, or null
         const char* message;
-    } cases[] = {{"", "no header row"},
-                 {"a,a\n1,2\n", "appears twice"},
-                 {"my var\n1\n", "not a valid variable name"},
-                 {"x\n\"open\n", "not closed"}};
+    } cases[] = {
+        {"", nullptr, "no header row"},
+        {"a,a\n1,2\n", nullptr, "appears twice"},
+        {"my var\n1\n", nullptr, "not a valid variable name"},
+        {"x\n\"open\n", nullptr, "not closed"},
+        // Strict RFC 4180: a malformed quoted field does not swallow the rows after it.
+        {"a,b,c\n1,\"x\"y,1\n2,\"3\n4\",5\n6,7,\"8\"\n", nullptr, "line 2: a quote inside a field"},
+        {"a,b\n1,x\"y\n", nullptr, "line 2: a quote inside a field"},
+        {"a\n1\n\"x\" \n", nullptr, "line 3: "},
+        {"x\n1\n", R"({"schema": {"fields": [{"name": "x", "type": 1}]}})", "field 1 (x) \"type\" must be a text"},
+        {"x\n1\n", R"({"schema": {"fields": [{"name": "x", "type": null}]}})", "\"type\" must be a text"},
+        {"x\n1\n", R"({"schema": {"fields": [{"name": "x", "type": []}]}})", "\"type\" must be a text"},
+        {"x\n1\n", R"({"schema": {"fields": [{"name": "x", "type": {}}]}})", "\"type\" must be a text"},
+        {"x\n1\n", R"({"schema": {"fields": [{"name": "x", "type": true}]}})", "\"type\" must be a text"},
+        {"x\n1\n", R"({"schema": {"fields": [{"name": "x", "type": "banana"}]}})", "not \"banana\""},
+        {"x\n1\n", R"({"schema": {"fields": [{"name": 5, "type": "number"}]}})", "field 1 \"name\" must be a text"},
+        {"x\n1\n", R"({"schema": {"fields": [{"type": "number"}]}})", "field 1 must be an object with a \"name\""},
+        {"x\n1\n", R"({"schema": {"fields": ["x"]}})", "field 1 must be an object"},
+        {"x\n1\n", R"({"schema": {"fields": [{"name": "x", "type": "string", "length": "5"}]}})",
+         "\"length\" must be a whole number"},
+        {"x\n1\n", R"({"schema": {"fields": [{"name": "x", "type": "string", "length": 0}]}})",
+         "\"length\" must be a whole number from 1 to 32767"},
+        {"x\n1\n", R"({"schema": {"fields": [{"name": "x", "formatWidth": 1.5}]}})", "\"formatWidth\" must be"},
+        {"x\n1\n", R"({"schema": {"fields": [{"name": "x", "title": 3}]}})", "\"title\" must be a text"},
+        {"x\n1\n", R"({"schema": []})", "\"schema\" must be an object"},
+        {"x\n1\n", R"({"schema": {"fields": {}}})", "\"fields\" must be an array"},
+        {"x\n1\n", R"({"schema": {"missingValues": ["NA", 1]}})", "\"missingValues\" must be an array of texts"},
+        {"x\n1\n", R"({"name": 5})", "descriptor \"broken.resource.json\": \"name\" must be a text"},
+    };
     for (const auto& c : cases) {
-        write_file(path("broken.csv"), c.csv);
+        SCOPED_TRACE(c.json != nullptr ? c.json : c.csv);
+        write_member("broken", c.csv, c.json);
         const host::OpenedDataSet o = host::open_dataset("lib.broken", host::DataSetAccess::read);
-        EXPECT_FALSE(o) << c.csv;
+        EXPECT_FALSE(o);
+        EXPECT_NE(o.error.find("LIB.BROKEN"), std::string::npos) << o.error;
         EXPECT_NE(o.error.find(c.message), std::string::npos) << o.error;
     }
+}
+
+// Rows that cannot be read are refused one by one, naming their line; the
+// next read goes on after them.
+TEST_F(DataSetsTest, RefusedRowsNameTheirLine) {
+    const struct {
+        std::string csv;
+        const char* json;
+        std::vector<int> lines;  // line of each refused row
+        const char* message;     // of the first
+        std::size_t good;        // rows read
+    } cases[] = {
+        {"a,b\n1,2\n3\n4,5\n", nullptr, {3}, "line 3: 1 field, the header has 2", 2},
+        {"a,b\n1,2,3\n4,5\n6,\n", nullptr, {2}, "line 2: 3 fields, the header has 2", 2},
+        {"a,b\n1,2\n4,5,\n", nullptr, {3}, "line 3: 3 fields", 1},
+        {"a,b\n1,\"2\n\"\n\"x\",y,z\n", nullptr, {4}, "line 4: 3 fields", 1},
+        {"x\ninf\n-inf\n+inf\ninfinity\n1\n", R"({"schema": {"fields": [{"name": "x", "type": "number"}]}})",
+         {2, 3, 4, 5}, "\"inf\" is not a value of the numeric variable x", 1},
+        {std::string("t,n\nab,1\na\0,2\n", 14), nullptr, {3}, "line 3: the value of t holds a NUL byte", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.csv);
+        write_member("rows", c.csv, c.json);
+        void* h = open_input("ROWS");
+        ASSERT_NE(h, nullptr);
+        standin.clear_log();
+        ReaderBlock block{};
+        block.handle = h;
+        std::size_t good = 0;
+        std::size_t refused = 0;
+        for (int32_t status = 0; status != kStatusEndOfData && good + refused < 20;) {
+            status = svc::xybyget(&block);
+            if (status == 0) {
+                ++good;
+            } else if (status != kStatusEndOfData) {
+                EXPECT_EQ(status, kStatusRowRefused);
+                ++refused;
+            }
+        }
+        EXPECT_EQ(good, c.good);
+        ASSERT_EQ(refused, c.lines.size());
+        ASSERT_EQ(standin.log().size(), c.lines.size());
+        EXPECT_NE(standin.log()[0].text.find("LIB.ROWS"), std::string::npos) << standin.log()[0].text;
+        EXPECT_NE(standin.log()[0].text.find(c.message), std::string::npos) << standin.log()[0].text;
+        for (std::size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_NE(standin.log()[i].text.find("line " + std::to_string(c.lines[i]) + ":"), std::string::npos)
+                << standin.log()[i].text;
+        EXPECT_EQ(svc::xoclose(h, 0), 0);
+    }
+}
+
+// What the cells of a column read as: dates and datetimes by the variable's
+// kind, blank lines of one column, spellings of missing values, infinities.
+TEST_F(DataSetsTest, CellsReadByTheVariablesKind) {
+    const double d = 23435;  // 2024-02-29
+    const double dt = d * 86400;
+    const struct {
+        const char* csv;
+        const char* json;
+        const char* format;  // of the first variable
+        int32_t type;
+        std::vector<Cell> values;  // of the first variable
+    } cases[] = {
+        // Dates with datetimes make a datetime column; a date is its midnight.
+        {"v\n2024-02-29\n2024-02-29T06:00\n\n", nullptr, "DATETIME", 1, {dt, dt + 21600, special('.')}},
+        {"v\n2024-02-29\n2024-03-01\n", nullptr, "DATE", 1, {d, d + 1}},
+        {"v\n2024-02-29\n3\n", nullptr, "", 1, {d, 3.0}},
+        {"v\n2024-02-29T23:59:59\n2024-02-29\n1\n", R"({"schema": {"fields": [{"name": "v", "type": "date"}]}})",
+         "DATE", 1, {d, d, 1.0}},
+        {"v\n2024-02-29T01:00\n2024-02-29\n", R"({"schema": {"fields": [{"name": "v", "type": "datetime"}]}})",
+         "DATETIME", 1, {dt + 3600, dt}},
+        // A blank line of a one-column data set is a missing value.
+        {"v\n1\n\n\r\n4\n", nullptr, "", 1, {1.0, special('.'), special('.'), 4.0}},
+        {"\n\nv\n1\n\n", nullptr, "", 1, {1.0, special('.')}},
+        // Infinities are no numbers: the column is text.
+        {"v\n1\ninf\n", nullptr, "", 2, {std::string("1  "), std::string("inf")}},
+        {"v,w\n-Infinity,1\n", nullptr, "", 2, {std::string("-Infinity")}},
+        // The descriptor's spellings of missing values, alike when lengths
+        // are inferred and when cells are read.
+        {"v,w\nNA,1\nab,2\n", R"({"schema": {"fields": [{"name": "v", "type": "string"}], "missingValues": ["NA"]}})",
+         "", 2, {std::string("  "), std::string("ab")}},
+        {"v\nNA\n7\n", R"({"schema": {"missingValues": ["", "NA"]}})", "", 1, {special('.'), 7.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.csv);
+        write_member("cells", c.csv, c.json);
+        void* h = open_input("CELLS");
+        ASSERT_NE(h, nullptr);
+        VariableAttributes a{};
+        ASSERT_EQ(svc::xvname(h, 1, &a), 0);
+        EXPECT_EQ(a.type, c.type);
+        EXPECT_EQ(std::string(a.format, static_cast<std::size_t>(a.format_length)), c.format);
+        EXPECT_EQ(svc::xoinfo(h, kInfoObservationsExact, nullptr), static_cast<int64_t>(c.values.size()));
+        EXPECT_EQ(svc::xoclose(h, 0), 0);
+        const std::vector<Row> rows = read_dataset("LIB", "CELLS");
+        ASSERT_EQ(rows.size(), c.values.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (const double* want = std::get_if<double>(&c.values[i]))
+                EXPECT_TRUE(same_bits(std::get<double>(rows[i][0]), *want)) << i << ": " << *want;
+            else
+                EXPECT_EQ(rows[i][0], c.values[i]) << i;
+        }
+    }
+}
+
+// A cut of character data is noted once per variable, naming the line of the first.
+TEST_F(DataSetsTest, CutsAreNoted) {
+    write_file(path("cut.csv"), "t,u\nabcdef,x\nab   ,y\nlonger,z\n");
+    write_file(path("cut.resource.json"),
+               R"({"schema": {"fields": [{"name": "t", "type": "string", "length": 3},
+                                          {"name": "u", "type": "string", "length": 1}]}})");
+    const std::vector<Row> rows = read_dataset("LIB", "CUT");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(std::get<std::string>(rows[0][0]), "abc");
+    EXPECT_EQ(std::get<std::string>(rows[1][0]), "ab ");
+    auto notes = [&] {
+        std::vector<std::string> texts;
+        for (const auto& r : standin.log()) texts.push_back(r.text);
+        return texts;
+    };
+    EXPECT_EQ(notes(), std::vector<std::string>{"NOTE: data set LIB.CUT, line 2: values of t are cut to 3 characters"});
+    // So is a cell past the longest text a variable holds.
+    standin.clear_log();
+    write_file(path("long.csv"), "t\nx\n" + std::string(40000, 'y') + "\n");
+    const std::vector<Row> long_rows = read_dataset("LIB", "LONG");
+    ASSERT_EQ(long_rows.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(long_rows[1][0]), std::string(32767, 'y'));
+    EXPECT_EQ(notes(),
+              std::vector<std::string>{"NOTE: data set LIB.LONG, line 3: values of t are cut to 32767 characters"});
+    // A reader's buffer narrower than the variable cuts too.
+    standin.clear_log();
+    write_file(path("wide.csv"), "t\nab\nabcdef\nabcdefgh\n");
+    void* h = open_input("WIDE");
+    ASSERT_NE(h, nullptr);
+    ReaderBlock block{};
+    block.handle = h;
+    ASSERT_EQ(svc::xvgeti(h, 3, &block.transfer), 0);
+    char narrow[3];
+    ASSERT_EQ(svc::xvgetd(block.transfer, 1, 0, narrow, 3, 8, kVariableCharacter, 0), 0);
+    while (svc::xybyget(&block) == 0) ASSERT_EQ(svc::xyvget(block.transfer, 0), 0);
+    EXPECT_EQ(notes(), std::vector<std::string>{"NOTE: data set LIB.WIDE, line 3: values of t are cut to 3 characters"});
+    EXPECT_EQ(svc::xoclose(h, 0), 0);
 }
 
 }  // namespace

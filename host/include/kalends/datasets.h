@@ -17,6 +17,7 @@
 // never throws; errors come back as texts fit for the user.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,12 @@ std::string write_failure(void* handle);
 // How many writes, reads and cuts of utility files have failed so far. A
 // writer that turns columns into rows through them leaves rows out after one.
 uint64_t utility_failures();
+
+// For a character variable (1-based number) of an input whose type its cells
+// gave: the first cell that is not a number, date or missing value, as
+//   line 3: "n/a"
+// "" for any other variable.
+std::string first_text_cell(void* handle, int32_t number);
 
 // Closes every data set still open (outputs renamed into place) and every
 // utility file. A job runner calls it at the end of a step. Returns 0, or the

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "kalends/datasets.h"
 #include "kalends/interval_names.h"
 #include "kalends/shell.h"
 #include "kalends/timeid.h"
@@ -103,8 +104,13 @@ std::string find_numeric(void* handle, const std::string& data_set, const std::s
     if (xvname(handle, column->number, &column->attributes) != 0) return "cannot read the attributes of " + column->name;
     column->name.assign(column->attributes.name,
                         static_cast<std::size_t>(std::clamp<int16_t>(column->attributes.name_length, 0, 32)));
-    if (column->attributes.type != kVariableNumeric)
-        return "the " + role + " " + column->name + " of " + data_set + " is a character variable; it must be numeric";
+    if (column->attributes.type != kVariableNumeric) {
+        std::string message =
+            "the " + role + " " + column->name + " of " + data_set + " is a character variable; it must be numeric";
+        if (const std::string cell = host::first_text_cell(handle, column->number); !cell.empty())
+            message += " (" + cell + " is not a number, date or missing value)";
+        return message;
+    }
     return "";
 }
 

@@ -15,7 +15,9 @@
 //                            width 8 a number and any other width a text; a type
 //                            mismatch binds nothing and answers kStatusTypeMismatch
 //   xybyget(block)           0 and block->observation != NULL; at the end of the data
-//                            (or of a BY group) block->observation = NULL and kStatusEndOfData
+//                            (or of a BY group) block->observation = NULL and kStatusEndOfData;
+//                            a row that cannot be read answers kStatusRowRefused (logged
+//                            with its line) and the next call reads on after it
 //   xyvget(tr, 0)            moves the current observation into the bound buffers
 //   xvget1f(h, n, &x)        the numeric value of variable n in the current observation
 //   xbyrwnd(h, 66)           back to the first observation (of the current BY group)
@@ -152,6 +154,10 @@ constexpr int32_t kStatusNoSuchVariable = static_cast<int32_t>(0x80000802u);
 constexpr int32_t kStatusNotOpen = static_cast<int32_t>(0x80000804u);
 constexpr int32_t kStatusBadName = static_cast<int32_t>(0x80000806u);
 constexpr int32_t kStatusTypeMismatch = static_cast<int32_t>(0x80000807u);
+// xybyget: the observation cannot be read (a ragged row, a cell that is not a
+// value of its variable); the message names its line and the next read goes
+// on after it.
+constexpr int32_t kStatusRowRefused = static_cast<int32_t>(0x80000809u);
 
 }  // extern "C"
 
