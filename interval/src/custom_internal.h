@@ -40,6 +40,11 @@ extern "C" struct CustomIntervalRegistry {
     // asking the manager (and without a reference of their own).
     CustomLookup lookups[8];
     uint32_t next_lookup;
+    // Keys whose tables were refused (their reason logged once): they are
+    // not read again in the task, as a loaded table is not.
+    char32_t refused[4][kCustomKeyCapacity];
+    int32_t refused_length[4];
+    uint32_t next_refused;
     // Unique in the process: tells this registry from any later object at its address.
     uint64_t stamp;
 };

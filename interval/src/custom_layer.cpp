@@ -400,6 +400,11 @@ int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry*
                                                              d->multiplier, d->shift, &k, &unused_a, &unused_b);
     if (status == 0 && k.key_length == 0) return 0;
     if (status != 0 || k.key_length < 0 || k.key_length > kCustomKeyCapacity) return kStatusManagerFailed;
+    const std::u32string_view key_text(key, static_cast<std::size_t>(k.key_length));
+    for (std::size_t i = 0; i < std::size(r->refused); ++i)
+        if (r->refused_length[i] == k.key_length &&
+            key_text == std::u32string_view(r->refused[i], static_cast<std::size_t>(r->refused_length[i])))
+            return kStatusTableRefused;
     const auto find = interface_op<FindByKeyFn>(r->manager, kMgrFindByKey);
     if (find(r->manager, key, k.key_length, table) != 0) return kStatusManagerFailed;
     if (*table != nullptr) return 0;
@@ -433,7 +438,12 @@ int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry*
         Reader reader{&data, 0};
         const int32_t answer = interface_op<LoadTableFn>(r->manager, kMgrLoadTable)(
             r->manager, &request, &loadCustom, &reader, r->carrier);
-        if (answer != 0 && reader.status == kStatusTableRefused) return kStatusTableRefused;
+        if (answer != 0 && reader.status == kStatusTableRefused) {
+            const uint32_t slot = r->next_refused++ % std::size(r->refused);
+            std::copy(key, key + k.key_length, r->refused[slot]);
+            r->refused_length[slot] = k.key_length;
+            return kStatusTableRefused;
+        }
         if (answer != 0) status = reader.status < 0 ? reader.status : carrier_status(r->carrier);
         else if (reader.status < 0) status = reader.status;
         if (status == 0 && (find(r->manager, key, k.key_length, table) != 0 || *table == nullptr))
@@ -550,7 +560,10 @@ int32_t loadCustom(void* reader_record, const CustomTableLoadRequest* request, C
         const int32_t status = reader->data->next();
         if (status > 0) break;
         if (status != 0) {
-            reader->status = status < 0 ? status : kStatusNoManager;
+            // A row the host refuses is logged with its line: the table is refused.
+            reader->status = status == kStatusRowRefused ? kStatusTableRefused
+                             : status < 0                ? status
+                                                         : kStatusNoManager;
             break;
         }
         if (i >= request->rows) break;

@@ -197,6 +197,8 @@ TEST_F(EventDataSets, WhatCannotBeReadIsReported) {
           "ODD,2020-03-01,,.,,WOBBLE,SOMETIMES,STEEP,.,x\n"
           "KEYLESS,,,.,,.,.,.,NOSUCHKEY,.\n"
           "AFTER,2020-04-01,,DAY,,.,.,.,.,.\n");
+    // _SHIFT_ declared as text: a variable of the wrong type, not a bad cell.
+    write("rows.resource.json", R"({"schema": {"fields": [{"name": "_SHIFT_", "type": "string"}]}})");
     write("numbered.csv", "_NAME_,_STARTDATE_\n1,2020-05-01\n");
     EventList* list = ZTSEVNewEventList(nullptr);
     ASSERT_NE(list, nullptr);

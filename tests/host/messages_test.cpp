@@ -197,8 +197,8 @@ TEST(Messages, StatusLogGivesTheDataSetLayersReason) {
     svc::xprrlog(0, status(kStatusNoSuchVariable));
     void* transfer = nullptr;
     ASSERT_EQ(svc::xvgeti(handle, 3, &transfer), 0);
-    double value = 0;
-    EXPECT_EQ(svc::xvgetd(transfer, 2, 0, &value, 8, 8, kVariableNumeric, 0), kStatusTypeMismatch);
+    char text[4] = {};
+    EXPECT_EQ(svc::xvgetd(transfer, 1, 0, text, 4, 4, kVariableCharacter, 0), kStatusTypeMismatch);
     svc::xprrlog(0, status(kStatusTypeMismatch));
     svc::xvgett(transfer);
     svc::xoclose(handle, 0);
@@ -208,7 +208,7 @@ TEST(Messages, StatusLogGivesTheDataSetLayersReason) {
         "ERROR: library ZZ is not assigned.",
         "ERROR: A host service failed with status 0x8001C80B.",
         "ERROR: data set M.T has no variable BEGIN.",
-        "ERROR: the variable NAME of data set M.T is a character variable, not numeric.",
+        "ERROR: the variable START of data set M.T is numeric, not a character variable.",
     };
     ASSERT_EQ(host.log().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(host.log()[i].text, expected[i]);

@@ -101,20 +101,21 @@ TEST_F(CustomFunctionsTest, TablesThatCannotLoadSayWhy) {
         {"TYPO", "ERROR: data set T.NOSUCH does not exist"},
         {"UNASSIGNED", "ERROR: library ZZ is not assigned."},
         {"NOBEGIN", "ERROR: data set T.NOBEGIN has no variable BEGIN."},
-        {"TEXT", "ERROR: the variable BEGIN of data set T.TEXTB is a character variable, not numeric."},
+        {"TEXT", "ERROR: data set T.TEXTB, line 3: \"xyz\" is not a value of the numeric variable BEGIN"},
     };
     for (const auto& c : cases) {
         const auto r = run("INTTEST", {std::string(c.name)});
         EXPECT_EQ(number(r), 0) << c.name;
-        ASSERT_EQ(r.log.size(), 1u) << c.name;
+        ASSERT_EQ(r.log.size(), 1u) << c.name << ": " << (r.log.empty() ? "" : r.log.back().text);
         EXPECT_EQ(r.log[0].text.rfind(c.message, 0), 0u) << r.log[0].text;
     }
 }
 
 // SEASON values that are not whole numbers from 1 refuse the table when it
-// loads, with a message naming the data set and the row.
+// loads, with a message naming the data set and the row, once in the task.
 TEST_F(CustomFunctionsTest, BadSeasonsRefuseTheTable) {
-    const char* const values[] = {"0", "-1", "2.5", "1e300", "-inf", "2147483648"};
+    // An overflowing cell is no number at all: its row is refused as it is read.
+    const char* const values[] = {"0", "-1", "2.5", "1e300", "-1e309", "2147483648"};
     std::string option = "(";
     for (std::size_t i = 0; i < std::size(values); ++i) {
         dir_.write("s" + std::to_string(i) + ".csv", std::string("BEGIN,SEASON\n1,1\n11,") + values[i] + "\n21,3\n");
@@ -131,9 +132,16 @@ TEST_F(CustomFunctionsTest, BadSeasonsRefuseTheTable) {
             const auto r = std::string(function) == "INTSEAS" ? run(function, {name}) : run(function, {name, 12.0});
             EXPECT_TRUE(std::isnan(number(r))) << function;
             EXPECT_EQ(r.status, kStatusInvalidArg) << function;
+            // The reason is logged once in the task; the table stays refused.
+            if (std::string(function) == "INTINDEX") {
+                EXPECT_TRUE(r.log.empty()) << function;
+                continue;
+            }
             ASSERT_FALSE(r.log.empty()) << function;
-            EXPECT_EQ(r.log.front().text.rfind("ERROR: Row 2 of the custom-interval data set T." + name + " has SEASON=", 0), 0u)
-                << r.log.front().text;
+            const std::string message = std::string(values[i]) == "-1e309"
+                                            ? "ERROR: data set T." + name + ", line 3: \"-1e309\" is not a value"
+                                            : "ERROR: Row 2 of the custom-interval data set T." + name + " has SEASON=";
+            EXPECT_EQ(r.log.front().text.rfind(message, 0), 0u) << r.log.front().text;
         }
     }
 }
