@@ -643,6 +643,31 @@ TEST_F(EventStepTest, APeriodFinerThanTheDatesIsRefused) {
     EXPECT_EQ(refused, 1);
 }
 
+// A period needing more than 10^7 values for one date is refused when the
+// statement is read (115 days of seconds are fewer, 100001 days more). Without
+// a pulse the series' interval sets the window: then the date is not repeated.
+TEST_F(EventStepTest, APeriodNeedingTooManyValuesIsRefused) {
+    const std::string at = " DATES=2026-01-02T10:00:00 PERIOD=SECOND";
+    ASSERT_EQ(run("PROC EVENT;\n  DEFINE wide" + at + " PULSE=DTDAY AFTER=100000;\n"
+                  "  DEFINE edge" + at + " PULSE=DTDAY AFTER=114;\n"
+                  "  DEFINE daily" + at + " AFTER=100000;\n  DATA OUT=lib.events;\n"
+                  "PROC EVENT;\n  DEFINE daily" + at + " AFTER=100000;\n  DUMMY OUT=lib.dummies;\n"
+                  "  SERIES START=2026-01-01T00:00:00 END=2026-01-04T00:00:00 INTERVAL=DTDAY;\n"),
+              0)
+        << messages();
+    const std::vector<Row> events = table(dir_ / "events.csv");
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].at("_PERIOD_"), ".");
+    EXPECT_EQ(events[1].at("_PERIOD_"), "SECOND");
+    EXPECT_EQ(events[2].at("_PERIOD_"), "SECOND");
+    int refused = 0;
+    for (const host::LogRecord& r : host_.log()) refused += r.catalogue == 883 && r.number == 474;
+    EXPECT_EQ(refused, 1);
+    std::vector<std::string> daily;
+    for (const Row& r : table(dir_ / "dummies.csv")) daily.push_back(r.at("daily"));
+    EXPECT_EQ(daily, (std::vector<std::string>{"0", "1", "1", "1"}));
+}
+
 TEST_F(EventStepTest, AFailedStepPointsAtItsStatement) {
     write("series", "date,units,store\n2026-01-01,1,1\n2026-01-02,2,1\n2026-01-03,3,1\n");
     write("unsorted", "date\n2026-01-01\n2026-01-03\n2026-01-02\n");
