@@ -87,6 +87,13 @@ protected:
               "SHUT,2026-04-01,,.\n"
               "REPAIR,2026-02-01,2026-01-01,DAY\n"
               "REPAIR,2026-12-25,,.\n");
+        // Datekeys naming a shifted datekey, directly or through another.
+        write("chain.csv",
+              "_NAME_,_KEYNAME_,_SHIFT_\n"
+              "BLACKFRIDAY,THANKSGIVING,1\n"
+              "COPY,BLACKFRIDAY,.\n"
+              "COPYOFCOPY,COPY,.\n"
+              "LATER,COPY,2\n");
         // A period of seconds on a date, a yearly one, and seconds over a
         // window of 100001 days.
         write("periodic.csv",
@@ -320,6 +327,22 @@ TEST_F(EventdsHolidays, RowsMakeDefinitionsOneByOne) {
     EXPECT_EQ(call_number("HOLIDAY", {"SHUT", 2026.0}), day(2026, 4, 1));
     // A refused row is skipped by itself: the next row of REPAIR is read.
     EXPECT_EQ(call_number("HOLIDAY", {"REPAIR", 2026.0}), day(2026, 12, 25));
+}
+
+// A nonzero shift of a referenced event applies however far the reference
+// is; the referring event's own replaces it.
+TEST_F(EventdsHolidays, ShiftsApplyThroughChainsOfReferences) {
+    host_.set_eventds("(ev.chain NODEFAULTS)");
+    const struct {
+        const char* name;
+        double day;
+    } cases[] = {{"BLACKFRIDAY", day(2026, 11, 27)}, {"COPY", day(2026, 11, 27)},
+                 {"COPYOFCOPY", day(2026, 11, 27)}, {"LATER", day(2026, 11, 29)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(call_number("HOLIDAY", {c.name, 2026.0}), c.day);
+        EXPECT_EQ(call_number("HOLIDAYCK", {c.name, day(2026, 1, 1), day(2026, 12, 31)}), 1);
+    }
 }
 
 // A period finer than the event's dates is refused when the row is read:

@@ -419,6 +419,31 @@ TEST_F(EventStepTest, AReferencedEventKeepsItsShift) {
         for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(rows[i].at(columns[k]), expected[i][k]) << i << columns[k];
 }
 
+// Through a chain of references each nonzero shift applies unless the
+// referring event's own replaces it: COPY names BLACKFRIDAY (THANKSGIVING
+// shifted by 1), LATER names COPY with a shift of its own.
+TEST_F(EventStepTest, AShiftReachedThroughAnotherEventIsKept) {
+    write("chain",
+          "_NAME_,_KEYNAME_,_SHIFT_\n"
+          "BLACKFRIDAY,THANKSGIVING,1\n"
+          "COPY,BLACKFRIDAY,.\n"
+          "COPYOFCOPY,COPY,.\n"
+          "LATER,COPY,2\n");
+    ASSERT_EQ(run("OPTIONS EVENTDS=\"(lib.chain)\";\n"
+                  "PROC EVENT;\n"
+                  "  KEY direct FROM=COPY;\n"
+                  "  KEY chained FROM=COPYOFCOPY;\n"
+                  "  KEY later FROM=LATER;\n"
+                  "  DUMMY OUT=lib.dummies;\n"
+                  "  SERIES START=2026-11-26 END=2026-11-30 INTERVAL=DAY;\n"),
+              0)
+        << messages();
+    std::vector<std::string> days;
+    for (const Row& r : table(dir_ / "dummies.csv"))
+        days.push_back(r.at("direct") + r.at("chained") + r.at("later"));
+    EXPECT_EQ(days, (std::vector<std::string>{"000", "110", "000", "001", "000"}));
+}
+
 // No cell is ever infinite: values beyond the largest double keep their sign
 // at the largest double, for every shape.
 TEST_F(EventStepTest, HugeValuesStayFinite) {
