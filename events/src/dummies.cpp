@@ -166,6 +166,12 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
             int32_t* nested_kinds = nullptr;
             status = referenced_dates(event->datekey_names[j], datekeys, span, scratch.get(), chain,
                                       &reference, &nested, &n, &nested_kinds);
+            // The referenced event's shift moves its dates, as it does those
+            // of an event referring to it directly.
+            for (int64_t i = 0; i < n; ++i) {
+                EventItem* shifting = reference;
+                take_reference_shift(event, &shifting, span, &nested[i], &nested_kinds[i]);
+            }
             out.append(nested, n, nested_kinds, 0);
             model::release(scratch.get(), nested);
             model::release(scratch.get(), nested_kinds);

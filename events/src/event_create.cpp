@@ -155,25 +155,30 @@ void log_group(int32_t number, const EventNameNode* member) {
 
 }  // namespace
 
+void effective_counts(const GivenQualifiers& g, int64_t* before, int64_t* after) {
+    const int32_t type = g.type_flag != 0 ? g.type : kEvTypePoint;
+    if (g.duration_flag != 0) {
+        *before = g.before_flag != 0 ? with_date(g.before) : 1;
+        *after = g.after_flag != 0 ? with_date(g.after) : 1;
+    } else if (type == kEvTypePoint || g.pulse_flag != 0) {
+        *before = 1;
+        *after = 1;
+    } else if (type >= kEvTypeLinear && type <= kEvTypeCubic) {
+        *before = 0;
+        *after = 0;
+    } else {
+        *before = 1;
+        *after = 0;
+    }
+}
+
 void derive_qualifiers(const EventList* list, EventItem* item) {
     const GivenQualifiers& g = item->given;
     EventQualifiers& e = item->effective;
     e.type = g.type_flag != 0 ? g.type : kEvTypePoint;
     e.value = g.value_flag != 0 ? g.value : 1.0;
     e.tc = g.tc_flag != 0 ? g.tc : 0.5;
-    if (g.duration_flag != 0) {
-        e.before = g.before_flag != 0 ? with_date(g.before) : 1;
-        e.after = g.after_flag != 0 ? with_date(g.after) : 1;
-    } else if (e.type == kEvTypePoint || g.pulse_flag != 0) {
-        e.before = 1;
-        e.after = 1;
-    } else if (e.type >= kEvTypeLinear && e.type <= kEvTypeCubic) {
-        e.before = 0;
-        e.after = 0;
-    } else {
-        e.before = 1;
-        e.after = 0;
-    }
+    effective_counts(g, &e.before, &e.after);
     e.slope_before = g.slope_before_flag != 0 ? static_cast<int32_t>(g.slope_before) : kEvSlopeGrowth;
     e.slope_after = g.slope_after_flag != 0 ? static_cast<int32_t>(g.slope_after)
                     : e.type == kEvTypeTc   ? kEvSlopeDecay

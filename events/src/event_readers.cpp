@@ -205,16 +205,18 @@ void set_row_qualifiers(EventList* list, const EventIOBuffer& row, const RowName
             else report(list, messages::kEventBadPulse, name.length, name.text);
         }
     }
+    bool bad_period = false;
     if (!is_dot(row.period.text)) {
         item->given.period_flag = 1;
-        if (!parse_interval(row.period.text, &item->given.period) ||
-            model::period_finer_than_dates(item->given.period, kind_of(row))) {
-            item->given.period_flag = 0;
-            if (datekey) report(list, messages::kDatekeyBadPeriod, name.length, name.text);
-            else report(list, messages::kEventBadPeriod, name.length, name.text);
-        }
+        bad_period = !parse_interval(row.period.text, &item->given.period) ||
+                     model::period_finer_than_dates(item->given.period, kind_of(row));
     }
     ZTSEVSetQualifierList(list, name.text, q);
+    if (bad_period || (!is_dot(row.period.text) && model::period_window_too_wide(item->given))) {
+        item->given.period_flag = 0;
+        if (datekey) report(list, messages::kDatekeyBadPeriod, name.length, name.text);
+        else report(list, messages::kEventBadPeriod, name.length, name.text);
+    }
 }
 
 }  // namespace kalends::events::datasets

@@ -168,6 +168,22 @@ inline bool period_finer_than_dates(const IntervalDescriptor& period, int32_t da
     return period.units == 's' && date_kind == kEvKindDate;
 }
 
+// The most values of its period one date of an event may repeat into
+// beyond its series: the window its pulse and counts add (or the whole
+// calendar for a count running to the edge), in periods.
+constexpr double kMostPeriodValues = 1e7;
+
+// The period values a window of before and after counts (effective: 0 runs
+// to the edge of the calendar) of pulse intervals needs; 0 when that cannot
+// be told.
+double widening_values(const IntervalDescriptor& pulse, int64_t before, int64_t after,
+                       const IntervalDescriptor& period);
+
+// Whether the given period of an item needs more than kMostPeriodValues
+// values for one date; without a pulse the window is counted in seconds,
+// the finest pulse a series can give.
+bool period_window_too_wide(const GivenQualifiers& given);
+
 // A list whose warning limit is -1 logs nothing but hard errors.
 inline bool quiet(const EventList* list) { return list != nullptr && list->warning_limit == -1; }
 
@@ -187,6 +203,9 @@ void set_class(EventList* list, EventItem* item, int32_t event_class);
 // Sets one given qualifier by its code (ZTSEVSetQualifier's codes); another
 // code changes nothing.
 void set_given(EventItem* item, int32_t code, double value);
+
+// The effective before and after counts of given qualifiers.
+void effective_counts(const GivenQualifiers& given, int64_t* before, int64_t* after);
 
 // Effective qualifiers and the default label (the rule default follows the
 // list kind).

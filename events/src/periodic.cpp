@@ -66,6 +66,47 @@ double time_id_of(const SeriesSpan* span, double observation) {
 
 }  // namespace kalends::events::dummy
 
+namespace kalends::events::model {
+
+double widening_values(const IntervalDescriptor& pulse, int64_t before, int64_t after,
+                       const IntervalDescriptor& period) {
+    using dummy::kDay, dummy::kFirstDay, dummy::kLastDay;
+    if (period.code <= kIntObs) return 0;
+    const bool period_seconds = period.units == 's';
+    const double first = period_seconds ? kFirstDay * kDay : kFirstDay;
+    double end = period_seconds ? (kLastDay + 1) * kDay - 1 : kLastDay;
+    if (before != 0 && after != 0) {
+        // A custom pulse ends where its table does, which is not known here.
+        if (pulse.code == kIntCustom) return 0;
+        const double pulses = static_cast<double>(far_bounded(before)) + static_cast<double>(far_bounded(after)) - 1;
+        const bool pulse_seconds = pulse.units == 's';
+        double reach = zintnx3(&pulse, "Begin", nullptr, pulse_seconds ? kFirstDay * kDay : kFirstDay, pulses);
+        // A step past the calendar runs to its edge.
+        if (!is_missing(reach)) {
+            if (pulse_seconds && !period_seconds) reach = std::floor(reach / kDay);
+            if (!pulse_seconds && period_seconds) reach *= kDay;
+            end = std::min(end, reach);
+        }
+    }
+    const double values = zintck2(&period, first, end);
+    return is_missing(values) ? 0 : values + 1;
+}
+
+bool period_window_too_wide(const GivenQualifiers& given) {
+    if (given.period_flag == 0) return false;
+    IntervalDescriptor pulse{};
+    if (given.pulse_flag != 0 && given.pulse.code > kIntObs) {
+        pulse = given.pulse;
+    } else if (zintic(kIntSecond, &pulse) != 0) {
+        return false;
+    }
+    int64_t before = 0, after = 0;
+    effective_counts(given, &before, &after);
+    return widening_values(pulse, before, after, given.period) > kMostPeriodValues;
+}
+
+}  // namespace kalends::events::model
+
 using namespace kalends;
 using namespace kalends::events;
 using namespace kalends::events::dummy;
@@ -102,6 +143,7 @@ double* ZTSEVMakePeriodicDates(const SeriesSpan* span, const IntervalDescriptor*
         // Counts of 0: at least the series' own observations, whatever the shift.
         if (q->after == 0) B = std::min(B, 1.0);
         if (q->before == 0) E = std::max(E, static_cast<double>(n));
+        if (E - B + 1 > static_cast<double>(n) + model::kMostPeriodValues) return fail(kNoWindow);
     } else {
         const bool custom = S.code == kIntCustom;
         bool begin_moves = true, end_moves = true;
@@ -121,6 +163,9 @@ double* ZTSEVMakePeriodicDates(const SeriesSpan* span, const IntervalDescriptor*
         }
         IntervalDescriptor P = q->pulse.code > kIntObs ? q->pulse : S;
         if (P.units == 'd' && S.units == 's') P.units = 's';
+        // A window too wide for its period is never expanded.
+        if (model::widening_values(P, q->before, q->after, *period) > model::kMostPeriodValues)
+            return fail(kNoWindow);
         const bool seconds_on_dates = P.units == 's' && S.units == 'd';
         if (seconds_on_dates) B *= kDay, E *= kDay;
         int32_t r = 0;

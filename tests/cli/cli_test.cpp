@@ -993,9 +993,8 @@ TEST_F(RunCommandTest, FailedWritesFailTheStep) {
                         std::string("PROC EVENT; ") + c.keys + " DUMMY OUT=d.dummies; SERIES DATA=d.sales ID=date;\n");
         file_limit_ = RLIM_INFINITY;
         EXPECT_EQ(r.exit_code, 1);
-        if (c.in_step) {
-            EXPECT_EQ(r.out.find("dummies: D.DUMMIES"), std::string::npos) << r.out;
-        }
+        // Whether the step or the closing fails, the output is not named as written.
+        EXPECT_EQ(r.out.find("dummies: D.DUMMIES"), std::string::npos) << r.out;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(slurp(data / "dummies.csv"), "kept\n1\n");
         std::vector<std::string> files;

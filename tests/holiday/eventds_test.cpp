@@ -87,11 +87,20 @@ protected:
               "SHUT,2026-04-01,,.\n"
               "REPAIR,2026-02-01,2026-01-01,DAY\n"
               "REPAIR,2026-12-25,,.\n");
-        // A period of seconds on a date, and a yearly one.
+        // Datekeys naming a shifted datekey, directly or through another.
+        write("chain.csv",
+              "_NAME_,_KEYNAME_,_SHIFT_\n"
+              "BLACKFRIDAY,THANKSGIVING,1\n"
+              "COPY,BLACKFRIDAY,.\n"
+              "COPYOFCOPY,COPY,.\n"
+              "LATER,COPY,2\n");
+        // A period of seconds on a date, a yearly one, and seconds over a
+        // window of 100001 days.
         write("periodic.csv",
-              "_NAME_,_STARTDATE_,_PERIOD_\n"
-              "TICK,2026-03-01,SECOND\n"
-              "YEARLY,2026-03-02,YEAR\n");
+              "_NAME_,_STARTDATE_,_PERIOD_,_STARTDT_,_PULSE_,_DUR_AFTER_\n"
+              "TICK,2026-03-01,SECOND,,.,0\n"
+              "YEARLY,2026-03-02,YEAR,,.,0\n"
+              "WIDE,,SECOND,2026-03-01T10:00:00,DTDAY,100000\n");
     }
     void write(const char* file, const char* text) {
         std::ofstream(dir_ + "/" + file, std::ios::binary) << text;
@@ -348,6 +357,22 @@ TEST_F(EventdsHolidays, RowsMakeDefinitionsOneByOne) {
     EXPECT_EQ(call_number("HOLIDAY", {"REPAIR", 2026.0}), day(2026, 12, 25));
 }
 
+// A nonzero shift of a referenced event applies however far the reference
+// is; the referring event's own replaces it.
+TEST_F(EventdsHolidays, ShiftsApplyThroughChainsOfReferences) {
+    host_.set_eventds("(ev.chain NODEFAULTS)");
+    const struct {
+        const char* name;
+        double day;
+    } cases[] = {{"BLACKFRIDAY", day(2026, 11, 27)}, {"COPY", day(2026, 11, 27)},
+                 {"COPYOFCOPY", day(2026, 11, 27)}, {"LATER", day(2026, 11, 29)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(call_number("HOLIDAY", {c.name, 2026.0}), c.day);
+        EXPECT_EQ(call_number("HOLIDAYCK", {c.name, day(2026, 1, 1), day(2026, 12, 31)}), 1);
+    }
+}
+
 // A period finer than the event's dates is refused when the row is read:
 // the event keeps its date.
 TEST_F(EventdsHolidays, PeriodsFinerThanTheDatesAreRefused) {
@@ -357,6 +382,11 @@ TEST_F(EventdsHolidays, PeriodsFinerThanTheDatesAreRefused) {
     EXPECT_EQ(number(r), 1);
     EXPECT_TRUE(r.log.empty());
     EXPECT_EQ(call_number("HOLIDAYCK", {"YEARLY", day(2026, 1, 1), day(2028, 12, 31)}), 3);
+    // Too many values of its period: the event starts on its own date.
+    const auto wide = run("HOLIDAY", {"WIDE", 2026.0});
+    EXPECT_EQ(wide.status, 0u);
+    EXPECT_EQ(number(wide), day(2026, 3, 1));
+    EXPECT_TRUE(wide.log.empty());
 }
 
 }  // namespace

@@ -419,6 +419,31 @@ TEST_F(EventStepTest, AReferencedEventKeepsItsShift) {
         for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(rows[i].at(columns[k]), expected[i][k]) << i << columns[k];
 }
 
+// Through a chain of references each nonzero shift applies unless the
+// referring event's own replaces it: COPY names BLACKFRIDAY (THANKSGIVING
+// shifted by 1), LATER names COPY with a shift of its own.
+TEST_F(EventStepTest, AShiftReachedThroughAnotherEventIsKept) {
+    write("chain",
+          "_NAME_,_KEYNAME_,_SHIFT_\n"
+          "BLACKFRIDAY,THANKSGIVING,1\n"
+          "COPY,BLACKFRIDAY,.\n"
+          "COPYOFCOPY,COPY,.\n"
+          "LATER,COPY,2\n");
+    ASSERT_EQ(run("OPTIONS EVENTDS=\"(lib.chain)\";\n"
+                  "PROC EVENT;\n"
+                  "  KEY direct FROM=COPY;\n"
+                  "  KEY chained FROM=COPYOFCOPY;\n"
+                  "  KEY later FROM=LATER;\n"
+                  "  DUMMY OUT=lib.dummies;\n"
+                  "  SERIES START=2026-11-26 END=2026-11-30 INTERVAL=DAY;\n"),
+              0)
+        << messages();
+    std::vector<std::string> days;
+    for (const Row& r : table(dir_ / "dummies.csv"))
+        days.push_back(r.at("direct") + r.at("chained") + r.at("later"));
+    EXPECT_EQ(days, (std::vector<std::string>{"000", "110", "000", "001", "000"}));
+}
+
 // No cell is ever infinite: values beyond the largest double keep their sign
 // at the largest double, for every shape.
 TEST_F(EventStepTest, HugeValuesStayFinite) {
@@ -626,21 +651,32 @@ TEST_F(EventStepTest, ALongLabelIsCutByTheEngine) {
     EXPECT_TRUE(cut);
 }
 
-// A period of seconds on dates is refused when the statement is read: the
-// event keeps its dates without it, and the step goes on.
+// A period of seconds on dates, or one needing more than 10^7 values for one
+// date (115 days of seconds are fewer, 100001 days more), is refused when
+// the statement is read: the event keeps its dates without it, and the step
+// goes on. Without a pulse the series' interval sets the window: when that
+// is too wide the date is used once, unrepeated.
 TEST_F(EventStepTest, APeriodFinerThanTheDatesIsRefused) {
+    const std::string at = " DATES=2026-01-02T10:00:00 PERIOD=SECOND";
     ASSERT_EQ(run("PROC EVENT;\n  DEFINE tick DATES=2026-01-02 PERIOD=SECOND;\n"
-                  "  DEFINE weekly DATES=2026-01-02 PERIOD=WEEK;\n  DATA OUT=lib.events;\n"),
+                  "  DEFINE weekly DATES=2026-01-02 PERIOD=WEEK;\n"
+                  "  DEFINE wide" + at + " PULSE=DTDAY AFTER=100000;\n"
+                  "  DEFINE edge" + at + " PULSE=DTDAY AFTER=114;\n"
+                  "  DEFINE daily" + at + " AFTER=100000;\n  DATA OUT=lib.events;\n"
+                  "PROC EVENT;\n  DEFINE daily" + at + " AFTER=100000;\n  DUMMY OUT=lib.dummies;\n"
+                  "  SERIES START=2026-01-01T00:00:00 END=2026-01-04T00:00:00 INTERVAL=DTDAY;\n"),
               0)
         << messages();
-    const std::vector<Row> rows = table(dir_ / "events.csv");
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].at("_NAME_"), "tick");
-    EXPECT_EQ(rows[0].at("_PERIOD_"), ".");
-    EXPECT_EQ(rows[1].at("_PERIOD_"), "WEEK1.");
+    std::vector<std::string> periods;
+    for (const Row& r : table(dir_ / "events.csv")) periods.push_back(r.at("_NAME_") + " " + r.at("_PERIOD_"));
+    EXPECT_EQ(periods, (std::vector<std::string>{"tick .", "weekly WEEK1.", "wide .", "edge SECOND",
+                                                 "daily SECOND"}));
     int refused = 0;
     for (const host::LogRecord& r : host_.log()) refused += r.catalogue == 883 && r.number == 474;
-    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(refused, 2);
+    std::vector<std::string> daily;
+    for (const Row& r : table(dir_ / "dummies.csv")) daily.push_back(r.at("daily"));
+    EXPECT_EQ(daily, (std::vector<std::string>{"0", "1", "1", "1"}));
 }
 
 TEST_F(EventStepTest, AFailedStepPointsAtItsStatement) {

@@ -126,16 +126,23 @@ TEST_F(RunTest, AFailingDriverStopsTheJob) {
 // A step whose outputs cannot be put in place when it ends fails the job,
 // though its driver answered 0.
 TEST_F(RunTest, OutputsThatCannotBeWrittenStopTheJob) {
-    int steps = 0;
-    driver([&](jobs::StepContext&) { return ++steps, 0; });
+    int steps = 0, announced = 0;
+    driver([&](jobs::StepContext& step) {
+        step.once_written = [&] { ++announced; };
+        return ++steps, 0;
+    });
     services_.closes = false;
     EXPECT_EQ(run("PROC TESTPROC; RUN; PROC TESTPROC;"), 1);
     EXPECT_EQ(steps, 1);
+    EXPECT_EQ(announced, 0);  // nothing was put in place
     EXPECT_EQ(services_.ends, std::vector<bool>{true});
     EXPECT_EQ(messages(),
               "kalends: step 1 (PROC TESTPROC at job.kal:1:1) failed: its output data sets cannot all be written; "
               "steps after this one did not run\n");
     EXPECT_EQ(host_.live_created_pools(), 0);
+    services_.closes = true;
+    EXPECT_EQ(run("PROC TESTPROC;"), 0);
+    EXPECT_EQ(announced, 1);
 }
 
 using RunDeathTest = RunTest;

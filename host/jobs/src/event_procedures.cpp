@@ -558,13 +558,18 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     ZTSEVdsout(list, &series.time_id, &series.description, copies);
     for (DataSetNode* node = list->data_output_chain; node != nullptr; node = node->next) ZTSEVPutEVData(list, node);
     if (std::string why = write_problem(list->data_output_chain); !why.empty()) return fail(p, step, nullptr, why);
-    // What was written is named once the step has written all of it.
-    const auto written = [&](const char* what, const std::vector<std::string>& names) {
-        if (!names.empty()) std::fprintf(p.out, "  %s: %s\n", what, joined(names).c_str());
+    // What was written is named once the runner has put all of it in place.
+    std::string written;
+    const auto name_written = [&](const char* what, const std::vector<std::string>& names) {
+        if (!names.empty()) written += std::string("  ") + what + ": " + joined(names) + "\n";
+    };
+    const auto announce = [&] {
+        step.once_written = [out = p.out, written] { std::fputs(written.c_str(), out); };
     };
     const auto events = outputs(list->data_output_chain);
     if (series_statement == nullptr) {
-        written("event data", events);
+        name_written("event data", events);
+        announce();
         return 0;
     }
 
@@ -612,9 +617,10 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         handled = nullptr;
         if (series.by.empty() || !host::next_by_group(series.handle)) break;
     }
-    written("event data", events);
-    written("dummies", dummies);
-    written("periods", periods);
+    name_written("event data", events);
+    name_written("dummies", dummies);
+    name_written("periods", periods);
+    announce();
     return 0;
 }
 

@@ -158,6 +158,7 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
                      later);
         return false;
     }
+    if (context.once_written) context.once_written();
     return true;
 }
 

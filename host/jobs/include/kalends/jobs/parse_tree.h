@@ -181,6 +181,9 @@ struct StepContext {
     // The statement the driver is handling (null: none), which places the
     // host's log lines of the step; unset: the step's own place.
     std::function<const CheckedStatement*()> handling{};
+    // Run once the step succeeded and its output data sets are in place
+    // (unset: nothing); what a step names as written goes here.
+    std::function<void()> once_written{};
 };
 
 // Runs a job: LIBRARY and OPTIONS statements in order, each step built and
