@@ -880,6 +880,8 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
          "MONTH counts days: give an interval of seconds (DTDAY, DTMONTH, HOUR, ...)\n"},
         {"PROC TIMEID DATA=d.sales ID=date;\nPROC TIMEID DATA=d.sales ID=date INTERVAL=MNTH;",
          "kalends: (stdin):2:34: unknown interval name: 'MNTH' (did you mean MONTH?)\n"},
+        {"PROC TIMEID DATA=d.sales ID=date;\nPROC EVENT;\nDEFINE x DATES=(2026-01-01 TO 2026-02-01 BY NOSUCH);",
+         "kalends: (stdin):3:45: unknown interval name: 'NOSUCH'\n"},
         {"PROC TIMEID DATA=d.sales ID=date;\nPROC ACCUMULATE DATA=d.sales ID=date VAR=amount METHOD=SUM OUT=d.o FILL=CONSTANT;",
          "kalends: (stdin):2:68: FILL=CONSTANT needs VALUE=\n"},
         {"PROC TIMEID DATA=d.sales ID=date;\nPROC ACCUMULATE DATA=d.sales ID=date VAR=amount METHOD=SUM OUT=d.o VALUE=1;",

@@ -318,12 +318,12 @@ TEST_F(EventGrammarTest, RefusedStatementsPointAtTheirPlace) {
         {"PROC DATEKEY;\nDATA NAMESONLY IN=x NOSUCH;", "job.kal:2:21: unexpected value in DATA: 'NOSUCH'"},
         {"PROC EVENT;\nSHOW AO=(2026-01-01 x);",
          "job.kal:2:6: an outlier is at a date, a datetime or an observation number from 1, not 'x' in '('"},
-        // Refused when the step is built.
-        {"PROC EVENT;\nDATA IN=lib.nosuch;", "job.kal:2:6: cannot open lib.nosuch: no such member"},
         {"PROC EVENT;\nDEFINE x DATES=(2026-01-01 TO 2026-02-01 BY HOUR);",
          "job.kal:2:45: a range of dates cannot step by 'HOUR'"},
-        {"PROC EVENT;\nDEFINE x DATES=(2026-01-01 TO 2026-02-01 BY NOSUCH);",
-         "job.kal:2:45: not a valid interval name: 'NOSUCH'"},
+        {"PROC DATEKEY;\nDEFINE x DATES=(2026-01-01 TO 2026-02-01 BY NOSUCH);",
+         "job.kal:2:45: unknown interval name: 'NOSUCH'"},
+        // Refused when the step is built.
+        {"PROC EVENT;\nDATA IN=lib.nosuch;", "job.kal:2:6: cannot open lib.nosuch: no such member"},
     };
     for (const auto& c : cases) EXPECT_EQ(refused(c.job), c.error) << c.job;
     EXPECT_EQ(host_.live_created_pools(), 0);

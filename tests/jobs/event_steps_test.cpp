@@ -683,6 +683,7 @@ TEST_F(EventStepTest, AFailedStepPointsAtItsStatement) {
     write("series", "date,units,store\n2026-01-01,1,1\n2026-01-02,2,1\n2026-01-03,3,1\n");
     write("unsorted", "date\n2026-01-01\n2026-01-03\n2026-01-02\n");
     write("july", "_NAME_,_STARTDATE_\n4JULY,2026-01-02\n");
+    write("stamps", "t\n2026-01-01T00:00:00\n2026-01-02T00:00:00\n");
     const struct {
         const char* job;
         const char* message;
@@ -693,6 +694,13 @@ TEST_F(EventStepTest, AFailedStepPointsAtItsStatement) {
         {"PROC EVENT;\nSERIES START=2026-01-01 INTERVAL=DAY;",
          "job.kal:3:1: SERIES: without DATA=, START=, END= and INTERVAL= are needed"},
         {"PROC EVENT;\nSERIES DATA=lib.series ID=nosuch;", "job.kal:3:1: SERIES: LIB.SERIES has no variable nosuch"},
+        // A time ID whose kind the interval does not count.
+        {"PROC EVENT;\nDUMMY OUT=lib.d;\nSERIES DATA=lib.series ID=date INTERVAL=dtday;",
+         "job.kal:4:1: SERIES: the time ID date of LIB.SERIES holds dates (format DATE9.), but interval DTDAY counts "
+         "seconds: give an interval of days (DAY, WEEK, MONTH, ...)"},
+        {"PROC DATEKEY;\nLIST OUT=lib.d;\nSERIES DATA=lib.stamps ID=t INTERVAL=DAY;",
+         "job.kal:4:1: SERIES: the time ID t of LIB.STAMPS holds datetimes (format DATETIME19.), but interval DAY "
+         "counts days: give an interval of seconds (DTDAY, DTMONTH, HOUR, ...)"},
         {"PROC EVENT;\nSERIES DATA=lib.series ID=date BY=region;",
          "job.kal:3:1: SERIES: LIB.SERIES has no BY variable region"},
         {"PROC EVENT;\nSERIES DATA=lib.series ID=date FILL=0 SKIPGAPS;",

@@ -91,6 +91,10 @@ TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
         {"PROC TESTPROC; DEF x PERIOD=MONTH.2;", "job.kal:1:22: the shift of an interval name is a whole number from 1 to its multiplier times the periods its shift counts in (WEEK 7, QTR 3, SEMIYEAR 6, YEAR 12, YEARV 52, else 1): 'MONTH.2'"},
         {"PROC TESTPROC; DEF x PERIOD=WEEK2W;", "job.kal:1:22: not the form of an interval name ([DT]BASE[multiplier][.shift]): 'WEEK2W'"},
         {"PROC TESTPROC; DEF x PERIOD=DAY0;", "job.kal:1:22: the multiplier of an interval name is a whole number from 1 to 2147483647: 'DAY0'"},
+        {"PROC TESTPROC; DEF x DATES=(2026-01-01 TO 2026-02-01 BY MNTH);", "job.kal:1:57: unknown interval name: 'MNTH' (did you mean MONTH?)"},
+        {"PROC TESTPROC; DEF x DATES=(2026-01-01 TO 2026-02-01 BY DAY0);", "job.kal:1:57: the multiplier of an interval name is a whole number from 1 to 2147483647: 'DAY0'"},
+        {"PROC TESTPROC; DEF x DATES=(2026-01-01 TO 2026-02-01 BY HOUR);", "job.kal:1:57: a range of dates cannot step by 'HOUR'"},
+        {"PROC TESTPROC; DEF x DATES=(2026-01-01T00:00:00 TO 2026-01-02T00:00:00 BY DTWEK);", "job.kal:1:75: unknown interval name: 'DTWEK' (did you mean DTWEEK?)"},
         {"PROC TESTPROC; DEF x DATES=(2026-01-01T25:00:00);", "job.kal:1:29: not a time of day in '2026-01-01T25:00:00'"},
         {"PROC TESTPROC; DEF x VALUE=12abc;", "job.kal:1:28: not a number, date or datetime '12abc'"},
         {"PROC TESTPROC; DEF x VALUE=1 @;", "job.kal:1:30: unexpected character '@'"},
@@ -140,11 +144,13 @@ TEST_F(JobTest, CustomIntervalNamesAreLeftToTheStep) {
     EXPECT_EQ(read("OPTIONS INTERVALDS=\"(FISCAL=lib.fy)\";\nPROC TESTPROC; DEF x PULSE=fiscal2.2 PERIOD=Fiscal;"),
               std::nullopt);
     EXPECT_EQ(read("PROC TESTPROC; DEF x PULSE=FISCAL3;", "second.kal"), std::nullopt);
+    EXPECT_EQ(read("PROC TESTPROC; DEF x DATES=(2026-01-01 TO 2026-12-01 BY fiscal);", "ranges.kal"), std::nullopt);
     EXPECT_EQ(read("PROC TESTPROC; DEF x PULSE=FISKAL;", "third.kal").value_or(""),
               "third.kal:1:22: unknown interval name: 'FISKAL'");
     job_ = {};
     host_.set_intervalds("RETAIL=lib.r");
     EXPECT_EQ(read("PROC TESTPROC; DEF x PULSE=Retail;"), std::nullopt);
+    EXPECT_EQ(read("PROC TESTPROC; DEF x DATES=(2026-01-01 TO 2026-12-01 BY retail2);"), std::nullopt);
     EXPECT_EQ(read("PROC TESTPROC; DEF x PULSE=Month2.3;").value_or("").substr(0, 41),
               "job.kal:1:22: the shift of an interval na");
     host_.set_intervalds(std::nullopt);

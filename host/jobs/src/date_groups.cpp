@@ -1,9 +1,11 @@
 #include "date_groups.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kalends/interval_arith.h"
 #include "kalends/interval_names.h"
+#include "kalends/jobs/words.h"
 #include "kalends/shell.h"
 #include "upper.h"
 
@@ -43,10 +45,13 @@ bool range_interval(const Value& by, int16_t kind, IntervalDescriptor* d, DateGr
     const std::string name = upper(by.text);
     const auto parse = [&](const std::string& n) {
         *d = {};
-        return n.size() <= 64 && zintstr(n.c_str(), static_cast<int32_t>(n.size()), d) == 0;
+        return zintstr(n.c_str(), static_cast<int32_t>(std::min<std::size_t>(n.size(), 1024)), d);
     };
-    if (!parse(name)) return fail(e, by, "not a valid interval name:");
-    if (kind == kDateKindDatetime && d->units == 'd' && !parse("DT" + name))
+    if (const int32_t r = parse(name); r != 0) {
+        if (r == 103) e->after = interval_suggestion(by.text);
+        return fail(e, by, interval_refusal(r));
+    }
+    if (kind == kDateKindDatetime && d->units == 'd' && parse("DT" + name) != 0)
         return fail(e, by, "no datetime interval of the name:");
     const char units = kind == kDateKindDate ? 'd' : 's';
     if (d->units != units) return fail(e, by, std::string("a range of ") + kind_words(kind) + " cannot step by");
@@ -55,7 +60,8 @@ bool range_interval(const Value& by, int16_t kind, IntervalDescriptor* d, DateGr
 
 // The values of START TO END [BY step]; first, to, end and by are items of
 // the list (by may be null).
-bool range(const Value& first, const Value& end, const Value* by, bool expand, DateGroup* g, DateGroupError* e) {
+bool range(const Value& first, const Value& end, const Value* by, bool expand,
+           const std::function<bool(std::string_view)>& custom, DateGroup* g, DateGroupError* e) {
     if (!constant(first, e) || !constant(end, e)) return false;
     if (date_kind(end) != g->kind) return fail(e, end, "a range ends with a value of another kind:");
     if (end.number < first.number) return fail(e, end, "a range ends before it starts:");
@@ -73,8 +79,8 @@ bool range(const Value& first, const Value& end, const Value* by, bool expand, D
         return true;
     }
     if (by != nullptr && by->kind != Value::Kind::Word) return fail(e, *by, "a range steps by an interval name, not");
-    if (!expand) return true;
     IntervalDescriptor d{};
+    if (!expand) return by == nullptr || (custom && custom(by->text)) || range_interval(*by, g->kind, &d, e);
     if (by != nullptr) {
         if (!range_interval(*by, g->kind, &d, e)) return false;
     } else {
@@ -95,7 +101,8 @@ bool range(const Value& first, const Value& end, const Value* by, bool expand, D
 
 }  // namespace
 
-bool read_date_groups(const Value& v, bool expand, std::vector<DateGroup>* groups, DateGroupError* error) {
+bool read_date_groups(const Value& v, bool expand, std::vector<DateGroup>* groups, DateGroupError* error,
+                      const std::function<bool(std::string_view)>& custom) {
     groups->clear();
     if (v.kind != Value::Kind::List) {
         if (!constant(v, error)) return false;
@@ -132,7 +139,7 @@ bool read_date_groups(const Value& v, bool expand, std::vector<DateGroup>* group
             } else {
                 i = last;
             }
-            if (!range(item, items[last], by, expand, &g, error)) return false;
+            if (!range(item, items[last], by, expand, custom, &g, error)) return false;
         } else {
             g.values.push_back(item.number);
         }

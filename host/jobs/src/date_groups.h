@@ -16,7 +16,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kalends/jobs/job.h"
@@ -32,6 +34,7 @@ struct DateGroupError {
     Position at;
     std::string message;  // the offending word follows it
     std::string word;
+    std::string after;    // what follows the word: a suggestion, or ""
 };
 
 // The date kind of a constant: a date, a datetime, else an observation number.
@@ -40,9 +43,12 @@ int16_t date_kind(const Value& v);
 // The most values one range may hold.
 constexpr std::size_t kMostRangeValues = 100000;
 
-// Reads v into groups. Without expand only the shape is checked (when the
-// job is read) and ranges stay empty; with expand, ranges are stepped (a
-// stand-in host in charge). False and *error when v is refused.
-bool read_date_groups(const Value& v, bool expand, std::vector<DateGroup>* groups, DateGroupError* error);
+// Reads v into groups. Without expand only the shape and the interval names
+// ranges step by are checked (when the job is read), leaving to the step the
+// names custom says a custom interval may take, and ranges stay empty; with
+// expand, ranges are stepped (a stand-in host in charge). False and *error
+// when v is refused.
+bool read_date_groups(const Value& v, bool expand, std::vector<DateGroup>* groups, DateGroupError* error,
+                      const std::function<bool(std::string_view)>& custom = {});
 
 }  // namespace kalends::jobs

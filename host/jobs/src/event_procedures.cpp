@@ -127,6 +127,13 @@ struct Series {
     SeriesDescription description{};
 };
 
+// The interval as SERIES names it.
+std::string given_interval(const Statement& s) {
+    for (const Setting& x : s.checked->settings)
+        if (x.spec->option == kSeriesInterval && x.value) return upper(x.value->text);
+    return "?";
+}
+
 std::string setup_series(const Statement& s, Series* series) {
     const StatementNode& node = *s.node;
     if (const OptionValue* o = option_given(node, kSeriesData)) series->handle = option_pointer_value(*o);
@@ -159,6 +166,10 @@ std::string setup_series(const Statement& s, Series* series) {
         series->id.name = option_text(*id);
         if (std::string why = find_numeric(series->handle, series->data_set, "time ID", &series->id); !why.empty())
             return why;
+        if (series->interval_given)
+            if (std::string why = kind_misfit(series->id, series->data_set, series->interval, given_interval(s));
+                !why.empty())
+                return why;
         const VariableAttributes& a = series->id.attributes;
         t.name_length = static_cast<int16_t>(series->id.name.size());
         std::memcpy(t.name, series->id.name.data(), series->id.name.size());

@@ -278,15 +278,7 @@ std::optional<Failure> check_interval(const Value& v, Position at, const JobCont
         return std::nullopt;
     }
     Failure f = failure(at, interval_refusal(r), v.text);
-    if (r == 103) {
-        static constexpr std::string_view kBases[] = {
-            "SECOND", "MINUTE", "HOUR",    "DAY",     "WEEKDAY", "WEEK",    "WEEKV",   "TENDAY",
-            "SEMIMONTH", "MONTH", "QTR",   "SEMIYEAR", "YEAR",   "YEARV",   "R445MON", "R454MON",
-            "R544MON", "R445QTR", "R454QTR", "R544QTR", "R445YR", "R454YR", "R544YR",
-            "DTSECOND", "DTMINUTE", "DTHOUR", "DTDAY", "DTWEEKDAY", "DTWEEK", "DTMONTH", "DTQTR", "DTYEAR"};
-        const std::vector<std::string_view> bases(std::begin(kBases), std::end(kBases));
-        f.message += did_you_mean(v.text, bases);
-    }
+    if (r == 103) f.message += interval_suggestion(v.text);
     return f;
 }
 
@@ -363,7 +355,9 @@ std::optional<Failure> check_statement(const RawStatement& raw, const StatementS
         if (setting.value && found->form == Form::DateGroups) {
             std::vector<DateGroup> groups;
             DateGroupError e;
-            if (!read_date_groups(*setting.value, false, &groups, &e)) return failure(e.at, e.message, e.word);
+            const auto custom = [&](std::string_view name) { return context.maybe_custom(name); };
+            if (!read_date_groups(*setting.value, false, &groups, &e, custom))
+                return Failure{e.at, e.message + " '" + e.word + "'" + e.after};
         }
         if (setting.value && found->form == Form::Interval) {
             char u = 0;

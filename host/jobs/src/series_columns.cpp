@@ -69,6 +69,20 @@ std::string interval_name(const IntervalDescriptor& d, const char* fallback) {
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
+std::string kind_misfit(const Column& id, const std::string& data_set, const IntervalDescriptor& interval,
+                        const std::string& name) {
+    const char kind = shown_units(id.attributes, 0);
+    if (kind == 0 || (interval.units != 'd' && interval.units != 's') || kind == interval.units) return {};
+    std::string format(id.attributes.format,
+                       static_cast<std::size_t>(std::clamp<int16_t>(id.attributes.format_length, 0, 32)));
+    if (id.attributes.format_width > 0) format += std::to_string(id.attributes.format_width);
+    format += ".";
+    const std::string holds = "the time ID " + id.name + " of " + data_set + " holds " +
+                              (kind == 'd' ? "dates" : "datetimes") + " (format " + format + "), but interval " + name;
+    return kind == 'd' ? holds + " counts seconds: give an interval of days (DAY, WEEK, MONTH, ...)"
+                       : holds + " counts days: give an interval of seconds (DTDAY, DTMONTH, HOUR, ...)";
+}
+
 // The first observation (1-based) where the time IDs stop increasing, with
 // the reason; 0 when they increase throughout.
 int64_t first_disorder(const std::vector<double>& t, bool allow_equal, std::string* why) {

@@ -46,5 +46,10 @@ std::string find_numeric(void* handle, const std::string& data_set, const std::s
 // Reads every observation of the columns (of the current BY group of a BY
 // view); "" or the message.
 std::string read_columns(void* handle, std::vector<Column>& columns);
+// Why time IDs of the variable's kind (its date or datetime format) cannot be
+// counted in the units of the interval, which the messages call name; "" when
+// they fit or either is unknown.
+std::string kind_misfit(const Column& id, const std::string& data_set, const IntervalDescriptor& interval,
+                        const std::string& name);
 
 }  // namespace kalends::jobs

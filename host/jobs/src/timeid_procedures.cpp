@@ -122,22 +122,6 @@ std::string word_place(const StepContext& step, int16_t option, std::size_t k, c
     return step.entry.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + procedure;
 }
 
-// Why time IDs of the variable's kind (its date or datetime format) cannot be
-// counted in the interval's units; "" when they fit or either is unknown.
-std::string kind_misfit(const Column& id, const std::string& data_set, const IntervalDescriptor& interval,
-                        const std::string& name) {
-    const char kind = shown_units(id.attributes, 0);
-    if (kind == 0 || (interval.units != 'd' && interval.units != 's') || kind == interval.units) return {};
-    std::string format(id.attributes.format,
-                       static_cast<std::size_t>(std::clamp<int16_t>(id.attributes.format_length, 0, 32)));
-    if (id.attributes.format_width > 0) format += std::to_string(id.attributes.format_width);
-    format += ".";
-    const std::string holds = "the time ID " + id.name + " of " + data_set + " holds " +
-                              (kind == 'd' ? "dates" : "datetimes") + " (format " + format + "), but interval " + name;
-    return kind == 'd' ? holds + " counts seconds: give an interval of days (DAY, WEEK, MONTH, ...)"
-                       : holds + " counts days: give an interval of seconds (DTDAY, DTMONTH, HOUR, ...)";
-}
-
 // ---- Time IDs that no interval holds ----
 
 // The interval index of t counted from base; false when it has none.

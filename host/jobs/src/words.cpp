@@ -74,4 +74,14 @@ std::string interval_refusal(int32_t code) {
     }
 }
 
+std::string interval_suggestion(std::string_view name) {
+    static constexpr std::string_view kBases[] = {
+        "SECOND",  "MINUTE",  "HOUR",    "DAY",      "WEEKDAY",  "WEEK",    "WEEKV",   "TENDAY",
+        "SEMIMONTH", "MONTH", "QTR",     "SEMIYEAR", "YEAR",     "YEARV",   "R445MON", "R454MON",
+        "R544MON", "R445QTR", "R454QTR", "R544QTR",  "R445YR",   "R454YR",  "R544YR",  "DTSECOND",
+        "DTMINUTE", "DTHOUR", "DTDAY",   "DTWEEKDAY", "DTWEEK",  "DTMONTH", "DTQTR",   "DTYEAR"};
+    const auto closest = closest_word(name, kBases);
+    return closest ? " (did you mean " + std::string(*closest) + "?)" : std::string();
+}
+
 }  // namespace kalends::jobs

@@ -27,5 +27,7 @@ std::string date_problem(int32_t year, int32_t month, int32_t day);
 
 // Why zintstr refused an interval name, as a message its name follows.
 std::string interval_refusal(int32_t code);
+// " (did you mean MONTH?)" when a base interval name lies close to name, else "".
+std::string interval_suggestion(std::string_view name);
 
 }  // namespace kalends::jobs
