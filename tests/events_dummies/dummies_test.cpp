@@ -281,11 +281,18 @@ TEST_F(Dummies, ObservationSeasonsOnlyUpToTheSeriesSeasons) {
     EventList* l = list();
     simple(l, "S2", {}, 0, "OBS_2");
     simple(l, "S5", {}, 0, "OBS_5");
+    // Outlier names share the codes of observation seasons (AO 101, LS 102)
+    // but never stand for them.
+    simple(l, "AO", {}, 0, "AO01JAN2020D");
+    simple(l, "LS", {}, 0, "LS2OBS");
     finish(l);
     int32_t code = -1;
     expect_column(dummy(l, ZTSEVFindEvent(l, "S2", nullptr), obs, &code), {0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0});
     EXPECT_EQ(code, 0);
-    expect_column(dummy(l, ZTSEVFindEvent(l, "S5", nullptr), obs, &code), std::vector<double>(12, 0));
+    for (const char* name : {"S5", "AO", "LS"}) {
+        SCOPED_TRACE(name);
+        expect_column(dummy(l, ZTSEVFindEvent(l, name, nullptr), obs, &code), std::vector<double>(12, 0));
+    }
 }
 
 // The routines that make a scratch pool give it back on their early returns.
