@@ -114,7 +114,7 @@ TEST_F(CustomFunctionsTest, TablesThatCannotLoadSayWhy) {
 // SEASON values that are not whole numbers from 1 refuse the table when it
 // loads, with a message naming the data set and the row.
 TEST_F(CustomFunctionsTest, BadSeasonsRefuseTheTable) {
-    const char* const values[] = {"0", "-1", "2.5", "1e300", "-inf", "2147483648"};
+    const char* const values[] = {"0", "-1", "2.5", "1e300", "inf", "-inf", "2147483648"};
     std::string option = "(";
     for (std::size_t i = 0; i < std::size(values); ++i) {
         dir_.write("s" + std::to_string(i) + ".csv", std::string("BEGIN,SEASON\n1,1\n11,") + values[i] + "\n21,3\n");
