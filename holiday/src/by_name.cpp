@@ -58,6 +58,13 @@ double clamp_to_calendar(double date) {
     return std::clamp(date, static_cast<double>(kalends::kFirstDay), static_cast<double>(kalends::kLastDay));
 }
 
+// The days of first..last that lie inside the calendar; a window wholly
+// outside it keeps none (last before first). A missing bound stays missing.
+void keep_to_calendar(double* first, double* last) {
+    *first = std::max(*first, static_cast<double>(kalends::kFirstDay));
+    *last = std::min(*last, static_cast<double>(kalends::kLastDay));
+}
+
 // Date of day i of a daily series that starts on first.
 double day_date(double first, int64_t i) {
     IntervalDescriptor day{};
@@ -77,10 +84,9 @@ int64_t nth(const h::DaySeries& days, int64_t k, bool backward) {
 }
 
 // The k-th occurrence of the event over first..last, as a date; the window
-// is clamped to the calendar.
+// is kept to the calendar.
 double nth_date(const Resolved& r, double first, double last, int64_t k, bool backward, const char* function) {
-    first = clamp_to_calendar(first);
-    last = clamp_to_calendar(last);
+    keep_to_calendar(&first, &last);
     const h::DaySeries days(r.list, r.event, first, span(first, last), function);
     const int64_t i = nth(days, k, backward);
     return i < 0 ? missing() : day_date(first, i);
@@ -188,8 +194,8 @@ int32_t qekholCK(ArgumentBlock* args, double* result) {
         }
     } else {
         // The event branch counts the days that lie inside the calendar.
-        const double first = clamp_to_calendar(start);
-        const double last = clamp_to_calendar(end);
+        double first = start, last = end;
+        keep_to_calendar(&first, &last);
         const h::DaySeries days(r.list, r.event, first, span(first, last), "HOLIDAYCK");
         for (int64_t i = 0; i < days.days(); ++i) count += days.occurs(i) ? 1 : 0;
     }

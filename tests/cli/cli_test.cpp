@@ -432,6 +432,29 @@ TEST_F(CommandTest, CustomIntervalsFromALibrary) {
     EXPECT_EQ(typo.out, ".\tstatus=120836\tflags=1,0,0\n");
     Outcome bad = kalends({"--library", "cal", "call", "INTNX", "MONTH", "0", "1"});
     EXPECT_EQ(bad.exit_code, 2);
+    // With HALF and HALF2 both registered, HALF2 is its own table (quarters)
+    // for the step and its alignment alike; HALF22 is HALF2 with multiplier 2.
+    std::ofstream(dir_ / "cal" / "half.csv") << "BEGIN\n2026-01-01\n2026-07-01\n2027-01-01\n2027-07-01\n";
+    std::ofstream(dir_ / "cal" / "quarter.csv") << "BEGIN\n2026-01-01\n2026-04-01\n2026-07-01\n2026-10-01\n";
+    const std::vector<std::string> both = {"--library", "cal=" + (dir_ / "cal").string(), "--intervalds",
+                                           "(HALF=cal.half HALF2=cal.quarter)"};
+    const struct {
+        std::vector<std::string> args;
+        const char* out;
+    } overlapping[] = {
+        {{"INTNX", "HALF2", "2026-02-12", "0"}, "2026-01-01\n"},
+        {{"INTNX", "HALF2", "2026-02-12", "0", "E"}, "2026-03-31\n"},
+        {{"INTNX", "HALF2", "2026-02-12", "1"}, "2026-04-01\n"},
+        {{"INTNX", "HALF", "2026-02-12", "0", "E"}, "2026-06-30\n"},
+        {{"INTNX", "HALF22", "2026-05-12", "0", "E"}, "2026-06-30\n"},
+    };
+    for (const auto& c : overlapping) {
+        std::vector<std::string> args = both;
+        args.push_back("call");
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--as", "date"});
+        EXPECT_EQ(kalends(args).out, c.out) << c.args[1] << " " << c.args[3] << (c.args.size() > 4 ? " E" : "");
+    }
 }
 
 TEST_F(CommandTest, FlagWinsOverEnvironment) {

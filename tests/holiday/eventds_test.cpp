@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -71,10 +72,12 @@ protected:
               "PING,PONG,\n"
               "PONG,PING,\n"
               "CLOSED,.,2026-08-14\n");
-        // Events at the calendar's ends, as day counts: 1 March 1582,
-        // 1 July 20000 and a level shift from 1 July 19999 to the edge.
+        // Events at the calendar's ends, as day counts: 1 January 1582,
+        // 1 March 1582, 1 July 20000 and a level shift from 1 July 19999 to
+        // the edge.
         write("edges.csv",
               "_NAME_,_STARTDATE_,_TYPE_,_DUR_AFTER_\n"
+              "DAYONE,-138061,POINT,0\n"
               "FIRST,-138002,POINT,0\n"
               "LAST,6589152,POINT,0\n"
               "OPENED,6588787,LS,\n");
@@ -315,13 +318,17 @@ TEST_F(EventdsHolidays, EngineWarningsAreNotLogged) {
     EXPECT_EQ(r.log[0].number, 354);
 }
 
-// Event windows are clamped to 1 January 1582 .. 31 December 20000.
+// Event windows are clamped to 1 January 1582 .. 31 December 20000; a
+// window wholly outside the calendar holds no day.
 TEST_F(EventdsHolidays, WindowsAreClampedToTheCalendar) {
     host_.set_eventds("(ev.edges NODEFAULTS)");
     const double first = day(1582, 3, 1);
+    const double day_one = day(1582, 1, 1);
     const double last = 6589152;          // 1 July 20000
     const double new_year = 6588971;      // 1 January 20000
     const double eve = 6588970;           // 31 December 19999
+    const double last_day = 6589335;      // 31 December 20000
+    const double none = std::nan("");
     struct Case {
         const char* fn;
         std::vector<kalends::host::Value> args;
@@ -340,10 +347,20 @@ TEST_F(EventdsHolidays, WindowsAreClampedToTheCalendar) {
         {"HOLIDAY", {"FIRST", 1582.0}, first},
         {"HOLIDAYNX", {"FIRST", day(1584, 1, 1), 0.0}, first},
         {"HOLIDAYNX", {"FIRST", day(1582, 1, 1), 1.0}, first},
+        // Nothing follows the last day; bounds wholly outside count nothing.
+        {"HOLIDAYNX", {"OPENED", last_day, 1.0}, none},
+        {"HOLIDAYNX", {"OPENED", last_day - 1, 1.0}, last_day},
+        {"HOLIDAYNX", {"DAYONE", day_one, 0.0}, day_one},
+        {"HOLIDAYCK", {"OPENED", last_day + 1, 1e12}, 0},
+        {"HOLIDAYCK", {"OPENED", 1e11, 1e12}, 0},
+        {"HOLIDAYCK", {"DAYONE", -1e12, day_one - 1}, 0},
+        {"HOLIDAYCK", {"DAYONE", -1e12, day_one}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fn << " " << c.expected);
-        EXPECT_EQ(call_number(c.fn, c.args), c.expected);
+        const double answer = call_number(c.fn, c.args);
+        if (std::isnan(c.expected)) EXPECT_TRUE(is_ordinary_missing(answer)) << answer;
+        else EXPECT_EQ(answer, c.expected);
     }
 }
 

@@ -114,8 +114,9 @@ TEST_F(CustomFunctionsTest, TablesThatCannotLoadSayWhy) {
 // SEASON values that are not whole numbers from 1 refuse the table when it
 // loads, with a message naming the data set and the row, once in the task.
 TEST_F(CustomFunctionsTest, BadSeasonsRefuseTheTable) {
-    // An overflowing cell is no number at all: its row is refused as it is read.
-    const char* const values[] = {"0", "-1", "2.5", "1e300", "-1e309", "2147483648"};
+    // Cells that overflow or spell infinity are no numbers at all: their row
+    // is refused as it is read.
+    const char* const values[] = {"0", "-1", "2.5", "1e300", "-1e309", "inf", "2147483648"};
     std::string option = "(";
     for (std::size_t i = 0; i < std::size(values); ++i) {
         dir_.write("s" + std::to_string(i) + ".csv", std::string("BEGIN,SEASON\n1,1\n11,") + values[i] + "\n21,3\n");
@@ -138,8 +139,9 @@ TEST_F(CustomFunctionsTest, BadSeasonsRefuseTheTable) {
                 continue;
             }
             ASSERT_FALSE(r.log.empty()) << function;
-            const std::string message = std::string(values[i]) == "-1e309"
-                                            ? "ERROR: data set T." + name + ", line 3: \"-1e309\" is not a value"
+            const std::string value = values[i];
+            const std::string message = value == "-1e309" || value == "inf"
+                                            ? "ERROR: data set T." + name + ", line 3: \"" + value + "\" is not a value"
                                             : "ERROR: Row 2 of the custom-interval data set T." + name + " has SEASON=";
             EXPECT_EQ(r.log.front().text.rfind(message, 0), 0u) << r.log.front().text;
         }
