@@ -716,6 +716,22 @@ TEST_F(RunCommandTest, LibrariesAndOptions) {
     Outcome given = run({"run", "--intervalds", "FY=ev.fy", "-"}, {}, assign + step);
     EXPECT_EQ(given.err.rfind("kalends: warning: INTERVALDS FY=ev.fy: data set EV.FY does not exist", 0), 0u)
         << given.err;
+    // An EVENTDS value without parentheses is the one data set, from the
+    // command line and from OPTIONS alike.
+    std::ofstream(dir_ / "ev" / "shut.csv") << "_NAME_,_STARTDATE_\nSHUT,2026-03-01\n";
+    const std::string key = "PROC EVENT;\n  KEY SHUT;\n  SERIES START=2026-02-28 END=2026-03-02 INTERVAL=DAY;\n"
+                            "  SHOW DUMMIES=SHUT;\n";
+    const std::string shown = "EVENT: 1 event: SHUT(SIMPLE)\n"
+                              "  series _TIMEID_: 3 observations DAY from 2026-02-28 to 2026-03-02\n"
+                              "  _TIMEID_                SHUT\n"
+                              "  2026-02-28                 0\n"
+                              "  2026-03-01                 1\n"
+                              "  2026-03-02                 0\n";
+    for (const Outcome& bare : {run({"run", "--eventds", "ev.shut", "-"}, {}, assign + key),
+                                run({"run", "-"}, {}, assign + "OPTIONS EVENTDS=\"ev.shut\";\n" + key)}) {
+        EXPECT_EQ(bare.exit_code, 0) << bare.err;
+        EXPECT_EQ(bare.out, shown) << bare.err;
+    }
 
     Outcome flag = run({"run", "--library=gone=/no/such/directory", ok.string()});
     EXPECT_EQ(flag.exit_code, 1);
