@@ -99,7 +99,7 @@ int32_t check_time_ids(const View& v, bool custom, double base, double* x, int64
         }
         if (scratch.get() != nullptr) scratch.get()[i] = idx;
         if (indexes != nullptr) {
-            if (std::fabs(idx) > kTwo63) {
+            if (std::fabs(idx) >= kTwo63) {
                 indexes[i] = -1;
                 overflow = true;
             } else if (Precise && std::fabs(idx) > kTwo53) {
@@ -144,9 +144,10 @@ int32_t check_time_ids(const View& v, bool custom, double base, double* x, int64
         } else {
             last_failed = false;
             auto put = [&](int64_t k, double v) {
-                if (!(std::fabs(v) <= bound)) {
+                // Counts at or beyond 2^63 in magnitude fail; precise ones beyond 2^53.
+                if (!(Precise ? std::fabs(v) <= bound : std::fabs(v) < bound)) {
                     relative[k] = -1;
-                    (std::fabs(v) > kTwo63 || is_missing(v) ? overflow : precision) = true;
+                    (std::fabs(v) >= kTwo63 || is_missing(v) ? overflow : precision) = true;
                     return error();
                 }
                 relative[k] = trunc64(v);
