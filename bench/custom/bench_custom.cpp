@@ -157,6 +157,7 @@ protected:
                             b > 0 ? c / b : 0.0);
             }
         }
+        std::printf("goal: /search <= 4 in both builds\n");
     }
 
 private:

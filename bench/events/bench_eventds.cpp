@@ -265,6 +265,9 @@ void print_scaled(const kalends::bench::TimesReporter& times) {
         const double ns = times.cpu_ns("BM_CreateEvents/" + std::to_string(n));
         if (ns > 0) std::printf("Finishing a list of %6d definitions (a tenth twice): %8.2f ms, %.0f ns per definition\n", n, ns / 1e6, ns / n);
     }
+    const double defs4 = times.cpu_ns("BM_CreateEvents/10000"), defs5 = times.cpu_ns("BM_CreateEvents/100000");
+    if (defs4 > 0 && defs5 > 0)
+        std::printf("10^5 definitions over 10^4: %.1fx (linear: 10)\n", defs5 / defs4);
     const double referring = times.cpu_ns("BM_ReferringEvent"), referred = times.cpu_ns("BM_ReferredEvent");
     if (referring > 0 && referred > 0)
         std::printf("HOLIDAY B 2026, B referring to A of %lld dates: %.2f ms; HOLIDAY A 2026: %.2f ms; ratio %.2f (goal <= 3)\n",
@@ -286,8 +289,8 @@ void print(const kalends::bench::TimesReporter& times) {
     const double long_run = times.cpu_ns("BM_Mode2CallsInARow/iterations:100000");
     if (short_run > 0 && long_run > 0)
         std::printf("HOLIDAY PROMO57 2026, mode 2, calls in a row: %.0f calls/s over 10^3 calls, %.0f calls/s over "
-                    "10^5 (%.2fx the time per call); the process grew by %.0f bytes per call over the 10^5\n",
-                    1e9 / short_run, 1e9 / long_run, long_run / short_run, grown_per_call[100000]);
+                    "10^5 (%.2fx the time per call); the process grew by %.0f bytes per call over the 10^3, %.0f over the 10^5\n",
+                    1e9 / short_run, 1e9 / long_run, long_run / short_run, grown_per_call[1000], grown_per_call[100000]);
     if (build > 0 && event > 0)
         std::printf("Building the list of %d rows per call: %.1f us, %.0f%% of a mode-2 call (%.0fx a mode-0 call)\n",
                     kRows, build / 1e3, 100 * build / event, mode0 > 0 ? build / mode0 : 0.0);
