@@ -220,7 +220,8 @@ BENCHMARK(BM_Mode2CallsInARow)->Iterations(1000);
 BENCHMARK(BM_Mode2CallsInARow)->Iterations(100000);
 
 // The anchor of a mode-2 call: Python re-reading the data set and building
-// a dict of its rows on every call; us per call, 0 without python3.
+// a dict of its rows on every call; us of its CPU time per call (the calls beside
+// it are timed on their core too), 0 without python3.
 double python_anchor(const std::string& csv, const std::string& name) {
     const std::string script =
         "import csv, time, sys\n"
@@ -231,10 +232,10 @@ double python_anchor(const std::string& csv, const std::string& name) {
         "    return rows[name]['_STARTDATE_']\n"
         "best = None\n"
         "for _ in range(5):\n"
-        "    k, t0 = 0, time.perf_counter()\n"
-        "    while time.perf_counter() - t0 < 0.2:\n"
+        "    k, t0 = 0, time.process_time()\n"
+        "    while time.process_time() - t0 < 0.2:\n"
         "        call(); k += 1\n"
-        "    us = (time.perf_counter() - t0) / k * 1e6\n"
+        "    us = (time.process_time() - t0) / k * 1e6\n"
         "    best = us if best is None or us < best else best\n"
         "print(best)\n";
     const std::string path = library().dir + "/anchor.py";
