@@ -144,7 +144,8 @@ void run_search_intck(benchmark::State& state) {
 
 class RatioReporter : public kalends::bench::KeptRunsReporter {
 protected:
-    void record(const Run& r) override { ns_[r.run_name.str()] = r.GetAdjustedRealTime(); }
+    // Time on the core: on a busy machine the wall clock also holds the waits for it.
+    void record(const Run& r) override { ns_[r.run_name.str()] = r.GetAdjustedCPUTime(); }
     void print_table() override {
         std::printf("\n%-8s %-7s %10s %10s %10s %8s %8s\n", "call", "build", "custom ns", "MONTH ns", "search ns",
                     "/MONTH", "/search");
@@ -157,6 +158,7 @@ protected:
                             b > 0 ? c / b : 0.0);
             }
         }
+        std::printf("goal: /search <= 4 in both builds\n");
     }
 
 private:

@@ -2,11 +2,16 @@
 // 10^5 and 10^6 rows, the whole step through `kalends run`, in cells (dummy
 // values) per second; beside it Python's csv writer writing a file of the
 // same shape (one row per day: the time ID and 100 values).
+#include <sys/resource.h>
+#include <sys/time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 
@@ -55,23 +60,47 @@ with open(path, 'w', newline='') as f:
         w.writerow([(day + datetime.timedelta(days=i)).isoformat()] + row)
 )";
 
-double seconds(const std::string& command) {
+// User and system seconds of the children that ended so far.
+std::pair<double, double> children_cpu() {
+    rusage u{};
+    if (::getrusage(RUSAGE_CHILDREN, &u) != 0) return {0, 0};
+    const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return {s(u.ru_utime), s(u.ru_stime)};
+}
+
+// Wall seconds of the command, -1 when it failed; its user and system
+// seconds go to user and system.
+double seconds(const std::string& command, double* user, double* system) {
+    const auto before = children_cpu();
     const auto t0 = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - t0;
+    const auto after = children_cpu();
+    *user = after.first - before.first;
+    *system = after.second - before.second;
     return status == 0 ? spent.count() : -1;
 }
 
+// Wall time is the iteration's time; the cells per user-CPU second and the
+// system seconds are counters (on a busy machine the wall clock also holds
+// the waits for the core and for the disk).
 void run_timed(benchmark::State& state, const std::string& command, long long rows) {
+    double user = 0, system = 0;
     for (auto _ : state) {
-        const double s = seconds(command);
-        if (s < 0) {
+        double u = 0, s = 0;
+        const double wall = seconds(command, &u, &s);
+        if (wall < 0) {
             state.SkipWithError(("failed: " + command).c_str());
             break;
         }
-        state.SetIterationTime(s);
+        state.SetIterationTime(wall);
+        user += u;
+        system += s;
     }
+    const double cells = static_cast<double>(state.iterations() * rows * kEvents);
     state.SetItemsProcessed(state.iterations() * rows * kEvents);
+    state.counters["user_cells/s"] = user > 0 ? cells / user : 0.0;
+    state.counters["sys_s"] = system / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 void BM_Step(benchmark::State& state) {
@@ -96,27 +125,42 @@ class RateReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
-            const auto it = r.counters.find("items_per_second");
-            if (r.run_type == Run::RT_Iteration && it != r.counters.end()) rate_[r.benchmark_name()] = it->second.value;
+            if (r.run_type != Run::RT_Iteration) continue;
+            for (const char* counter : {"items_per_second", "user_cells/s", "sys_s"}) {
+                const auto it = r.counters.find(counter);
+                if (it != r.counters.end()) value_[r.benchmark_name() + " " + counter] = it->second.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void print() {
-        const auto rate = [&](const std::string& name) { return rate_.count(name) != 0 ? rate_[name] : 0.0; };
+        const auto value = [&](const std::string& bench, long long rows, const char* counter) {
+            const auto it = value_.find(bench + "/" + std::to_string(rows) + "/iterations:1/manual_time " + counter);
+            return it != value_.end() ? it->second : 0.0;
+        };
         for (long long rows : kSizes) {
-            const double step = rate("BM_Step/" + std::to_string(rows) + "/iterations:1/manual_time");
-            const double python = rate("BM_PythonCsv/" + std::to_string(rows) + "/iterations:1/manual_time");
-            std::printf("%8lld rows x %d events: the step %.3g cells/s, Python's csv writer %.3g cells/s (%.2fx)\n", rows,
-                        kEvents, step, python, python > 0 ? step / python : 0.0);
+            const double step = value("BM_Step", rows, "items_per_second");
+            const double python = value("BM_PythonCsv", rows, "items_per_second");
+            std::printf("%8lld rows x %d events: the step %.3g cells/s, Python's csv writer %.3g cells/s (%.2fx); "
+                        "per user-CPU second: the step %.3g, Python %.3g (%.2fx); the step's system time %.2f s\n",
+                        rows, kEvents, step, python, python > 0 ? step / python : 0.0, value("BM_Step", rows, "user_cells/s"),
+                        value("BM_PythonCsv", rows, "user_cells/s"),
+                        value("BM_PythonCsv", rows, "user_cells/s") > 0
+                            ? value("BM_Step", rows, "user_cells/s") / value("BM_PythonCsv", rows, "user_cells/s")
+                            : 0.0,
+                        value("BM_Step", rows, "sys_s"));
         }
-        const double small = rate("BM_Step/100000/iterations:1/manual_time");
-        const double large = rate("BM_Step/1000000/iterations:1/manual_time");
-        if (small > 0 && large > 0)
-            std::printf("cells/s at 10^5 over 10^6 rows: %.2fx (goal <= 1.5)\n", small / large);
+        const double small = value("BM_Step", kSizes[0], "items_per_second");
+        const double large = value("BM_Step", kSizes[1], "items_per_second");
+        if (small > 0 && large > 0) std::printf("cells/s at 10^5 over 10^6 rows: %.2fx (goal <= 1.5)\n", small / large);
+        const double small_user = value("BM_Step", kSizes[0], "user_cells/s");
+        const double large_user = value("BM_Step", kSizes[1], "user_cells/s");
+        if (small_user > 0 && large_user > 0)
+            std::printf("the same per user-CPU second: %.2fx\n", small_user / large_user);
     }
 
 private:
-    std::map<std::string, double> rate_;
+    std::map<std::string, double> value_;
 };
 
 }  // namespace

@@ -220,7 +220,8 @@ BENCHMARK(BM_Mode2CallsInARow)->Iterations(1000);
 BENCHMARK(BM_Mode2CallsInARow)->Iterations(100000);
 
 // The anchor of a mode-2 call: Python re-reading the data set and building
-// a dict of its rows on every call; us per call, 0 without python3.
+// a dict of its rows on every call; us of its CPU time per call (the calls beside
+// it are timed on their core too), 0 without python3.
 double python_anchor(const std::string& csv, const std::string& name) {
     const std::string script =
         "import csv, time, sys\n"
@@ -231,10 +232,10 @@ double python_anchor(const std::string& csv, const std::string& name) {
         "    return rows[name]['_STARTDATE_']\n"
         "best = None\n"
         "for _ in range(5):\n"
-        "    k, t0 = 0, time.perf_counter()\n"
-        "    while time.perf_counter() - t0 < 0.2:\n"
+        "    k, t0 = 0, time.process_time()\n"
+        "    while time.process_time() - t0 < 0.2:\n"
         "        call(); k += 1\n"
-        "    us = (time.perf_counter() - t0) / k * 1e6\n"
+        "    us = (time.process_time() - t0) / k * 1e6\n"
         "    best = us if best is None or us < best else best\n"
         "print(best)\n";
     const std::string path = library().dir + "/anchor.py";
@@ -265,6 +266,9 @@ void print_scaled(const kalends::bench::TimesReporter& times) {
         const double ns = times.cpu_ns("BM_CreateEvents/" + std::to_string(n));
         if (ns > 0) std::printf("Finishing a list of %6d definitions (a tenth twice): %8.2f ms, %.0f ns per definition\n", n, ns / 1e6, ns / n);
     }
+    const double defs4 = times.cpu_ns("BM_CreateEvents/10000"), defs5 = times.cpu_ns("BM_CreateEvents/100000");
+    if (defs4 > 0 && defs5 > 0)
+        std::printf("10^5 definitions over 10^4: %.1fx (linear: 10)\n", defs5 / defs4);
     const double referring = times.cpu_ns("BM_ReferringEvent"), referred = times.cpu_ns("BM_ReferredEvent");
     if (referring > 0 && referred > 0)
         std::printf("HOLIDAY B 2026, B referring to A of %lld dates: %.2f ms; HOLIDAY A 2026: %.2f ms; ratio %.2f (goal <= 3)\n",
@@ -286,8 +290,8 @@ void print(const kalends::bench::TimesReporter& times) {
     const double long_run = times.cpu_ns("BM_Mode2CallsInARow/iterations:100000");
     if (short_run > 0 && long_run > 0)
         std::printf("HOLIDAY PROMO57 2026, mode 2, calls in a row: %.0f calls/s over 10^3 calls, %.0f calls/s over "
-                    "10^5 (%.2fx the time per call); the process grew by %.0f bytes per call over the 10^5\n",
-                    1e9 / short_run, 1e9 / long_run, long_run / short_run, grown_per_call[100000]);
+                    "10^5 (%.2fx the time per call); the process grew by %.0f bytes per call over the 10^3, %.0f over the 10^5\n",
+                    1e9 / short_run, 1e9 / long_run, long_run / short_run, grown_per_call[1000], grown_per_call[100000]);
     if (build > 0 && event > 0)
         std::printf("Building the list of %d rows per call: %.1f us, %.0f%% of a mode-2 call (%.0fx a mode-0 call)\n",
                     kRows, build / 1e3, 100 * build / event, mode0 > 0 ? build / mode0 : 0.0);
