@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "kalends/jobs/words.h"
+
 namespace kalends::cli {
 
 namespace {
@@ -131,7 +133,7 @@ bool take_line_options(std::vector<Word>* words, As* as, std::string* error) {
         } else if (option(word)) {
             *error = "unknown option of the line " + short_word(word.text);
             const std::string_view name = std::string_view(word.text).substr(0, word.text.find('='));
-            *error += edit_distance(name, "--as") <= 2 ? " (did you mean --as?)"
+            *error += jobs::edit_distance(name, "--as") <= 2 ? " (did you mean --as?)"
                                                        : " (a line takes only --as; quote a text that begins with --)";
             return false;
         } else {

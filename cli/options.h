@@ -15,9 +15,6 @@ namespace kalends::cli {
 // How a numeric result is written.
 enum class As { Number, Date, Datetime };
 
-// Edits (insert, delete, replace one byte) that turn a into b.
-std::size_t edit_distance(std::string_view a, std::string_view b);
-
 // An --as value (date, datetime or number); nullopt for anything else.
 std::optional<As> read_as(std::string_view value);
 
