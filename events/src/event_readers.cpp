@@ -88,13 +88,54 @@ int32_t kind_of(const EventIOBuffer& row) {
     return is_missing(row.start_obs) ? kEvKindDate : kEvKindObs;
 }
 
-// The next row; a row the host refuses (it names the row's line) is skipped
-// by itself and reading goes on.
-bool next_row(DataSetNode* node) {
-    while (!read_row(node))
-        if (node->reader.status != kStatusRowRefused) return false;
-    return true;
-}
+// The rows of a node, read into the list's input buffer. The date variables
+// hold dates and the datetime variables datetimes whatever their columns'
+// formats: a datetime-formatted value of _STARTDATE_ or _ENDDATE_ gives its
+// day, a date-formatted value of _STARTDT_ or _ENDDT_ its midnight.
+class Rows {
+public:
+    Rows(DataSetNode* node, EventIOBuffer& row) : node_(node), row_(row) {
+        for (Column& c : columns_) c.format_kind = format_kind(c.name);
+    }
+    // The next row; a row the host refuses (it names the row's line) is
+    // skipped by itself and reading goes on.
+    bool next() {
+        while (!read_row(node_))
+            if (node_->reader.status != kStatusRowRefused) return false;
+        for (const Column& c : columns_) {
+            double& x = row_.*c.field;
+            if (is_missing(x) || c.format_kind == 0 || c.format_kind == c.kind) continue;
+            x = c.kind == kEvKindDate ? std::floor(x / kSecondsPerDay) : x * kSecondsPerDay;
+        }
+        return true;
+    }
+
+private:
+    static constexpr double kSecondsPerDay = 86400;
+    struct Column {
+        const char* name;
+        double EventIOBuffer::*field;
+        int32_t kind;
+        int32_t format_kind;  // kEvKindDate, kEvKindDatetime or 0 for any other format
+    };
+    // The date kind of a variable's format.
+    int32_t format_kind(const char* name) const {
+        int32_t number = 0;
+        VariableAttributes a{};
+        if (xvfind(node_->reader.handle, name, static_cast<int64_t>(std::strlen(name)), &number, 0) != 0 ||
+            number <= 0 || xvname(node_->reader.handle, number, &a) != 0 || a.type != kVariableNumeric)
+            return 0;
+        const int32_t kind = zfmttype(a.format, std::clamp<int32_t>(a.format_length, 0, sizeof a.format));
+        return kind == kEvKindDate || kind == kEvKindDatetime ? kind : 0;
+    }
+
+    DataSetNode* node_;
+    EventIOBuffer& row_;
+    Column columns_[4] = {{"_STARTDATE_", &EventIOBuffer::start_date, kEvKindDate, 0},
+                          {"_ENDDATE_", &EventIOBuffer::end_date, kEvKindDate, 0},
+                          {"_STARTDT_", &EventIOBuffer::start_dt, kEvKindDatetime, 0},
+                          {"_ENDDT_", &EventIOBuffer::end_dt, kEvKindDatetime, 0}};
+};
 
 double duration_of(double x) {
     if (is_missing(x)) return -1;  // to the edge
@@ -345,7 +386,8 @@ void ZTSEVGetEVData(EventList* list, DataSetNode* node) {
         EventIOBuffer previous{};
         RowName previous_name(EventText32{});
         bool have_previous = false;
-        while (next_row(node)) {
+        Rows rows(node, row);
+        while (rows.next()) {
             ZTSEVLeftJustBuf(&row);
             const int32_t event_class = ZTSEVId_CLASS_(&row);
             const RowName name(row.name);
@@ -436,7 +478,8 @@ void ZTSEVGetDSFilter(EventList* list, DataSetNode* node, const int32_t* classes
     EventIOBuffer previous{};
     RowName previous_name(EventText32{});
     bool have_previous = false;
-    while (next_row(node)) {
+    Rows rows(node, row);
+    while (rows.next()) {
         ZTSEVLeftJustBuf(&row);
         const RowName name(row.name);
         if (name.empty()) {

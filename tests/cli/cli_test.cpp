@@ -988,7 +988,8 @@ TEST_F(RunCommandTest, EventSteps) {
 // An output that cannot be written whole is never put in place: the step
 // fails naming the data set, the command exits 1, the old member stays byte
 // for byte and no temporary file is left. The same when the dummy rows
-// cannot be made because a utility file cannot be written.
+// cannot be made because a utility file cannot be written, and for an
+// accumulated data set (keys: none).
 TEST_F(RunCommandTest, FailedWritesFailTheStep) {
     const fs::path data = dir_ / "data";
     const struct {
@@ -1011,6 +1012,11 @@ TEST_F(RunCommandTest, FailedWritesFailTheStep) {
          "replaced: Is a directory\n"
          "kalends: step 1 (PROC EVENT at (stdin):1:1) failed: its output data sets cannot all be written\n",
          true},
+        {"an accumulated data set whose descriptor cannot be replaced", 40, nullptr, RLIM_INFINITY, false,
+         "ERROR: data set D.DUMMIES cannot be written and is left as it was: \"dummies.resource.json\" cannot be "
+         "replaced: Is a directory\n"
+         "kalends: step 1 (PROC ACCUMULATE at (stdin):1:1) failed: its output data sets cannot all be written\n",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1030,12 +1036,17 @@ TEST_F(RunCommandTest, FailedWritesFailTheStep) {
         std::ofstream(data / "dummies.csv") << "kept\n1\n";
         if (c.descriptor_is_directory) fs::create_directories(data / "dummies.resource.json" / "inside");
         file_limit_ = c.limit;
-        Outcome r = run({"run", "--library", "d=" + data.string(), "-"}, {},
-                        std::string("PROC EVENT; ") + c.keys + " DUMMY OUT=d.dummies; SERIES DATA=d.sales ID=date;\n");
+        const std::string job =
+            c.keys != nullptr
+                ? std::string("PROC EVENT; ") + c.keys + " DUMMY OUT=d.dummies; SERIES DATA=d.sales ID=date;\n"
+                : "PROC ACCUMULATE DATA=d.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=d.dummies;\n";
+        Outcome r = run({"run", "--library", "d=" + data.string(), "-"}, {}, job);
         file_limit_ = RLIM_INFINITY;
         EXPECT_EQ(r.exit_code, 1);
-        // Whether the step or the closing fails, the output is not named as written.
-        EXPECT_EQ(r.out.find("dummies: D.DUMMIES"), std::string::npos) << r.out;
+        // Whether the step or the closing fails, the output is not named as
+        // written, nor is what it holds shown.
+        EXPECT_EQ(r.out.find("D.DUMMIES"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("amount:"), std::string::npos) << r.out;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(slurp(data / "dummies.csv"), "kept\n1\n");
         std::vector<std::string> files;

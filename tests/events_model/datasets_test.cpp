@@ -162,6 +162,40 @@ TEST_F(EventDataSets, BlankNameEndsTheRowsOfAnEvent) {
     done(list);
 }
 
+// The date variables hold dates and the datetime variables datetimes
+// whatever their columns' formats: a datetime column (or one mixing dates
+// and datetimes) in _STARTDATE_/_ENDDATE_ gives days, a date column in
+// _STARTDT_/_ENDDT_ midnights.
+TEST_F(EventDataSets, DateVariablesReadByTheirKind) {
+    const double march1 = day(2026, 3, 1), march3 = day(2026, 3, 3);
+    const struct {
+        const char* member;
+        const char* csv;
+        double first, last;  // the event's first and last date
+        int32_t kind;
+    } cases[] = {
+        {"datetimes", "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\nX,2026-03-01T10:00:00,2026-03-03T23:59:59,DAY\n",
+         march1, march3, kEvKindDate},
+        {"mixed", "_NAME_,_STARTDATE_\nX,2026-03-01T10:00:00\nX,2026-03-03\n", march1, march3, kEvKindDate},
+        {"dates", "_NAME_,_STARTDT_,_ENDDT_,_DTINTRVL_\nX,2026-03-01,2026-03-03,DTDAY\n", march1 * 86400,
+         march3 * 86400, kEvKindDatetime},
+        {"missing", "_NAME_,_STARTDATE_,_STARTDT_\nX,2026-03-01T10:00:00,\n", march1, march1, kEvKindDate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        EventList* list = read_events(c.member, c.csv);
+        int32_t status = 0;
+        const EventItem* x = ZTSEVFindEvent(list, "X", &status);
+        ASSERT_NE(x, nullptr);
+        ASSERT_GE(x->date_count, 1);
+        EXPECT_EQ(x->dates[0], c.first);
+        EXPECT_EQ(x->dates[x->date_count - 1], c.last);
+        EXPECT_EQ(static_cast<int32_t>(x->date_kinds[0]) / 256, c.kind);
+        EXPECT_TRUE(host_.log().empty());
+        done(list);
+    }
+}
+
 // A period of seconds on a row of dates is refused (883/474) and the event
 // kept without it; on a row of datetimes it stays. So is a period whose
 // window needs more than 10^7 values for one date: 115 days of seconds

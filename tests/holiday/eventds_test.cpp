@@ -239,6 +239,26 @@ TEST_F(EventdsHolidays, BadRowsAreSkippedByThemselves) {
     EXPECT_EQ(call_number("HOLIDAYTEST", {"SHUT", day(2026, 12, 31)}), 1);
 }
 
+// _STARTDATE_ holds dates and _STARTDT_ datetimes whatever the columns'
+// formats: a datetime (alone or among dates) gives its day, a date its
+// midnight.
+TEST_F(EventdsHolidays, DateVariablesReadByTheirKind) {
+    write("kinds.csv",
+          "_NAME_,_STARTDATE_\n"
+          "VISIT,2026-03-01T10:00:00\n"
+          "MIXED,2026-03-02T23:59:59\n"
+          "MIXED,2026-03-09\n");
+    write("midnights.csv",
+          "_NAME_,_STARTDT_\n"
+          "OPENING,2026-03-01\n");
+    host_.set_eventds("(ev.kinds ev.midnights NODEFAULTS)");
+    EXPECT_EQ(call_number("HOLIDAY", {"VISIT", 2026.0}), day(2026, 3, 1));
+    EXPECT_EQ(call_number("HOLIDAYCK", {"MIXED", day(2026, 1, 1), day(2026, 12, 31)}), 2);
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"MIXED", day(2026, 3, 2)}), 1);
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"MIXED", day(2026, 3, 9)}), 1);
+    EXPECT_EQ(call_number("HOLIDAY", {"OPENING", 2026.0}), day(2026, 3, 1));
+}
+
 TEST_F(EventdsHolidays, LevelShiftRunsToTheEdge) {
     host_.set_eventds("(ev.stores)");
     EXPECT_EQ(call_number("HOLIDAYTEST", {"NEWSTORE", day(2026, 5, 31)}), 0);

@@ -749,6 +749,41 @@ TEST_F(EventStepTest, AFailedStepPointsAtItsStatement) {
     EXPECT_TRUE(host_.pool_errors().empty());
 }
 
+// A series row the host refuses, ragged or with a cell that is no value of
+// its numeric variable (a copied one among them), fails the step naming the
+// data set and the row's line; no dummy row is written short of it.
+TEST_F(EventStepTest, RefusedSeriesRowsFailTheStep) {
+    write("ragged", "date,units\n2026-01-01,1\n2026-01-02,2,9\n2026-01-03,3\n");
+    write("prices", "date,price\n2026-01-01,1\n2026-01-02,1\n2026-01-03,2026-02-30\n");
+    scratch_.write("prices.resource.json",
+                   R"({"name": "prices", "path": "prices.csv", "format": "csv", "schema": {"fields": [)"
+                   R"({"name": "date", "type": "date"}, {"name": "price", "type": "number"}]}})");
+    const struct {
+        const char* series;
+        const char* refused;  // the host's log
+        const char* failed;   // the step's
+    } cases[] = {
+        {"SERIES DATA=lib.ragged ID=date;", "ERROR: data set LIB.RAGGED, line 3: 3 fields, the header has 2",
+         "job.kal:4:1: SERIES: LIB.RAGGED: cannot read observation 2"},
+        {"SERIES DATA=lib.prices ID=date COPY=price;",
+         "ERROR: data set LIB.PRICES, line 4: \"2026-02-30\" is not a value of the numeric variable price",
+         "job.kal:4:1: SERIES: LIB.PRICES: cannot read observation 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.series);
+        std::freopen(nullptr, "w+", messages_);
+        host_.clear_log();
+        EXPECT_EQ(run(std::string("PROC EVENT;\nDUMMY OUT=lib.d;\n") + c.series), 1);
+        std::string log;
+        for (const host::LogRecord& r : host_.log()) log += r.text + "\n";
+        EXPECT_NE(log.find(std::string(c.refused) + "\n"), std::string::npos) << log;
+        const std::string m = messages();
+        EXPECT_NE(m.find(std::string("kalends: ") + c.failed + "\n"), std::string::npos) << m;
+        EXPECT_FALSE(fs::exists(dir_ / "d.csv"));
+        EXPECT_EQ(host_.live_created_pools(), 0);
+    }
+}
+
 // The engine's messages begin with the place of the statement it handles,
 // or of the step when it handles none (creating the events), each once; a
 // group that lists a member twice, like a combination, goes on.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cinttypes>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -392,10 +391,11 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
         if (xyvput(transfer, 0) != 0) return fail("cannot write " + host::dataset_name(out));
     }
 
-    std::fprintf(p.out, "ACCUMULATE %s -> %s: INTERVAL=%s (%s), %s into %s from %s to %s\n",
-                 data_set.c_str(), host::dataset_name(out).c_str(), name.c_str(), how,
-                 counted(nobs, "observation").c_str(), counted(n, "interval").c_str(),
-                 time_text(begin, units).c_str(), time_text(zintnx2(&interval, base, static_cast<double>(n - 1)), units).c_str());
+    // The result names the output: it is printed once the runner has put it in place.
+    std::string result = "ACCUMULATE " + data_set + " -> " + host::dataset_name(out) + ": INTERVAL=" + name + " (" +
+                         how + "), " + counted(nobs, "observation") + " into " + counted(n, "interval") + " from " +
+                         time_text(begin, units) + " to " +
+                         time_text(zintnx2(&interval, base, static_cast<double>(n - 1)), units) + "\n";
 
     // Series statistics of each accumulated variable.
     std::vector<int64_t> positions(static_cast<std::size_t>(n));
@@ -408,13 +408,13 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
         if (zinttss2(series.data(), positions.data(), n, 0, n, 1, seasons.data(), scratch.data(), &record) < 0)
             return fail("out of memory");
         zinttgs2(&record, 1, &total, record.median);
-        std::fprintf(p.out,
-                     "  %s: N=%" PRId64 " NMISS=%" PRId64 " MIN=%s MAX=%s SUM=%s MEAN=%s STD=%s MEDIAN=%s\n",
-                     columns[static_cast<std::size_t>(v) + 1].name.c_str(), total.nonMissingCount, total.missingCount,
-                     number_text(total.minimum).c_str(), number_text(total.maximum).c_str(),
-                     number_text(total.sum).c_str(), number_text(total.mean).c_str(),
-                     number_text(total.stdDev).c_str(), number_text(record.median).c_str());
+        result += "  " + columns[static_cast<std::size_t>(v) + 1].name +
+                  ": N=" + std::to_string(total.nonMissingCount) + " NMISS=" + std::to_string(total.missingCount) +
+                  " MIN=" + number_text(total.minimum) + " MAX=" + number_text(total.maximum) +
+                  " SUM=" + number_text(total.sum) + " MEAN=" + number_text(total.mean) +
+                  " STD=" + number_text(total.stdDev) + " MEDIAN=" + number_text(record.median) + "\n";
     }
+    step.once_written = [out = p.out, result] { std::fputs(result.c_str(), out); };
     return 0;
 }
 
