@@ -336,7 +336,6 @@ std::string descriptor_text(const DataSet& ds, int64_t bytes, const std::string&
 
 struct Inferred {
     bool other = false;
-    bool any = false;
     bool has_number = false;
     bool has_date = false;
     bool has_datetime = false;
@@ -367,7 +366,6 @@ void infer_cell(Inferred& c, std::string_view cell, int64_t line) {
             c.first_other = "line " + std::to_string(line) + ": " + in_quotes(trim_blanks(cell).substr(0, 64));
             return;
     }
-    c.any = true;
 }
 
 bool is_extra_missing(const Schema& schema, std::string_view cell) {
