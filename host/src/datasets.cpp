@@ -374,9 +374,9 @@ bool is_extra_missing(const Schema& schema, std::string_view cell) {
     return std::find(schema.extra_missing.begin(), schema.extra_missing.end(), t) != schema.extra_missing.end();
 }
 
-std::string where(const DataSet& ds) { return ds.libref + "." + ds.member; }
-
 }  // namespace
+
+std::string where(const DataSet& ds) { return ds.libref + "." + ds.member; }
 
 // ---- Names, libraries ----
 

@@ -168,6 +168,8 @@ struct DataStore {
     int32_t write_row(DataSet& ds);
 };
 
+// "LIB.MEMBER" of a data set, as the layer's messages name it.
+std::string where(const DataSet& ds);
 // Logs a message of the data-set layer (catalogue 0).
 void log_dataset_error(const std::string& text);
 // Logs a note of the data-set layer (catalogue 0).
