@@ -238,8 +238,7 @@ int32_t xyvget(void* transfer, int32_t) {
         } else {
             const std::string& text = ds.text[i];
             const std::size_t n = std::min(text.size(), static_cast<std::size_t>(b.width));
-            if (const std::size_t last = text.find_last_not_of(' '); last != std::string::npos && last >= n)
-                note_cut(ds, i, n, ds.record.line);
+            note_cut(ds, i, text, n, ds.record.line);
             std::memcpy(b.buffer, text.data(), n);
             std::memset(b.buffer + n, ' ', static_cast<std::size_t>(b.width) - n);
         }

@@ -421,12 +421,13 @@ void read_as_numbers(DataSet& ds, int32_t var) {
     ds.text[static_cast<std::size_t>(var)].clear();
 }
 
-void note_cut(DataSet& ds, std::size_t var, std::size_t to, int64_t line) {
+void note_cut(DataSet& ds, std::size_t var, std::string_view value, std::size_t to, int64_t line) {
+    const std::size_t last = value.find_last_not_of(' ');
+    if (last == std::string_view::npos || last < to) return;
     if (var >= ds.cut_noted.size() || ds.cut_noted[var]) return;
     ds.cut_noted[var] = true;
-    current_impl().add_log(0, 0, "NOTE: data set " + where(ds) + ", line " + std::to_string(line) +
-                                     ": values of " + ds.schema.vars[var].name + " are cut to " +
-                                     std::to_string(to) + " characters");
+    log_dataset_note("data set " + where(ds) + ", line " + std::to_string(line) + ": values of " +
+                     ds.schema.vars[var].name + " are cut to " + std::to_string(to) + " characters");
 }
 
 DataStore::~DataStore() {
@@ -725,9 +726,7 @@ int32_t DataStore::read_next(DataSet& ds) {
             const std::size_t len = static_cast<std::size_t>(v.length);
             std::string_view value = is_extra_missing(ds.schema, cell) ? std::string_view() : cell;
             if (value.size() > len) {
-                std::size_t kept = value.size();
-                while (kept > len && value[kept - 1] == ' ') --kept;
-                if (kept > len) note_cut(ds, i, len, rec.line);
+                note_cut(ds, i, value, len, rec.line);
                 value = value.substr(0, len);
             }
             t.assign(value.data(), value.size());
