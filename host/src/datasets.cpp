@@ -74,10 +74,15 @@ bool write_all(int fd, const char* data, std::size_t n) {
     return true;
 }
 
+// The next temporary name beside the file `base`: ".base.tmp-PID-N".
+std::string temp_name(DataStore& store, const std::string& base) {
+    return "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++store.temp_counter);
+}
+
 // Creates a fresh file beside `base` in the library directory; its name goes to name.
 int create_temp(DataStore& store, const LibraryDir& lib, const std::string& base, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++store.temp_counter);
+        name = temp_name(store, base);
         const int fd = ::openat(lib.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -852,7 +857,7 @@ std::string commit_output(DataStore& store, DataSet& ds) {
     std::string backup;
     bool had_old = false;
     for (int attempt = 0; attempt < 100 && !had_old; ++attempt) {
-        backup = "." + csv_file + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++store.temp_counter);
+        backup = temp_name(store, csv_file);
         had_old = ::linkat(lib.fd, csv_file.c_str(), lib.fd, backup.c_str(), 0) == 0;
         if (!had_old && errno != EEXIST) break;
     }
