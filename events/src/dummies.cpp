@@ -11,6 +11,8 @@
 
 namespace kalends::events::dummy {
 
+using model::stored_kind;
+
 namespace {
 
 constexpr int64_t kFirstRoom = 16;  // dates a user event's arrays start with
@@ -37,10 +39,6 @@ bool no_dates(int32_t status) {
 
 void note(int32_t status, int32_t* result) {
     if (!no_dates(status)) *result = status;
-}
-
-int32_t stored_kind(const EventItem* item, int64_t i) {
-    return item->date_kinds == nullptr ? kEvKindDate : trunc32(item->date_kinds[i]) / kEvKindScale;
 }
 
 // The datekey name as a NUL-terminated name, cut at its first blank.

@@ -145,8 +145,7 @@ void define(StatementNode* s, EventList* list, MemoryPool* pool, bool datekey) {
         return;
     }
     copy_qualifiers(s, item);
-    const bool dated = item->date_count > 0 && item->date_kinds != nullptr;
-    const int32_t kind = dated ? trunc32(item->date_kinds[0]) / kEvKindScale : kEvKindDate;
+    const int32_t kind = item->date_count > 0 ? model::stored_kind(item, 0) : kEvKindDate;
     if (item->given.period_flag != 0 &&
         (model::period_finer_than_dates(item->given.period, kind) || model::period_window_too_wide(item->given))) {
         if (datekey) log_task(messages::kDatekeyBadPeriod, item->name_length, item->name);

@@ -168,6 +168,12 @@ inline bool period_finer_than_dates(const IntervalDescriptor& period, int32_t da
     return period.units == 's' && date_kind == kEvKindDate;
 }
 
+// The kind (kEvKindObs, kEvKindDate or kEvKindDatetime) of date i of an
+// item; a date when the item keeps no kinds.
+inline int32_t stored_kind(const EventItem* item, int64_t i) {
+    return item->date_kinds == nullptr ? kEvKindDate : trunc32(item->date_kinds[i]) / kEvKindScale;
+}
+
 // The most values of its period one date of an event may repeat into
 // beyond its series: the window its pulse and counts add (or the whole
 // calendar for a count running to the edge), in periods.

@@ -61,8 +61,6 @@ int32_t failed(int32_t status, std::string detail) {
     return status;
 }
 
-std::string name_of(const DataSet& ds) { return ds.libref + "." + ds.member; }
-
 // ---- Vector 212: opening, closing, information ----
 
 int32_t xoopen(void** handle, const HostOpenBlock* block) {
@@ -137,7 +135,7 @@ int32_t xvfind(void* handle, const char* name, int64_t length, int32_t* number, 
     if (number == nullptr) return kStatusBadArgument;
     const int i = ds->schema.find(trimmed(name, length));
     if (i < 0)
-        return failed(kStatusNoSuchVariable, "data set " + name_of(*ds) + " has no variable " + trimmed(name, length));
+        return failed(kStatusNoSuchVariable, "data set " + where(*ds) + " has no variable " + trimmed(name, length));
     *number = i + 1;
     return 0;
 }
@@ -189,7 +187,7 @@ int32_t xvgetd(void* transfer, int32_t number, int32_t, void* buffer, int32_t wi
     // says it is numeric: a cell that is not a value then refuses its row.
     if (type == kVariableNumeric && width == 8 && !v->numeric && v->inferred) read_as_numbers(*t->ds, number - 1);
     if (wants_number != v->numeric || (v->numeric && width != 8))
-        return failed(kStatusTypeMismatch, "the variable " + v->name + " of data set " + name_of(*t->ds) +
+        return failed(kStatusTypeMismatch, "the variable " + v->name + " of data set " + where(*t->ds) +
                                                (!v->numeric       ? " is a character variable, not numeric"
                                                 : !wants_number ? " is numeric, not a character variable"
                                                                 : " is numeric and takes 8 bytes, not " +
@@ -240,8 +238,7 @@ int32_t xyvget(void* transfer, int32_t) {
         } else {
             const std::string& text = ds.text[i];
             const std::size_t n = std::min(text.size(), static_cast<std::size_t>(b.width));
-            if (const std::size_t last = text.find_last_not_of(' '); last != std::string::npos && last >= n)
-                note_cut(ds, i, n, ds.record.line);
+            note_cut(ds, i, text, n, ds.record.line);
             std::memcpy(b.buffer, text.data(), n);
             std::memset(b.buffer + n, ' ', static_cast<std::size_t>(b.width) - n);
         }

@@ -74,10 +74,15 @@ bool write_all(int fd, const char* data, std::size_t n) {
     return true;
 }
 
+// The next temporary name beside the file `base`: ".base.tmp-PID-N".
+std::string temp_name(DataStore& store, const std::string& base) {
+    return "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++store.temp_counter);
+}
+
 // Creates a fresh file beside `base` in the library directory; its name goes to name.
 int create_temp(DataStore& store, const LibraryDir& lib, const std::string& base, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++store.temp_counter);
+        name = temp_name(store, base);
         const int fd = ::openat(lib.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -336,7 +341,6 @@ std::string descriptor_text(const DataSet& ds, int64_t bytes, const std::string&
 
 struct Inferred {
     bool other = false;
-    bool any = false;
     bool has_number = false;
     bool has_date = false;
     bool has_datetime = false;
@@ -367,7 +371,6 @@ void infer_cell(Inferred& c, std::string_view cell, int64_t line) {
             c.first_other = "line " + std::to_string(line) + ": " + in_quotes(trim_blanks(cell).substr(0, 64));
             return;
     }
-    c.any = true;
 }
 
 bool is_extra_missing(const Schema& schema, std::string_view cell) {
@@ -376,9 +379,9 @@ bool is_extra_missing(const Schema& schema, std::string_view cell) {
     return std::find(schema.extra_missing.begin(), schema.extra_missing.end(), t) != schema.extra_missing.end();
 }
 
-std::string where(const DataSet& ds) { return ds.libref + "." + ds.member; }
-
 }  // namespace
+
+std::string where(const DataSet& ds) { return ds.libref + "." + ds.member; }
 
 // ---- Names, libraries ----
 
@@ -423,12 +426,13 @@ void read_as_numbers(DataSet& ds, int32_t var) {
     ds.text[static_cast<std::size_t>(var)].clear();
 }
 
-void note_cut(DataSet& ds, std::size_t var, std::size_t to, int64_t line) {
+void note_cut(DataSet& ds, std::size_t var, std::string_view value, std::size_t to, int64_t line) {
+    const std::size_t last = value.find_last_not_of(' ');
+    if (last == std::string_view::npos || last < to) return;
     if (var >= ds.cut_noted.size() || ds.cut_noted[var]) return;
     ds.cut_noted[var] = true;
-    current_impl().add_log(0, 0, "NOTE: data set " + where(ds) + ", line " + std::to_string(line) +
-                                     ": values of " + ds.schema.vars[var].name + " are cut to " +
-                                     std::to_string(to) + " characters");
+    log_dataset_note("data set " + where(ds) + ", line " + std::to_string(line) + ": values of " +
+                     ds.schema.vars[var].name + " are cut to " + std::to_string(to) + " characters");
 }
 
 DataStore::~DataStore() {
@@ -727,9 +731,7 @@ int32_t DataStore::read_next(DataSet& ds) {
             const std::size_t len = static_cast<std::size_t>(v.length);
             std::string_view value = is_extra_missing(ds.schema, cell) ? std::string_view() : cell;
             if (value.size() > len) {
-                std::size_t kept = value.size();
-                while (kept > len && value[kept - 1] == ' ') --kept;
-                if (kept > len) note_cut(ds, i, len, rec.line);
+                note_cut(ds, i, value, len, rec.line);
                 value = value.substr(0, len);
             }
             t.assign(value.data(), value.size());
@@ -855,7 +857,7 @@ std::string commit_output(DataStore& store, DataSet& ds) {
     std::string backup;
     bool had_old = false;
     for (int attempt = 0; attempt < 100 && !had_old; ++attempt) {
-        backup = "." + csv_file + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++store.temp_counter);
+        backup = temp_name(store, csv_file);
         had_old = ::linkat(lib.fd, csv_file.c_str(), lib.fd, backup.c_str(), 0) == 0;
         if (!had_old && errno != EEXIST) break;
     }

@@ -168,6 +168,8 @@ struct DataStore {
     int32_t write_row(DataSet& ds);
 };
 
+// "LIB.MEMBER" of a data set, as the layer's messages name it.
+std::string where(const DataSet& ds);
 // Logs a message of the data-set layer (catalogue 0).
 void log_dataset_error(const std::string& text);
 // Logs a note of the data-set layer (catalogue 0).
@@ -176,8 +178,9 @@ void log_dataset_note(const std::string& text);
 // status, taken once; empty otherwise.
 std::string take_dataset_failure(uint32_t status);
 // Notes, once per variable of an input, that its values are cut to `to`
-// characters, naming the line of the first one.
-void note_cut(DataSet& ds, std::size_t var, std::size_t to, int64_t line);
+// characters, naming the line of the first one: when value holds more than
+// that besides trailing blanks.
+void note_cut(DataSet& ds, std::size_t var, std::string_view value, std::size_t to, int64_t line);
 // Makes a character variable of an input, typed by its cells, numeric.
 void read_as_numbers(DataSet& ds, int32_t var);
 

@@ -105,13 +105,17 @@ void* StandIn::Impl::allocate(Pool& pool, int64_t bytes, int32_t flags) {
     return block;
 }
 
-void* StandIn::Impl::reallocate(Pool& pool, void* block, int64_t old_bytes, int64_t bytes, int32_t flags) {
+void* StandIn::Impl::reallocate(Pool& pool, void* block, int64_t bytes, int32_t flags) {
+    const auto held = pool.live.find(block);
+    if (held == pool.live.end()) {
+        pool_error("reallocation of a block that is not live in " + pool.name);
+        return nullptr;
+    }
+    const int64_t old_bytes = held->second;
     // These fail (and are reported) as a fresh allocation would.
     if (pool.deleted || bytes < 0 || pool.fail_next || bytes > kLargestBlock) return allocate(pool, bytes, flags);
     // The C allocator extends the block in place where it can.
     const std::size_t size = static_cast<std::size_t>(bytes > 0 ? bytes : 1);
-    const auto held = pool.live.find(block);
-    if (held == pool.live.end()) return nullptr;
     void* grown = std::realloc(block, size);
     if (grown == nullptr) {
         last_failed_bytes = bytes > 0 ? bytes : 1;

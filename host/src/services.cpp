@@ -252,17 +252,8 @@ void* xmrealc(MemoryPool* pool, void* block, int64_t, int64_t new_bytes, int32_t
         impl.pool_error("reallocation in an unknown pool");
         return nullptr;
     }
-    int64_t old_bytes = 0;
-    if (block != nullptr) {
-        auto it = p->live.find(block);
-        if (it == p->live.end()) {
-            impl.pool_error("reallocation of a block that is not live in " + p->name);
-            return nullptr;
-        }
-        old_bytes = it->second;
-    }
     if (block == nullptr) return impl.allocate(*p, new_bytes, flags);
-    return impl.reallocate(*p, block, old_bytes, new_bytes, flags);
+    return impl.reallocate(*p, block, new_bytes, flags);
 }
 
 void xmpoold(MemoryPool* pool) {

@@ -145,9 +145,10 @@ struct StandIn::Impl {
     Pool* find_pool(const MemoryPool* pool);
     const Pool* find_pool(const MemoryPool* pool) const;
     void* allocate(Pool& pool, int64_t bytes, int32_t flags);
-    // A live block of old_bytes resized to bytes, in place where it can be;
-    // null when there is no room (the block stays as it was).
-    void* reallocate(Pool& pool, void* block, int64_t old_bytes, int64_t bytes, int32_t flags);
+    // A block resized to bytes, in place where it can be; null when there is
+    // no room (the block stays as it was) or the block is not live in the
+    // pool (reported).
+    void* reallocate(Pool& pool, void* block, int64_t bytes, int32_t flags);
     void release(Pool& pool, void* block, int64_t size_hint, int32_t flags);
     void delete_pool(Pool& pool);
     void pool_error(std::string text);

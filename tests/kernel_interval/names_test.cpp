@@ -108,7 +108,8 @@ TEST_F(KernelNames, EveryNameParsesAsInTheHostBuild) {
 }
 
 TEST_F(KernelNames, WideSpecifics) {
-    WideIntervalDescriptor w;
+    // A record is parsed over: it starts cleared, as a caller's does.
+    WideIntervalDescriptor w{};
     // The shift bound holds: 3 exceeds 2 x 1.
     EXPECT_EQ(qvzintstr(U"dtmonth2.3", -1, &w), kNameBadShift);
     ASSERT_EQ(qvzintstr(U"dtmonth2.2", -1, &w), 0);
@@ -144,7 +145,7 @@ TEST(KernelNamesDigits, OnlyZeroToNineCount) {
                 EXPECT_EQ(qvzdigit(c), -1) << static_cast<uint32_t>(c);
             for (char32_t digit : {U'\u0663', U'\uff13'}) {
                 if (qvnlsisdigit(static_cast<int32_t>(digit)) == 0) continue;
-                WideIntervalDescriptor w;
+                WideIntervalDescriptor w{};
                 const std::u32string names[] = {std::u32string(U"MONTH") + digit, std::u32string(U"MONTH2.") + digit,
                                                 std::u32string(1, digit), std::u32string(U"5.") + digit};
                 for (const auto& name : names) EXPECT_EQ(qvzintstr(name.c_str(), -1, &w), kNameSyntax);

@@ -469,6 +469,12 @@ std::vector<std::string> outputs(const DataSetNode* chain) {
     return out;
 }
 
+std::string joined(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
 // What stops a writer's outputs: the first output of chain whose rows were
 // not all written, or, after a writer that goes through utility files
 // (utility_failures_before set), a utility file that failed. "" when none.
@@ -478,19 +484,9 @@ std::string write_problem(const DataSetNode* chain, std::optional<uint64_t> util
         if (std::string why = host::write_failure(n->reader.handle); !why.empty())
             return host::dataset_name(n->reader.handle) + " cannot be written: " + why;
     }
-    if (utility_failures_before && host::utility_failures() != *utility_failures_before) {
-        std::string names;
-        for (const DataSetNode* n = chain; n != nullptr; n = n->next)
-            if (n->reader.handle != nullptr) names += (names.empty() ? "" : " ") + host::dataset_name(n->reader.handle);
-        return names + ": rows cannot be made, a utility file cannot be written or read";
-    }
+    if (utility_failures_before && host::utility_failures() != *utility_failures_before)
+        return joined(outputs(chain)) + ": rows cannot be made, a utility file cannot be written or read";
     return {};
-}
-
-std::string joined(const std::vector<std::string>& words) {
-    std::string out;
-    for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
-    return out;
 }
 
 int32_t run_events(const Printer& p, StepContext& step, bool datekey) {

@@ -245,15 +245,7 @@ struct JobContext {
     std::vector<std::string> custom_words;  // upper case
 
     void add_intervalds(std::string_view text) {
-        std::string word;
-        for (const char c : std::string(text) + " ") {
-            if (c == ' ' || c == '(' || c == ')' || c == ',' || c == '=') {
-                if (!word.empty()) custom_words.push_back(upper(word));
-                word.clear();
-            } else {
-                word.push_back(c);
-            }
-        }
+        for (const std::string_view word : words_of(text, " (),=")) custom_words.push_back(upper(word));
     }
     // Whether name may stand for a custom interval (with a multiplier or
     // shift): it starts with a word of the INTERVALDS settings.

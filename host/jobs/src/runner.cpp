@@ -6,6 +6,7 @@
 
 #include "kalends/host.h"
 #include "kalends/jobs/parse_tree.h"
+#include "kalends/jobs/words.h"
 #include "kalends/shell.h"
 #include "upper.h"
 
@@ -21,19 +22,6 @@ std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// The words of text between any of the delimiters.
-std::vector<std::string_view> words_of(std::string_view text, std::string_view delimiters) {
-    std::vector<std::string_view> words;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t start = text.find_first_not_of(delimiters, at);
-        if (start == std::string_view::npos) break;
-        const std::size_t end = std::min(text.find_first_of(delimiters, start), text.size());
-        words.push_back(text.substr(start, end - start));
-        at = end;
-    }
-    return words;
 }
 
 // "" when the data set LIB.MEMBER (or MEMBER) opens for reading, else why

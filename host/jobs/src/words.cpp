@@ -31,6 +31,18 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
+std::vector<std::string_view> words_of(std::string_view text, std::string_view delimiters) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = text.find_first_not_of(delimiters, at);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = std::min(text.find_first_of(delimiters, start), text.size());
+        words.push_back(text.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
 std::optional<std::string_view> closest_word(std::string_view word, std::span<const std::string_view> candidates) {
     const std::string w = upper(word);
     std::optional<std::string_view> closest;

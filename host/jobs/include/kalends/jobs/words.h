@@ -1,5 +1,6 @@
 // Message helpers the job reader and the command share: the closest known
-// word to a misspelt one, and why a year-month-day is no day of the calendar.
+// word to a misspelt one, why a year-month-day is no day of the calendar,
+// and the words of an option's value.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +9,15 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalends::jobs {
 
 // Edits (insert, delete, replace one byte) that turn a into b.
 std::size_t edit_distance(std::string_view a, std::string_view b);
+
+// The words of text between any of the delimiters.
+std::vector<std::string_view> words_of(std::string_view text, std::string_view delimiters);
 
 // The candidate closest to word, compared in upper case: a word of four bytes
 // or more that starts a candidate counts as one edit; nullopt when none lies
