@@ -100,7 +100,7 @@ std::vector<std::string> option_names(const OptionValue* o) {
 }
 
 std::string BuildError::text() const {
-    return file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + message;
+    return where(file, at) + ": " + message;
 }
 
 // ---- OptionWriter ----

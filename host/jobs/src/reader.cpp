@@ -516,9 +516,11 @@ std::vector<std::string_view> Registry::names() const {
     return out;
 }
 
-std::string ReadError::text() const {
-    return file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + message;
+std::string where(const std::string& file, Position at) {
+    return file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
 }
+
+std::string ReadError::text() const { return where(file, at) + ": " + message; }
 
 bool valid_name(std::string_view name, std::size_t longest) {
     if (name.empty() || name.size() > longest || (name[0] >= '0' && name[0] <= '9')) return false;
@@ -551,7 +553,7 @@ std::string step_name(const Entry& entry) {
     const auto* step = std::get_if<Step>(&entry.what);
     if (step == nullptr) return entry.file;
     return "step " + std::to_string(step->number) + " (PROC " + std::string(step->procedure->spec->name) + " at " +
-           entry.file + ":" + std::to_string(entry.at.line) + ":" + std::to_string(entry.at.column) + ")";
+           where(entry.file, entry.at) + ")";
 }
 
 std::optional<ReadError> read_job(std::string_view text, const std::string& file, const Registry& registry, Job* job) {

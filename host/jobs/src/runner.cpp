@@ -14,10 +14,6 @@ namespace kalends::jobs {
 
 namespace {
 
-std::string where(const std::string& file, Position at) {
-    return file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
-}
-
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};

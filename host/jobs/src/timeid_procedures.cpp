@@ -118,7 +118,7 @@ std::string word_place(const StepContext& step, int16_t option, std::size_t k, c
     for (const Setting& s : step.step.statements.front().settings)
         if (s.spec->option == option && s.value)
             at = s.value->kind == Value::Kind::List && k < s.value->items.size() ? s.value->items[k].at : s.value->at;
-    return step.entry.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + procedure;
+    return where(step.entry.file, at) + ": " + procedure;
 }
 
 // ---- Time IDs that no interval holds ----

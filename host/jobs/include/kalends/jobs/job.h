@@ -36,6 +36,9 @@ struct Position {
     int32_t column = 1;  // 1-based, in bytes
 };
 
+// "FILE:LINE:COLUMN" of a place in a job file.
+std::string where(const std::string& file, Position at);
+
 // A value of a statement: a scalar or a list (whose items may be lists one
 // level deep, as date groups are).
 struct Value {
