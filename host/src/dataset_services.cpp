@@ -392,10 +392,12 @@ int32_t xcopen(void** channel, const HostOpenBlock*) {
     return 0;
 }
 
-// A failed transfer of a utility file, counted for utility_failures().
-int32_t channel_failure() {
+// A failed transfer of a utility file, counted for utility_failures(), with
+// its reason for the status log.
+int32_t channel_failure(const char* what, int error) {
     ++current_store().channel_failures;
-    return kStatusDataSetFailed;
+    return failed(kStatusDataSetFailed, std::string("a utility file cannot be ") + what +
+                                            (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
 }
 
 int32_t xcwrite(void* channel, const void* buffer, int64_t bytes) {
@@ -407,7 +409,7 @@ int32_t xcwrite(void* channel, const void* buffer, int64_t bytes) {
     while (left > 0) {
         const ssize_t w = ::pwrite(c->fd, p, static_cast<std::size_t>(left), c->position);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return channel_failure();
+        if (w <= 0) return channel_failure("written", w < 0 ? errno : ENOSPC);
         p += w;
         left -= w;
         c->position += w;
@@ -424,19 +426,19 @@ int32_t xcread(void* channel, void* buffer, int64_t bytes) {
     while (got < bytes) {
         const ssize_t r = ::pread(c->fd, p + got, static_cast<std::size_t>(bytes - got), c->position + got);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return channel_failure();
+        if (r < 0) return channel_failure("read", errno);
         if (r == 0) break;
         got += r;
     }
     if (got == 0 && bytes > 0) return kStatusEndOfData;
     c->position += got;
-    return got == bytes ? 0 : channel_failure();  // a short record is a failure
+    return got == bytes ? 0 : channel_failure("read: a record is cut short", 0);
 }
 
 int32_t xcpoint(void* channel, int64_t position, int64_t) {
     Channel* c = open_channel(channel);
     if (c == nullptr) return kStatusNotOpen;
-    if (position == -2) return ::ftruncate(c->fd, c->position) == 0 ? 0 : channel_failure();
+    if (position == -2) return ::ftruncate(c->fd, c->position) == 0 ? 0 : channel_failure("cut", errno);
     if (position < 0) return kStatusBadArgument;
     c->position = position;
     return 0;
