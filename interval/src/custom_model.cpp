@@ -73,24 +73,27 @@ Scan scan(const Rows& rows, double x) {
 }
 
 // How many of the first `count` BEGIN values (strictly increasing) are at
-// most x: a search without branches on the data. Rows nearly evenly spaced
-// are first looked for in a few rows around the straight-line guess between
-// the first and the last; the whole range is searched when x is not there.
+// most x, without a branch on the data. Rows nearly evenly spaced are first
+// looked for in a few rows around the straight-line guess between the first
+// and the last: when x lies within them they are counted, all at once. Which
+// way is taken is a branch, so the count need not wait for the rows that
+// bound the window. Otherwise the whole range is halved down to the row.
 int64_t rows_at_or_below(const double* b, int64_t count, double x) {
     constexpr int64_t kWindow = 16;
-    const double* at = b;
-    int64_t length = count;
     if (count > 2 * kWindow) {
         const double guess = (x - b[0]) / (b[count - 1] - b[0]) * static_cast<double>(count - 1);
         if (guess >= 0 && guess < static_cast<double>(count)) {
             const int64_t lo = std::clamp<int64_t>(static_cast<int64_t>(guess) - kWindow / 2, 0, count - 1 - kWindow);
             if (b[lo] <= x && x < b[lo + kWindow]) {
-                at = b + lo;
-                length = kWindow;
+                int64_t below = lo + 1;
+                for (int64_t i = 1; i < kWindow; ++i) below += b[lo + i] <= x ? 1 : 0;
+                return below;
             }
         }
     }
     // Both places the next step may look at are fetched while this one waits.
+    const double* at = b;
+    int64_t length = count;
     while (length > 1) {
         const int64_t half = length / 2;
         __builtin_prefetch(at + half / 2);
