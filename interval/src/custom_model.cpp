@@ -9,19 +9,14 @@
 
 namespace kalends::interval::custom {
 
-Bounds::Bounds() {
-    const double m = missing();
-    begin = end = season = m;
-}
-
 namespace {
 
 bool is(double x, char letter) {
     return is_missing(x) && __builtin_bit_cast(uint64_t, x) == missing_bits(letter);
 }
-double dot(char letter) { return special_missing(letter); }
-double less_one(double x) { return is_missing(x) ? missing() : x - 1; }
-double plus_one(double x) { return is_missing(x) ? missing() : x + 1; }
+double dot(char letter) { return __builtin_bit_cast(double, missing_bits(letter)); }
+double less_one(double x) { return is_missing(x) ? kMissing : x - 1; }
+double plus_one(double x) { return is_missing(x) ? kMissing : x + 1; }
 
 struct Rows {
     const CustomIntervalTable* t;
@@ -30,7 +25,7 @@ struct Rows {
     bool has_season() const { return t->season != nullptr; }
     double B(int64_t r) const { return t->begin[r - 1]; }
     double E(int64_t r) const { return t->end[r - 1]; }
-    double S(int64_t r) const { return t->season != nullptr ? t->season[r - 1] : missing(); }
+    double S(int64_t r) const { return t->season != nullptr ? t->season[r - 1] : kMissing; }
 };
 
 // Multiplier g (at least 1) and shift f; -1 when f is not below g.
@@ -44,7 +39,7 @@ int32_t grouping(const View& v, int64_t* g, int64_t* f) {
 // (e, its row) and the last end present (c, its row) kept for the misses.
 struct Scan {
     int64_t raw = -1, first_row = -1, last_row = -1;
-    double first = missing(), last = missing();
+    double first = kMissing, last = kMissing;
     Bounds found;
 };
 
@@ -54,7 +49,7 @@ Scan scan(const Rows& rows, double x) {
     Scan s;
     const bool with_end = rows.has_end();
     const int64_t scanned = with_end ? rows.n() : rows.n() - 1;
-    double end = missing();
+    double end = kMissing;
     for (int64_t u = 1; u <= scanned; ++u) {
         const double B = rows.B(u);
         if (with_end) end = rows.E(u);
@@ -73,24 +68,27 @@ Scan scan(const Rows& rows, double x) {
 }
 
 // How many of the first `count` BEGIN values (strictly increasing) are at
-// most x: a search without branches on the data. Rows nearly evenly spaced
-// are first looked for in a few rows around the straight-line guess between
-// the first and the last; the whole range is searched when x is not there.
+// most x, without a branch on the data. Rows nearly evenly spaced are first
+// looked for in a few rows around the straight-line guess between the first
+// and the last: when x lies within them they are counted, all at once. Which
+// way is taken is a branch, so the count need not wait for the rows that
+// bound the window. Otherwise the whole range is halved down to the row.
 int64_t rows_at_or_below(const double* b, int64_t count, double x) {
     constexpr int64_t kWindow = 16;
-    const double* at = b;
-    int64_t length = count;
     if (count > 2 * kWindow) {
         const double guess = (x - b[0]) / (b[count - 1] - b[0]) * static_cast<double>(count - 1);
         if (guess >= 0 && guess < static_cast<double>(count)) {
             const int64_t lo = std::clamp<int64_t>(static_cast<int64_t>(guess) - kWindow / 2, 0, count - 1 - kWindow);
             if (b[lo] <= x && x < b[lo + kWindow]) {
-                at = b + lo;
-                length = kWindow;
+                int64_t below = lo + 1;
+                for (int64_t i = 1; i < kWindow; ++i) below += b[lo + i] <= x ? 1 : 0;
+                return below;
             }
         }
     }
     // Both places the next step may look at are fetched while this one waits.
+    const double* at = b;
+    int64_t length = count;
     while (length > 1) {
         const int64_t half = length / 2;
         __builtin_prefetch(at + half / 2);
@@ -219,7 +217,7 @@ int32_t get_obs(const View& v, Bounds* out, double r) {
 }
 
 int32_t find_index(const View& v, double* index, Bounds* out, double x) {
-    *index = missing();
+    *index = kMissing;
     *out = Bounds{};
     if (is(x, 'F') || is(x, 'M')) {
         const double k = is(x, 'F') ? 1 : 0;
@@ -248,12 +246,12 @@ int32_t find_index(const View& v, double* index, Bounds* out, double x) {
             raw = s.last_row + 1;
             out->begin = s.last + 1;
             out->end = dot('I');
-            out->season = !rows.has_end() && raw <= n ? rows.S(raw) : missing();
+            out->season = !rows.has_end() && raw <= n ? rows.S(raw) : kMissing;
         } else if (!is_missing(s.first) && x < s.first) {
             raw = s.first_row - 1;
             out->begin = dot('M');
             out->end = s.first - 1;
-            out->season = s.first_row >= 2 ? rows.S(s.first_row - 1) : missing();
+            out->season = s.first_row >= 2 ? rows.S(s.first_row - 1) : kMissing;
         } else {
             return -1;
         }
@@ -270,7 +268,7 @@ int32_t find_index(const View& v, double* index, Bounds* out, double x) {
 
 int32_t step(const View& v, double x, double n, Bounds* out) {
     Bounds found;
-    double index = missing();
+    double index = kMissing;
     *out = Bounds{};
     const bool none = is_missing(n) || n == 0;
     if (!is_missing(x) || is(x, 'L')) {
@@ -296,17 +294,17 @@ int32_t step(const View& v, double x, double n, Bounds* out) {
 
 double count(const View& v, double a, double b) {
     Bounds found;
-    double ia = missing(), ib = missing();
-    if (find_index(v, &ia, &found, a) != 0 || is_missing(ia)) return missing();
-    if (find_index(v, &ib, &found, b) != 0 || is_missing(ib)) return missing();
+    double ia = kMissing, ib = kMissing;
+    if (find_index(v, &ia, &found, a) != 0 || is_missing(ia)) return kMissing;
+    if (find_index(v, &ib, &found, b) != 0 || is_missing(ib)) return kMissing;
     return static_cast<double>(trunc64(ib) - trunc64(ia));
 }
 
 double seasons(const View& v) {
-    if (v.table == nullptr) return missing();
+    if (v.table == nullptr) return kMissing;
     int64_t g = 0, f = 0;
-    if (grouping(v, &g, &f) != 0 || g > 1 || v.table->season == nullptr) return missing();
-    double best = missing();
+    if (grouping(v, &g, &f) != 0 || g > 1 || v.table->season == nullptr) return kMissing;
+    double best = kMissing;
     for (int32_t r = 0; r < v.table->rows; ++r)
         if (!is_missing(v.table->season[r]) && (is_missing(best) || v.table->season[r] > best)) best = v.table->season[r];
     return best;
@@ -315,7 +313,7 @@ double seasons(const View& v) {
 int32_t range(const View& v, int32_t mode, double* first, int64_t* first_row, int32_t* first_source, double* last,
               int64_t* last_row, int32_t* last_source) {
     auto set = [](auto* p, auto value) { if (p != nullptr) *p = value; };
-    set(first, missing()); set(last, missing());
+    set(first, kMissing); set(last, kMissing);
     set(first_row, int64_t{-1}); set(last_row, int64_t{-1});
     set(first_source, 32); set(last_source, 32);
     if (v.table == nullptr) return -1;
@@ -341,11 +339,11 @@ int32_t range(const View& v, int32_t mode, double* first, int64_t* first_row, in
 }
 
 double find_raw(const View& v, int64_t* raw, double* begin, double* end, double x) {
-    double b = missing(), e = missing();
+    double b = kMissing, e = kMissing;
     int64_t r = -1;
-    double result = missing();
+    double result = kMissing;
     auto answer = [&](int64_t row, double bb, double ee, double res) { r = row; b = bb; e = ee; result = res; };
-    double first = missing(), last = missing();
+    double first = kMissing, last = kMissing;
     int64_t first_row = -1, last_row = -1;
     int32_t first_source = 32, last_source = 32;
     auto before = [&] {
@@ -388,7 +386,7 @@ double find_raw(const View& v, int64_t* raw, double* begin, double* end, double 
                     }
                 }
             } else {
-                double kept = missing();
+                double kept = kMissing;
                 for (int64_t k = first_row; k < last_row && k < n; ++k) {
                     if (!is_missing(rows.B(k + 1))) kept = rows.B(k + 1) - 1;
                     if (!is_missing(rows.B(k)) && !is_missing(kept) && rows.B(k) <= x && x <= kept) {
@@ -406,7 +404,7 @@ double find_raw(const View& v, int64_t* raw, double* begin, double* end, double 
 }
 
 int32_t bounds_format(const View& v, const char** name, int16_t* length, int16_t* width, int16_t* second_width) {
-    double first = missing(), last = missing();
+    double first = kMissing, last = kMissing;
     if (range(v, 0, &first, nullptr, nullptr, &last, nullptr, nullptr) != 0 || is_missing(first)) return -1;
     if (std::fabs(first) < 86400 && is_missing(last)) return -1;
     const bool datetime = std::fabs(first) >= 86400 || (!is_missing(last) && std::fabs(last) >= 86400);

@@ -603,6 +603,34 @@ TEST_F(CustomTest, TimeIdsWithoutScratch) {
 TEST(CustomModel, BisectingAnswersAsScanning) {
     std::mt19937 random(7);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    // Every x finds the same interval in the sorted table by either way, with each grouping.
+    auto same_answers = [&](const CustomIntervalTable& t, const std::vector<double>& xs, const std::string& what) {
+        ASSERT_TRUE(interval::custom::rows_sorted(&t)) << what;
+        for (int32_t g = 1; g <= 3; ++g) {
+            interval::custom::View scan{&t, g, pick(0, g - 1), false};
+            interval::custom::View bisect = scan;
+            bisect.sorted = true;
+            for (const double x : xs) {
+                interval::custom::Bounds a, b;
+                double ia = 0, ib = 0;
+                const int32_t ra = interval::custom::find_index(scan, &ia, &a, x);
+                ASSERT_EQ(ra, interval::custom::find_index(bisect, &ib, &b, x)) << what << " at " << x;
+                EXPECT_EQ(bits(ia), bits(ib)) << what << " at " << x;
+                EXPECT_EQ(bits(a.begin), bits(b.begin)) << what << " at " << x;
+                EXPECT_EQ(bits(a.end), bits(b.end)) << what << " at " << x;
+                EXPECT_EQ(bits(a.season), bits(b.season)) << what << " at " << x;
+            }
+        }
+    };
+    auto table = [](std::vector<double>& begin, std::vector<double>& end, std::vector<double>& season, bool with_end,
+                    bool with_season) {
+        CustomIntervalTable t{};
+        t.rows = static_cast<int32_t>(begin.size());
+        t.begin = begin.data();
+        t.end = with_end ? end.data() : nullptr;
+        t.season = with_season ? season.data() : nullptr;
+        return t;
+    };
     for (int round = 0; round < 230; ++round) {
         const bool with_end = round % 2 == 0, with_season = round % 3 == 0;
         // The last rounds: longer tables of nearly even rows (months), where
@@ -619,27 +647,35 @@ TEST(CustomModel, BisectingAnswersAsScanning) {
             if (even) at = (with_end ? e + 1 + (pick(0, 20) == 0 ? pick(1, 40) : 0) : at + pick(28, 31));
             else at = (with_end ? e : at) + 1 + pick(0, 3) * (with_end ? 1 : 0) + (pick(0, 4) == 0 ? 0.25 : 0.0);
         }
-        CustomIntervalTable t{};
-        t.rows = n;
-        t.begin = begin.data();
-        t.end = with_end ? end.data() : nullptr;
-        t.season = with_season ? season.data() : nullptr;
-        ASSERT_TRUE(interval::custom::rows_sorted(&t)) << round;
-        for (int32_t g = 1; g <= 3; ++g) {
-            interval::custom::View scan{&t, g, pick(0, g - 1), false};
-            interval::custom::View bisect = scan;
-            bisect.sorted = true;
-            std::vector<double> xs = {-HUGE_VAL, HUGE_VAL, -1e300, 1e300, std::nextafter(begin.front(), -HUGE_VAL)};
-            for (double x = begin.front() - 3; x <= at + 3; x += even ? 1.75 : 0.25) xs.push_back(x);
-            for (const double x : xs) {
-                interval::custom::Bounds a, b;
-                double ia = 0, ib = 0;
-                const int32_t ra = interval::custom::find_index(scan, &ia, &a, x);
-                ASSERT_EQ(ra, interval::custom::find_index(bisect, &ib, &b, x)) << round << " at " << x;
-                EXPECT_EQ(bits(ia), bits(ib)) << round << " at " << x;
-                EXPECT_EQ(bits(a.begin), bits(b.begin)) << round << " at " << x;
-                EXPECT_EQ(bits(a.end), bits(b.end)) << round << " at " << x;
-                EXPECT_EQ(bits(a.season), bits(b.season)) << round << " at " << x;
+        std::vector<double> xs = {-HUGE_VAL, HUGE_VAL, -1e300, 1e300, std::nextafter(begin.front(), -HUGE_VAL)};
+        for (double x = begin.front() - 3; x <= at + 3; x += even ? 1.75 : 0.25) xs.push_back(x);
+        same_answers(table(begin, end, season, with_end, with_season), xs, std::to_string(round));
+    }
+    // Sizes about powers of two and about the few rows looked at first, with
+    // rows of one day each either evenly spaced (the guess right), or after a
+    // long gap every so often (the guess far off), or of lengths growing with
+    // the row (the guess off by more and more); with END, gaps between rows.
+    for (const int n : {31, 32, 33, 34, 35, 48, 63, 64, 65, 127, 128, 129, 255, 256, 257, 1023, 1024, 1025}) {
+        for (const char shape : {'e', 'g', 'w'}) {
+            for (const bool with_end : {false, true}) {
+                std::vector<double> begin, end, season;
+                double at = pick(-500, 500);
+                for (int r = 0; r < n; ++r) {
+                    begin.push_back(at);
+                    end.push_back(at + (shape == 'w' ? r / 8 : 0));
+                    season.push_back(r % 7 + 1);
+                    at = end.back() + 1 + (with_end ? pick(0, 1) : 0) + (shape == 'g' && r % 37 == 36 ? 1000 : 0);
+                }
+                std::vector<double> xs = {-HUGE_VAL, HUGE_VAL, begin.front() - 1, at, at + 1};
+                // Each row's bounds and the halves about them: every row of
+                // the smaller tables, some of the larger.
+                for (int r = 0; r < n; ++r) {
+                    if (n > 300 && r > 40 && r < n - 40 && pick(0, 9) != 0) continue;
+                    for (const double x : {begin[r] - 0.5, begin[r], begin[r] + 0.5, end[r], end[r] + 0.5, end[r] + 1})
+                        xs.push_back(x);
+                }
+                same_answers(table(begin, end, season, with_end, true), xs,
+                             std::to_string(n) + " rows, " + shape + (with_end ? " with END" : ""));
             }
         }
     }

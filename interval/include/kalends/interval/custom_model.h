@@ -7,13 +7,16 @@
 #include <cstdint>
 
 #include "kalends/custom_abi.h"
+#include "kalends/shell.h"
 
 namespace kalends::interval::custom {
 
+// The ordinary missing value, known when compiling.
+constexpr double kMissing = __builtin_bit_cast(double, kMissingBits);
+
 // BEGIN, END and SEASON of one row or interval (missing when unknown).
 struct Bounds {
-    double begin, end, season;
-    Bounds();
+    double begin = kMissing, end = kMissing, season = kMissing;
     // Copies the three values to the outputs that are given.
     void put(double* b, double* e, double* s) const {
         if (b != nullptr) *b = begin;
