@@ -116,9 +116,9 @@ void keep_lookup(Registry* registry, const IntervalDescriptor& d, const CustomIn
 // The table of a host descriptor: the one the task found before for the
 // same name, multiplier and shift (borrowed, no reference), else loaded into
 // the descriptor (its holder releases the reference). When none can be had
-// and fallback is set, the
-// rows are read from the data set for this object's life and answer by the
-// same rules, grouped as the INTERVALDS entry matched the name.
+// and fallback is set, the rows are read from the data set for this object's
+// life and answer by the same rules, grouped as the INTERVALDS entry matched
+// the name.
 class HostTable {
 public:
     explicit HostTable(ExtendedIntervalDescriptor* d, bool fallback = true);
