@@ -379,6 +379,14 @@ bool is_extra_missing(const Schema& schema, std::string_view cell) {
     return std::find(schema.extra_missing.begin(), schema.extra_missing.end(), t) != schema.extra_missing.end();
 }
 
+// Reads a data file's header row; false when there is none. Past the header
+// of a data set of one variable a blank line is an observation.
+bool read_header(csv::Reader& reader, csv::Record& header) {
+    if (!reader.next(header)) return false;
+    if (header.size() == 1) reader.keep_blank_lines();
+    return true;
+}
+
 }  // namespace
 
 std::string where(const DataSet& ds) { return ds.libref + "." + ds.member; }
@@ -569,11 +577,10 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
     }
 
     csv::Record header;
-    if (!ds.reader->next(header)) {
+    if (!read_header(*ds.reader, header)) {
         if (!ds.reader->error().empty()) return fail("data set " + where(ds) + ": " + ds.reader->error());
         return fail("data set " + where(ds) + " has no header row");
     }
-    if (header.size() == 1) ds.reader->keep_blank_lines();
     // What the data must tell: nothing, a character variable's length, or type and length.
     enum class Infer { nothing, length, everything };
     std::vector<Infer> infer(header.size(), Infer::nothing);
@@ -761,11 +768,7 @@ int64_t DataStore::observations(DataSet& ds) {
     if (fd < 0) return -1;
     csv::Reader counter(fd);
     csv::Record rec;
-    int64_t n = -1;
-    if (counter.next(rec)) {
-        n = 0;
-        if (rec.size() == 1) counter.keep_blank_lines();
-    }
+    int64_t n = read_header(counter, rec) ? 0 : -1;
     while (counter.next(rec)) ++n;
     if (!counter.error().empty()) return -1;
     ds.count = std::max<int64_t>(n, 0);
