@@ -137,6 +137,25 @@ private:
                           {"_ENDDT_", &EventIOBuffer::end_dt, kEvKindDatetime, 0}};
 };
 
+// The row read before, whose name and locale tell whether a row adds to the
+// same event.
+struct PreviousRow {
+    EventIOBuffer row{};
+    RowName name{EventText32{}};
+    bool have = false;
+    void keep(const EventIOBuffer& r, const RowName& n) {
+        row = r;
+        name = n;
+        have = true;
+    }
+    // Whether a row of name n continues the event of the row before.
+    bool repeated_by(const EventIOBuffer& r, const RowName& n) const {
+        return have && name.length == n.length &&
+               std::memcmp(name.text, n.text, static_cast<size_t>(n.length)) == 0 &&
+               std::memcmp(row.locale.text, r.locale.text, sizeof r.locale.text) == 0;
+    }
+};
+
 double duration_of(double x) {
     if (is_missing(x)) return -1;  // to the edge
     return x >= 0 ? x : missing();
@@ -383,9 +402,7 @@ void ZTSEVGetEVData(EventList* list, DataSetNode* node) {
     ZTSEVInitBuf(&row);
     for (int32_t pass = 1; pass <= 3; ++pass) {
         rewind(node);
-        EventIOBuffer previous{};
-        RowName previous_name(EventText32{});
-        bool have_previous = false;
+        PreviousRow previous;
         Rows rows(node, row);
         while (rows.next()) {
             ZTSEVLeftJustBuf(&row);
@@ -395,9 +412,7 @@ void ZTSEVGetEVData(EventList* list, DataSetNode* node) {
             if (name.empty()) {
                 // Skipped, yet it ends the rows of the event before it.
                 if (pass != 2) report(list, messages::kEventRowBlankName);
-                previous = row;
-                previous_name = name;
-                have_previous = true;
+                previous.keep(row, name);
                 continue;
             }
             if (event_class == -1 && pass == 1) report(list, messages::kEventUnknownClass, name.length, name.text);
@@ -406,9 +421,7 @@ void ZTSEVGetEVData(EventList* list, DataSetNode* node) {
                                  (pass == 2 && event_class == kEvClassComb) ||
                                  (pass == 3 && event_class == kEvClassComplex);
             if (handled) {
-                const bool repeated = have_previous && previous_name.length == name.length &&
-                                      std::memcmp(previous_name.text, name.text, static_cast<size_t>(name.length)) == 0 &&
-                                      std::memcmp(previous.locale.text, row.locale.text, sizeof row.locale.text) == 0;
+                const bool repeated = previous.repeated_by(row, name);
                 const DatekeyName key = keyname_of(row.keyname);
                 if (!repeated) {
                     switch (event_class) {
@@ -433,7 +446,7 @@ void ZTSEVGetEVData(EventList* list, DataSetNode* node) {
                     }
                     if (status == 0) set_row_qualifiers(list, row, name, false);
                 } else {
-                    status = compare_rows(list, previous, row);
+                    status = compare_rows(list, previous.row, row);
                     if (event_class == kEvClassNone || event_class == kEvClassSimple) {
                         status = add_row_dates(list, row, name, true, kEvClassSimple);
                     } else if (event_class == kEvClassComb || event_class == kEvClassComplex) {
@@ -448,11 +461,7 @@ void ZTSEVGetEVData(EventList* list, DataSetNode* node) {
                     }
                 }
             }
-            if (status == 0) {
-                previous = row;
-                previous_name = name;
-                have_previous = true;
-            }
+            if (status == 0) previous.keep(row, name);
         }
     }
     record_read(node, list, slot);
@@ -475,9 +484,7 @@ void ZTSEVGetDSFilter(EventList* list, DataSetNode* node, const int32_t* classes
     rewind(node);
     const bool filter = list->locale_given != 0 && list->locale_length > 0 &&
                         !(list->locale_length == 1 && list->locale[0] == '.');
-    EventIOBuffer previous{};
-    RowName previous_name(EventText32{});
-    bool have_previous = false;
+    PreviousRow previous;
     Rows rows(node, row);
     while (rows.next()) {
         ZTSEVLeftJustBuf(&row);
@@ -485,9 +492,7 @@ void ZTSEVGetDSFilter(EventList* list, DataSetNode* node, const int32_t* classes
         if (name.empty()) {
             // Skipped, yet it ends the rows of the event before it.
             report(list, messages::kEventRowBlankName);
-            previous = row;
-            previous_name = name;
-            have_previous = true;
+            previous.keep(row, name);
             continue;
         }
         int32_t event_class = ZTSEVId_CLASS_(&row);
@@ -501,17 +506,13 @@ void ZTSEVGetDSFilter(EventList* list, DataSetNode* node, const int32_t* classes
         int32_t compared = 0;
         if (accepted) {
             if (event_class == kEvClassNone) event_class = blank_class;
-            const bool repeated = have_previous && previous_name.length == name.length &&
-                                  std::memcmp(previous_name.text, name.text, static_cast<size_t>(name.length)) == 0 &&
-                                  std::memcmp(previous.locale.text, row.locale.text, sizeof row.locale.text) == 0;
-            if (repeated) compared = compare_rows(list, previous, row);
+            const bool repeated = previous.repeated_by(row, name);
+            if (repeated) compared = compare_rows(list, previous.row, row);
             // A row whose dates are refused is skipped by itself.
             if (event_class == kEvClassDatekey && refused(ZTSDKGetDKRecord(list, node, repeated ? 1 : 0))) continue;
             if (compared != 0) continue;
         }
-        previous = row;
-        previous_name = name;
-        have_previous = true;
+        previous.keep(row, name);
     }
 }
 
