@@ -236,8 +236,8 @@ int32_t ZTSEVCreateOutlierName(int32_t type, int64_t observation, int32_t date_k
         double first = span->first_time_id;
         if (is_missing(first) && span->time_ids != nullptr && span->observations > 0) first = span->time_ids[0];
         value = zintnx3(&series, "Begin", nullptr, first, static_cast<double>(observation) - 1);
-        if (kind == kEvKindDate && series.units == 's') value = std::floor(value / 86400);
-        if (kind == kEvKindDatetime && series.units == 'd') value *= 86400;
+        if ((kind == kEvKindDate && series.units == 's') || (kind == kEvKindDatetime && series.units == 'd'))
+            value = as_kind(value, kind);
     }
     char name[kEvNameRoom];
     int32_t length = write_outlier_name(prefix, kind, value, name);

@@ -105,13 +105,12 @@ public:
         for (const Column& c : columns_) {
             double& x = row_.*c.field;
             if (is_missing(x) || c.format_kind == 0 || c.format_kind == c.kind) continue;
-            x = c.kind == kEvKindDate ? std::floor(x / kSecondsPerDay) : x * kSecondsPerDay;
+            x = model::as_kind(x, c.kind);
         }
         return true;
     }
 
 private:
-    static constexpr double kSecondsPerDay = 86400;
     struct Column {
         const char* name;
         double EventIOBuffer::*field;

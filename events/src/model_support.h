@@ -3,6 +3,7 @@
 // failure ends the host step, and the engine's messages.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -160,6 +161,13 @@ void release_names(EventNameIndex& index);
 // datekey list, else its companion.
 inline EventList* resolution_list(EventList* list) {
     return list == nullptr ? nullptr : (list->kind == kEvListDatekeys ? list : list->companion);
+}
+
+constexpr double kSecondsPerDay = 86400;
+// A datetime as a date (its day) for kind kEvKindDate, else a date as a
+// datetime (its midnight).
+inline double as_kind(double value, int32_t kind) {
+    return kind == kEvKindDate ? std::floor(value / kSecondsPerDay) : value * kSecondsPerDay;
 }
 
 // A period of seconds would repeat the dates of an event of kind kEvKindDate
