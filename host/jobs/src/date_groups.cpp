@@ -45,13 +45,13 @@ bool range_interval(const Value& by, int16_t kind, IntervalDescriptor* d, DateGr
     const std::string name = upper(by.text);
     const auto parse = [&](const std::string& n) {
         *d = {};
-        return zintstr(n.c_str(), static_cast<int32_t>(std::min<std::size_t>(n.size(), 1024)), d);
+        return parse_interval_name(n, d);
     };
-    if (const int32_t r = parse(name); r != 0) {
-        if (r == 103) e->after = interval_suggestion(by.text);
-        return fail(e, by, interval_refusal(r));
+    if (IntervalParse p = parse(name); p.code != 0) {
+        e->after = std::move(p.suggestion);
+        return fail(e, by, std::move(p.refusal));
     }
-    if (kind == kDateKindDatetime && d->units == 'd' && parse("DT" + name) != 0)
+    if (kind == kDateKindDatetime && d->units == 'd' && parse("DT" + name).code != 0)
         return fail(e, by, "no datetime interval of the name:");
     const char units = kind == kDateKindDate ? 'd' : 's';
     if (d->units != units) return fail(e, by, std::string("a range of ") + kind_words(kind) + " cannot step by");

@@ -330,10 +330,8 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
                 ok = false;
                 break;
             }
-            const auto length = static_cast<int32_t>(std::min<std::size_t>(v.text.size(), 1024));
-            const int32_t r = zintstr(v.text.c_str(), length, d);
-            if (r != 0) {
-                *error = interval_refusal(r) + " '" + v.text + "'";
+            if (const IntervalParse p = parse_interval_name(v.text, d); p.code != 0) {
+                *error = p.refusal + " '" + v.text + "'";
                 return false;
             }
             return out.pointer(kOptionPointer, d);

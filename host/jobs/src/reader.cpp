@@ -263,14 +263,13 @@ std::optional<Failure> check_interval(const Value& v, Position at, const JobCont
     if (v.kind != Value::Kind::Word && v.kind != Value::Kind::Text) return std::nullopt;
     if (context.maybe_custom(v.text)) return std::nullopt;
     IntervalDescriptor d{};
-    const auto length = static_cast<int32_t>(std::min<std::size_t>(v.text.size(), 1024));
-    const int32_t r = zintstr(v.text.c_str(), length, &d);
-    if (r == 0) {
+    const IntervalParse p = parse_interval_name(v.text, &d);
+    if (p.code == 0) {
         *units = d.units;
         return std::nullopt;
     }
-    Failure f = failure(at, interval_refusal(r), v.text);
-    if (r == 103) f.message += interval_suggestion(v.text);
+    Failure f = failure(at, p.refusal, v.text);
+    f.message += p.suggestion;
     return f;
 }
 

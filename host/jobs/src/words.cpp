@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kalends/calendar_limits.h"
+#include "kalends/interval_names.h"
 #include "kalends/shell.h"
 #include "upper.h"
 
@@ -94,6 +95,15 @@ std::string interval_suggestion(std::string_view name) {
         "DTMINUTE", "DTHOUR", "DTDAY",   "DTWEEKDAY", "DTWEEK",  "DTMONTH", "DTQTR",   "DTYEAR"};
     const auto closest = closest_word(name, kBases);
     return closest ? " (did you mean " + std::string(*closest) + "?)" : std::string();
+}
+
+IntervalParse parse_interval_name(std::string_view name, IntervalDescriptor* d) {
+    IntervalParse p;
+    p.code = zintstr(name.data(), static_cast<int32_t>(std::min<std::size_t>(name.size(), 1024)), d);
+    if (p.code == 0) return p;
+    p.refusal = interval_refusal(p.code);
+    if (p.code == kNameUnknown) p.suggestion = interval_suggestion(name);
+    return p;
 }
 
 }  // namespace kalends::jobs

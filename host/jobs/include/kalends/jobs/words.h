@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+struct IntervalDescriptor;
+
 namespace kalends::jobs {
 
 // Edits (insert, delete, replace one byte) that turn a into b.
@@ -34,5 +36,13 @@ std::string date_problem(int32_t year, int32_t month, int32_t day);
 std::string interval_refusal(int32_t code);
 // " (did you mean MONTH?)" when a base interval name lies close to name, else "".
 std::string interval_suggestion(std::string_view name);
+
+// An interval name parsed by zintstr (at most its first 1024 bytes read).
+struct IntervalParse {
+    int32_t code = 0;        // 0, else why zintstr refused the name
+    std::string refusal;     // interval_refusal(code), or "" for 0
+    std::string suggestion;  // interval_suggestion(name) for an unknown name, else ""
+};
+IntervalParse parse_interval_name(std::string_view name, IntervalDescriptor* d);
 
 }  // namespace kalends::jobs
