@@ -91,8 +91,8 @@ protected:
             dup2(fo, 1);
             dup2(merged ? fo : fe, 2);
             if (file_limit_ != RLIM_INFINITY) {
-                // Writes past the limit fail with EFBIG instead of a signal.
-                ::signal(SIGXFSZ, SIG_IGN);
+                // As a shell's ulimit -f leaves it: SIGXFSZ at its default.
+                ::signal(SIGXFSZ, SIG_DFL);
                 rlimit limit{};
                 ::getrlimit(RLIMIT_FSIZE, &limit);
                 limit.rlim_cur = file_limit_;
