@@ -1059,6 +1059,31 @@ TEST_F(RunCommandTest, FailedWritesFailTheStep) {
     }
 }
 
+// A step's outputs go in place together: when its dummies cannot be (their
+// descriptor's name is a directory), the events it wrote, already in place,
+// are put back, and every output is as it was.
+TEST_F(RunCommandTest, AFailedStepLeavesEveryOutputAsItWas) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data / "dummies.resource.json" / "inside");
+    std::ofstream(data / "events.csv") << "kept\n1\n";
+    std::ofstream(data / "sales.csv") << "date,amount\n2024-12-24,1\n2024-12-25,2\n2024-12-26,3\n";
+    const Outcome r = run({"run", "--library", "d=" + data.string(), "-"}, {},
+                          "PROC EVENT; KEY CHRISTMAS; DATA OUT=d.events; DUMMY OUT=d.dummies; "
+                          "SERIES DATA=d.sales ID=date;\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("ERROR: data set D.DUMMIES cannot be written and is left as it was: \"dummies.resource.json\" "
+                         "cannot be replaced: Is a directory\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("NOTE: data set D.EVENTS is left as it was: D.DUMMIES cannot be written\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(slurp(data / "events.csv"), "kept\n1\n");
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(data)) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"dummies.resource.json", "events.csv", "sales.csv"}));
+}
+
 }  // namespace
 
 TEST_F(CommandTest, CallAssignsLibrariesAndLocale) {
