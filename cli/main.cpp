@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -134,4 +135,10 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace kalends::cli
 
-int main(int argc, char** argv) { return kalends::cli::run(argc, argv); }
+int main(int argc, char** argv) {
+    // Past a file-size limit (ulimit -f) a write fails with EFBIG, which the
+    // step reports naming the data set, instead of the signal ending the
+    // process with temporaries left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+    return kalends::cli::run(argc, argv);
+}

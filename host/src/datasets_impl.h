@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +82,7 @@ struct DataSet {
 
     // Input.
     std::unique_ptr<csv::Reader> reader;
+    int csv_fd = -1;      // the file the reader reads (the reader's own)
     int64_t count = -1;   // observations; -1 until known
     int64_t current = -1; // 0-based index of the current observation
     int64_t next = 0;     // 0-based index of the observation the next read gives
@@ -109,6 +112,8 @@ struct DataSet {
     std::vector<Source> sources;  // one per variable
     std::string write_error;      // the first failure; such an output is never put in place
     csv::ContentHash written_hash;  // of the bytes written to temp_name
+    std::string json_temp;        // the descriptor made for it when it is put in place
+    int json_fd = -1;
 
     std::deque<Transfer> transfers;  // made on this data set; they go with it
 };
@@ -155,6 +160,11 @@ struct DataStore {
     DataSet* open(std::string_view libref, std::string_view member, bool output, std::string& error);
     // Closes; an output is committed (0) or dropped (negative, logged).
     int32_t close(DataSet& ds, bool commit);
+    // Closes data sets together: the outputs among them are put in place
+    // together (every one written and synced before the first is put in
+    // place; when one cannot be, those put in place are put back). 0, or a
+    // negative status when an output is not in place (each logged).
+    int32_t close_together(std::span<DataSet* const> sets, bool commit);
 
     // Input: reads the next observation (0, kStatusEndOfData or a negative status).
     int32_t read_next(DataSet& ds);
@@ -167,6 +177,16 @@ struct DataStore {
     // Output.
     int32_t write_row(DataSet& ds);
 };
+
+// The file-system calls of putting members in place, taking a library's
+// lock and making temporaries, as a test hook sees them.
+enum class FileCall { lock, link, rename, unlink, fsync, sync_directory };
+// A test's hook, called before each such call with the file it acts on (for
+// link and rename the name it makes; for lock "shared" or "exclusive"): an
+// answer other than 0 fails the call with that errno. It may also hold the
+// process there. None in the product.
+using FileCallHook = std::function<int(FileCall call, const std::string& file)>;
+void set_file_call_hook(FileCallHook hook);
 
 // "LIB.MEMBER" of a data set, as the layer's messages name it.
 std::string where(const DataSet& ds);

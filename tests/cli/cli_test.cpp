@@ -91,8 +91,8 @@ protected:
             dup2(fo, 1);
             dup2(merged ? fo : fe, 2);
             if (file_limit_ != RLIM_INFINITY) {
-                // Writes past the limit fail with EFBIG instead of a signal.
-                ::signal(SIGXFSZ, SIG_IGN);
+                // As a shell's ulimit -f leaves it: SIGXFSZ at its default.
+                ::signal(SIGXFSZ, SIG_DFL);
                 rlimit limit{};
                 ::getrlimit(RLIMIT_FSIZE, &limit);
                 limit.rlim_cur = file_limit_;
@@ -1057,6 +1057,31 @@ TEST_F(RunCommandTest, FailedWritesFailTheStep) {
         if (c.descriptor_is_directory) kept.insert(kept.begin() + 1, "dummies.resource.json");
         EXPECT_EQ(files, kept);
     }
+}
+
+// A step's outputs go in place together: when its dummies cannot be (their
+// descriptor's name is a directory), the events it wrote, already in place,
+// are put back, and every output is as it was.
+TEST_F(RunCommandTest, AFailedStepLeavesEveryOutputAsItWas) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data / "dummies.resource.json" / "inside");
+    std::ofstream(data / "events.csv") << "kept\n1\n";
+    std::ofstream(data / "sales.csv") << "date,amount\n2024-12-24,1\n2024-12-25,2\n2024-12-26,3\n";
+    const Outcome r = run({"run", "--library", "d=" + data.string(), "-"}, {},
+                          "PROC EVENT; KEY CHRISTMAS; DATA OUT=d.events; DUMMY OUT=d.dummies; "
+                          "SERIES DATA=d.sales ID=date;\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("ERROR: data set D.DUMMIES cannot be written and is left as it was: \"dummies.resource.json\" "
+                         "cannot be replaced: Is a directory\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("NOTE: data set D.EVENTS is left as it was: D.DUMMIES cannot be written\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(slurp(data / "events.csv"), "kept\n1\n");
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(data)) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"dummies.resource.json", "events.csv", "sales.csv"}));
 }
 
 }  // namespace

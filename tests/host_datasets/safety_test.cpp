@@ -1,6 +1,8 @@
 // Names, paths outside a library, replacing members, failed writes, stale
 // descriptors and temporaries, and ended steps.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -277,20 +279,56 @@ TEST_F(DataSetsTest, StaleDescriptorsAreIgnored) {
     }
 }
 
-// Temporary files of writers that died are removed when the member is next
-// written; those of live processes, and of other members, stay.
-TEST_F(DataSetsTest, TemporariesOfDeadWritersAreRemoved) {
+// Temporary files no process holds are removed when the member is next
+// written, whatever process number their names carry (1 lives; a name may
+// carry the number of a process in another PID namespace or on another
+// host). Those a live writer holds stay: one held by another process under
+// the number of a process that is gone, and one this process writes. A
+// version kept aside by a writer that ended while putting the member in
+// place goes back when the member's file is missing. Other files stay.
+TEST_F(DataSetsTest, TemporariesNoWriterHoldsAreRemoved) {
     const pid_t dead = ::fork();
     ASSERT_GE(dead, 0);
     if (dead == 0) ::_exit(0);
     ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
     const std::string d = std::to_string(dead), own = std::to_string(::getpid());
-    const std::vector<std::string> stale = {".m.csv.tmp-" + d + "-1", ".m.resource.json.tmp-" + d + "-2"};
-    std::vector<std::string> kept = {".m.csv.tmp-1-3", ".m.csv.tmp-" + own + "-900", ".other.csv.tmp-" + d + "-1",
-                                     ".m.csv.tmp-x-1"};
+    const std::vector<std::string> stale = {".m.csv.tmp-" + d + "-1", ".m.resource.json.tmp-" + d + "-2",
+                                            ".m.csv.tmp-1-3", ".m.csv.tmp-" + own + "-900"};
+    const std::string held_elsewhere = ".m.csv.tmp-" + d + "-7";
+    std::vector<std::string> kept = {held_elsewhere, ".other.csv.tmp-" + d + "-1", ".m.csv.tmp-x-1"};
     for (const std::string& name : stale) write_file(path(name), "cut in the mid");
     for (const std::string& name : kept) write_file(path(name), "cut in the mid");
+    write_file(path(".m.csv.old-" + d + "-4"), "x\n5\n");
+    // Another process holds one temporary, as a writer holds the file it writes.
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open(path(held_elsewhere).c_str(), O_WRONLY);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        char c = 'h';
+        if (::write(ready[1], &c, 1) != 1 || ::read(done[0], &c, 1) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    // A write of LIB.M begins, and another while it is under way: the first
+    // one's temporary stays.
+    const host::OpenedDataSet writing = host::open_dataset("LIB.M", host::DataSetAccess::write);
+    ASSERT_TRUE(writing);
+    EXPECT_EQ(read_file(path("m.csv")), "x\n5\n");  // the version kept aside is back
+    const std::vector<std::string> before = dir_entries(dir);
+    ASSERT_TRUE(host::open_dataset("LIB.M", host::DataSetAccess::write));
+    for (const std::string& name : before) EXPECT_TRUE(std::filesystem::exists(path(name))) << name;
+    host::abandon_all_datasets();
     ASSERT_EQ(write_dataset("LIB", "M", kOneNumber, {{1.0}}), 0);
+    ASSERT_EQ(::write(done[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(status, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
     kept.insert(kept.end(), {"m.csv", "m.resource.json"});
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(dir_entries(dir), kept);

@@ -10,8 +10,11 @@
 // stand-in (and when the host ends a step).
 //
 // Output data sets are written to a temporary file in the library directory
-// and renamed into place (descriptor too) when they are closed; until then
-// the old member stays as it was, and readers opened on it keep reading it.
+// and renamed into place (descriptor too) when they are closed, under the
+// library's lock; until then the old member stays as it was, and readers
+// opened on it keep reading it. Readers open a member's CSV and descriptor
+// under the same lock, so they never see one writer's CSV with another's
+// descriptor.
 //
 // Every function acts on the stand-in in charge (StandIn::current()) and
 // never throws; errors come back as texts fit for the user.
@@ -88,9 +91,11 @@ uint64_t utility_failures();
 // "" for any other variable.
 std::string first_text_cell(void* handle, int32_t number);
 
-// Closes every data set still open (outputs renamed into place) and every
-// utility file. A job runner calls it at the end of a step. Returns 0, or the
-// first negative status.
+// Closes every data set still open and every utility file. A job runner
+// calls it at the end of a step. The outputs go in place together: all are
+// written and synced first, and when one cannot be put in place those put in
+// place are put back (each output left as it was is logged so). Returns 0,
+// or a negative status when an output is not in place.
 int32_t close_all_datasets();
 
 // What the stand-in does when the host ends a step (xexit): every output

@@ -1,0 +1,308 @@
+// Putting outputs in place: every failure of the calls that do it (through
+// the commit's test hook), several outputs at once, and other processes
+// writing and reading the member meanwhile.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "datasets_impl.h"
+#include "fixture.h"
+
+namespace kalends::test {
+namespace {
+
+// Sets the commit's test hook for the scope.
+struct Hook {
+    explicit Hook(host::FileCallHook hook) { host::set_file_call_hook(std::move(hook)); }
+    ~Hook() { host::set_file_call_hook(nullptr); }
+};
+
+// Opens LIB.MEMBER for writing and writes one numeric variable X labelled
+// `label` with the values; the handle stays open.
+void* begin_output(std::string_view member, const std::string& label, const std::vector<double>& values) {
+    HostOpenBlock b = open_block("LIB", member, kOpenOutput);
+    void* h = nullptr;
+    EXPECT_EQ(svc::xoopen(&h, &b), 0);
+    if (h == nullptr) return nullptr;
+    void* tr = nullptr;
+    EXPECT_EQ(svc::xvputi(h, 1, 32, &tr), 0);
+    VariableAttributes* a = svc::xvnamei(tr);
+    a->label_length = static_cast<int16_t>(label.size());
+    std::memcpy(a->label, label.data(), label.size());
+    double x = 0;
+    char name[32];
+    pad(name, sizeof name, "x");
+    EXPECT_EQ(svc::xvputd(tr, name, 0, &x, 8, 0, 0), 0);
+    EXPECT_EQ(svc::xvpute(tr), 0);
+    for (double v : values) {
+        x = v;
+        EXPECT_EQ(svc::xyvput(tr, 0), 0);
+    }
+    return h;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool logged(const std::string& part) {
+    for (const host::LogRecord& r : host::StandIn::current().log())
+        if (r.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// LIB.MEMBER as a reader sees it: "LABEL:v1,v2,..." of its variable X, with
+// " (descriptor ignored)" when the descriptor does not fit the CSV.
+std::string seen(const std::string& member) {
+    host::StandIn::current().clear_log();
+    const host::OpenedDataSet in = host::open_dataset("LIB." + member, host::DataSetAccess::read);
+    if (!in) return in.error;
+    VariableAttributes a{};
+    EXPECT_EQ(svc::xvname(in.handle, 1, &a), 0);
+    std::string text(a.label, static_cast<std::size_t>(std::max<int16_t>(a.label_length, 0)));
+    text += ":";
+    EXPECT_EQ(host::close_dataset(in.handle), 0);
+    bool first = true;
+    for (const Row& row : read_dataset("LIB", member)) {
+        text += (first ? "" : ",") + std::to_string(static_cast<int>(std::get<double>(row[0])));
+        first = false;
+    }
+    if (logged("was written with another version")) text += " (descriptor ignored)";
+    return text;
+}
+
+// Every call of putting two outputs in place fails in turn, alone and with
+// a later one (the next, the one after, or every later call), with links
+// and where none can be made: each member is its old pair byte for byte or
+// its new pair whole, the log says which of them each is ("left as it was"
+// only for an old one), a single failure leaves them all old or all new,
+// and no temporary is left unless a removal was failed. A commit that goes
+// through syncs the library directory after its last rename.
+TEST_F(DataSetsTest, EveryFailureOfACommitLeavesWholePairs) {
+    const std::vector<std::string> members = {"A", "B"};
+    struct Pattern {
+        const char* what;
+        int second;  // the later call that fails too: n + second; 0 none; -1 every later one
+    };
+    const Pattern patterns[] = {{"one call", 0}, {"and the next", 1}, {"and the one after", 2}, {"and every later", -1}};
+    // Hundreds of commits: in memory where there is a file system there
+    // (syncing is what it checks, not what the disk does).
+    if (std::filesystem::is_directory("/dev/shm")) {
+        std::string shm = "/dev/shm/kalends-commit-XXXXXX";
+        if (::mkdtemp(shm.data()) != nullptr) {
+            std::filesystem::remove_all(dir);
+            dir = shm;
+            ASSERT_EQ(host::assign_library("lib", dir), "");
+        }
+    }
+    for (const bool links : {true, false}) {
+        for (const std::size_t outputs : {std::size_t{1}, std::size_t{2}}) {
+            for (const Pattern& pattern : patterns) {
+                for (int n = 1;; ++n) {
+                    SCOPED_TRACE(std::string(links ? "links, " : "no links, ") + std::to_string(outputs) +
+                                 " output(s), call " + std::to_string(n) + " " + pattern.what);
+                    for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+                    std::map<std::string, std::pair<std::string, std::string>> old;
+                    for (std::size_t k = 0; k < outputs; ++k) {
+                        const std::string& m = members[k];
+                        ASSERT_EQ(write_dataset("LIB", m, {{"x", true, 0, "old " + m}}, {{1.0}, {2.0}}), 0);
+                        old[m] = {read_file(path(lower(m) + ".csv")), read_file(path(lower(m) + ".resource.json"))};
+                    }
+                    std::vector<void*> handles;
+                    for (std::size_t k = 0; k < outputs; ++k)
+                        handles.push_back(begin_output(members[k], "new " + members[k], {7, 8, 9}));
+                    int call = 0;
+                    bool hit = false, removal_failed = false;
+                    std::vector<std::pair<host::FileCall, std::string>> calls;
+                    int32_t status = 0;
+                    standin.clear_log();
+                    {
+                        Hook hook([&](host::FileCall c, const std::string& file) {
+                            if (c == host::FileCall::lock) return 0;
+                            calls.emplace_back(c, file);
+                            if (!links && c == host::FileCall::link) return EPERM;
+                            ++call;
+                            const bool fails = call == n || (pattern.second > 0 && call == n + pattern.second) ||
+                                               (pattern.second < 0 && call > n);
+                            if (!fails) return 0;
+                            hit = true;
+                            removal_failed |= c == host::FileCall::unlink;
+                            return call % 2 == 0 ? ENOSPC : EIO;
+                        });
+                        status = host::close_all_datasets();
+                    }
+                    if (!hit) {
+                        // Past the last call: the commit went through and synced
+                        // the directory after its last rename.
+                        EXPECT_EQ(status, 0);
+                        const auto last_rename = std::find_if(calls.rbegin(), calls.rend(), [](const auto& c) {
+                            return c.first == host::FileCall::rename;
+                        });
+                        ASSERT_NE(last_rename, calls.rend());
+                        EXPECT_TRUE(std::any_of(calls.rbegin(), last_rename, [&](const auto& c) {
+                            return c.first == host::FileCall::sync_directory && c.second == dir;
+                        }));
+                        break;
+                    }
+                    const std::vector<std::string> log_before = [&] {
+                        std::vector<std::string> lines;
+                        for (const host::LogRecord& r : standin.log()) lines.push_back(r.text);
+                        return lines;
+                    }();
+                    const auto said = [&](const std::string& part) {
+                        return std::any_of(log_before.begin(), log_before.end(),
+                                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+                    };
+                    std::set<bool> renewed;
+                    bool mixed = false;
+                    for (std::size_t k = 0; k < outputs; ++k) {
+                        const std::string& m = members[k];
+                        const std::string now = seen(m);
+                        const bool is_new = now == "new " + m + ":7,8,9";
+                        const bool is_old = now == "old " + m + ":1,2";
+                        if (is_old) {
+                            EXPECT_EQ(read_file(path(lower(m) + ".csv")), old[m].first) << m;
+                            EXPECT_EQ(read_file(path(lower(m) + ".resource.json")), old[m].second) << m;
+                        }
+                        // Only calls failing for good leave a member neither pair,
+                        // and the log says what it is.
+                        if (!is_new && !is_old) {
+                            EXPECT_LT(pattern.second, 0) << m << ": " << now;
+                            EXPECT_TRUE(said("data set LIB." + m + " cannot be written and is left with") ||
+                                        said("data set LIB." + m + " cannot be written and is left without"))
+                                << m;
+                            mixed = true;
+                        }
+                        renewed.insert(is_new);
+                        if (is_new && status != 0) {
+                            EXPECT_TRUE(said("data set LIB." + m + " is written")) << m;
+                        }
+                        EXPECT_EQ(said("data set LIB." + m + " cannot be written and is left as it was") ||
+                                      said("data set LIB." + m + " is left as it was"),
+                                  is_old)
+                            << m;
+                        if (!is_new) {
+                            EXPECT_NE(status, 0);
+                        }
+                    }
+                    if (pattern.second == 0) {
+                        EXPECT_EQ(renewed.size(), 1u);
+                    }
+                    if (!removal_failed && !mixed) {
+                        std::vector<std::string> expected;
+                        for (std::size_t k = 0; k < outputs; ++k)
+                            expected.insert(expected.end(), {lower(members[k]) + ".csv",
+                                                             lower(members[k]) + ".resource.json"});
+                        std::sort(expected.begin(), expected.end());
+                        EXPECT_EQ(dir_entries(dir), expected);
+                    }
+                    ASSERT_LT(n, 200);
+                }
+            }
+        }
+    }
+}
+
+// A step's outputs go in place together: when the second cannot (its
+// descriptor's name is a directory), the first, already replaced, is put
+// back, and both are as they were.
+TEST_F(DataSetsTest, OutputsThatCannotAllGoInPlaceAreAllPutBack) {
+    ASSERT_EQ(write_dataset("LIB", "A", {{"x", true, 0, "old A"}}, {{1.0}, {2.0}}), 0);
+    const std::string a_csv = read_file(path("a.csv")), a_json = read_file(path("a.resource.json"));
+    std::filesystem::create_directories(path("b.resource.json/inside"));
+    ASSERT_NE(begin_output("A", "new A", {7, 8, 9}), nullptr);
+    ASSERT_NE(begin_output("B", "new B", {7}), nullptr);
+    standin.clear_log();
+    EXPECT_LT(host::close_all_datasets(), 0);
+    EXPECT_TRUE(logged("ERROR: data set LIB.B cannot be written and is left as it was: \"b.resource.json\" cannot be "
+                       "replaced: Is a directory"));
+    EXPECT_TRUE(logged("NOTE: data set LIB.A is left as it was: LIB.B cannot be written"));
+    EXPECT_EQ(read_file(path("a.csv")), a_csv);
+    EXPECT_EQ(read_file(path("a.resource.json")), a_json);
+    EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"a.csv", "a.resource.json", "b.resource.json"}));
+}
+
+// A reader counts the observations of the version it opened, also after the
+// member was replaced.
+TEST_F(DataSetsTest, ReadersCountTheVersionTheyOpened) {
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x"}}, {{1.0}, {2.0}, {3.0}}), 0);
+    void* in = open_input("M");
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x"}}, {{1.0}, {2.0}, {3.0}, {4.0}, {5.0}}), 0);
+    int64_t n = 0;
+    EXPECT_EQ(svc::xoinfo(in, kInfoObservations, &n), 3);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(svc::xoclose(in, 0), 0);
+}
+
+// Writer A of LIB.M is held between putting its CSV and its descriptor in
+// place; meanwhile another process writes LIB.M, or reads it. Neither sees
+// nor leaves a CSV with another writer's descriptor: the second writer
+// waits for A and puts its whole pair in place after it, the reader waits
+// and reads A's pair.
+TEST_F(DataSetsTest, OtherProcessesNeverSeeHalfAPair) {
+    for (const bool second_writes : {true, false}) {
+        SCOPED_TRACE(second_writes ? "a second writer" : "a reader");
+        ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+        int held[2], release[2], waiting[2];
+        ASSERT_EQ(::pipe(held), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        ASSERT_EQ(::pipe(waiting), 0);
+        const pid_t a = ::fork();
+        ASSERT_GE(a, 0);
+        if (a == 0) {
+            host::set_file_call_hook([&](host::FileCall c, const std::string& file) {
+                if (c == host::FileCall::rename && file == "m.resource.json") {
+                    char x = 'a';
+                    if (::write(held[1], &x, 1) != 1 || ::read(release[0], &x, 1) != 1) ::_exit(20);
+                }
+                return 0;
+            });
+            void* h = begin_output("M", "A", {5});
+            ::_exit(h != nullptr && host::close_dataset(h) == 0 ? 0 : 1);
+        }
+        char x = 0;
+        ASSERT_EQ(::read(held[0], &x, 1), 1);
+        const pid_t b = ::fork();
+        ASSERT_GE(b, 0);
+        if (b == 0) {
+            // Tells when it is about to wait for the library's lock.
+            bool told = false;
+            host::set_file_call_hook([&](host::FileCall c, const std::string&) {
+                if (c == host::FileCall::lock && !told) {
+                    told = true;
+                    char y = 'b';
+                    if (::write(waiting[1], &y, 1) != 1) ::_exit(21);
+                }
+                return 0;
+            });
+            if (second_writes) {
+                void* h = begin_output("M", "B", {6, 6});
+                ::_exit(h != nullptr && host::close_dataset(h) == 0 ? 0 : 1);
+            }
+            const std::string now = seen("M");
+            ::_exit(now == "A:5" ? 0 : 2);
+        }
+        ASSERT_EQ(::read(waiting[0], &x, 1), 1);
+        // Time for the second process to go on as far as it can.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(::write(release[1], &x, 1), 1);
+        for (const pid_t p : {a, b}) {
+            int status = -1;
+            ASSERT_EQ(::waitpid(p, &status, 0), p);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (p == a ? "writer A " : "second ") << status;
+        }
+        for (int fd : {held[0], held[1], release[0], release[1], waiting[0], waiting[1]}) ::close(fd);
+        EXPECT_EQ(seen("M"), second_writes ? "B:6,6" : "A:5");
+        EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"m.csv", "m.resource.json"}));
+    }
+}
+
+}  // namespace
+}  // namespace kalends::test
