@@ -74,9 +74,28 @@ int32_t parse_entry(const char* text, IntervalDsEntry* entry, const char** curso
 // Whether rest (after an entry's name) writes multiplier m and shift s.
 bool rest_matches(std::string_view rest, int32_t m, int32_t s);
 
-// Whether a row's SEASON can be used: missing, or a whole number from 1 that
-// fits 32 bits. Otherwise the row is reported (data set and row) and false.
-bool season_usable(double season, std::string_view libref, std::string_view member, int64_t row);
+// The rows of a custom-interval data set, checked as they are read. A row is
+// usable when its BEGIN lies after every BEGIN before it (missing values
+// aside), its BEGIN and END lie in the calendar, and its SEASON is missing or
+// a whole number from 1 that fits 32 bits. The first row that is not is
+// reported (data set and row) and refuses the table. END values may overlap
+// the next row: lookups then scan the rows.
+class RowCheck {
+public:
+    // format: the name of BEGIN's format. A date format bounds the values by
+    // the calendar's days, any other (or none) by its seconds.
+    RowCheck(std::string_view libref, std::string_view member, std::string_view format);
+    // Whether row (1-based) is usable; end and season are null when the data
+    // set has no such variable. False after the row is reported.
+    bool usable(int64_t row, double begin, const double* end, const double* season);
+
+private:
+    bool in_calendar(int32_t row, const char* variable, double value) const;
+    std::string libref_, member_;
+    bool days_;
+    double last_begin_;
+    int64_t last_row_ = 0;
+};
 
 // A custom-interval data set opened for reading with BEGIN, END and SEASON bound.
 struct DataSet {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,8 +14,10 @@
 #include <string>
 
 #include "custom_internal.h"
+#include "kalends/calendar_limits.h"
 #include "kalends/custom_abi.h"
 #include "kalends/datasets_abi.h"
+#include "kalends/interval_names.h"
 #include "kalends/messages.h"
 #include "kalends/shell.h"
 
@@ -317,13 +320,55 @@ int32_t DataSet::open_entry(const IntervalDescriptor& d) {
     return bind() == 0 ? 0 : -1;
 }
 
-bool season_usable(double season, std::string_view libref, std::string_view member, int64_t row) {
-    if (is_missing(season) || (season >= 1 && season <= 2147483647.0 && std::floor(season) == season)) return true;
-    char value[32];
-    std::snprintf(value, sizeof value, "%.17g", season);
-    messages::log_message(messages::kCustomBadSeason, static_cast<int32_t>(std::min<int64_t>(row, 0x7FFFFFFF)),
-                          static_cast<int64_t>(libref.size()), libref.data(), static_cast<int64_t>(member.size()),
-                          member.data(), value);
+namespace {
+
+// The shortest text that reads back as x.
+std::string value_text(double x) {
+    char text[32];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, x);
+    return std::string(text, r.ec == std::errc() ? r.ptr : text);
+}
+
+int32_t row_number(int64_t row) { return static_cast<int32_t>(std::clamp<int64_t>(row, 0, 0x7FFFFFFF)); }
+
+}  // namespace
+
+RowCheck::RowCheck(std::string_view libref, std::string_view member, std::string_view format)
+    : libref_(libref),
+      member_(member),
+      days_(!format.empty() &&
+            zfmtunits(format.data(), static_cast<int32_t>(std::min<std::size_t>(format.size(), 32))) == 'd'),
+      last_begin_(missing()) {}
+
+bool RowCheck::in_calendar(int32_t row, const char* variable, double value) const {
+    // Days of the calendar, or its seconds: from the first day's midnight to
+    // the end of the last day.
+    const double scale = days_ ? 1.0 : 86400.0;
+    if (is_missing(value) || (value >= kFirstDay * scale && value < (kLastDay + 1.0) * scale)) return true;
+    messages::log_message(messages::kCustomOutsideCalendar, row, static_cast<int64_t>(libref_.size()),
+                          libref_.data(), static_cast<int64_t>(member_.size()), member_.data(), variable,
+                          value_text(value).c_str(), days_ ? "days" : "seconds", kFirstYear, kLastYear);
+    return false;
+}
+
+bool RowCheck::usable(int64_t row, double begin, const double* end, const double* season) {
+    const int32_t r = row_number(row);
+    if (!in_calendar(r, "BEGIN", begin) || (end != nullptr && !in_calendar(r, "END", *end))) return false;
+    if (!is_missing(begin)) {
+        if (!is_missing(last_begin_) && !(begin > last_begin_)) {
+            messages::log_message(messages::kCustomBeginNotAfter, r, static_cast<int64_t>(libref_.size()),
+                                  libref_.data(), static_cast<int64_t>(member_.size()), member_.data(),
+                                  value_text(begin).c_str(), value_text(last_begin_).c_str(), row_number(last_row_));
+            return false;
+        }
+        last_begin_ = begin;
+        last_row_ = row;
+    }
+    if (season == nullptr || is_missing(*season) ||
+        (*season >= 1 && *season <= 2147483647.0 && std::floor(*season) == *season))
+        return true;
+    messages::log_message(messages::kCustomBadSeason, r, static_cast<int64_t>(libref_.size()), libref_.data(),
+                          static_cast<int64_t>(member_.size()), member_.data(), value_text(*season).c_str());
     return false;
 }
 
@@ -556,6 +601,10 @@ int32_t loadCustom(void* reader_record, const CustomTableLoadRequest* request, C
     auto* reader = static_cast<Reader*>(reader_record);
     int32_t i = 0;
     reader->status = 0;
+    const std::string format =
+        request->format != nullptr ? narrow_field(request->format, request->format_length, 32) : std::string();
+    RowCheck check(narrow_field(request->libref, request->libref_length, kCustomLibrefCapacity),
+                   narrow_field(request->member, request->member_length, kCustomMemberCapacity), format);
     for (;; ++i) {
         const int32_t status = reader->data->next();
         if (status > 0) break;
@@ -567,17 +616,15 @@ int32_t loadCustom(void* reader_record, const CustomTableLoadRequest* request, C
             break;
         }
         if (i >= request->rows) break;
-        table->begin[i] = reader->data->slots[0];
-        if (request->flags & kCustomHasEnd) table->end[i] = reader->data->slots[1];
-        if (request->flags & kCustomHasSeason) {
-            if (!season_usable(reader->data->slots[2],
-                               narrow_field(request->libref, request->libref_length, kCustomLibrefCapacity),
-                               narrow_field(request->member, request->member_length, kCustomMemberCapacity), i + 1)) {
-                reader->status = kStatusTableRefused;
-                break;
-            }
-            table->season[i] = reader->data->slots[2];
+        const double* slots = reader->data->slots;
+        if (!check.usable(i + 1, slots[0], (request->flags & kCustomHasEnd) ? &slots[1] : nullptr,
+                          (request->flags & kCustomHasSeason) ? &slots[2] : nullptr)) {
+            reader->status = kStatusTableRefused;
+            break;
         }
+        table->begin[i] = slots[0];
+        if (request->flags & kCustomHasEnd) table->end[i] = slots[1];
+        if (request->flags & kCustomHasSeason) table->season[i] = slots[2];
     }
     table->rows = i;
     return reader->status < 0 ? kStatusNoManager : 0;

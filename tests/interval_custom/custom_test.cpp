@@ -343,6 +343,59 @@ TEST_F(CustomTest, UncachedNamesAnswerFromTheDataSet) {
     EXPECT_EQ(custom_.kernel().custom_references(), 0);
 }
 
+// A table whose BEGIN values do not increase, or whose BEGIN or END lies
+// outside the calendar, answers nothing: the rows are refused with a message,
+// whether the table loads into the manager or, for a name registered after
+// the registry was made, is read from its data set for one call.
+TEST_F(CustomTest, RowsOutOfOrderRefuseTheTable) {
+    std::ofstream(custom_.dir() / "down.csv") << "BEGIN\n2026-03-01\n2026-01-01\n2026-02-01\n";
+    std::ofstream(custom_.dir() / "twice.csv") << "BEGIN\n2026-01-01\n2026-01-01\n2026-02-01\n";
+    std::ofstream(custom_.dir() / "huge.csv") << "BEGIN\n2026-01-01\n1e300\n";
+    host_.set_intervalds("(DOWN=T.DOWN TWICE=T.TWICE HUGE=T.HUGE)");
+    const double jan15 = 24121, feb15 = 24152, mar15 = 24180;  // 2026
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"DOWN", "ERROR: Row 2 of the custom-interval data set T.DOWN has BEGIN=24107, not after BEGIN=24166 of row 1;"},
+        {"TWICE", "ERROR: Row 2 of the custom-interval data set T.TWICE has BEGIN=24107, not after BEGIN=24107 of row 1;"},
+        {"HUGE", "ERROR: Row 2 of the custom-interval data set T.HUGE has BEGIN=1e+300, outside the calendar"},
+    };
+    auto answers_nothing = [&](const char* name) {
+        ExtendedIntervalDescriptor x = raw(name);
+        EXPECT_SAME(customINTNX(&x, jan15, 1), M());
+        EXPECT_SAME(customINTNX(&x, feb15, 1), M());
+        EXPECT_SAME(customINTNX(&x, feb15, 0), M());
+        EXPECT_SAME(customINTCK(&x, jan15, mar15), M());
+        EXPECT_SAME(zintnx2(&x.interval, jan15, 1), M());
+        EXPECT_SAME(zintck2(&x.interval, jan15, mar15), M());
+        EXPECT_EQ(x.custom_table, nullptr);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.clear_log();
+        IntervalDescriptor d{};
+        EXPECT_NE(zintstr(c.name, static_cast<int32_t>(std::strlen(c.name)), &d), 0);
+        answers_nothing(c.name);
+        // Refused once in the task: one message.
+        ASSERT_EQ(host_.log().size(), 1u);
+        EXPECT_EQ(host_.log()[0].text.rfind(c.message, 0), 0u) << host_.log()[0].text;
+    }
+    EXPECT_EQ(custom_.kernel().custom_tables(), 0);
+    host_.set_intervalds("(LATEDOWN=T.DOWN LATETWICE=T.TWICE LATEHUGE=T.HUGE)");
+    for (const auto& c : cases) {
+        const std::string late = std::string("LATE") + c.name;
+        SCOPED_TRACE(late);
+        host_.clear_log();
+        answers_nothing(late.c_str());
+        // Read anew for every call, and refused each time.
+        ASSERT_FALSE(host_.log().empty());
+        for (const auto& record : host_.log()) EXPECT_EQ(record.text.rfind(c.message, 0), 0u) << record.text;
+    }
+    EXPECT_EQ(custom_.kernel().custom_tables(), 0);
+    EXPECT_EQ(custom_.kernel().custom_references(), 0);
+}
+
 // Units come from BEGIN's format or, when it gives none, from the bounds;
 // never from the name (TRADING is not the datetime form of RADING).
 TEST_F(CustomTest, UnitsFromTheFormatOrTheBounds) {

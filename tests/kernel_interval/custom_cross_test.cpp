@@ -27,7 +27,9 @@ const char* const kTables[][2] = {
     {"t5", "BEGIN,END\n1,10\n11,20\n21,30\n31,40\n41,50\n"},
     {"one", "BEGIN\n7\n"},
     {"holes", "BEGIN,SEASON\n1,1\n,2\n21,1\n31,\n"},
-    {"unsorted", "BEGIN,END\n21,30\n1,10\n11,20\n"},
+    {"overlap", "BEGIN,END\n1,15\n11,25\n21,30\n"},
+    {"down", "BEGIN,END\n21,30\n1,10\n11,20\n"},
+    {"huge", "BEGIN\n1\n1e300\n"},
     {"secs", "BEGIN\n0\n86400\n172800\n"},
     {"nobegin", "START\n1\n2\n"},
     {"empty", "BEGIN\n"},
@@ -45,8 +47,8 @@ protected:
         for (const auto& t : kTables) std::ofstream(dir_ / (std::string(t[0]) + ".csv")) << t[1];
         ASSERT_EQ(kalends::host::assign_library("t", dir_.string()), "");
         k_.host().set_intervalds(
-            "(ROWS=T.T1 ENDS=T.T2 FIVE=T.T5 ONE=T.ONE HOLES=T.HOLES MIXED=T.UNSORTED SECS=T.SECS NOB=T.NOBEGIN "
-            "EMPTY=T.EMPTY NEVER=T.T1)");
+            "(ROWS=T.T1 ENDS=T.T2 FIVE=T.T5 ONE=T.ONE HOLES=T.HOLES MIXED=T.OVERLAP SECS=T.SECS NOB=T.NOBEGIN "
+            "EMPTY=T.EMPTY NEVER=T.T1 DOWN=T.DOWN HUGE=T.HUGE)");
     }
     void TearDown() override {
         k_.host().end_task();
@@ -233,6 +235,14 @@ TEST_F(CustomCross, OnlyCachedTablesAnswer) {
     EXPECT_EQ(d.custom_table, nullptr);
     // Tables that never load: no observations, no BEGIN, not registered.
     for (const char* name : {"NOB", "EMPTY", "NOTREG"}) EXPECT_EQ(kernel_parse(name, &d, m), 103) << name;
+    // Tables the host refuses as it loads them (BEGIN values that do not
+    // increase, a BEGIN outside the calendar) never reach the cache.
+    for (const char* name : {"DOWN", "HUGE"}) {
+        IntervalDescriptor refused{};
+        EXPECT_NE(zintstr(name, static_cast<int32_t>(std::strlen(name)), &refused), 0) << name;
+        EXPECT_EQ(kernel_parse(name, &d, m), 103) << name;
+        EXPECT_EQ(d.custom_table, nullptr) << name;
+    }
     // Once the host has loaded it, the kernel finds it in the cache.
     IntervalDescriptor hd{};
     ASSERT_EQ(zintstr("NEVER", 5, &hd), 0);

@@ -1,6 +1,7 @@
 // Interval functions on custom intervals, loaded and called as the host does.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +147,82 @@ TEST_F(CustomFunctionsTest, BadSeasonsRefuseTheTable) {
             EXPECT_EQ(r.log.front().text.rfind(message, 0), 0u) << r.log.front().text;
         }
     }
+}
+
+// BEGIN values that do not increase, and a BEGIN or END outside the calendar
+// (its days under a date format, else its seconds), refuse the table when it
+// loads, with a message naming the data set and the row, once in the task.
+// Missing BEGIN values are passed over; END values that overlap the next row
+// stay, and a value is then answered by the first row that holds it.
+TEST_F(CustomFunctionsTest, RowsOutOfOrderOrOutsideTheCalendarRefuseTheTable) {
+    const struct {
+        const char* name;
+        const char* csv;
+        bool date_format;
+        const char* message;  // after "ERROR: Row "; null: the table is used
+    } cases[] = {
+        {"DOWN", "BEGIN\n2026-03-01\n2026-01-01\n2026-02-01\n", false,
+         "2 of the custom-interval data set T.DOWN has BEGIN=24107, not after BEGIN=24166 of row 1; BEGIN values "
+         "increase from row to row. The table is not used."},
+        {"TWICE", "BEGIN,END\n1,5\n11,15\n11,20\n", false,
+         "3 of the custom-interval data set T.TWICE has BEGIN=11, not after BEGIN=11 of row 2;"},
+        {"PASTHOLE", "BEGIN\n1\n.\n11\n5\n", false,
+         "4 of the custom-interval data set T.PASTHOLE has BEGIN=5, not after BEGIN=11 of row 3;"},
+        {"HUGE", "BEGIN\n1\n1e300\n", false,
+         "2 of the custom-interval data set T.HUGE has BEGIN=1e+300, outside the calendar (seconds of the years "
+         "1582 to 20000). The table is not used."},
+        {"FIRSTSEC", "BEGIN\n-11928470401\n0\n", false,
+         "1 of the custom-interval data set T.FIRSTSEC has BEGIN=-11928470401, outside the calendar (seconds"},
+        {"FAREND", "BEGIN,END\n1,5\n11,569318630400\n", false,
+         "2 of the custom-interval data set T.FAREND has END=569318630400, outside the calendar (seconds"},
+        {"EARLYDAY", "BEGIN\n-138062\n1\n", true,
+         "1 of the custom-interval data set T.EARLYDAY has BEGIN=-138062, outside the calendar (days"},
+        {"LATEDAY", "BEGIN,END\n1,5\n11,6589336\n", true,
+         "2 of the custom-interval data set T.LATEDAY has END=6589336, outside the calendar (days"},
+        {"EDGEDAYS", "BEGIN,END\n-138061,0\n1,6589335\n", true, nullptr},
+        {"EDGESECS", "BEGIN,END\n-11928470400,0\n1,569318630399\n", false, nullptr},
+        {"HOLES", "BEGIN\n1\n.\n11\n21\n", false, nullptr},
+        {"OVERLAP", "BEGIN,END,SEASON\n1,15,1\n11,25,2\n21,30,3\n", false, nullptr},
+    };
+    std::string option = "(";
+    for (const auto& c : cases) {
+        const std::string member = c.name;
+        std::string file = member;
+        for (char& ch : file) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        dir_.write(file + ".csv", c.csv);
+        if (c.date_format)
+            dir_.write(file + ".resource.json",
+                       R"({"schema": {"fields": [{"name": "BEGIN", "type": "number", "formatName": "DATE"}]}})");
+        option += member + "=T." + member + " ";
+    }
+    host_.end_task();
+    host_.set_intervalds(option + ")");
+    std::string error;  // a new task's registry, made by its first call
+    ASSERT_TRUE(kalends::host::call(host_, function("INTTEST"), {std::string("ZZ")}, 32, &error));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        const auto tested = run("INTTEST", {name});
+        EXPECT_EQ(number(tested), c.message == nullptr ? 1 : 0);
+        if (c.message == nullptr) {
+            for (const auto& record : tested.log) ADD_FAILURE() << record.text;
+            continue;
+        }
+        ASSERT_FALSE(tested.log.empty());
+        const std::string message = std::string("ERROR: Row ") + c.message;
+        EXPECT_EQ(tested.log.front().text.rfind(message, 0), 0u) << tested.log.front().text;
+        // The table stays refused, without a second message.
+        for (int round = 0; round < 2; ++round) {
+            const auto r = run("INTINDEX", {name, 12.0});
+            EXPECT_TRUE(std::isnan(number(r)));
+            for (const auto& record : r.log) ADD_FAILURE() << record.text;
+        }
+    }
+    // Overlapping rows: the first row that holds a value answers it.
+    EXPECT_EQ(number(run("INTINDEX", {std::string("OVERLAP"), 12.0})), 1);
+    EXPECT_EQ(number(run("INTINDEX", {std::string("OVERLAP"), 22.0})), 2);
+    EXPECT_EQ(number(run("INTINDEX", {std::string("OVERLAP"), 28.0})), 3);
+    EXPECT_EQ(number(run("INTSEAS", {std::string("OVERLAP")})), 3);
 }
 
 TEST_F(CustomFunctionsTest, SeasonIndexes) {
