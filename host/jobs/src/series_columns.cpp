@@ -103,9 +103,10 @@ int64_t first_disorder(const std::vector<double>& t, bool allow_equal, std::stri
 // The candidate intervals asked of zinttiu2.
 constexpr int32_t kGuessTriples = 32;
 
-int32_t guess_interval(const std::vector<double>& t, IntervalDescriptor* d) {
+int32_t guess_interval(const std::vector<double>& t, char units, IntervalDescriptor* d) {
     std::array<IntervalDescriptor, kGuessTriples> candidates{};
-    const int32_t found = zinttiu2(t.data(), static_cast<int64_t>(t.size()), 1, kGuessTriples, candidates.data());
+    const int32_t found = timeid::guess_series_of_kind(t.data(), static_cast<int64_t>(t.size()), 1, kGuessTriples,
+                                                       candidates.data(), units);
     if (found > 0) *d = candidates[0];
     return found;
 }

@@ -30,9 +30,11 @@ std::string interval_name(const IntervalDescriptor& d, const char* fallback);
 // The first observation (1-based) where the time IDs stop increasing, with
 // the reason; 0 when they increase throughout.
 int64_t first_disorder(const std::vector<double>& t, bool allow_equal, std::string* why);
-// Guesses the interval of the time IDs (zinttiu2): the number of candidates,
-// *d the best of them when there is one; else zinttiu2's failure code.
-int32_t guess_interval(const std::vector<double>& t, IntervalDescriptor* d);
+// Guesses the interval of the time IDs (zinttiu2) among date intervals for
+// units 'd', datetime intervals for 's' (the variable's kind, shown_units):
+// the number of candidates, *d the best of them when there is one; else
+// zinttiu2's failure code.
+int32_t guess_interval(const std::vector<double>& t, char units, IntervalDescriptor* d);
 
 struct Column {
     std::string name;

@@ -199,8 +199,9 @@ int32_t run_timeid(const Printer& p, StepContext& step) {
             return p.fail(word_place(step, kTimeIdOptId, 0, "TIMEID"), why);
     } else {
         how = "guessed";
-        result = zintdgd(data_set.data(), static_cast<int32_t>(data_set.size()), id.name.data(),
-                         static_cast<int32_t>(id.name.size()), &interval, nullptr);
+        result = timeid::guess_variable_of_kind(data_set.data(), static_cast<int32_t>(data_set.size()),
+                                                id.name.data(), static_cast<int32_t>(id.name.size()), &interval,
+                                                nullptr, shown_units(id.attributes, 0));
     }
     TimeIdRange range{missing(), missing()};
     const bool have_interval = interval_option != nullptr || result == kTimeIdFits || result == kTimeIdGaps;
@@ -285,7 +286,7 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
         interval = *static_cast<const IntervalDescriptor*>(option_pointer_value(*o));
     } else {
         how = "guessed";
-        const int32_t found = guess_interval(t, &interval);
+        const int32_t found = guess_interval(t, shown_units(columns[0].attributes, 0), &interval);
         if (found == -1) return fail("too few time IDs to guess the interval (three or more); give INTERVAL=");
         if (found < 0) return fail("the time IDs lie outside the range of the guessed interval; give INTERVAL=");
         if (found == 0) return fail("no interval fits the time IDs; give INTERVAL=");
