@@ -88,6 +88,10 @@ uint64_t utility_failures();
 // "" for any other variable.
 std::string first_text_cell(void* handle, int32_t number);
 
+// The line of its file on which the current observation of an input starts
+// (after a read); 0 when there is none.
+int64_t current_line(void* handle);
+
 // Closes every data set still open (outputs renamed into place) and every
 // utility file. A job runner calls it at the end of a step. Returns 0, or the
 // first negative status.

@@ -130,7 +130,7 @@ std::string find_numeric(void* handle, const std::string& data_set, const std::s
 }
 
 // Reads every observation of the columns; "" or the message.
-std::string read_columns(void* handle, std::vector<Column>& columns) {
+std::string read_columns(void* handle, std::vector<Column>& columns, std::vector<int64_t>* lines) {
     ReaderBlock reader{};
     reader.handle = handle;
     xvsele(handle);
@@ -144,6 +144,7 @@ std::string read_columns(void* handle, std::vector<Column>& columns) {
             if (xvget1f(handle, c.number, &x) != 0) return "cannot read observation " + std::to_string(observation);
             c.values.push_back(x);
         }
+        if (lines != nullptr) lines->push_back(host::current_line(handle));
     }
     xbyrwnd(handle, 66);
     return "";

@@ -46,8 +46,9 @@ struct Column {
 // Finds a numeric variable; "" or the message.
 std::string find_numeric(void* handle, const std::string& data_set, const std::string& role, Column* column);
 // Reads every observation of the columns (of the current BY group of a BY
-// view); "" or the message.
-std::string read_columns(void* handle, std::vector<Column>& columns);
+// view), with the line of the data file each starts on when lines is given;
+// "" or the message.
+std::string read_columns(void* handle, std::vector<Column>& columns, std::vector<int64_t>* lines = nullptr);
 // Why time IDs of the variable's kind (its date or datetime format) cannot be
 // counted in the units of the interval, which the messages call name; "" when
 // they fit or either is unknown.
