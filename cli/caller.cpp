@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "kalends/interval.h"
+#include "kalends/jobs/words.h"
 #include "kalends/shell.h"
+#include "session.h"
 
 using kalends::host::ArgumentView;
 using kalends::host::FunctionInfo;
@@ -30,17 +33,32 @@ bool Caller::call(std::span<const Word> words, As as, std::string_view echo, lon
         refuse(echo, where(line) + error_);
         return false;
     }
+    const std::string hint = interval_hint();
     start_line(echo);
     append_result(as);
     finish_line();
+    if (!hint.empty()) std::fprintf(message_stream(), "kalends: %s%s\n", where(line).c_str(), hint.c_str());
     return true;
+}
+
+// For an interval function (INT...) whose argument 1 the call flagged as an
+// interval name it does not know: the name closest to it, after the engine's
+// own message; else "".
+std::string Caller::interval_hint() const {
+    if (frame_.status() == 0 || frame_.argument_count() == 0 || frame_.flag(0) == 0 || args_.empty() ||
+        !args_[0].is_text || !std::string_view(fn_->name).starts_with("INT"))
+        return {};
+    IntervalDescriptor interval{};
+    const jobs::IntervalParse parse = jobs::parse_interval_name(args_[0].text, &interval);
+    if (parse.suggestion.empty()) return {};
+    return parse.refusal + " " + quote_word(args_[0].text) + parse.suggestion;
 }
 
 bool Caller::make(std::span<const Word> words, std::string* error) {
     const std::string_view name = words.front().text;
     fn_ = catalogue_.find(name);
     if (fn_ == nullptr) {
-        *error = "unknown function " + short_word(name);
+        *error = "unknown function " + short_word(name) + catalogue_.suggestion(name);
         const auto& problems = catalogue_.problems();
         if (!problems.empty())
             *error += " (" + std::to_string(problems.size()) + " plug-in load problem" +
@@ -53,19 +71,40 @@ bool Caller::make(std::span<const Word> words, std::string* error) {
         return false;
     }
     args_.resize(given);
+    literals_.assign(given, 0);
     for (std::size_t i = 0; i < given; ++i) {
         const unsigned type = i < fn_->arg_types.size() ? fn_->arg_types[i] : 0;
-        if (!read_argument(words[i + 1], type, &args_[i], error)) {
+        if (!read_argument(words[i + 1], type, &args_[i], &literals_[i], error)) {
             *error = "argument " + std::to_string(i + 1) + " of " + fn_->name + ": " + *error;
             return false;
         }
     }
+    if (!check_literal_kinds(words, error)) return false;
     const bool made = frame_.call(host_, *fn_, args_, settings_.capacity, error);
     if (!made && error->empty()) *error = "the call of " + fn_->name + " failed";
     return made;
 }
 
-bool Caller::read_argument(const Word& word, unsigned type, ArgumentView* arg, std::string* error) {
+// A date written where the call's interval (argument 1) counts seconds, or a
+// datetime where it counts days, is refused as a job refuses it.
+bool Caller::check_literal_kinds(std::span<const Word> words, std::string* error) {
+    if (args_.empty() || !args_[0].is_text) return true;
+    bool dated = false;
+    for (const char literal : literals_) dated = dated || literal != 0;
+    if (!dated) return true;
+    IntervalDescriptor interval{};
+    if (jobs::parse_interval_name(args_[0].text, &interval).code != 0) return true;
+    for (std::size_t i = 1; i < literals_.size(); ++i) {
+        const std::string why = jobs::literal_kind_problem(words[i + 1].text, literals_[i], interval.units);
+        if (why.empty()) continue;
+        *error = "argument " + std::to_string(i + 1) + " of " + fn_->name + ": " + quote_word(words[i + 1].text) +
+                 " " + why;
+        return false;
+    }
+    return true;
+}
+
+bool Caller::read_argument(const Word& word, unsigned type, ArgumentView* arg, char* literal, std::string* error) {
     if (type == kArgCharacter || (type == kArgEither && word.quoted)) {
         *arg = {true, 0, word.text};
         return true;
@@ -81,6 +120,7 @@ bool Caller::read_argument(const Word& word, unsigned type, ArgumentView* arg, s
     NumericWord n = read_numeric(word.text);
     if (n.value) {
         *arg = {false, *n.value, {}};
+        *literal = n.literal;
         return true;
     }
     *error = quote_word(word.text) + " " + n.problem;

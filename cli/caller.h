@@ -32,7 +32,11 @@ public:
 
 private:
     bool make(std::span<const Word> words, std::string* error);
-    bool read_argument(const Word& word, unsigned type, kalends::host::ArgumentView* arg, std::string* error);
+    // *literal: 'd' or 's' when the word is an ISO date or datetime, else 0.
+    bool read_argument(const Word& word, unsigned type, kalends::host::ArgumentView* arg, char* literal,
+                       std::string* error);
+    bool check_literal_kinds(std::span<const Word> words, std::string* error);
+    std::string interval_hint() const;
     void start_line(std::string_view echo);
     void append_result(As as);
     void finish_line();
@@ -47,6 +51,7 @@ private:
     // Kept from call to call, so that a call allocates nothing once they are large enough.
     kalends::host::CallFrame frame_;
     std::vector<kalends::host::ArgumentView> args_;
+    std::vector<char> literals_;  // of args_, as read_argument tells
     std::string line_;
     std::string error_;
 };

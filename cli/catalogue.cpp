@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "kalends/jobs/words.h"
 #include "kalends/shell.h"
 #include "own_functions.h"
 #include "text.h"
@@ -144,6 +145,18 @@ const FunctionInfo* Catalogue::find(std::string_view name) const {
     const std::string_view wanted(upper_name, name.size());
     const Slot* s = slot_of(wanted, hash(wanted));
     return s != nullptr ? s->fn : nullptr;
+}
+
+std::string Catalogue::suggestion(std::string_view name) const {
+    // Longer words lie more than two edits from every name.
+    if (name.size() > kLongestName + 2) return {};
+    std::vector<std::string_view> names;
+    for (const Slot& s : slots_)
+        if (s.fn != nullptr) names.emplace_back(s.fn->name);
+    // The table's order is the hashes'; equally close names are taken by name.
+    std::sort(names.begin(), names.end());
+    const auto closest = jobs::closest_word(name, names);
+    return closest ? " (did you mean " + std::string(*closest) + "?)" : std::string();
 }
 
 void Catalogue::list(bool json, std::FILE* out) const {

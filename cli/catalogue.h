@@ -23,6 +23,8 @@ public:
 
     // Case-insensitive; nullptr when no function has that name. Allocates nothing.
     const kalends::host::FunctionInfo* find(std::string_view name) const;
+    // " (did you mean INTNX?)" when a function's name lies close to name, else "".
+    std::string suggestion(std::string_view name) const;
 
     const std::vector<std::string>& problems() const { return problems_; }  // one line each
     const std::vector<std::string>& shadowed() const { return shadowed_; }

@@ -28,7 +28,7 @@ order. A job that does not read runs nothing.
 Job files:
   Statements end with ';'. Keywords may be written in any case. Comments are
   /* ... */ anywhere between words, and statements that start with '*' (up to
-  the next ';'). Values are words (letters, digits, '_' and '.'; MONTH2.3,
+  the next ';'). Values are words (letters, digits, '_' and '.'; MONTH2.2,
   LIB.MEMBER), texts in double quotes ("" is one quote), numbers (12, -1.5,
   2e3), ISO dates 2026-12-14 (days from 1960-01-01) and datetimes
   2026-12-14T10:30:00 (seconds), and lists (A B C) or (1, 2, 3).

@@ -244,11 +244,13 @@ NumericWord read_numeric(std::string_view word) {
     if (auto days = read_date_part(word, &length, &out.problem)) {
         if (length == word.size()) {
             out.value = days;
+            out.literal = 'd';
             return out;
         }
         if (word[length] == 'T') {
             if (auto seconds = read_time(word.substr(length + 1))) {
                 out.value = *days * 86400.0 + *seconds;
+                out.literal = 's';
                 return out;
             }
         }

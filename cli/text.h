@@ -41,6 +41,7 @@ std::string quote_word(std::string_view word);
 struct NumericWord {
     std::optional<double> value;  // set when the word reads as a numeric value
     std::string problem;          // why not, when value is empty
+    char literal = 0;             // 'd' an ISO date, 's' an ISO datetime, else 0
 };
 
 // Reads a word as a numeric value: a finite decimal number, an ISO date

@@ -1311,6 +1311,12 @@ std::string first_text_cell(void* handle, int32_t number) {
     return v.numeric ? std::string() : v.not_value;
 }
 
+int64_t current_line(void* handle) {
+    const DataSet* ds = current_store().dataset(handle);
+    if (ds == nullptr || ds->output || ds->current < 0) return 0;
+    return ds->record.line;
+}
+
 int32_t close_all_datasets() {
     DataStore& store = current_store();
     std::vector<DataSet*> open;

@@ -312,6 +312,17 @@ TEST_F(CommandTest, RefusesWordsOfTheWrongType) {
         {{"TSTNUM"}, "TSTNUM takes 1 to 3 arguments, 0 given"},
         {{"TSTNUM", "1", "a", "2", "3"}, "TSTNUM takes 1 to 3 arguments, 4 given"},
         {{"TSTCHAR", "a", "two"}, "argument 2 of TSTCHAR: \"two\" is not a number"},
+        {{"INTNXX", "MONTH", "1", "1"}, "unknown function INTNXX (did you mean INTNX?)"},
+        {{"intcl", "MONTH", "1", "1"}, "unknown function intcl (did you mean INTCK?)"},
+        {{"INTNX", "HOUR", "2026-12-14", "1"},
+         "argument 2 of INTNX: \"2026-12-14\" is a date, but the interval counts seconds: write a datetime "
+         "(2026-12-14T00:00:00)"},
+        {{"INTNX", "dtday", "2026-12-14", "1"}, "argument 2 of INTNX: \"2026-12-14\" is a date, but the interval"},
+        {{"INTCK", "HOUR", "2026-12-14T00:00:00", "2026-12-15"},
+         "argument 3 of INTCK: \"2026-12-15\" is a date, but the interval counts seconds"},
+        {{"INTNX", "MONTH", "2026-12-14T10:30:00", "1"},
+         "argument 2 of INTNX: \"2026-12-14T10:30:00\" is a datetime, but the interval counts days: write a date "
+         "(2026-12-14)"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"call"};
@@ -1097,4 +1108,124 @@ TEST_F(CommandTest, CallAssignsLibrariesAndLocale) {
     Outcome bad = kalends({"--library", "nodir", "call", "TSTNUM", "1"});
     EXPECT_EQ(bad.exit_code, 2);
     EXPECT_NE(bad.err.find("--library takes NAME=DIR"), std::string::npos) << bad.err;
+}
+
+// TIMEID, ACCUMULATE and EVENT guess a date variable's interval among the
+// date intervals and a datetime variable's among the datetime intervals,
+// whatever the size of the values.
+TEST_F(RunCommandTest, StepsGuessAmongTheTimeIdsKind) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "future.csv") << "t,x\n2200-01-01,1\n2200-01-02,2\n2200-01-03,3\n2200-01-04,4\n";
+    std::ofstream(data / "early.csv") << "t,x\n1960-01-02,1\n1960-01-03,2\n1960-01-04,3\n1960-01-05,4\n";
+    std::ofstream(data / "minutes.csv")
+        << "t,x\n1960-01-01T00:00:00,1\n1960-01-01T00:01:00,2\n1960-01-01T00:02:00,3\n1960-01-01T00:03:00,4\n";
+    const struct {
+        const char* data_set;
+        const char* timeid;      // the TIMEID line
+        const char* accumulate;  // the first line of ACCUMULATE
+        const char* series;      // the series line of EVENT
+    } cases[] = {
+        {"future",
+         "TIMEID D.FUTURE ID=t INTERVAL=DAY (guessed): 0 fits: every step is exactly one interval; first 2200-01-01, "
+         "last 2200-01-04",
+         "ACCUMULATE D.FUTURE -> D.O: INTERVAL=DAY (guessed), 4 observations into 4 intervals from 2200-01-01 to "
+         "2200-01-04",
+         "  series D.FUTURE: 4 observations DAY from 2200-01-01 to 2200-01-04"},
+        {"early",
+         "TIMEID D.EARLY ID=t INTERVAL=DAY (guessed): 0 fits: every step is exactly one interval; first 1960-01-02, "
+         "last 1960-01-05",
+         "ACCUMULATE D.EARLY -> D.O: INTERVAL=DAY (guessed), 4 observations into 4 intervals from 1960-01-02 to "
+         "1960-01-05",
+         "  series D.EARLY: 4 observations DAY from 1960-01-02 to 1960-01-05"},
+        {"minutes",
+         "TIMEID D.MINUTES ID=t INTERVAL=MINUTE (guessed): 0 fits: every step is exactly one interval; first "
+         "1960-01-01T00:00:00, last 1960-01-01T00:03:00",
+         "ACCUMULATE D.MINUTES -> D.O: INTERVAL=MINUTE (guessed), 4 observations into 4 intervals from "
+         "1960-01-01T00:00:00 to 1960-01-01T00:03:00",
+         "  series D.MINUTES: 4 observations MINUTE from 1960-01-01T00:00:00 to 1960-01-01T00:03:00"},
+    };
+    for (const auto& c : cases) {
+        const std::string ds = std::string("d.") + c.data_set;
+        Outcome r = run({"run", "--library", "d=" + data.string(), "-"}, {},
+                        "PROC TIMEID DATA=" + ds + " ID=t;\nPROC ACCUMULATE DATA=" + ds +
+                            " ID=t VAR=x METHOD=SUM OUT=d.o;\nPROC EVENT;\nKEY CHRISTMAS;\nSERIES DATA=" + ds +
+                            " ID=t;\n");
+        EXPECT_EQ(r.exit_code, 0) << c.data_set << "\n" << r.err;
+        const auto out = lines(r.out);
+        ASSERT_EQ(out.size(), 5u) << r.out;
+        EXPECT_EQ(out[0], c.timeid);
+        EXPECT_EQ(out[1], c.accumulate);
+        EXPECT_EQ(out[4], c.series);
+    }
+}
+
+// The interval name run --help gives as an example of a word is one a job takes.
+TEST_F(RunCommandTest, HelpExampleWordIsAnIntervalAJobTakes) {
+    const std::string help = run({"run", "--help"}).out;
+    const std::string before = "'_' and '.'; ";
+    const std::size_t at = help.find(before);
+    ASSERT_NE(at, std::string::npos) << help;
+    const std::size_t from = at + before.size();
+    const std::string word = help.substr(from, help.find(',', from) - from);
+    EXPECT_EQ(word.rfind("MONTH", 0), 0u) << word;
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "months.csv") << "t\n2026-01-01\n2026-03-01\n";
+    Outcome r = run({"run", "--library", "d=" + data.string(), "-"}, {},
+                    "PROC TIMEID DATA=d.months ID=t INTERVAL=" + word + ";\n");
+    EXPECT_EQ(r.exit_code, 0) << word << "\n" << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+// Dates and datetimes where the interval takes them, and numbers anywhere,
+// are answered; an interval function's unknown interval name gets the name
+// closest to it on standard error, after the engine's own message.
+TEST_F(CommandTest, IntervalCallsTakeTheirKindAndSuggestNames) {
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } answered[] = {
+        {{"INTNX", "HOUR", "2026-12-14T00:00:00", "1", "--as", "datetime"}, "2026-12-14T01:00:00\n"},
+        {{"INTNX", "MONTH", "2026-12-14", "1", "--as", "date"}, "2027-01-01\n"},
+        {{"INTNX", "HOUR", "86400", "1"}, "90000\n"},
+        {{"INTCK", "DAY", "2026-12-14", "2026-12-16"}, "2\n"},
+    };
+    for (const auto& c : answered) {
+        std::vector<std::string> args{"call"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = run(args);
+        EXPECT_EQ(r.exit_code, 0) << c.out << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+
+    const struct {
+        std::vector<std::string> args;
+        std::string err;  // standard error, whole
+    } hinted[] = {
+        {{"INTNX", "MNTH", "1", "1"},
+         "ERROR: Invalid interval name \"MNTH\".\nkalends: unknown interval name: \"MNTH\" (did you mean MONTH?)\n"},
+        {{"intck", "dtdy", "1", "2"},
+         "ERROR: Invalid interval name \"dtdy\".\nkalends: unknown interval name: \"dtdy\" (did you mean DTDAY?)\n"},
+        {{"INTCINDEX", "QRT", "1"}, "kalends: unknown interval name: \"QRT\" (did you mean QTR?)\n"},
+        {{"INTNX", "FORTNIGHT", "1", "1"}, "ERROR: Invalid interval name \"FORTNIGHT\".\n"},
+    };
+    for (const auto& c : hinted) {
+        std::vector<std::string> args{"call"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = run(args);
+        EXPECT_EQ(r.exit_code, 0) << c.err;
+        EXPECT_EQ(r.out.rfind(".\tstatus=", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, c.err);
+    }
+
+    // A batch names the line; the calls after it are made.
+    Outcome batch = run({"call", "--batch", "-"}, {}, "INTNX MONTH 0 1\nINTNX MNTH 0 1\nINTNX HOUR 2026-12-14 1\n"
+                                                      "INTNX MONTH 0 2\n");
+    EXPECT_EQ(batch.exit_code, 1);
+    EXPECT_EQ(batch.out, "31\n.\tstatus=120836\tflags=1,0,0\nerror: line 3: argument 2 of INTNX: \"2026-12-14\" is a date, "
+                         "but the interval counts seconds: write a datetime (2026-12-14T00:00:00)\n60\n");
+    EXPECT_NE(batch.err.find("kalends: line 2: unknown interval name: \"MNTH\" (did you mean MONTH?)\n"),
+              std::string::npos)
+        << batch.err;
 }

@@ -97,9 +97,10 @@ int32_t check(Source& source, const IntervalDescriptor* interval, TimeIdRange* r
 
 // Guesses the interval from the tightest three neighbours and checks the
 // series against it; a daily or observation guess that fits only with gaps
-// gives way to the first working-day interval that fits.
+// gives way to the first working-day interval that fits. units: the kind of
+// the time IDs when known ('d' dates, 's' datetimes), else 0.
 template <typename Source>
-int32_t guess(Source& source, IntervalDescriptor* out, IntervalGuessInfo* info) {
+int32_t guess(Source& source, IntervalDescriptor* out, IntervalGuessInfo* info, char units) {
     source.rewind();
     int64_t count = 0;
     double before_previous = 0, previous = 0;
@@ -134,7 +135,7 @@ int32_t guess(Source& source, IntervalDescriptor* out, IntervalGuessInfo* info) 
         source.rewind();
         return result;
     }
-    if (zintget(out, info, triple[0], triple[1], triple[2]) != 0) {
+    if (kalends::interval::guess_of_kind(out, info, triple[0], triple[1], triple[2], units) != 0) {
         source.rewind();
         return kTimeIdNoFit;
     }
@@ -228,7 +229,7 @@ int32_t zintdgv(const double* values, int64_t n, IntervalDescriptor* out, Interv
     if (n < 3) return kTimeIdTooFew;
     if (values == nullptr) return kTimeIdInvalid;
     ArrayValues source(values, n);
-    return guess(source, out, info);
+    return guess(source, out, info, 0);
 }
 
 int32_t zintdcp(void* data_set, int32_t variable, const IntervalDescriptor* interval, TimeIdRange* range) {
@@ -242,7 +243,7 @@ int32_t zintdgp(void* data_set, int32_t variable, IntervalDescriptor* out, Inter
     clear(out, info);
     if (data_set == nullptr) return kTimeIdInvalid;
     DataSetValues source(data_set, variable);
-    return guess(source, out, info);
+    return guess(source, out, info, 0);
 }
 
 int32_t zintdcd(const char* data_set_name, int32_t name_length, const char* variable_name,
@@ -254,10 +255,25 @@ int32_t zintdcd(const char* data_set_name, int32_t name_length, const char* vari
 
 int32_t zintdgd(const char* data_set_name, int32_t name_length, const char* variable_name,
                 int32_t variable_length, IntervalDescriptor* out, IntervalGuessInfo* info) {
-    if (out == nullptr) return kTimeIdInvalid;
-    clear(out, info);
-    return with_variable(data_set_name, name_length, variable_name, variable_length,
-                         [&](void* data_set, int32_t variable) { return zintdgp(data_set, variable, out, info); });
+    return kalends::timeid::guess_variable_of_kind(data_set_name, name_length, variable_name, variable_length, out,
+                                                   info, 0);
 }
 
 }  // extern "C"
+
+namespace kalends::timeid {
+
+int32_t guess_variable_of_kind(const char* data_set_name, int32_t name_length, const char* variable_name,
+                               int32_t variable_length, IntervalDescriptor* out, IntervalGuessInfo* info,
+                               char units) {
+    if (out == nullptr) return kTimeIdInvalid;
+    clear(out, info);
+    return with_variable(data_set_name, name_length, variable_name, variable_length,
+                         [&](void* data_set, int32_t variable) {
+                             if (data_set == nullptr) return kTimeIdInvalid;
+                             DataSetValues source(data_set, variable);
+                             return guess(source, out, info, units);
+                         });
+}
+
+}  // namespace kalends::timeid

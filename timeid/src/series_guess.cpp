@@ -29,12 +29,9 @@ int64_t misfits(const IntervalDescriptor& candidate, const double* t, int64_t n,
     return count;
 }
 
-}  // namespace
-
-extern "C" {
-
-int32_t zinttig2(const double* time_ids, int64_t n, int32_t same_interval, int32_t triples,
-                 IntervalDescriptor* candidates) {
+// zinttig2 with the kind of the time IDs ('d', 's' or 0 when unknown).
+int32_t guess_ascending(const double* time_ids, int64_t n, int32_t same_interval, int32_t triples,
+                        IntervalDescriptor* candidates, char units) {
     if (time_ids == nullptr || candidates == nullptr) return kTimeIdInvalid;
     if (n < 3) return -1;
     const int64_t k = std::min<int64_t>(triples, n - 2);
@@ -44,7 +41,8 @@ int32_t zinttig2(const double* time_ids, int64_t n, int32_t same_interval, int32
     for (int64_t j = 0; j < k; ++j) {
         const int64_t p = j == k - 1 && k >= 2 ? n - 3 : j * step;
         IntervalDescriptor d{};
-        if (zintget(&d, nullptr, time_ids[p], time_ids[p + 1], time_ids[p + 2]) != 0) continue;
+        if (kalends::interval::guess_of_kind(&d, nullptr, time_ids[p], time_ids[p + 1], time_ids[p + 2], units) != 0)
+            continue;
         bool known = false;
         for (int32_t c = 0; c < found && !known; ++c) known = zintc(&candidates[c], &d) == 0;
         if (!known) candidates[found++] = d;
@@ -64,8 +62,12 @@ int32_t zinttig2(const double* time_ids, int64_t n, int32_t same_interval, int32
     return found;
 }
 
-int32_t zinttiu2(const double* time_ids, int64_t n, int32_t same_interval, int32_t triples,
-                 IntervalDescriptor* candidates) {
+}  // namespace
+
+namespace kalends::timeid {
+
+int32_t guess_series_of_kind(const double* time_ids, int64_t n, int32_t same_interval, int32_t triples,
+                             IntervalDescriptor* candidates, char units) {
     if (time_ids == nullptr || candidates == nullptr) return kTimeIdInvalid;
     if (n < 3) return -1;
     bool descending = false, outside_days = false;
@@ -84,12 +86,26 @@ int32_t zinttiu2(const double* time_ids, int64_t n, int32_t same_interval, int32
         std::sort(copy, copy + n);
         series = copy;
     }
-    const int32_t found = zinttig2(series, n, same_interval, triples, candidates);
+    const int32_t found = guess_ascending(series, n, same_interval, triples, candidates, units);
     // The day range holds for date intervals only.
     if (outside_days)
         for (int32_t c = 0; c < found; ++c)
             if (candidates[c].units == 'd') return -3;
     return found;
+}
+
+}  // namespace kalends::timeid
+
+extern "C" {
+
+int32_t zinttig2(const double* time_ids, int64_t n, int32_t same_interval, int32_t triples,
+                 IntervalDescriptor* candidates) {
+    return guess_ascending(time_ids, n, same_interval, triples, candidates, 0);
+}
+
+int32_t zinttiu2(const double* time_ids, int64_t n, int32_t same_interval, int32_t triples,
+                 IntervalDescriptor* candidates) {
+    return kalends::timeid::guess_series_of_kind(time_ids, n, same_interval, triples, candidates, 0);
 }
 
 }  // extern "C"

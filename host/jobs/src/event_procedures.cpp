@@ -274,7 +274,7 @@ std::string make_span(Series& series, int64_t group, Span* out) {
                    (is_missing(t[static_cast<std::size_t>(at - 1)]) ? ": the time ID is missing"
                                                                     : ": the time IDs are not sorted");
         if (!series.interval_given) {
-            if (guess_interval(t, &series.interval) <= 0)
+            if (guess_interval(t, shown_units(series.id.attributes, 0), &series.interval) <= 0)
                 return "no interval fits the time IDs of " + where + "; give INTERVAL=";
             series.interval_given = true;
             series.time_id.interval = series.interval;

@@ -281,12 +281,9 @@ std::optional<Failure> check_kinds(const CheckedStatement& s, char units) {
         const std::string_view word = setting.spec->word;
         if ((word != "START" && word != "END") || !setting.value) continue;
         const Value& v = *setting.value;
-        if (units == 's' && v.kind == Value::Kind::Date)
-            return failure(setting.at, std::string(word) + "= is a date, but the interval counts seconds: write a datetime (" +
-                                     v.text + "T00:00:00), not", v.text);
-        if (units == 'd' && v.kind == Value::Kind::Datetime)
-            return failure(setting.at, std::string(word) + "= is a datetime, but the interval counts days: write a date (" +
-                                     v.text.substr(0, v.text.find('T')) + "), not", v.text);
+        const char kind = v.kind == Value::Kind::Date ? 'd' : v.kind == Value::Kind::Datetime ? 's' : 0;
+        if (const std::string why = literal_kind_problem(v.text, kind, units); !why.empty())
+            return failure(setting.at, std::string(word) + "= " + why + ", not", v.text);
     }
     return std::nullopt;
 }

@@ -103,9 +103,10 @@ int64_t first_disorder(const std::vector<double>& t, bool allow_equal, std::stri
 // The candidate intervals asked of zinttiu2.
 constexpr int32_t kGuessTriples = 32;
 
-int32_t guess_interval(const std::vector<double>& t, IntervalDescriptor* d) {
+int32_t guess_interval(const std::vector<double>& t, char units, IntervalDescriptor* d) {
     std::array<IntervalDescriptor, kGuessTriples> candidates{};
-    const int32_t found = zinttiu2(t.data(), static_cast<int64_t>(t.size()), 1, kGuessTriples, candidates.data());
+    const int32_t found = timeid::guess_series_of_kind(t.data(), static_cast<int64_t>(t.size()), 1, kGuessTriples,
+                                                       candidates.data(), units);
     if (found > 0) *d = candidates[0];
     return found;
 }
@@ -129,7 +130,7 @@ std::string find_numeric(void* handle, const std::string& data_set, const std::s
 }
 
 // Reads every observation of the columns; "" or the message.
-std::string read_columns(void* handle, std::vector<Column>& columns) {
+std::string read_columns(void* handle, std::vector<Column>& columns, std::vector<int64_t>* lines) {
     ReaderBlock reader{};
     reader.handle = handle;
     xvsele(handle);
@@ -143,6 +144,7 @@ std::string read_columns(void* handle, std::vector<Column>& columns) {
             if (xvget1f(handle, c.number, &x) != 0) return "cannot read observation " + std::to_string(observation);
             c.values.push_back(x);
         }
+        if (lines != nullptr) lines->push_back(host::current_line(handle));
     }
     xbyrwnd(handle, 66);
     return "";

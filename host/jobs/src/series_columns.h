@@ -30,9 +30,11 @@ std::string interval_name(const IntervalDescriptor& d, const char* fallback);
 // The first observation (1-based) where the time IDs stop increasing, with
 // the reason; 0 when they increase throughout.
 int64_t first_disorder(const std::vector<double>& t, bool allow_equal, std::string* why);
-// Guesses the interval of the time IDs (zinttiu2): the number of candidates,
-// *d the best of them when there is one; else zinttiu2's failure code.
-int32_t guess_interval(const std::vector<double>& t, IntervalDescriptor* d);
+// Guesses the interval of the time IDs (zinttiu2) among date intervals for
+// units 'd', datetime intervals for 's' (the variable's kind, shown_units):
+// the number of candidates, *d the best of them when there is one; else
+// zinttiu2's failure code.
+int32_t guess_interval(const std::vector<double>& t, char units, IntervalDescriptor* d);
 
 struct Column {
     std::string name;
@@ -44,8 +46,9 @@ struct Column {
 // Finds a numeric variable; "" or the message.
 std::string find_numeric(void* handle, const std::string& data_set, const std::string& role, Column* column);
 // Reads every observation of the columns (of the current BY group of a BY
-// view); "" or the message.
-std::string read_columns(void* handle, std::vector<Column>& columns);
+// view), with the line of the data file each starts on when lines is given;
+// "" or the message.
+std::string read_columns(void* handle, std::vector<Column>& columns, std::vector<int64_t>* lines = nullptr);
 // Why time IDs of the variable's kind (its date or datetime format) cannot be
 // counted in the units of the interval, which the messages call name; "" when
 // they fit or either is unknown.

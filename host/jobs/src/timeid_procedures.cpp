@@ -138,13 +138,52 @@ int64_t first_without_interval(const IntervalDescriptor& interval, const std::ve
     return 0;
 }
 
+// The line of the data file observation `at` (from 1) starts on; 0 when not known.
+int64_t line_of(const std::vector<int64_t>& lines, int64_t at) {
+    return at >= 1 && static_cast<std::size_t>(at) <= lines.size() ? lines[static_cast<std::size_t>(at - 1)] : 0;
+}
+
+// "observation 6 (2026-12-12, line 7)": an observation with its time ID (when
+// not missing) and its line in the data file (when known).
+std::string observation_text(const std::vector<double>& t, const std::vector<int64_t>& lines, int64_t at, char units) {
+    std::string text = "observation " + std::to_string(at);
+    std::string about;
+    if (at >= 1 && static_cast<std::size_t>(at) <= t.size() && !is_missing(t[static_cast<std::size_t>(at - 1)]))
+        about = time_text(t[static_cast<std::size_t>(at - 1)], units);
+    if (const int64_t line = line_of(lines, at); line > 0) about += (about.empty() ? "line " : ", line ") + std::to_string(line);
+    return about.empty() ? text : text + " (" + about + ")";
+}
+
+// Why time ID i does not fit the interval the check found it misfit: it is
+// not the start of a WEEKDAY interval, lies in the interval of the one before
+// it, or is not a whole number of intervals after it.
+std::string misfit_reason(const IntervalDescriptor& interval, const std::string& name, const std::vector<double>& t,
+                          std::size_t i, char units) {
+    const double x = t[i];
+    const double start = zintnx2(&interval, x, 0);
+    if (interval.code == kIntWeekday) {
+        // The check takes WEEKDAY dates up to day 86400 only.
+        if (interval.units == 'd' && x > 86400)
+            return "is after " + time_text(86400, units) + " (day 86400): an interval " + name +
+                   " is checked up to that day only";
+        IntervalDescriptor day{};
+        if (zintstr(interval.units == 's' ? "DTDAY" : "DAY", -1, &day) == 0 && start != zintnx2(&day, x, 0))
+            return "is not the start of an interval " + name + ": it falls in the one from " + time_text(start, units);
+    }
+    if (i > 0 && zintck2(&interval, t[i - 1], x) < 1)
+        return "is in the same interval " + name + " as the one before it (the one from " + time_text(start, units) +
+               ")";
+    return "is not a whole number of intervals " + name + " after the one before it";
+}
+
 // Where observation `at` lies that no interval holds: in a gap of a custom
 // interval's table (*gap set), or outside its range (which is named).
 std::string without_interval(const IntervalDescriptor& interval, const std::string& name, const std::vector<double>& t,
-                             int64_t at, char units, bool* gap) {
+                             int64_t at, char units, bool* gap, int64_t line = 0) {
     *gap = false;
     const double x = t[static_cast<std::size_t>(at - 1)];
-    std::string text = "observation " + std::to_string(at) + " (" + time_text(x, units) + ")";
+    std::string text = "observation " + std::to_string(at) + " (" + time_text(x, units) +
+                       (line > 0 ? ", line " + std::to_string(line) : std::string()) + ")";
     if (interval.code != kIntCustom) return text;
     const double first = zintnx3(&interval, "B", nullptr, special_missing('M'), 1);
     const double last = zintnx3(&interval, "E", nullptr, special_missing('I'), -1);
@@ -199,8 +238,9 @@ int32_t run_timeid(const Printer& p, StepContext& step) {
             return p.fail(word_place(step, kTimeIdOptId, 0, "TIMEID"), why);
     } else {
         how = "guessed";
-        result = zintdgd(data_set.data(), static_cast<int32_t>(data_set.size()), id.name.data(),
-                         static_cast<int32_t>(id.name.size()), &interval, nullptr);
+        result = timeid::guess_variable_of_kind(data_set.data(), static_cast<int32_t>(data_set.size()),
+                                                id.name.data(), static_cast<int32_t>(id.name.size()), &interval,
+                                                nullptr, shown_units(id.attributes, 0));
     }
     TimeIdRange range{missing(), missing()};
     const bool have_interval = interval_option != nullptr || result == kTimeIdFits || result == kTimeIdGaps;
@@ -210,32 +250,36 @@ int32_t run_timeid(const Printer& p, StepContext& step) {
     if (result > kTimeIdTooFew) return p.fail("TIMEID", data_set + " " + id.name + ": the time IDs cannot be read");
 
     std::vector<Column> columns{id};
-    if (std::string why = read_columns(handle, columns); !why.empty()) return p.fail("TIMEID", why);
+    std::vector<int64_t> lines;
+    if (std::string why = read_columns(handle, columns, &lines); !why.empty()) return p.fail("TIMEID", why);
     const std::vector<double>& t = columns[0].values;
+    const char units = shown_units(id.attributes, have_interval ? interval.units : 'n');
+    const auto observation = [&](int64_t at) { return observation_text(t, lines, at, units); };
     std::string words = result_words(result);
     if (result == kTimeIdMissing || result == kTimeIdDecreasing || result == kTimeIdRepeated) {
         std::string why;
         if (const int64_t at = first_disorder(t, false, &why); at > 0)
-            words += ": observation " + std::to_string(at) + ", " + why;
+            words += ": " + observation(at) + ", " + why;
         else if (const int64_t lost = have_interval && interval.code == kIntCustom
                                           ? first_without_interval(interval, t, missing())
                                           : 0;
                  lost > 0) {
             bool gap = false;
             words = "no interval holds a time ID: " +
-                    without_interval(interval, interval_name(step, interval), t, lost,
-                                     shown_units(id.attributes, interval.units), &gap);
+                    without_interval(interval, interval_name(step, interval), t, lost, units, &gap,
+                                     line_of(lines, lost));
         }
     } else if (result == kTimeIdNoFit && have_interval) {
-        for (std::size_t i = 1; i < t.size(); ++i)
+        // The check stops at the time ID that does not fit: the last it read.
+        for (std::size_t i = 0; i < t.size(); ++i)
             if (t[i] == range.last) {
-                words += ": observation " + std::to_string(i + 1) + " is not a whole number of intervals after the one before it";
+                words += ": " + observation(static_cast<int64_t>(i) + 1) + " " +
+                         misfit_reason(interval, interval_name(step, interval), t, i, units);
                 break;
             }
     } else if (result == kTimeIdNoFit) {
         words = "no interval fits";
     }
-    const char units = shown_units(id.attributes, have_interval ? interval.units : 'n');
     const std::string first = t.empty() ? "none" : time_text(t.front(), units);
     const std::string last = t.empty() ? "none" : time_text(t.back(), units);
     std::fprintf(p.out, "TIMEID %s ID=%s INTERVAL=%s (%s): %d %s; first %s, last %s\n", data_set.c_str(),
@@ -285,7 +329,7 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
         interval = *static_cast<const IntervalDescriptor*>(option_pointer_value(*o));
     } else {
         how = "guessed";
-        const int32_t found = guess_interval(t, &interval);
+        const int32_t found = guess_interval(t, shown_units(columns[0].attributes, 0), &interval);
         if (found == -1) return fail("too few time IDs to guess the interval (three or more); give INTERVAL=");
         if (found < 0) return fail("the time IDs lie outside the range of the guessed interval; give INTERVAL=");
         if (found == 0) return fail("no interval fits the time IDs; give INTERVAL=");

@@ -87,6 +87,15 @@ std::string interval_refusal(int32_t code) {
     }
 }
 
+std::string literal_kind_problem(std::string_view literal, char kind, char units) {
+    if (kind == 'd' && units == 's')
+        return "is a date, but the interval counts seconds: write a datetime (" + std::string(literal) + "T00:00:00)";
+    if (kind == 's' && units == 'd')
+        return "is a datetime, but the interval counts days: write a date (" +
+               std::string(literal.substr(0, literal.find('T'))) + ")";
+    return {};
+}
+
 std::string interval_suggestion(std::string_view name) {
     static constexpr std::string_view kBases[] = {
         "SECOND",  "MINUTE",  "HOUR",    "DAY",      "WEEKDAY",  "WEEK",    "WEEKV",   "TENDAY",

@@ -43,3 +43,12 @@ KALENDS_EXPORT int32_t zintfit(const char* units, IntervalDescriptor* d, Interva
                                double b);
 
 }  // extern "C"
+
+namespace kalends::interval {
+
+// zintget for values whose kind the caller knows from their variable: units
+// 'd' guesses among date intervals only, 's' among datetime intervals only;
+// any other letter leaves it to the values' magnitude, as zintget does.
+int32_t guess_of_kind(IntervalDescriptor* d, IntervalGuessInfo* info, double x1, double x2, double x3, char units);
+
+}  // namespace kalends::interval

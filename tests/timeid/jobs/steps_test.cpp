@@ -208,8 +208,8 @@ TEST_F(StepsTest, CustomIntervalFailuresNameTheObservation) {
          "the time IDs of LIB.LATE do not fit interval SPANS (outside its range): observation 3 (2026-02-03) lies "
          "outside the custom interval SPANS, which runs from 2026-01-01 to 2026-01-31"},
         {"TIMEID DATA=lib.gap ID=t INTERVAL=spans", 0,
-         "TIMEID LIB.GAP ID=t INTERVAL=SPANS (checked): 10 no interval holds a time ID: observation 2 (2026-01-15) "
-         "lies in a gap of the custom interval SPANS; first 2026-01-02, last 2026-01-21\n"},
+         "TIMEID LIB.GAP ID=t INTERVAL=SPANS (checked): 10 no interval holds a time ID: observation 2 (2026-01-15, "
+         "line 3) lies in a gap of the custom interval SPANS; first 2026-01-02, last 2026-01-21\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(std::string("PROC ") + c.statement + ";"), c.status) << c.statement;
@@ -264,6 +264,11 @@ TEST_F(StepsTest, TimeIdLines) {
     write("hours", "t\n2026-12-14T08:00:00\n2026-12-14T09:00:00\n2026-12-14T11:00:00\n");
     write("back", "t,x\n2026-12-14,1\n2026-12-16,2\n2026-12-15,3\n");
     write("obs", "n\n1\n2\n3\n4\n");
+    write("workdays", "t\n2026-12-07\n2026-12-08\n2026-12-09\n2026-12-10\n2026-12-11\n2026-12-12\n");
+    write("saturday", "t\n2026-12-05\n2026-12-07\n");
+    write("far", "t\n2200-01-01\n2200-01-02\n2200-01-03\n");
+    write("repeated", "t,x\n2026-01-05,\"one\nline\"\n\n2026-01-06,2\n\n2026-01-06,3\n");
+    write("hole", "t,x\n2026-01-05,1\n.,2\n2026-01-07,3\n");
     const struct {
         const char* statement;
         const char* line;
@@ -275,16 +280,39 @@ TEST_F(StepsTest, TimeIdLines) {
          "TIMEID LIB.SALES ID=date INTERVAL=DAY (checked): 1 fits with gaps: every step is one interval or more; "
          "first 2026-01-05, last 2026-03-31\n"},
         {"DATA=lib.sales ID=date INTERVAL=week",
-         "TIMEID LIB.SALES ID=date INTERVAL=WEEK (checked): 2 does not fit: observation 4 is not a whole number of "
-         "intervals after the one before it; first 2026-01-05, last 2026-03-31\n"},
+         "TIMEID LIB.SALES ID=date INTERVAL=WEEK (checked): 2 does not fit: observation 4 (2026-03-03, line 5) is in "
+         "the same interval WEEK as the one before it (the one from 2026-03-01); first 2026-01-05, last 2026-03-31\n"},
         {"DATA=lib.hours ID=t INTERVAL=DTHOUR",
          "TIMEID LIB.HOURS ID=t INTERVAL=DTHOUR (checked): 1 fits with gaps: every step is one interval or more; "
          "first 2026-12-14T08:00:00, last 2026-12-14T11:00:00\n"},
         {"DATA=lib.back ID=t",
-         "TIMEID LIB.BACK ID=t INTERVAL=none (guessed): 20 not sorted: observation 3, it is below the one before it; "
-         "first 2026-12-14, last 2026-12-15\n"},
+         "TIMEID LIB.BACK ID=t INTERVAL=none (guessed): 20 not sorted: observation 3 (2026-12-15, line 4), it is below "
+         "the one before it; first 2026-12-14, last 2026-12-15\n"},
         {"DATA=lib.obs ID=n",
          "TIMEID LIB.OBS ID=n INTERVAL=OBS (guessed): 0 fits: every step is exactly one interval; first 1, last 4\n"},
+        {"DATA=lib.workdays ID=t INTERVAL=WEEKDAY",
+         "TIMEID LIB.WORKDAYS ID=t INTERVAL=WEEKDAY (checked): 2 does not fit: observation 6 (2026-12-12, line 7) is "
+         "not the start of an interval WEEKDAY: it falls in the one from 2026-12-11; first 2026-12-07, last "
+         "2026-12-12\n"},
+        {"DATA=lib.saturday ID=t INTERVAL=WEEKDAY",
+         "TIMEID LIB.SATURDAY ID=t INTERVAL=WEEKDAY (checked): 2 does not fit: observation 1 (2026-12-05, line 2) is "
+         "not the start of an interval WEEKDAY: it falls in the one from 2026-12-04; first 2026-12-05, last "
+         "2026-12-07\n"},
+        {"DATA=lib.hours ID=t INTERVAL=DTHOUR2",
+         "TIMEID LIB.HOURS ID=t INTERVAL=DTHOUR2 (checked): 2 does not fit: observation 2 (2026-12-14T09:00:00, line "
+         "3) is in the same interval DTHOUR2 as the one before it (the one from 2026-12-14T08:00:00); first "
+         "2026-12-14T08:00:00, last 2026-12-14T11:00:00\n"},
+        {"DATA=lib.far ID=t INTERVAL=WEEKDAY",
+         "TIMEID LIB.FAR ID=t INTERVAL=WEEKDAY (checked): 2 does not fit: observation 1 (2200-01-01, line 2) is after "
+         "2196-07-21 (day 86400): an interval WEEKDAY is checked up to that day only; first 2200-01-01, last "
+         "2200-01-03\n"},
+        // Blank lines and a quoted line break: the lines are the file's.
+        {"DATA=lib.repeated ID=t INTERVAL=DAY",
+         "TIMEID LIB.REPEATED ID=t INTERVAL=DAY (checked): 21 repeated time ID: observation 3 (2026-01-06, line 7), it "
+         "equals the one before it; first 2026-01-05, last 2026-01-06\n"},
+        {"DATA=lib.hole ID=t",
+         "TIMEID LIB.HOLE ID=t INTERVAL=none (guessed): 10 missing time ID: observation 2 (line 3), the time ID is "
+         "missing; first 2026-01-05, last 2026-01-07\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(std::string("PROC TIMEID ") + c.statement + ";"), 0) << c.statement << messages();

@@ -195,3 +195,16 @@ KALENDS_EXPORT int32_t zqpsort_qornobs(int64_t n, double* values, double* weight
                                        int32_t record_size, void* scratch);
 
 }  // extern "C"
+
+namespace kalends::timeid {
+
+// zintdgd and zinttiu2 for time IDs whose kind the caller knows from their
+// variable's format: units 'd' guesses among date intervals only, 's' among
+// datetime intervals only, any other letter as the exported routines do.
+int32_t guess_variable_of_kind(const char* data_set_name, int32_t name_length, const char* variable_name,
+                               int32_t variable_length, IntervalDescriptor* out, IntervalGuessInfo* info,
+                               char units);
+int32_t guess_series_of_kind(const double* time_ids, int64_t n, int32_t same_interval, int32_t triples,
+                             IntervalDescriptor* candidates, char units);
+
+}  // namespace kalends::timeid

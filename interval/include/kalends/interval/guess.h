@@ -142,9 +142,10 @@ bool test(std::string_view base, bool dt, const typename F::Descriptor& U, doubl
 // are refused outright (no other family is tried).
 enum class Dates { kFit, kNone, kRefused };
 
-// The date families (DT forms with dt, values in seconds).
+// The date families (DT forms with dt, values in seconds). Small day numbers
+// may be observation numbers unless the values are known to be dates.
 template <IntervalFlavour F>
-Dates dates(bool dt, const double x[3], typename F::Descriptor* out) {
+Dates dates(bool dt, const double x[3], typename F::Descriptor* out, bool known_dates = false) {
     using Desc = typename F::Descriptor;
     Desc M, D, SM, TD;
     if (!make<F>("DAY", dt, 1, 0, &D) || !make<F>("MONTH", dt, 1, 0, &M) || !make<F>("SEMIMONTH", dt, 1, 0, &SM) ||
@@ -192,7 +193,7 @@ Dates dates(bool dt, const double x[3], typename F::Descriptor* out) {
     if (test<F>("WEEK", dt, D, 7, x, out)) return Dates::kFit;
 
     if (test<F>("DAY", dt, D, 1, x, out)) {
-        if (x[0] > 0 && x[0] < 1000) {
+        if (x[0] > 0 && x[0] < 1000 && !known_dates) {
             // Small day numbers are taken for observation numbers (datetimes
             // keep their interval); gaps that large are no guess at all.
             const double g1 = std::floor(x[1]) - std::floor(x[0]);
@@ -227,8 +228,10 @@ bool time_base(std::string_view base, const double x[3], typename F::Descriptor*
     return test<F>(base, false, B, 1, x, out);
 }
 
+// kind: 'd' the values are dates, 's' datetimes, anything else unknown (their
+// magnitude decides).
 template <IntervalFlavour F>
-int32_t guess_values(const double x[3], typename F::Descriptor* out) {
+int32_t guess_values(const double x[3], typename F::Descriptor* out, char kind = 0) {
     using Desc = typename F::Descriptor;
     for (int i = 0; i < 3; ++i)
         if (is_missing(x[i])) return kFitMissing;
@@ -238,11 +241,12 @@ int32_t guess_values(const double x[3], typename F::Descriptor* out) {
     const double g2 = std::floor(x[2]) - std::floor(x[1]);
     if (g1 < 1 || g2 < 1) return kFitNotRising;
     const double gmin = std::min(g1, g2);
-    const bool dt = x[2] >= 86400 || x[0] <= -86400 || (gmin >= 3600 && whole_strict(gmin / 3600));
+    const bool dt = kind == 's' || (kind != 'd' && (x[2] >= 86400 || x[0] <= -86400 ||
+                                                    (gmin >= 3600 && whole_strict(gmin / 3600))));
     const double scale = dt ? 86400 : 1;
     if (x[0] / scale < static_cast<double>(kFirstDay) || x[2] / scale > static_cast<double>(kLastDay))
         return kFitNotRising;
-    if (!dt) return dates<F>(false, x, out) == Dates::kFit ? kFitOk : kFitNone;
+    if (!dt) return dates<F>(false, x, out, kind == 'd') == Dates::kFit ? kFitOk : kFitNone;
     if (whole_strict(g1 / 86400)) {
         const Dates r = dates<F>(true, x, out);
         if (r != Dates::kNone) return r == Dates::kFit ? kFitOk : kFitNone;
@@ -281,13 +285,14 @@ namespace kalends::interval {
 // zintget: 0 an interval fits, 1 none does, 2 a value is missing, 3 the values
 // do not increase by a whole unit or lie outside the supported range. After
 // anything but 0 the descriptor holds the failed answer (NONE, units 'u').
+// kind 'd' or 's' says the values are dates or datetimes (see guess_values).
 template <IntervalFlavour F, class Info>
-int32_t guess(typename F::Descriptor* d, Info* info, double x1, double x2, double x3) {
+int32_t guess(typename F::Descriptor* d, Info* info, double x1, double x2, double x3, char kind = 0) {
     if (d == nullptr) return kFitNone;
     if (info != nullptr) std::memset(static_cast<void*>(info), 0, sizeof(*info));
     std::memset(static_cast<void*>(d), 0, sizeof(*d));
     const double x[3] = {x1, x2, x3};
-    int32_t result = guess_detail::guess_values<F>(x, d);
+    int32_t result = guess_detail::guess_values<F>(x, d, kind);
     if (result == kFitOk && d->code == kIntNone) result = kFitNone;
     if (result != kFitOk) {
         guess_detail::fail(d);

@@ -32,6 +32,13 @@ std::optional<std::string_view> closest_word(std::string_view word, std::span<co
 // 20000-12-31)". The host's date services must be bound.
 std::string date_problem(int32_t year, int32_t month, int32_t day);
 
+// Why an ISO date (kind 'd') or datetime (kind 's') literal cannot be a time
+// point of an interval counting days (units 'd') or seconds (units 's'):
+// "is a date, but the interval counts seconds: write a datetime
+// (2026-12-14T00:00:00)", or its reverse; "" when they fit or either is
+// another kind.
+std::string literal_kind_problem(std::string_view literal, char kind, char units);
+
 // Why zintstr refused an interval name, as a message its name follows.
 std::string interval_refusal(int32_t code);
 // " (did you mean MONTH?)" when a base interval name lies close to name, else "".
