@@ -1,5 +1,6 @@
 // The data sets' CSV reader on any bytes: it never crashes, never reads past
-// its input, and reads the same records again after seeking back; every cell
+// its input, and reads the same records again after seeking back (from the
+// middle to the end, and record by record from the end); every cell
 // that reads as a value is written back to a text that reads as the same bits.
 // Then the data-set layer: the bytes, with a descriptor taken from the
 // input, are a member of a library, opened and read through the services as
@@ -148,5 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (flatten(rec) != records[i]) fail("a record differs after a seek");
     }
     if (reader.next(rec)) fail("a record appeared after a seek");
+    // Back a record or two at a time from the end, as BY groups go back to
+    // their start: each lands on its record, in the chunk in hand or not.
+    for (int64_t k = static_cast<int64_t>(records.size()) - 1; k >= 0 && k + 8 >= static_cast<int64_t>(records.size());
+         k -= 1 + k % 2) {
+        if (!reader.seek(k) || !reader.next(rec)) fail("seek back to a record read before failed");
+        if (flatten(rec) != records[static_cast<std::size_t>(k)]) fail("a record differs after a seek back");
+    }
     return 0;
 }

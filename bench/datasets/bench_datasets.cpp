@@ -5,7 +5,10 @@
 // After the runs a table gives rows per second, the baseline's, and the
 // ratio of their times (goal: within 2). A data set of 10^5 columns is
 // opened beside a baseline that splits its header into a hash set of
-// upper-case names (goal: under a second).
+// upper-case names (goal: under a second). BY groups of 3 rows are walked
+// as a procedure walks them (each group read, rewound to its start and read
+// again) over 5,000 and 40,000 groups, and the ratio of the two times is
+// printed (goal: within 12, eight times the rows).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -217,19 +220,62 @@ void BM_PlainWideHeader(benchmark::State& state) {
     }
 }
 
+// A data set of `groups` BY groups of 3 rows: g, the group; y, a value.
+void write_groups(int64_t groups) {
+    std::string text = "g,y\n";
+    for (int64_t g = 0; g < groups; ++g)
+        for (int k = 0; k < 3; ++k) text += std::to_string(g) + "," + std::to_string(k) + "\n";
+    const std::string path = g_dir + "/groups" + std::to_string(groups) + ".csv";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+    ::close(fd);
+}
+
+void BM_ByGroups(benchmark::State& state) {
+    const int64_t groups = state.range(0);
+    const std::string member = "groups" + std::to_string(groups);
+    double sum = 0;
+    for (auto _ : state) {
+        HostOpenBlock b = block(member.c_str(), kOpenInput);
+        ReaderBlock rb{};
+        if (svc::xoopen(&rb.handle, &b) != 0) std::abort();
+        if (!kalends::host::set_by_groups(rb.handle, {"g"}).empty()) std::abort();
+        int64_t seen = 0;
+        do {
+            for (int pass = 0; pass < 2; ++pass) {
+                double y = 0;
+                while (svc::xybyget(&rb) == 0) {
+                    svc::xvget1f(rb.handle, 2, &y);
+                    sum += y;
+                }
+                svc::xbyrwnd(rb.handle, 0);
+            }
+            ++seen;
+        } while (kalends::host::next_by_group(rb.handle));
+        if (seen != groups) std::abort();
+        svc::xoclose(rb.handle, 0);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+constexpr int64_t kFewGroups = 5000, kManyGroups = 40000;
+
 BENCHMARK(BM_DataSetWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DataSetRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WideOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainWideHeader)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ByGroups)->Arg(kFewGroups)->Arg(kManyGroups)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 class TableReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) seconds_[r.run_name.function_name] = r.GetAdjustedRealTime() / 1e3;
+            if (r.run_type == Run::RT_Iteration)
+                seconds_[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
+                    r.GetAdjustedRealTime() / 1e3;
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
@@ -250,6 +296,14 @@ public:
             std::printf("%-8s %14.3f s %14.3f s %8.2f  %s\n", "header", wide->second, base->second,
                         wide->second / base->second,
                         wide->second < 1 ? "10^5 columns under 1 s: met" : "10^5 columns under 1 s: NOT met");
+        const auto few = seconds_.find("BM_ByGroups/" + std::to_string(kFewGroups));
+        const auto many = seconds_.find("BM_ByGroups/" + std::to_string(kManyGroups));
+        if (few != seconds_.end() && many != seconds_.end() && few->second > 0) {
+            const double ratio = many->second / few->second;
+            std::printf("%-8s %14.3f s %14.3f s %8.2f  %s\n", "BY", many->second, few->second, ratio,
+                        ratio <= 12 ? "40,000 groups within 12x of 5,000: met"
+                                    : "40,000 groups within 12x of 5,000: NOT met");
+        }
     }
 
 private:
@@ -266,6 +320,8 @@ int main(int argc, char** argv) {
     if (!kalends::host::assign_library("BENCH", g_dir).empty()) return 1;
     write_dataset("written");  // the file the read benchmarks read
     write_wide();
+    write_groups(kFewGroups);
+    write_groups(kManyGroups);
     TableReporter reporter;
     return kalends::bench::run_selected(argc, argv, reporter);
 }

@@ -89,21 +89,30 @@ bool Reader::fail(std::string message) {
 // chunk when the current one is used up. False at the end of the file.
 bool Reader::fill() {
     if (chunk_pos_ == chunk_length_) {
-        chunk_offset_ += static_cast<int64_t>(chunk_length_);
-        chunk_pos_ = 0;
-        chunk_length_ = 0;
+        const int64_t offset = chunk_offset_ + static_cast<int64_t>(chunk_length_);
         ssize_t n = 0;
         do {
-            n = ::pread(fd_, chunk_.get(), chunk_capacity_, chunk_offset_);
+            n = ::pread(fd_, chunk_.get(), chunk_capacity_, offset);
+            ++reads_;
         } while (n < 0 && errno == EINTR);
         if (n < 0) return fail(std::string("the file cannot be read: ") + std::strerror(errno));
         if (n == 0) {
+            // The end: the chunk in hand stays, so a seek back into it reads nothing.
+            const int64_t before = completed_;
             if ((parser_.pstate == kFieldBegun && parser_.quoted != 0) ||
                 csv_fini(&parser_, &on_field, &on_record, this) != 0)
                 return fail("line " + std::to_string(record_line_) + ": a quoted field is not closed");
+            if (completed_ > before) note_start(before, start_pos_, start_line_);
+            start_pos_ = -1;
             at_end_ = true;
             return false;
         }
+        // The starts noted are in the chunk that goes, and so is the start of
+        // a record that runs on into the next one.
+        starts_.clear();
+        start_pos_ = -1;
+        chunk_offset_ = offset;
+        chunk_pos_ = 0;
         chunk_length_ = static_cast<std::size_t>(n);
         if (chunk_offset_ == 0 && chunk_length_ >= 3 && std::memcmp(chunk_.get(), "\xEF\xBB\xBF", 3) == 0) {
             chunk_pos_ = 3;
@@ -115,7 +124,11 @@ bool Reader::fill() {
     const void* nl = std::memchr(begin, '\n', left);
     const std::size_t slice = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) + 1 : left;
     const bool at_record_start = parser_.pstate == kRowNotBegun && building_.spans.empty();
-    if (at_record_start) record_line_ = line_;
+    if (at_record_start) {
+        record_line_ = line_;
+        start_pos_ = static_cast<int64_t>(chunk_pos_);
+        start_line_ = line_;
+    }
     const int64_t before = completed_;
     std::size_t body = nl != nullptr ? slice - 1 : 0;
     if (body > 0 && begin[body - 1] == '\r') --body;
@@ -165,6 +178,12 @@ bool Reader::fill() {
     }
     if (csv_get_buffer_size(&parser_) > kMaxRecordBytes || too_long_)
         return fail("line " + std::to_string(record_line_) + ": a record is longer than 16 MiB");
+    // The first record completed here began where the last record start was
+    // seen; any other one (after a lone carriage return) began inside the line.
+    for (int64_t k = before; k < completed_; ++k) {
+        note_start(k, k == before ? start_pos_ : -1, start_line_);
+        start_pos_ = -1;
+    }
     chunk_pos_ += slice;
     if (nl != nullptr) {
         ++line_;
@@ -199,11 +218,35 @@ bool Reader::next(Record& out) {
     return true;
 }
 
-void Reader::restart_at(int64_t offset, int64_t record, int64_t line) {
+void Reader::note_start(int64_t record, int64_t pos, int64_t line) {
+    const int64_t end = starts_first_ + static_cast<int64_t>(starts_.size());
+    if (pos < 0) {
+        // Unknown: the starts noted stay good up to this record.
+        if (record >= starts_first_ && record < end) starts_.resize(static_cast<std::size_t>(record - starts_first_));
+        return;
+    }
+    const Start s{static_cast<std::size_t>(pos), line};
+    if (record >= starts_first_ && record < end) {
+        starts_[static_cast<std::size_t>(record - starts_first_)] = s;
+    } else if (record == end && !starts_.empty()) {
+        starts_.push_back(s);
+    } else {
+        starts_.assign(1, s);
+        starts_first_ = record;
+    }
+}
+
+void Reader::forget_queued() {
     reset_parser();
     for (Record& r : ready_) spare_.push_back(std::move(r));
     ready_.clear();
     building_.clear();
+    start_pos_ = -1;
+}
+
+void Reader::restart_at(int64_t offset, int64_t record, int64_t line) {
+    forget_queued();
+    starts_.clear();
     chunk_offset_ = offset;
     chunk_length_ = 0;
     chunk_pos_ = 0;
@@ -216,6 +259,19 @@ void Reader::restart_at(int64_t offset, int64_t record, int64_t line) {
 
 bool Reader::seek(int64_t index) {
     if (index < 0 || !error_.empty()) return false;
+    if (index >= starts_first_ && index < starts_first_ + static_cast<int64_t>(starts_.size()) &&
+        index != next_index_) {
+        // The record starts in the chunk in hand: parse on from there.
+        const Start s = starts_[static_cast<std::size_t>(index - starts_first_)];
+        forget_queued();
+        chunk_pos_ = s.pos;
+        at_end_ = false;
+        completed_ = index;
+        next_index_ = index;
+        line_ = s.line;
+        record_line_ = s.line;
+        return true;
+    }
     const int64_t k = std::min<int64_t>(index / kCheckpointEvery, static_cast<int64_t>(checkpoints_.size()) - 1);
     const Checkpoint c = checkpoints_[static_cast<std::size_t>(k)];
     // Back from a checkpoint when going back, or when one lies ahead.

@@ -42,8 +42,11 @@ struct Record {
 // inside an unquoted field or text after a closing quote is an error. A
 // byte-order mark is skipped; CRLF and LF end records; blank lines are
 // skipped unless kept; the last record may lack its line end. A record of
-// more than 16 MiB (its text and one byte per field) is an error. Every kCheckpointEvery records the reader notes where the next record
-// starts, so seek() goes back without reading from the start.
+// more than 16 MiB (its text and one byte per field) is an error. Every
+// kCheckpointEvery records the reader notes where the next record starts,
+// so seek() goes back without reading from the start; and it knows where
+// each record that starts in the chunk in hand starts, so a seek back to one
+// of them reads nothing again.
 class Reader {
 public:
     static constexpr int64_t kCheckpointEvery = 1024;
@@ -64,6 +67,8 @@ public:
     // Index of the record next() returns.
     int64_t index() const { return next_index_; }
     const std::string& error() const { return error_; }
+    // Reads of the file so far (each fills the chunk).
+    int64_t reads() const { return reads_; }
     // From now on a blank line is a record of one empty field (a data set of
     // one variable, where it is a missing value) instead of no record.
     void keep_blank_lines() { keep_blank_from_ = next_index_; }
@@ -73,6 +78,8 @@ private:
     static void on_record(int terminator, void* self);
     void reset_parser();
     void restart_at(int64_t offset, int64_t record, int64_t line);
+    void forget_queued();
+    void note_start(int64_t record, int64_t pos, int64_t line);
     bool fill();
     bool fail(std::string message);
 
@@ -99,6 +106,15 @@ private:
         int64_t line;
     };
     std::vector<Checkpoint> checkpoints_;  // record k * kCheckpointEvery starts here
+    struct Start {
+        std::size_t pos;  // in the chunk
+        int64_t line;
+    };
+    std::vector<Start> starts_;     // record starts_first_ + k starts at starts_[k], in the chunk in hand
+    int64_t starts_first_ = 0;
+    int64_t start_pos_ = -1;        // where the record being built starts in the chunk (-1: unknown)
+    int64_t start_line_ = 0;
+    int64_t reads_ = 0;
     std::string error_;
 };
 

@@ -175,7 +175,9 @@ int32_t xvgeti(void* handle, int32_t, void** transfer) {
 
 // Binds variable `number` to buffer. The type the caller expects is the
 // seventh argument (kVariableNumeric or kVariableCharacter), or with 0 the
-// width: 8 a number, any other width a text. A mismatch binds nothing.
+// width: 8 a number, any other width a text. A mismatch binds nothing. A
+// variable no cell gives a value binds as either kind: as a text it is
+// blank, or "." where the cell is.
 int32_t xvgetd(void* transfer, int32_t number, int32_t, void* buffer, int32_t width, int32_t, int32_t type, int32_t) {
     Transfer* t = live_transfer(transfer);
     if (t == nullptr || t->output) return kStatusNotOpen;
@@ -186,7 +188,8 @@ int32_t xvgetd(void* transfer, int32_t number, int32_t, void* buffer, int32_t wi
     // A variable made text by its cells is read as numbers when the caller
     // says it is numeric: a cell that is not a value then refuses its row.
     if (type == kVariableNumeric && width == 8 && !v->numeric && v->inferred) read_as_numbers(*t->ds, number - 1);
-    if (wants_number != v->numeric || (v->numeric && width != 8))
+    const bool as_text = v->untyped && !wants_number;
+    if (!as_text && (wants_number != v->numeric || (v->numeric && width != 8)))
         return failed(kStatusTypeMismatch, "the variable " + v->name + " of data set " + where(*t->ds) +
                                                (!v->numeric       ? " is a character variable, not numeric"
                                                 : !wants_number ? " is numeric, not a character variable"
@@ -196,10 +199,11 @@ int32_t xvgetd(void* transfer, int32_t number, int32_t, void* buffer, int32_t wi
         if (b.var == number - 1) {
             b.buffer = static_cast<char*>(buffer);
             b.width = width;
+            b.as_text = as_text;
             return 0;
         }
     }
-    t->bindings.push_back(Transfer::Binding{number - 1, static_cast<char*>(buffer), width});
+    t->bindings.push_back(Transfer::Binding{number - 1, static_cast<char*>(buffer), width, as_text});
     return 0;
 }
 
@@ -233,7 +237,7 @@ int32_t xyvget(void* transfer, int32_t) {
     if (ds.current < 0) return kStatusEndOfData;
     for (const Transfer::Binding& b : t->bindings) {
         const auto i = static_cast<std::size_t>(b.var);
-        if (ds.schema.vars[i].numeric) {
+        if (ds.schema.vars[i].numeric && !b.as_text) {
             std::memcpy(b.buffer, &ds.num[i], sizeof(double));
         } else {
             const std::string& text = ds.text[i];

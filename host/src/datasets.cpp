@@ -229,6 +229,8 @@ std::string open_failure(const std::string& what, const std::string& file, int e
 struct FieldInfo {
     bool numeric = true;
     bool known_type = false;
+    Variable::Declared declared = Variable::Declared::none;
+    std::optional<std::vector<std::string>> missing;  // the field's own missingValues
     std::optional<int32_t> length;
     std::string label;
     std::string format;
@@ -245,6 +247,8 @@ int16_t small_int(const nlohmann::json& j, int lo, int hi) {
 struct Descriptor {
     std::string label;
     std::unordered_map<std::string, FieldInfo> fields;  // upper-case name -> info
+    std::vector<std::string> names;                     // of the fields, as written, in their order
+    bool has_fields = false;                            // the schema lists its fields
     std::vector<std::string> missing;
     std::optional<int64_t> bytes;  // size and hash of the CSV it was written with
     std::string hash;
@@ -271,15 +275,14 @@ public:
         if (schema == j.end()) return true;
         if (!schema->is_object()) return wrong("\"schema\"", "an object");
         if (auto mv = schema->find("missingValues"); mv != schema->end()) {
-            if (!mv->is_array()) return wrong("\"missingValues\"", "an array of texts");
-            for (const auto& m : *mv) {
-                if (!m.is_string()) return wrong("\"missingValues\"", "an array of texts");
-                d_.missing.push_back(m.get<std::string>());
-            }
+            std::optional<std::vector<std::string>> m;
+            if (!missing_values(*mv, "", m)) return false;
+            d_.missing = std::move(*m);
         }
         const auto fields = schema->find("fields");
         if (fields == schema->end()) return true;
         if (!fields->is_array()) return wrong("\"fields\"", "an array");
+        d_.has_fields = true;
         std::size_t number = 0;
         for (const auto& f : *fields)
             if (!field(f, ++number)) return false;
@@ -299,18 +302,23 @@ private:
         FieldInfo info;
         const auto t = f.find("type");
         const std::string type = t != f.end() ? t->get<std::string>() : std::string("any");
+        using Declared = Variable::Declared;
         if (type == "number" || type == "integer") {
             info.known_type = true;
+            info.declared = type == "number" ? Declared::number : Declared::integer;
         } else if (type == "date") {
             info.known_type = true;
+            info.declared = Declared::date;
             info.format = "DATE";
             info.width = 9;
         } else if (type == "datetime") {
             info.known_type = true;
+            info.declared = Declared::datetime;
             info.format = "DATETIME";
             info.width = 19;
         } else if (type == "string") {
             info.known_type = true;
+            info.declared = Declared::string;
             info.numeric = false;
         } else if (type != "any") {
             return wrong(in + "\"type\"", "one of \"number\", \"integer\", \"date\", \"datetime\", \"string\" "
@@ -331,7 +339,20 @@ private:
             if (v == 0) return wrong(in + "\"length\"", "a whole number from 1 to 32767");
             info.length = v;
         }
+        if (auto mv = f.find("missingValues"); mv != f.end() && !missing_values(*mv, in, info.missing)) return false;
+        d_.names.push_back(n->get<std::string>());
         d_.fields.insert_or_assign(upper(n->get<std::string>()), std::move(info));
+        return true;
+    }
+
+    // A "missingValues" member: an array of texts.
+    bool missing_values(const nlohmann::json& mv, const std::string& in, std::optional<std::vector<std::string>>& out) {
+        if (!mv.is_array()) return wrong(in + "\"missingValues\"", "an array of texts");
+        out.emplace();
+        for (const auto& m : mv) {
+            if (!m.is_string()) return wrong(in + "\"missingValues\"", "an array of texts");
+            out->push_back(m.get<std::string>());
+        }
         return true;
     }
 
@@ -389,6 +410,8 @@ bool stale_descriptor(const Descriptor& d, int fd) {
 
 // The descriptor of an output whose CSV has `bytes` bytes of hash `hash`.
 std::string descriptor_text(const DataSet& ds, int64_t bytes, const std::string& hash) {
+    nlohmann::json numeric_missing = nlohmann::json::array({"", ".", "._"});
+    for (char c = 'A'; c <= 'Z'; ++c) numeric_missing.push_back(std::string(".") + c);
     nlohmann::json fields = nlohmann::json::array();
     for (const Variable& v : ds.schema.vars) {
         nlohmann::json f;
@@ -400,10 +423,12 @@ std::string descriptor_text(const DataSet& ds, int64_t bytes, const std::string&
         if (v.width > 0) f["formatWidth"] = v.width;
         if (v.decimals > 0) f["formatDecimals"] = v.decimals;
         if (!v.numeric) f["length"] = v.length;
+        // The spellings of numeric missing values are a number's own: a text
+        // "." or ".A" is a value.
+        if (v.numeric) f["missingValues"] = numeric_missing;
         fields.push_back(std::move(f));
     }
-    nlohmann::json missing = nlohmann::json::array({"", ".", "._"});
-    for (char c = 'A'; c <= 'Z'; ++c) missing.push_back(std::string(".") + c);
+    nlohmann::json missing = nlohmann::json::array({""});
     nlohmann::json j;
     j["profile"] = "tabular-data-resource";
     j["name"] = lower(ds.member);
@@ -423,6 +448,7 @@ std::string descriptor_text(const DataSet& ds, int64_t bytes, const std::string&
 
 struct Inferred {
     bool other = false;
+    bool has_special = false;  // ._ or .A to .Z
     bool has_number = false;
     bool has_date = false;
     bool has_datetime = false;
@@ -438,6 +464,8 @@ void infer_cell(Inferred& c, std::string_view cell, int64_t line) {
     double v = 0;
     switch (csv::read_cell(cell, v)) {
         case csv::CellKind::missing:
+            if (used > 0 && cell.substr(0, used).find_first_not_of(" \t.") != std::string_view::npos)
+                c.has_special = true;
             return;
         case csv::CellKind::number:
             c.has_number = true;
@@ -455,10 +483,35 @@ void infer_cell(Inferred& c, std::string_view cell, int64_t line) {
     }
 }
 
-bool is_extra_missing(const Schema& schema, std::string_view cell) {
-    if (schema.extra_missing.empty()) return false;
-    const std::string t = trim_blanks(cell);
-    return std::find(schema.extra_missing.begin(), schema.extra_missing.end(), t) != schema.extra_missing.end();
+// Whether a cell, without the blanks around it, is one of the spellings.
+bool declared_missing(const std::vector<std::string>& spellings, std::string_view cell) {
+    if (spellings.empty()) return false;
+    const std::size_t a = cell.find_first_not_of(" \t");
+    cell = a == std::string_view::npos ? std::string_view() : cell.substr(a, cell.find_last_not_of(" \t") - a + 1);
+    return std::find(spellings.begin(), spellings.end(), cell) != spellings.end();
+}
+
+// Whether a value read from a cell fits the variable's type in the
+// descriptor: an integer is whole; a number or integer is no date unless its
+// format shows dates.
+bool fits_declared(const Variable& v, csv::CellKind kind, double x) {
+    using Declared = Variable::Declared;
+    if (kind == csv::CellKind::missing || (v.declared != Declared::number && v.declared != Declared::integer))
+        return true;
+    if (kind == csv::CellKind::date || kind == csv::CellKind::datetime) return temporal_of(v.format) != Temporal::none;
+    return v.declared != Declared::integer || x == std::floor(x);
+}
+
+const char* declared_name(Variable::Declared d) {
+    switch (d) {
+        case Variable::Declared::number: return "number";
+        case Variable::Declared::integer: return "integer";
+        case Variable::Declared::date: return "date";
+        case Variable::Declared::datetime: return "datetime";
+        case Variable::Declared::string: return "string";
+        case Variable::Declared::none: break;
+    }
+    return "any";
 }
 
 // Reads a data file's header row; false when there is none. Past the header
@@ -506,6 +559,9 @@ LibraryDir::~LibraryDir() {
 
 void log_dataset_error(const std::string& text) { current_impl().add_log(0, 0, "ERROR: " + text); }
 void log_dataset_note(const std::string& text) { current_impl().add_log(0, 0, "NOTE: " + text); }
+void log_dataset_note_once(DataStore& store, const std::string& text) {
+    if (store.notes_given.insert(text).second) log_dataset_note(text);
+}
 
 void read_as_numbers(DataSet& ds, int32_t var) {
     if (var < 0 || static_cast<std::size_t>(var) >= ds.schema.vars.size()) return;
@@ -513,6 +569,11 @@ void read_as_numbers(DataSet& ds, int32_t var) {
     v.numeric = true;
     v.length = 8;
     v.not_value.clear();
+    // The host's own spellings of missing numbers keep their kind (.A stays .A).
+    std::erase_if(v.missing, [](const std::string& m) {
+        double x = 0;
+        return csv::read_cell(m, x) == csv::CellKind::missing;
+    });
     ds.text[static_cast<std::size_t>(var)].clear();
 }
 
@@ -656,13 +717,14 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
     ds.reader = std::make_unique<csv::Reader>(fd);
     ds.csv_fd = fd;
     std::optional<Descriptor> desc;
-    const std::string desc_error = read_descriptor(*lib, base + ".resource.json", desc);
+    const std::string json_file = base + ".resource.json";
+    const std::string desc_error = read_descriptor(*lib, json_file, desc);
     reading.release();
     if (!desc_error.empty()) return fail("data set " + where(ds) + ": " + desc_error);
     if (desc && stale_descriptor(*desc, fd)) {
-        log_dataset_note("data set " + where(ds) + ": the descriptor " + in_quotes(base + ".resource.json") +
-                         " was written with another version of " + in_quotes(csv_file) +
-                         " and is ignored; the variables are read from the data");
+        log_dataset_note_once(*this, "data set " + where(ds) + ": the descriptor " + in_quotes(json_file) +
+                                         " was written with another version of " + in_quotes(csv_file) +
+                                         " and is ignored; the variables are read from the data");
         desc.reset();
     }
 
@@ -674,6 +736,9 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
     // What the data must tell: nothing, a character variable's length, or type and length.
     enum class Infer { nothing, length, everything };
     std::vector<Infer> infer(header.size(), Infer::nothing);
+    // The descriptor's spellings of missing values for each column: its
+    // field's own, or the schema's.
+    std::vector<const std::vector<std::string>*> spellings(header.size(), nullptr);
     std::unordered_set<std::string> seen;
     for (std::size_t i = 0; i < header.size(); ++i) {
         Variable v;
@@ -685,9 +750,16 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
         if (!seen.insert(v.key).second)
             return fail("data set " + where(ds) + ": the variable " + v.name + " appears twice");
         const FieldInfo* info = nullptr;
-        if (desc)
+        if (desc) {
             if (auto it = desc->fields.find(v.key); it != desc->fields.end()) info = &it->second;
+            spellings[i] = info != nullptr && info->missing ? &*info->missing : &desc->missing;
+            if (info == nullptr && desc->has_fields)
+                log_dataset_note_once(*this, "data set " + where(ds) + ": the column " + v.name + " of " +
+                                                 in_quotes(csv_file) + " has no field in the descriptor " +
+                                                 in_quotes(json_file) + "; its type is read from its cells");
+        }
         if (info != nullptr) {
+            v.declared = info->declared;
             v.numeric = info->numeric;
             v.label = info->label;
             v.format = info->format;
@@ -704,10 +776,11 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
     }
     if (desc) {
         ds.schema.label = desc->label;
-        for (const std::string& m : desc->missing) {
-            double x = 0;
-            if (csv::read_cell(m, x) != csv::CellKind::missing) ds.schema.extra_missing.push_back(m);
-        }
+        for (const std::string& name : desc->names)
+            if (ds.schema.find(name) < 0)
+                log_dataset_note_once(*this, "data set " + where(ds) + ": the field " + name + " of the descriptor " +
+                                                 in_quotes(json_file) + " is no column of " + in_quotes(csv_file) +
+                                                 " and is not used");
     }
     if (std::any_of(infer.begin(), infer.end(), [](Infer w) { return w != Infer::nothing; })) {
         // One pass over the data: types and lengths of the columns the descriptor leaves open.
@@ -719,7 +792,7 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
             ++n;
             if (rec.size() != cols.size()) continue;
             for (std::size_t i = 0; i < cols.size(); ++i)
-                if (infer[i] != Infer::nothing && !is_extra_missing(ds.schema, rec[i]))
+                if (infer[i] != Infer::nothing && (spellings[i] == nullptr || !declared_missing(*spellings[i], rec[i])))
                     infer_cell(cols[i], rec[i], rec.line);
         }
         if (!ds.reader->error().empty()) return fail("data set " + where(ds) + ": " + ds.reader->error());
@@ -732,6 +805,7 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
             if (infer[i] == Infer::everything && !c.other) {
                 v.numeric = true;
                 v.length = 8;
+                v.untyped = !c.has_number && !c.has_date && !c.has_datetime && !c.has_special;
                 // Dates with datetimes make a datetime column.
                 if (c.has_date && !c.has_datetime && !c.has_number && v.format.empty()) {
                     v.format = "DATE";
@@ -747,6 +821,16 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
             }
         }
         if (!ds.reader->seek(1)) return fail("data set " + where(ds) + ": the file cannot be read again");
+    }
+    // A number keeps the host's own spellings of missing values (.A stays
+    // .A); a text takes every spelling the descriptor gives.
+    for (std::size_t i = 0; i < spellings.size(); ++i) {
+        if (spellings[i] == nullptr) continue;
+        Variable& v = ds.schema.vars[i];
+        for (const std::string& m : *spellings[i]) {
+            double x = 0;
+            if (!v.numeric || csv::read_cell(m, x) != csv::CellKind::missing) v.missing.push_back(m);
+        }
     }
     ds.cut_noted.assign(ds.schema.vars.size(), false);
     ds.num.assign(ds.schema.vars.size(), missing_value());
@@ -807,13 +891,18 @@ int32_t DataStore::read_next(DataSet& ds) {
         const Variable& v = ds.schema.vars[i];
         const std::string_view cell = rec[i];
         if (v.numeric) {
-            double x = 0;
-            const csv::CellKind kind = csv::read_cell(cell, x);
+            // A spelling of the descriptor's is missing whatever it looks like.
+            double x = missing_value();
+            const bool declared = declared_missing(v.missing, cell);
+            const csv::CellKind kind = declared ? csv::CellKind::missing : csv::read_cell(cell, x);
+            // A variable without values is read as text too: blank, or "." as written.
+            if (v.untyped) ds.text[i].assign(declared ? std::string_view() : cell);
             if (kind == csv::CellKind::other) {
-                if (!is_extra_missing(ds.schema, cell))
-                    return refuse(in_quotes(trim_blanks(cell).substr(0, 64)) + " is not a value of the numeric variable " +
-                                  v.name);
-                x = missing_value();
+                return refuse(in_quotes(trim_blanks(cell).substr(0, 64)) + " is not a value of the numeric variable " +
+                              v.name);
+            } else if (!fits_declared(v, kind, x)) {
+                return refuse(in_quotes(trim_blanks(cell).substr(0, 64)) + " is not a value of the variable " + v.name +
+                              ", of type " + in_quotes(declared_name(v.declared)) + " in the descriptor");
             } else if (kind == csv::CellKind::date || kind == csv::CellKind::datetime) {
                 // A date in a datetime variable is its midnight, a datetime in a date variable its day.
                 const Temporal t = temporal_of(v.format);
@@ -826,7 +915,7 @@ int32_t DataStore::read_next(DataSet& ds) {
                 return refuse("the value of " + v.name + " holds a NUL byte");
             std::string& t = ds.text[i];
             const std::size_t len = static_cast<std::size_t>(v.length);
-            std::string_view value = is_extra_missing(ds.schema, cell) ? std::string_view() : cell;
+            std::string_view value = declared_missing(v.missing, cell) ? std::string_view() : cell;
             if (value.size() > len) {
                 note_cut(ds, i, value, len, rec.line);
                 value = value.substr(0, len);
@@ -1222,6 +1311,7 @@ DataStore& current_store() { return *current_impl().datasets; }
 
 void abandon_data_store(StandIn::Impl& impl) {
     DataStore& store = *impl.datasets;
+    store.notes_given.clear();
     for (DataSet& ds : store.datasets)
         if (ds.open) store.close(ds, false);
     for (Channel& c : store.channels) {
@@ -1319,6 +1409,7 @@ int64_t current_line(void* handle) {
 
 int32_t close_all_datasets() {
     DataStore& store = current_store();
+    store.notes_given.clear();
     std::vector<DataSet*> open;
     for (DataSet& ds : store.datasets)
         if (ds.open) open.push_back(&ds);

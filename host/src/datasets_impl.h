@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "csv_file.h"
@@ -31,6 +32,15 @@ struct Variable {
     int16_t decimals = 0;
     bool inferred = false;   // type read from the cells, not from a descriptor
     std::string not_value;   // inferred as text: the first cell that is not a value, e.g. line 3: "n/a"
+    // No cell holds a value: reported numeric, bound as whichever kind a
+    // reader asks for (a missing number, or a text: blank or "." as the cell
+    // is written, as a text variable reads it).
+    bool untyped = false;
+    // The descriptor's type: a cell that does not fit it refuses its row.
+    enum class Declared { none, number, integer, date, datetime, string } declared = Declared::none;
+    // The descriptor's spellings of missing values that a cell of this
+    // variable may take (besides the host's own, for numbers).
+    std::vector<std::string> missing;
 };
 
 enum class Temporal { none, date, datetime };
@@ -39,7 +49,6 @@ Temporal temporal_of(std::string_view format);
 struct Schema {
     std::string label;
     std::vector<Variable> vars;
-    std::vector<std::string> extra_missing;  // descriptor spellings read as the ordinary missing value
     int find(std::string_view name) const;   // index, or -1
 };
 
@@ -62,6 +71,7 @@ struct Transfer {
         int var;
         char* buffer;
         int32_t width;
+        bool as_text = false;  // a text bound to an untyped variable
     };
     std::vector<Binding> bindings;
     int32_t name_width = 32;
@@ -141,6 +151,9 @@ struct DataStore {
     std::unordered_map<const void*, Transfer*> by_transfer;
     std::unordered_map<const void*, Channel*> by_channel;
     uint64_t temp_counter = 0;
+    // Notes on the data sets' descriptors given in this step: each is given
+    // once, however often a step opens the data set.
+    std::unordered_set<std::string> notes_given;
     uint64_t channel_failures = 0;  // failed writes, reads and cuts of utility files
     // The last failure of an opening or a variable service with its reason,
     // for the status log (xprrlog) to print; an opening starts afresh.
@@ -194,6 +207,8 @@ std::string where(const DataSet& ds);
 void log_dataset_error(const std::string& text);
 // Logs a note of the data-set layer (catalogue 0).
 void log_dataset_note(const std::string& text);
+// Logs it unless the store has given it in this step.
+void log_dataset_note_once(DataStore& store, const std::string& text);
 // The reason of the data-set layer's last failure when it failed with this
 // status, taken once; empty otherwise.
 std::string take_dataset_failure(uint32_t status);

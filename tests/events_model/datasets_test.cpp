@@ -231,6 +231,35 @@ TEST_F(EventDataSets, PeriodFinerThanTheDatesIsRefused) {
     done(list);
 }
 
+// A column that no row fills has no type: the reader binds it as the text or
+// number it needs, without a warning, so a row with a start, an end and an
+// empty _DATEINTRVL_ is a daily range whatever the other rows hold.
+TEST_F(EventDataSets, EmptyColumnsReadAsTheKindTheyNeed) {
+    const std::string header = "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_KEYNAME_,_SHIFT_,_VALUE_\n";
+    const std::string range = "R,2026-03-02,2026-03-04,,,,\n";
+    for (const std::string other : {"", "S,2026-04-01,,.,.,.,.\n", "S,2026-04-01,2026-04-02,DAY,CHRISTMAS,1,2\n"}) {
+        SCOPED_TRACE(other);
+        write("empty.csv", (header + range + other).c_str());
+        EventList* list = ZTSEVNewEventList(nullptr);
+        ASSERT_NE(list, nullptr);
+        host_.set_eventds("(evt.empty)");
+        int32_t read = -1;
+        ZTSDKEventdsOpt(list, nullptr, &read);
+        ASSERT_NE(list->input_chain, nullptr);
+        host_.clear_log();
+        ZTSEVdsindata(list);
+        ZTSEVGetEVData(list, list->input_chain);
+        for (const kalends::host::LogRecord& r : host_.log()) ADD_FAILURE() << r.text;
+        int32_t status = 0;
+        const EventItem* r = ZTSEVFindEvent(list, "R", &status);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->date_count, 3);
+        EXPECT_EQ(r->dates[0], day(2026, 3, 2));
+        EXPECT_EQ(r->dates[2], day(2026, 3, 4));
+        done(list);
+    }
+}
+
 // Items that cannot be read, rows whose dates conflict, unknown coded texts
 // and variables of the wrong type are each reported, naming what they
 // concern; the rest is read.

@@ -59,6 +59,50 @@ TEST(CsvReader, RecordsSurviveEveryChunkSize) {
     }
 }
 
+// A seek back to a record that starts in the chunk in hand reads nothing
+// again, as BY groups do at each group's start; records of every line form
+// (CRLF, quoted fields over lines, a last line without its end) read the
+// same after it.
+TEST(CsvReader, RewindsInsideTheChunkReadNothing) {
+    std::string file = "g,v\n";
+    std::vector<std::string> values = {"v"};
+    for (int i = 0; i < 30000; ++i) {
+        std::string v = i % 11 == 0 ? "\"q\n" + std::to_string(i) + "\"" : std::to_string(i);
+        file += std::to_string(i / 3) + "," + v + (i % 5 == 0 ? "\r\n" : "\n");
+        values.push_back(i % 11 == 0 ? "q\n" + std::to_string(i) : v);
+    }
+    file.pop_back();  // no end to the last line
+    const std::size_t chunk = std::size_t{1} << 16;
+    Reader r(memory_file(file), chunk);
+    Record rec;
+    auto value_at = [&](int64_t k) {
+        if (!r.seek(k) || !r.next(rec)) return std::string("(none)");
+        return std::string(rec[1]);
+    };
+    // Each group: read on to the first record of the next, go back to it,
+    // read the group, go back to its start and read it once more.
+    int64_t start = 1;
+    while (start < static_cast<int64_t>(values.size())) {
+        const int64_t end = std::min<int64_t>(start + 3, static_cast<int64_t>(values.size()));
+        for (int pass = 0; pass < 2; ++pass)
+            for (int64_t k = start; k < end; ++k) ASSERT_EQ(value_at(k), values[static_cast<std::size_t>(k)]) << k;
+        if (end < static_cast<int64_t>(values.size())) {
+            ASSERT_EQ(value_at(end), values[static_cast<std::size_t>(end)]);
+        }
+        start = end;
+    }
+    EXPECT_FALSE(r.next(rec));
+    EXPECT_TRUE(r.error().empty());
+    // One read per chunk, one at the end, and one per record cut by a chunk's edge.
+    const auto chunks = static_cast<int64_t>(file.size() / chunk) + 1;
+    EXPECT_LE(r.reads(), 2 * chunks + 2) << file.size();
+    // Back to the start of the last record, which has no line end, reads nothing more.
+    const int64_t reads = r.reads();
+    EXPECT_EQ(value_at(30000), values.back());
+    EXPECT_EQ(value_at(29999), values[29999]);
+    EXPECT_LE(r.reads(), reads + 1);
+}
+
 TEST(CsvReader, LinesAndErrors) {
     Reader r(memory_file("a\n\n\"x\ny\"\nlast"), 3);
     Record rec;

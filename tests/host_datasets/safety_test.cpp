@@ -271,6 +271,7 @@ TEST_F(DataSetsTest, StaleDescriptorsAreIgnored) {
         SCOPED_TRACE(c.what);
         write_file(path("m.csv"), c.csv);
         write_file(path("m.resource.json"), c.json);
+        ASSERT_EQ(host::close_all_datasets(), 0);  // each case a step of its own: the note is given once a step
         standin.clear_log();
         EXPECT_EQ(first_variable(), c.seen);
         EXPECT_EQ(logged("NOTE: data set LIB.M: the descriptor \"m.resource.json\" was written with another "

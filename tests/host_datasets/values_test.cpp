@@ -23,7 +23,9 @@ TEST_F(DataSetsTest, EveryValueKindRoundTrips) {
     const std::vector<double> dates = {0, -138061, 6589335, 22263, 0.5, -0.0, 7000000, special('M')};
     const std::vector<double> datetimes = {0, 1923553800, -11928470400.0, 86399, 1.25, special('I')};
     const std::vector<std::string> texts = {"plain",        "a, comma",   "a \"quote\"",   "two\nlines",
-                                            "crlf\r\nline", "Ünïcödé ✓", "   leading", ""};
+                                            "crlf\r\nline", "Ünïcödé ✓", "   leading", "",
+                                            // Texts spelled like missing numbers are texts.
+                                            ".", ".A", "._"};
     const std::size_t n = std::max({numbers.size(), dates.size(), datetimes.size(), texts.size()});
     std::vector<Row> rows;
     for (std::size_t i = 0; i < n; ++i) {
@@ -242,6 +244,13 @@ TEST_F(DataSetsTest, RefusedRowsNameTheirLine) {
         {"x\ninf\n-inf\n+inf\ninfinity\n1\n", R"({"schema": {"fields": [{"name": "x", "type": "number"}]}})",
          {2, 3, 4, 5}, "\"inf\" is not a value of the numeric variable x", 1},
         {std::string("t,n\nab,1\na\0,2\n", 14), nullptr, {3}, "line 3: the value of t holds a NUL byte", 1},
+        // A cell that does not fit the descriptor's type.
+        {"n\n1\n10.5\n-3\n1e3\n", R"({"schema": {"fields": [{"name": "n", "type": "integer"}]}})", {3},
+         "line 3: \"10.5\" is not a value of the variable n, of type \"integer\" in the descriptor", 3},
+        {"x\n1.5\n2026-01-02\n2026-01-02T10:00\n", R"({"schema": {"fields": [{"name": "x", "type": "number"}]}})",
+         {3, 4}, "line 3: \"2026-01-02\" is not a value of the variable x, of type \"number\" in the descriptor", 1},
+        {"x\n2026-01-02\n", R"({"schema": {"fields": [{"name": "x", "type": "number", "formatName": "DATE"}]}})", {},
+         "", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.csv);
@@ -265,6 +274,10 @@ TEST_F(DataSetsTest, RefusedRowsNameTheirLine) {
         EXPECT_EQ(good, c.good);
         ASSERT_EQ(refused, c.lines.size());
         ASSERT_EQ(standin.log().size(), c.lines.size());
+        if (c.lines.empty()) {
+            EXPECT_EQ(svc::xoclose(h, 0), 0);
+            continue;
+        }
         EXPECT_NE(standin.log()[0].text.find("LIB.ROWS"), std::string::npos) << standin.log()[0].text;
         EXPECT_NE(standin.log()[0].text.find(c.message), std::string::npos) << standin.log()[0].text;
         for (std::size_t i = 0; i < c.lines.size(); ++i)
@@ -305,6 +318,29 @@ TEST_F(DataSetsTest, CellsReadByTheVariablesKind) {
         {"v,w\nNA,1\nab,2\n", R"({"schema": {"fields": [{"name": "v", "type": "string"}], "missingValues": ["NA"]}})",
          "", 2, {std::string("  "), std::string("ab")}},
         {"v\nNA\n7\n", R"({"schema": {"missingValues": ["", "NA"]}})", "", 1, {special('.'), 7.0}},
+        // A declared spelling is missing whatever it looks like: a number, a
+        // date, a datetime, in an inferred or a described column.
+        {"v\n1\nNA\n-99\n 4\n", R"({"schema": {"missingValues": ["", "NA", "-99"]}})", "", 1,
+         {1.0, special('.'), special('.'), 4.0}},
+        {"v\n-99\n5\n", R"({"schema": {"fields": [{"name": "v", "type": "integer"}], "missingValues": ["-99"]}})", "",
+         1, {special('.'), 5.0}},
+        {"v\n2026-01-01\n2026-01-02\n", R"({"schema": {"missingValues": ["2026-01-02"]}})", "DATE", 1,
+         {24107.0, special('.')}},
+        {"v\n2026-01-01\n2026-01-02\n", R"({"schema": {"fields": [{"name": "v", "type": "date"}], "missingValues": ["2026-01-02"]}})",
+         "DATE", 1, {24107.0, special('.')}},
+        {"v\n2026-01-01T00:00\n1960-01-01T00:00:00\n", R"({"schema": {"missingValues": ["1960-01-01T00:00:00"]}})",
+         "DATETIME", 1, {24107.0 * 86400, special('.')}},
+        // The host's own spellings keep their kind; a text takes every spelling declared.
+        {"v\n.A\n1\n", R"({"schema": {"missingValues": ["", ".A"]}})", "", 1, {special('A'), 1.0}},
+        {"v,w\n.,1\nab,2\n", R"({"schema": {"fields": [{"name": "v", "type": "string"}], "missingValues": ["."]}})",
+         "", 2, {std::string("  "), std::string("ab")}},
+        {"v,w\n.,1\n", R"({"schema": {"fields": [{"name": "v", "type": "string"}], "missingValues": [""]}})", "", 2,
+         {std::string(".")}},
+        // A field's own missingValues replace the schema's.
+        {"v,w\n-1,NA\n2,x\n",
+         R"({"schema": {"fields": [{"name": "v", "missingValues": ["-1"]}, {"name": "w", "type": "string"}],
+                        "missingValues": ["NA"]}})",
+         "", 1, {special('.'), 2.0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.csv);
@@ -325,6 +361,96 @@ TEST_F(DataSetsTest, CellsReadByTheVariablesKind) {
             else
                 EXPECT_EQ(rows[i][0], c.values[i]) << i;
         }
+    }
+}
+
+// Fields of the descriptor that are no column, and columns without a field,
+// are noted once a step each, naming the data set and the field.
+TEST_F(DataSetsTest, FieldsAndColumnsThatDoNotMatchAreNotedOnce) {
+    write_member("weather", "day,temperature,wind\n2026-01-01,3.5,N\n",
+                 R"({"schema": {"fields": [{"name": "day", "type": "date"}, {"name": "temp", "type": "number"},
+                                          {"name": "wind", "type": "string"}]}})");
+    const std::vector<std::string> want = {
+        "NOTE: data set LIB.WEATHER: the column temperature of \"weather.csv\" has no field in the descriptor "
+        "\"weather.resource.json\"; its type is read from its cells",
+        "NOTE: data set LIB.WEATHER: the field temp of the descriptor \"weather.resource.json\" is no column of "
+        "\"weather.csv\" and is not used"};
+    auto log = [&] {
+        std::vector<std::string> texts;
+        for (const auto& r : standin.log()) texts.push_back(r.text);
+        return texts;
+    };
+    for (int step = 0; step < 2; ++step) {
+        standin.clear_log();
+        for (int open = 0; open < 3; ++open) {
+            const std::vector<Row> rows = read_dataset("LIB", "WEATHER");
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(std::get<double>(rows[0][1]), 3.5);
+        }
+        EXPECT_EQ(log(), want) << step;
+        ASSERT_EQ(host::close_all_datasets(), 0);  // the step ends
+    }
+    // A descriptor without fields, or whose fields match, says nothing.
+    for (const char* json : {R"({"title": "t", "schema": {"missingValues": ["NA"]}})",
+                             R"({"schema": {"fields": [{"name": "DAY"}, {"name": "Temperature"}, {"name": "wind"}]}})"}) {
+        write_member("weather", "day,temperature,wind\n2026-01-01,3.5,N\n", json);
+        standin.clear_log();
+        EXPECT_EQ(read_dataset("LIB", "WEATHER").size(), 1u);
+        EXPECT_EQ(log(), std::vector<std::string>{}) << json;
+    }
+}
+
+// A column with no value in any row has no type: a reader binds it as the
+// kind it needs, a missing number or a text (blank, or "." as written), so a
+// row reads the same whatever the other rows hold.
+TEST_F(DataSetsTest, ColumnsWithoutValuesBindAsEitherKind) {
+    const struct {
+        const char* csv;
+        const char* json;
+        std::vector<std::string> texts;  // of e, row by row, when it has no type
+    } cases[] = {
+        {"e,x\n,1\n.,2\n", nullptr, {"      ", ".     "}},
+        {"e,x\nNA,1\n,2\n", R"({"schema": {"missingValues": ["", "NA"]}})", {"      ", "      "}},
+        {"e,x\n,1\n,2\n", R"({"schema": {"fields": [{"name": "e", "type": "any"}]}})", {"      ", "      "}},
+        {"e,x\n", nullptr, {}},
+        // A value anywhere types the column.
+        {"e,x\n,1\n.A,2\n", nullptr, {"typed"}},
+        {"e,x\n,1\n3,2\n", nullptr, {"typed"}},
+        {"e,x\n,1\n,2\n", R"({"schema": {"fields": [{"name": "e", "type": "number"}]}})", {"typed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.csv);
+        write_member("blank", c.csv, c.json);
+        void* h = open_input("BLANK");
+        ASSERT_NE(h, nullptr);
+        VariableAttributes a{};
+        ASSERT_EQ(svc::xvname(h, 1, &a), 0);
+        EXPECT_EQ(a.type, kVariableNumeric);
+        void* text_transfer = nullptr;
+        void* number_transfer = nullptr;
+        ASSERT_EQ(svc::xvgeti(h, 3, &text_transfer), 0);
+        ASSERT_EQ(svc::xvgeti(h, 3, &number_transfer), 0);
+        char text[6];
+        double number = 0;
+        standin.clear_log();
+        const bool untyped = c.texts.empty() || c.texts[0] != "typed";
+        const int32_t as_text = svc::xvgetd(text_transfer, 1, 0, text, sizeof text, 8, kVariableCharacter, 0);
+        EXPECT_EQ(as_text == 0, untyped);
+        EXPECT_EQ(svc::xvgetd(number_transfer, 1, 0, &number, 8, 8, kVariableNumeric, 0), 0);
+        EXPECT_TRUE(standin.log().empty());
+        ReaderBlock block{};
+        block.handle = h;
+        for (std::size_t row = 0; svc::xybyget(&block) == 0; ++row) {
+            std::memcpy(text, "XXXXXX", sizeof text);
+            ASSERT_EQ(svc::xyvget(number_transfer, 0), 0);
+            ASSERT_EQ(svc::xyvget(text_transfer, 0), 0);
+            if (untyped) {
+                ASSERT_LT(row, c.texts.size());
+                EXPECT_EQ(std::string(text, sizeof text), c.texts[row]);
+                EXPECT_TRUE(same_bits(number, special('.')));
+            }
+        }
+        EXPECT_EQ(svc::xoclose(h, 0), 0);
     }
 }
 

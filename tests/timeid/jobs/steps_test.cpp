@@ -260,6 +260,33 @@ TEST_F(StepsTest, EveryMethodAndFill) {
     }
 }
 
+// The descriptor's spellings of missing values are missing even where they
+// look like numbers, and its notes (a field that is no column, a column without a field)
+// are given once a step, however often the step opens the data set.
+TEST_F(StepsTest, DescriptorsReadAsDeclaredAndNotedOncePerStep) {
+    write("sentinel", "date,amount\n2026-01-05,1\n2026-01-06,NA\n2026-01-07,-99\n2026-01-08,4\n");
+    std::ofstream(dir_ / "sentinel.resource.json", std::ios::binary)
+        << R"({"schema": {"fields": [{"name": "date", "type": "date"}, {"name": "amt", "type": "number"}],
+                          "missingValues": ["", "NA", "-99"]}})";
+    host_.clear_log();
+    ASSERT_EQ(run("PROC TIMEID DATA=lib.sentinel ID=date;\n"
+                  "PROC ACCUMULATE DATA=lib.sentinel ID=date INTERVAL=day VAR=amount METHOD=sum OUT=lib.daily;"),
+              0)
+        << messages();
+    EXPECT_NE(output().find("amount: N=2 NMISS=2 MIN=1 MAX=4 SUM=5"), std::string::npos) << output();
+    const Table daily = read_back("lib.daily");
+    ASSERT_EQ(daily.rows.size(), 4u);
+    EXPECT_EQ(daily.rows[0][0], kJan + 4);
+    EXPECT_TRUE(is_missing(daily.rows[1][1]));
+    EXPECT_TRUE(is_missing(daily.rows[2][1]));  // -99 is not written out
+    for (const char* note : {"NOTE: data set LIB.SENTINEL: the column amount of \"sentinel.csv\" has no field",
+                             "NOTE: data set LIB.SENTINEL: the field amt of the descriptor"}) {
+        int times = 0;
+        for (const auto& r : host_.log()) times += r.text.find(note) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(times, 2) << note;  // once in each step
+    }
+}
+
 TEST_F(StepsTest, TimeIdLines) {
     write("hours", "t\n2026-12-14T08:00:00\n2026-12-14T09:00:00\n2026-12-14T11:00:00\n");
     write("back", "t,x\n2026-12-14,1\n2026-12-16,2\n2026-12-15,3\n");
