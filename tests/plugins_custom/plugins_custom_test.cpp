@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "kalends/datasets.h"
 #include "kalends_test/plugin_fixture.h"
@@ -190,9 +191,13 @@ TEST_F(CustomFunctionsTest, RowsOutOfOrderOrOutsideTheCalendarRefuseTheTable) {
         std::string file = member;
         for (char& ch : file) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         dir_.write(file + ".csv", c.csv);
-        if (c.date_format)
-            dir_.write(file + ".resource.json",
-                       R"({"schema": {"fields": [{"name": "BEGIN", "type": "number", "formatName": "DATE"}]}})");
+        if (c.date_format) {
+            // A descriptor names every column, or it is noted as not fitting.
+            std::string fields = R"({"name": "BEGIN", "type": "number", "formatName": "DATE"})";
+            if (std::string_view(c.csv).find(",END") != std::string_view::npos)
+                fields += R"(, {"name": "END", "type": "number", "formatName": "DATE"})";
+            dir_.write(file + ".resource.json", R"({"schema": {"fields": [)" + fields + "]}}");
+        }
         option += member + "=T." + member + " ";
     }
     host_.end_task();
