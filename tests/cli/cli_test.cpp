@@ -945,6 +945,8 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
          "kalends: ACCUMULATE: the time IDs of D.BACK are not sorted: observation 3 (2026-02-02) lies in an "
          "interval MONTH before that of the observation before it\n"},
         {"PROC TIMEID DATA=d.none ID=date;", "cannot open d.none: data set D.NONE does not exist"},
+        {"PROC TIMEID DATA=d.sales ID=\"" + std::string(100000, 'x') + "\";",
+         "D.SALES has no variable " + std::string(77, 'x') + "...\n"},
     };
     for (const auto& f : failures) {
         Outcome bad = run({"run", "--library", "d=" + data.string(), "-"}, {}, f.job);
