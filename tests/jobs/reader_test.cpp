@@ -179,7 +179,8 @@ TEST_F(JobTest, OffendingWordsAreShownBounded) {
     const std::string name(1000000, 'n');
     EXPECT_EQ(read("PROC " + name + ";").value_or(""),
               "job.kal:1:6: unknown procedure '" + std::string(77, 'n') + "...'");
-    EXPECT_EQ(read(std::string("PROC TESTPROC; DEF x VALUE=\"a\0b\x1B\";", 36)).value_or(""),
+    const char control[] = "PROC TESTPROC; DEF x VALUE=\"a\0b\x1B\";";
+    EXPECT_EQ(read(std::string(control, sizeof control - 1)).value_or(""),
               "job.kal:1:22: VALUE takes a number, date or datetime, not 'a\\x00b\\x1B'");
     EXPECT_EQ(read("PROC TESTPROC; DEF x VALUE=2026-01-01T25:00:00." + std::string(100, '9') + ";").value_or(""),
               "job.kal:1:28: not a time of day in '2026-01-01T25:00:00." + std::string(57, '9') + "...'");
