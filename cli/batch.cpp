@@ -38,17 +38,19 @@ int open_input(const std::string& name, std::string* error) {
     return fd;
 }
 
-bool read_all(int fd, std::string* text) {
+bool read_all(int fd, std::string* text, std::size_t most) {
     char chunk[kReadSize];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    for (std::size_t left = most; left > 0;) {
+        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, left));
         if (n == 0) return true;
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         text->append(chunk, static_cast<std::size_t>(n));
+        left -= static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 LineReader::LineReader(int fd, std::size_t max_line) : fd_(fd), max_line_(max_line), buffer_(kReadSize) {}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,8 +49,9 @@ private:
 // *error when it cannot be opened or is a directory.
 int open_input(const std::string& name, std::string* error);
 
-// Appends what is left to read of fd to *text; false when reading fails.
-bool read_all(int fd, std::string* text);
+// Appends what is left to read of fd to *text, up to most bytes; false when
+// reading fails.
+bool read_all(int fd, std::string* text, std::size_t most = SIZE_MAX);
 
 // Takes the line's own options (--as VALUE or --as=VALUE, unquoted) out of
 // *words; false and a reason in *error when one is wrong or another unquoted

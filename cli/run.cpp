@@ -94,7 +94,8 @@ std::optional<std::string> slurp(const std::string& file, std::string* error) {
     const int fd = open_input(file, error);
     if (fd < 0) return std::nullopt;
     std::string text;
-    const bool read = read_all(fd, &text);
+    // A byte past the bound is enough for the reader to refuse the file.
+    const bool read = read_all(fd, &text, jobs::kJobFileMax + 1);
     if (fd != STDIN_FILENO) ::close(fd);
     if (!read) {
         *error = file == "-" ? "cannot read standard input" : "cannot read " + file;

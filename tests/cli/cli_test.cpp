@@ -698,6 +698,11 @@ TEST_F(RunCommandTest, AJobThatDoesNotReadRunsNothing) {
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_NE(missing.err.find("cannot open " + (dir_ / "none.kal").string()), std::string::npos);
     EXPECT_NE(run({"run", dir_.string()}).err.find("it is a directory"), std::string::npos);
+
+    // An endless file is read no further than the bound of a job file.
+    Outcome endless = run({"run", "/dev/zero"});
+    EXPECT_EQ(endless.exit_code, 1);
+    EXPECT_EQ(endless.err, "kalends: /dev/zero: a job file holds at most 4 MiB (4194304 bytes); this one holds more\n");
 }
 
 TEST_F(RunCommandTest, LibrariesAndOptions) {
@@ -905,7 +910,8 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
         {"PROC ACCUMULATE DATA=d.sales ID=date VAR=(amount revnue) METHOD=SUM OUT=d.o;",
          "kalends: (stdin):1:50: ACCUMULATE: D.SALES has no variable revnue\n"},
         {"PROC TIMEID DATA=d.sales ID=date INTERVAL=fortnight;",
-         "kalends: (stdin):1:34: unknown interval name: 'fortnight'\n"},
+         "kalends: (stdin):1:34: unknown interval name: 'fortnight' (a custom interval needs an INTERVALDS setting, "
+         "and none is given: OPTIONS INTERVALDS=\"(FORTNIGHT=lib.member)\"; or --intervalds)\n"},
         {"PROC ACCUMULATE DATA=d.sales ID=date VAR=amount METOD=SUM OUT=d.o;",
          "kalends: (stdin):1:49: unknown option of ACCUMULATE: 'METOD' (did you mean METHOD=?)\n"},
         {"PROC ACCUMULATE DATA=d.sales ID=date VAR=amount OUT=d.o;",
@@ -931,7 +937,8 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
         {"PROC TIMEID DATA=d.sales ID=date;\nPROC TIMEID DATA=d.sales ID=date INTERVAL=MNTH;",
          "kalends: (stdin):2:34: unknown interval name: 'MNTH' (did you mean MONTH?)\n"},
         {"PROC TIMEID DATA=d.sales ID=date;\nPROC EVENT;\nDEFINE x DATES=(2026-01-01 TO 2026-02-01 BY NOSUCH);",
-         "kalends: (stdin):3:45: unknown interval name: 'NOSUCH'\n"},
+         "kalends: (stdin):3:45: unknown interval name: 'NOSUCH' (a custom interval needs an INTERVALDS setting, "
+         "and none is given: OPTIONS INTERVALDS=\"(NOSUCH=lib.member)\"; or --intervalds)\n"},
         {"PROC TIMEID DATA=d.sales ID=date;\nPROC ACCUMULATE DATA=d.sales ID=date VAR=amount METHOD=SUM OUT=d.o FILL=CONSTANT;",
          "kalends: (stdin):2:68: FILL=CONSTANT needs VALUE=\n"},
         {"PROC TIMEID DATA=d.sales ID=date;\nPROC ACCUMULATE DATA=d.sales ID=date VAR=amount METHOD=SUM OUT=d.o VALUE=1;",
@@ -949,6 +956,8 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
          "kalends: ACCUMULATE: the time IDs of D.BACK are not sorted: observation 3 (2026-02-02) lies in an "
          "interval MONTH before that of the observation before it\n"},
         {"PROC TIMEID DATA=d.none ID=date;", "cannot open d.none: data set D.NONE does not exist"},
+        {"PROC TIMEID DATA=d.sales ID=\"" + std::string(100000, 'x') + "\";",
+         "D.SALES has no variable " + std::string(77, 'x') + "...\n"},
     };
     for (const auto& f : failures) {
         Outcome bad = run({"run", "--library", "d=" + data.string(), "-"}, {}, f.job);

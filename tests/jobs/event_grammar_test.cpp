@@ -304,7 +304,9 @@ TEST_F(EventGrammarTest, RefusedStatementsPointAtTheirPlace) {
         {"PROC EVENT;\nDEFINE x TYPE=SPIKE;",
          "job.kal:2:10: TYPE takes one of POINT LS RAMP TR TEMPRAMP TC LINEAR QUAD CUBIC INVERSE LOG, not 'SPIKE'"},
         {"PROC EVENT;\nDUMMY;", "job.kal:2:1: DUMMY needs OUT=: 'DUMMY'"},
-        {"PROC EVENT;\nDEFINE x PULSE=FORTNIGHT;", "job.kal:2:10: unknown interval name: 'FORTNIGHT'"},
+        {"PROC EVENT;\nDEFINE x PULSE=FORTNIGHT;", "job.kal:2:10: unknown interval name: 'FORTNIGHT'"
+                                               " (a custom interval needs an INTERVALDS setting, and none is given: "
+                                               "OPTIONS INTERVALDS=\"(FORTNIGHT=lib.member)\"; or --intervalds)"},
         {"PROC EVENT;\nSERIES START=2026-01-01 END=2026-03-01 INTERVAL=DTDAY;",
          "job.kal:2:8: START= is a date, but the interval counts seconds: write a datetime (2026-01-01T00:00:00), not '2026-01-01'"},
         {"PROC EVENT;\nSERIES START=2026-01-01 END=2026-03-01T12:00:00 INTERVAL=DAY;",
@@ -321,7 +323,17 @@ TEST_F(EventGrammarTest, RefusedStatementsPointAtTheirPlace) {
         {"PROC EVENT;\nDEFINE x DATES=(2026-01-01 TO 2026-02-01 BY HOUR);",
          "job.kal:2:45: a range of dates cannot step by 'HOUR'"},
         {"PROC DATEKEY;\nDEFINE x DATES=(2026-01-01 TO 2026-02-01 BY NOSUCH);",
-         "job.kal:2:45: unknown interval name: 'NOSUCH'"},
+         "job.kal:2:45: unknown interval name: 'NOSUCH' (a custom interval needs an INTERVALDS setting, and none "
+         "is given: OPTIONS INTERVALDS=\"(NOSUCH=lib.member)\"; or --intervalds)"},
+        // A step writes each data set once; a variable is named once in a list.
+        {"PROC EVENT;\nDATA OUT=l.m;\nDUMMY OUT=l.m;", "job.kal:3:7: L.M is already an output of this step (DATA OUT= at 2:6); a step writes each data set once"},
+        {"PROC DATEKEY;\nDUMMY OUT=l.d;\nPERIODS OUT=L.D;", "job.kal:3:9: L.D is already an output of this step (DUMMY OUT= at 2:7); a step writes each data set once"},
+        {"PROC EVENT;\nSERIES DATA=l.s ID=date COPY=(x y X);", "job.kal:2:35: X is named twice in COPY"},
+        {"PROC EVENT;\nSERIES DATA=l.s ID=date BY=(store store) COPY=store;", "job.kal:2:35: store is named twice in BY"},
+        // A statement word after a statement: its ';' is missing.
+        {"PROC EVENT;\nKEY CHRISTMAS\nSERIES START=2026-01-01 END=2026-02-01 INTERVAL=DAY;", "job.kal:3:1: ';' is missing after the KEY statement before 'SERIES'"},
+        {"PROC EVENT;\nDEFINE x DATES=2026-01-01\nSHOW DUMMIES=x;", "job.kal:3:1: ';' is missing after the DEFINE statement before 'SHOW'"},
+        {"PROC EVENT\nDEFINE x;", "job.kal:2:1: ';' is missing after the PROC EVENT statement before 'DEFINE'"},
         // Refused when the step is built.
         {"PROC EVENT;\nDATA IN=lib.nosuch;", "job.kal:2:6: cannot open lib.nosuch: no such member"},
     };

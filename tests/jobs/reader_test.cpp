@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "kalends/jobs/words.h"
 
 namespace kalends::test {
 namespace {
@@ -129,6 +130,21 @@ TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
         {"PROC TESTPROC NOSUCH;", "job.kal:1:15: unexpected value in TESTPROC: 'NOSUCH'"},
         {"PROC TESTPROC; SELECT ALL ALL;", "job.kal:1:27: given twice: 'ALL'"},
         {"PROC TESTPROC; SELECT WEIGHTS=1 SCORES=2;", "job.kal:1:33: cannot be given with WEIGHTS: 'SCORES'"},
+        // The first fault in the file's order, whatever its kind.
+        {"PROC NOSUCH; DEF x @;", "job.kal:1:6: unknown procedure 'NOSUCH'"},
+        // A step writes each data set once.
+        {"PROC TESTPROC; DATA OUT=l.m; DATA DROP OUT=L.M;", "job.kal:1:40: L.M is already an output of this step (DATA OUT= at 1:21); a step writes each data set once"},
+        {"PROC TESTPROC; DATA OUT=m;\nDATA IN=m OUT=work.M;", "job.kal:2:11: WORK.M is already an output of this step (DATA OUT= at 1:21); a step writes each data set once"},
+        // A statement word where a value should not be: the ';' before it.
+        {"PROC TESTPROC; DEF x VALUE=1\n  SELECT a;", "job.kal:2:3: ';' is missing after the DEF statement before 'SELECT'"},
+        {"PROC TESTPROC LOCALE=fr\ndef x;", "job.kal:2:1: ';' is missing after the PROC TESTPROC statement before 'def'"},
+        {"PROC TESTPROC; DATA DROP\nPROC TESTPROC;", "job.kal:2:1: ';' is missing after the DATA statement before 'PROC'"},
+        {"PROC TESTPROC; SELECT (a b) run;", "job.kal:1:29: ';' is missing after the SELECT statement before 'run'"},
+        {"PROC TESTPROC; RUN\nPROC TESTPROC;", "job.kal:2:1: ';' is missing after the RUN statement before 'PROC'"},
+        {"OPTIONS LOCALE=fr\nLIBRARY a \"b\";", "job.kal:2:1: ';' is missing after the OPTIONS statement before 'LIBRARY'"},
+        // A name that only a custom interval could be, with no INTERVALDS.
+        {"PROC TESTPROC; DEF x PULSE=Fiscal3.2;", "job.kal:1:22: unknown interval name: 'Fiscal3.2' (a custom interval needs an INTERVALDS setting, and none is given: OPTIONS INTERVALDS=\"(FISCAL=lib.member)\"; or --intervalds)"},
+        {"PROC TESTPROC; DEF x DATES=(2026-01-01 TO 2026-03-01 BY fiscal);", "job.kal:1:57: unknown interval name: 'fiscal' (a custom interval needs an INTERVALDS setting, and none is given: OPTIONS INTERVALDS=\"(FISCAL=lib.member)\"; or --intervalds)"},
     };
     for (const auto& c : cases) {
         jobs::Job before;
@@ -136,6 +152,42 @@ TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
         EXPECT_EQ(read(c.job).value_or("(read)"), c.error) << c.job;
         EXPECT_TRUE(job_.entries.empty()) << c.job;
     }
+}
+
+// What a message shows of a word: control bytes escaped, so that a NUL does
+// not end it, and at most kShownWordMax bytes, never half a character.
+TEST(ShownWords, EscapedAndCut) {
+    const std::string x77(77, 'x');
+    const struct {
+        std::string word, shown;
+    } cases[] = {
+        {"abc", "abc"},
+        {std::string("a\0b\x01\n\x7F", 6), "a\\x00b\\x01\\x0A\\x7F"},
+        {std::string(80, 'x'), std::string(80, 'x')},
+        {std::string(81, 'x'), x77 + "..."},
+        {std::string(1000000, 'x'), x77 + "..."},
+        {std::string(76, 'x') + "\xE2\x82\xAC" + "yyyy", std::string(76, 'x') + "..."},
+        {std::string(74, 'x') + "\xE2\x82\xAC" + "yyyy", std::string(74, 'x') + "\xE2\x82\xAC..."},
+        {std::string(75, 'x') + std::string(10, '\0'), std::string(75, 'x') + "..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jobs::shown_word(c.word), c.shown) << c.word.size();
+}
+
+// Messages quote a long or unprintable word by shown_word; a job file past
+// its bound is refused whole.
+TEST_F(JobTest, OffendingWordsAreShownBounded) {
+    const std::string name(1000000, 'n');
+    EXPECT_EQ(read("PROC " + name + ";").value_or(""),
+              "job.kal:1:6: unknown procedure '" + std::string(77, 'n') + "...'");
+    const char control[] = "PROC TESTPROC; DEF x VALUE=\"a\0b\x1B\";";
+    EXPECT_EQ(read(std::string(control, sizeof control - 1)).value_or(""),
+              "job.kal:1:22: VALUE takes a number, date or datetime, not 'a\\x00b\\x1B'");
+    EXPECT_EQ(read("PROC TESTPROC; DEF x VALUE=2026-01-01T25:00:00." + std::string(100, '9') + ";").value_or(""),
+              "job.kal:1:28: not a time of day in '2026-01-01T25:00:00." + std::string(57, '9') + "...'");
+
+    EXPECT_EQ(read(std::string(jobs::kJobFileMax + 1, ' ')).value_or(""),
+              "job.kal: a job file holds at most 4 MiB (4194304 bytes); this one holds more");
+    EXPECT_EQ(read(std::string(jobs::kJobFileMax - 14, ' ') + "PROC TESTPROC;"), std::nullopt);
 }
 
 // A name an INTERVALDS setting may register is left to the step; any other

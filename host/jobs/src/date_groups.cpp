@@ -49,6 +49,7 @@ bool range_interval(const Value& by, int16_t kind, IntervalDescriptor* d, DateGr
     };
     if (IntervalParse p = parse(name); p.code != 0) {
         e->after = std::move(p.suggestion);
+        e->unknown_interval = p.code == kNameUnknown;
         return fail(e, by, std::move(p.refusal));
     }
     if (kind == kDateKindDatetime && d->units == 'd' && parse("DT" + name).code != 0)

@@ -35,6 +35,7 @@ struct DateGroupError {
     std::string message;  // the offending word follows it
     std::string word;
     std::string after;    // what follows the word: a suggestion, or ""
+    bool unknown_interval = false;  // the word is no interval name
 };
 
 // The date kind of a constant: a date, a datetime, else an observation number.

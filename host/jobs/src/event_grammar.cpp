@@ -11,6 +11,7 @@
 #include "kalends/events_holidays.h"
 #include "kalends/jobs/event_procedures.h"
 #include "kalends/jobs/parse_tree.h"
+#include "kalends/jobs/words.h"
 #include "kalends/shell.h"
 #include "upper.h"
 
@@ -68,7 +69,7 @@ bool check_names(const Value& v, std::string* error) {
     for (const Value* i : items(v))
         if (!name_word(*i)) {
             *error = kNameRule;
-            if (i != &v) *error = std::string(kNameRule) + " '" + i->text + "' in";
+            if (i != &v) *error = std::string(kNameRule) + " " + quoted(i->text) + " in";
             return false;
         }
     return true;
@@ -110,7 +111,7 @@ bool check_outlier_dates(const Value& v, std::string* error) {
         const bool obs = i->kind == Value::Kind::Number && i->number >= 1 && i->number == std::floor(i->number);
         if (!(obs || i->kind == Value::Kind::Date || i->kind == Value::Kind::Datetime)) {
             *error = "an outlier is at a date, a datetime or an observation number from 1, not";
-            if (i != &v) *error += " '" + i->text + "' in";
+            if (i != &v) *error += " " + quoted(i->text) + " in";
             return false;
         }
     }
@@ -215,8 +216,8 @@ constexpr std::array kSeriesOptions = {
     OptionSpec{"DATA", Form::DataSetIn, kSeriesData},
     OptionSpec{"ID", Form::Text, kSeriesId, 0, 0, false, {}, nullptr, &check_name},
     OptionSpec{"INTERVAL", Form::Interval, kSeriesInterval},
-    OptionSpec{"BY", Form::Names, kSeriesBy, 0, 0, false, {}, nullptr, &check_names},
-    OptionSpec{"COPY", Form::Names, kSeriesCopy, 0, 0, false, {}, nullptr, &check_names},
+    OptionSpec{"BY", Form::Names, kSeriesBy, 0, 0, false, {}, nullptr, &check_names, true},
+    OptionSpec{"COPY", Form::Names, kSeriesCopy, 0, 0, false, {}, nullptr, &check_names, true},
     OptionSpec{"START", Form::Number, kSeriesStart},
     OptionSpec{"END", Form::Number, kSeriesEnd},
     OptionSpec{"FILL", Form::Number, kSeriesFill},

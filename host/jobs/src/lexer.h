@@ -18,8 +18,30 @@ struct Token {
     Position at;
 };
 
-// The tokens of text, ended by one End token; statement comments are dropped.
-// nullopt and *error (its file left empty) on a lexical error.
-std::optional<std::vector<Token>> tokenize(std::string_view text, ReadError* error);
+// The tokens of a text one at a time, statement comments dropped: what
+// reading a job holds of them is the token in hand.
+class Lexer {
+public:
+    explicit Lexer(std::string_view text);
+
+    // The next token: End at the end of the text (and on every call after
+    // it). False and *error (its file left empty) on a lexical error.
+    bool next(Token* t, ReadError* error);
+
+private:
+    Position here() const { return {line_, column_}; }
+    void advance(std::size_t n);
+    bool skip_blanks_and_comments(ReadError* error);
+    bool skip_statement_comment(ReadError* error);
+    bool text(Token& t, ReadError* error);
+    bool starts_number() const;
+    bool number(Token& t, ReadError* error);
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+    int32_t line_ = 1;
+    int32_t column_ = 1;
+    bool statement_start_ = true;
+};
 
 }  // namespace kalends::jobs

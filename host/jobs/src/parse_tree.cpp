@@ -331,7 +331,7 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
                 break;
             }
             if (const IntervalParse p = parse_interval_name(v.text, d); p.code != 0) {
-                *error = p.refusal + " '" + v.text + "'";
+                *error = p.refusal + " " + quoted(v.text);
                 return false;
             }
             return out.pointer(kOptionPointer, d);
@@ -343,7 +343,7 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
             void* handle = nullptr;
             const auto mode = o.form == Form::DataSetIn ? JobServices::Mode::Input : JobServices::Mode::Output;
             if (!name || !services.open(*name, mode, &handle, &why)) {
-                *error = "cannot open " + v.text + ": " + why;
+                *error = "cannot open " + shown_word(v.text) + ": " + why;
                 return false;
             }
             return out.pointer(kOptionHandle, handle);
@@ -372,7 +372,7 @@ bool StepTree::write_date_groups(const Value& v, StatementNode& node, int16_t op
     DateGroupError why;
     if (!read_date_groups(v, true, &groups, &why)) {
         *at = why.at;
-        *error = why.message + " '" + why.word + "'";
+        *error = why.message + " " + quoted(why.word);
         return false;
     }
     std::size_t total = 0;

@@ -1,6 +1,9 @@
 // Statements of a job checked against the procedure tables and grouped into steps.
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <set>
+#include <unordered_set>
 
 #include "date_groups.h"
 #include "kalends/host.h"
@@ -34,7 +37,7 @@ struct Failure {
 };
 
 Failure failure(Position at, std::string message, std::string_view word) {
-    return {at, std::move(message) + " '" + std::string(word) + "'"};
+    return {at, std::move(message) + " " + quoted(word)};
 }
 
 Value scalar(const Token& t) {
@@ -57,30 +60,51 @@ bool is_scalar(const Token& t) {
            t.kind == Token::Kind::Date || t.kind == Token::Kind::Datetime;
 }
 
-// Splits tokens into statements.
+// Reads statements from the tokens one at a time.
 class Parser {
 public:
-    explicit Parser(const std::vector<Token>& tokens) : t_(tokens) {}
+    explicit Parser(std::string_view text) : lexer_(text) {}
 
-    std::optional<Failure> statements(std::vector<RawStatement>* out) {
-        while (peek().kind != Token::Kind::End) {
-            RawStatement s;
-            if (auto f = statement(&s)) return f;
-            out->push_back(std::move(s));
+    // The next statement into *s; false at the end of the text.
+    std::optional<Failure> statement(RawStatement* s, bool* read) {
+        *read = false;
+        std::optional<Failure> f;
+        if (peek().kind != Token::Kind::End) {
+            f = statement(s);
+            *read = !f;
         }
-        return std::nullopt;
+        // A lexical error comes first: what was read before it ended early.
+        if (lexical_) {
+            *read = false;
+            return lexical_;
+        }
+        return f;
     }
 
 private:
-    const Token& peek(std::size_t ahead = 0) const { return t_[std::min(k_ + ahead, t_.size() - 1)]; }
-    const Token& next() {
-        const Token& t = peek();
-        if (k_ < t_.size() - 1) ++k_;
+    const Token& peek(std::size_t ahead = 0) {
+        while (ahead_.size() <= ahead) {
+            if (!ahead_.empty() && ahead_.back().kind == Token::Kind::End) return ahead_.back();
+            Token t;
+            ReadError e;
+            if (!lexer_.next(&t, &e)) {
+                if (!lexical_) lexical_ = Failure{e.at, std::move(e.message)};
+                t = Token{};
+                t.at = e.at;
+            }
+            ahead_.push_back(std::move(t));
+        }
+        return ahead_[ahead];
+    }
+    Token next() {
+        if (peek().kind == Token::Kind::End) return ahead_.front();
+        Token t = std::move(ahead_.front());
+        ahead_.pop_front();
         return t;
     }
 
     std::optional<Failure> statement(RawStatement* s) {
-        const Token& first = next();
+        const Token first = next();
         if (first.kind != Token::Kind::Word)
             return failure(first.at, "a statement starts with a word, not", first.text);
         s->word = first.text;
@@ -95,8 +119,8 @@ private:
             Item item;
             item.at = t.at;
             if (t.kind == Token::Kind::Word && peek(1).kind == Token::Kind::Equals) {
-                item.word = t.text;
-                item.name = upper(t.text);
+                item.word = ahead_.front().text;
+                item.name = upper(item.word);
                 next();
                 next();
                 if (auto f = value(&item.value, 0, item.word)) return f;
@@ -109,7 +133,7 @@ private:
 
     // A scalar or a list; lists hold scalars and (depth 0 only) lists.
     std::optional<Failure> value(Value* v, int depth, std::string_view owner) {
-        const Token& t = next();
+        const Token t = next();
         if (is_scalar(t)) {
             *v = scalar(t);
             return std::nullopt;
@@ -141,8 +165,9 @@ private:
         }
     }
 
-    const std::vector<Token>& t_;
-    std::size_t k_ = 0;
+    Lexer lexer_;
+    std::deque<Token> ahead_;         // tokens peeked at, not yet taken
+    std::optional<Failure> lexical_;  // the lexer's error, once met
 };
 
 bool is_name(const Value& v) { return v.kind == Value::Kind::Word || v.kind == Value::Kind::Text; }
@@ -239,20 +264,35 @@ std::string did_you_mean_option(std::string_view word, const StatementSpec& spec
     return did_you_mean(word, words, shown);
 }
 
+// The longest custom interval name an INTERVALDS setting registers.
+constexpr std::size_t kCustomNameMax = 32;
+
 // What the reader knows of the job so far: the words INTERVALDS settings in
 // force may register as custom interval names.
 struct JobContext {
-    std::vector<std::string> custom_words;  // upper case
+    std::set<std::string, std::less<>> custom_words;  // upper case
 
     void add_intervalds(std::string_view text) {
-        for (const std::string_view word : words_of(text, " (),=")) custom_words.push_back(upper(word));
+        for (const std::string_view word : words_of(text, " (),=")) custom_words.insert(upper(word));
     }
     // Whether name may stand for a custom interval (with a multiplier or
     // shift): it starts with a word of the INTERVALDS settings.
     bool maybe_custom(std::string_view name) const {
-        const std::string u = upper(name);
-        return std::any_of(custom_words.begin(), custom_words.end(),
-                           [&](const std::string& w) { return u.starts_with(w); });
+        const std::string u = upper(name.substr(0, std::min(name.size(), kCustomNameMax)));
+        for (std::size_t n = 1; n <= u.size(); ++n)
+            if (custom_words.find(std::string_view(u).substr(0, n)) != custom_words.end()) return true;
+        return false;
+    }
+    // For an unknown interval name without a close one while no INTERVALDS
+    // setting is in force: how a custom interval of the name is given.
+    std::string custom_hint(std::string_view name) const {
+        if (!custom_words.empty()) return {};
+        std::string_view base = name.substr(0, std::min(name.size(), kCustomNameMax));
+        while (!base.empty() && (base.back() == '.' || (base.back() >= '0' && base.back() <= '9')))
+            base.remove_suffix(1);
+        if (base.empty()) return {};
+        return " (a custom interval needs an INTERVALDS setting, and none is given: OPTIONS INTERVALDS=\"(" +
+               upper(base) + "=lib.member)\"; or --intervalds)";
     }
 };
 
@@ -270,6 +310,7 @@ std::optional<Failure> check_interval(const Value& v, Position at, const JobCont
     }
     Failure f = failure(at, p.refusal, v.text);
     f.message += p.suggestion;
+    if (p.code == kNameUnknown && p.suggestion.empty()) f.message += context.custom_hint(v.text);
     return f;
 }
 
@@ -288,18 +329,47 @@ std::optional<Failure> check_kinds(const CheckedStatement& s, char units) {
     return std::nullopt;
 }
 
-// Checks a statement's items against its table; shown names the statement in
-// messages.
-std::optional<Failure> check_statement(const RawStatement& raw, const StatementSpec& spec, std::size_t first_item,
-                                       const std::string& shown_statement, const JobContext& context,
-                                       CheckedStatement* out) {
+// Whether word starts a statement: PROC, RUN, LIBRARY, OPTIONS or a
+// statement of the procedure (when there is one).
+bool is_statement_word(std::string_view word, const ProcedureSpec* procedure) {
+    const std::string w = upper(word);
+    if (w == "PROC" || w == "RUN" || w == "LIBRARY" || w == "OPTIONS") return true;
+    if (procedure != nullptr)
+        for (const StatementSpec& s : procedure->statements)
+            if (s.word == w) return true;
+    return false;
+}
+
+// A value of a statement that starts the next statement: the ';' before it
+// is missing.
+std::optional<Failure> missing_end(const Value& v, const std::string& statement, const ProcedureSpec* procedure) {
+    if (v.kind != Value::Kind::Word || !is_statement_word(v.text, procedure)) return std::nullopt;
+    return failure(v.at, "';' is missing after the " + statement + " statement before", v.text);
+}
+
+// The first name of a list of names that repeats an earlier one (in upper
+// case, as variables are named), else null.
+const Value* repeated_name(const Value& v) {
+    if (v.kind != Value::Kind::List) return nullptr;
+    std::unordered_set<std::string> seen;
+    for (const Value& item : v.items)
+        if (!seen.insert(upper(item.text)).second) return &item;
+    return nullptr;
+}
+
+// Checks a statement's items against its table, taking their values; shown
+// names the statement in messages, procedure is the step's (for the words
+// that start the next statement).
+std::optional<Failure> check_statement(RawStatement& raw, const StatementSpec& spec, std::size_t first_item,
+                                       const std::string& shown_statement, const ProcedureSpec* procedure,
+                                       const JobContext& context, CheckedStatement* out) {
     out->spec = &spec;
     out->word = raw.word;
     out->at = raw.at;
     std::size_t positional = 0;
     char units = 0;
     for (std::size_t k = first_item; k < raw.items.size(); ++k) {
-        const Item& item = raw.items[k];
+        Item& item = raw.items[k];
         const OptionSpec* found = nullptr;
         Setting setting;
         setting.at = item.at;
@@ -307,9 +377,8 @@ std::optional<Failure> check_statement(const RawStatement& raw, const StatementS
             for (const OptionSpec& o : spec.options)
                 if (o.form != Form::Flag && o.word == item.name) found = &o;
             if (found == nullptr)
-                return Failure{item.at, "unknown option of " + shown_statement + ": '" + item.word + "'" +
+                return Failure{item.at, "unknown option of " + shown_statement + ": " + quoted(item.word) +
                                             did_you_mean_option(item.word, spec, false)};
-            setting.value = item.value;
         } else {
             if (item.value.kind == Value::Kind::Word) {
                 const std::string w = upper(item.value.text);
@@ -318,41 +387,53 @@ std::optional<Failure> check_statement(const RawStatement& raw, const StatementS
             }
             if (found == nullptr) {
                 if (positional >= spec.positional.size()) {
+                    if (auto f = missing_end(item.value,
+                                             (first_item == 1 ? "PROC " : "") + shown_statement, procedure))
+                        return f;
                     Failure f = failure(item.at, "unexpected value in " + shown_statement + ":", item.value.text);
-                    const Item& before = raw.items[k - (k > first_item ? 1 : 0)];
-                    Value both;
-                    both.kind = Value::Kind::List;
-                    both.items = {before.value, item.value};
+                    // The value before, when it filled the last positional
+                    // name: the two names were meant as a list.
+                    const Setting* before = out->settings.empty() ? nullptr : &out->settings.back();
                     std::string ignored;
-                    if (positional > 0 && &before != &item && before.name.empty() && is_name(before.value) &&
-                        is_name(item.value) && spec.positional[positional - 1].form == Form::Names &&
-                        check_value(spec.positional[positional - 1], both, &ignored))
-                        f.message += "; several names go in parentheses: (" + before.value.text + " " +
-                                     item.value.text + ")";
-                    else if (item.value.kind == Value::Kind::Word)
+                    if (before != nullptr && positional > 0 && before->spec == &spec.positional[positional - 1] &&
+                        before->spec->form == Form::Names && before->value && is_name(*before->value) &&
+                        is_name(item.value)) {
+                        Value both;
+                        both.kind = Value::Kind::List;
+                        both.items = {*before->value, item.value};
+                        if (check_value(*before->spec, both, &ignored))
+                            f.message += "; several names go in parentheses: (" + shown_word(before->value->text) +
+                                         " " + shown_word(item.value.text) + ")";
+                    } else if (item.value.kind == Value::Kind::Word) {
                         f.message += did_you_mean_option(item.value.text, spec, true);
+                    }
                     return f;
                 }
                 found = &spec.positional[positional++];
-                setting.value = item.value;
             }
         }
+        const std::string shown = item.name.empty() ? item.value.text : item.word;
+        if (!item.name.empty() || found->form != Form::Flag) setting.value = std::move(item.value);
         std::string why;
         if (setting.value && !check_value(*found, *setting.value, &why))
             return failure(item.at, why, setting.value->text);
+        if (setting.value && found->once)
+            if (const Value* twice = repeated_name(*setting.value))
+                return Failure{twice->at, shown_word(twice->text) + " is named twice in " + std::string(found->word)};
         if (setting.value && found->form == Form::DateGroups) {
             std::vector<DateGroup> groups;
             DateGroupError e;
             const auto custom = [&](std::string_view name) { return context.maybe_custom(name); };
-            if (!read_date_groups(*setting.value, false, &groups, &e, custom))
-                return Failure{e.at, e.message + " '" + e.word + "'" + e.after};
+            if (!read_date_groups(*setting.value, false, &groups, &e, custom)) {
+                if (e.unknown_interval && e.after.empty()) e.after = context.custom_hint(e.word);
+                return Failure{e.at, e.message + " " + quoted(e.word) + e.after};
+            }
         }
         if (setting.value && found->form == Form::Interval) {
             char u = 0;
             if (auto f = check_interval(*setting.value, item.at, context, &u)) return f;
             if (found->word == "INTERVAL") units = u;
         }
-        const std::string& shown = item.name.empty() ? item.value.text : item.word;
         for (const Setting& earlier : out->settings) {
             if (earlier.spec == found) return failure(item.at, "given twice:", shown);
             if (found->option >= 0 && earlier.spec->option == found->option)
@@ -381,8 +462,8 @@ std::optional<Failure> check_statement(const RawStatement& raw, const StatementS
 std::optional<Failure> library(const RawStatement& s, Library* out) {
     if (s.items.size() > 2 && s.items[0].name.empty() && s.items[0].value.kind == Value::Kind::Word &&
         s.items[1].name.empty() && s.items[1].value.kind == Value::Kind::Text)
-        return failure(s.items[2].at, "';' is missing after LIBRARY " + s.items[0].value.text + " \"" +
-                                          s.items[1].value.text + "\" before",
+        return failure(s.items[2].at, "';' is missing after LIBRARY " + shown_word(s.items[0].value.text) + " \"" +
+                                          shown_word(s.items[1].value.text) + "\" before",
                        s.items[2].name.empty() ? s.items[2].value.text : s.items[2].word);
     if (s.items.size() != 2 || !s.items[0].name.empty() || s.items[0].value.kind != Value::Kind::Word ||
         !s.items[1].name.empty() || s.items[1].value.kind != Value::Kind::Text)
@@ -402,7 +483,10 @@ std::optional<Failure> options(const RawStatement& s, Options* out) {
     if (s.items.empty()) return failure(s.at, "OPTIONS needs EVENTDS=, INTERVALDS=, YEARCUTOFF= or LOCALE=:", s.word);
     for (const Item& item : s.items) {
         const Value& v = item.value;
-        if (item.name.empty()) return failure(item.at, "OPTIONS takes NAME=value, not", v.text);
+        if (item.name.empty()) {
+            if (auto f = missing_end(v, "OPTIONS", nullptr)) return f;
+            return failure(item.at, "OPTIONS takes NAME=value, not", v.text);
+        }
         std::optional<std::string>* text = item.name == "EVENTDS"      ? &out->eventds
                                            : item.name == "INTERVALDS" ? &out->intervalds
                                            : item.name == "LOCALE"     ? &out->locale
@@ -417,67 +501,76 @@ std::optional<Failure> options(const RawStatement& s, Options* out) {
             out->year_cutoff = static_cast<int32_t>(v.number);
         } else {
             const std::vector<std::string_view> words = {"EVENTDS", "INTERVALDS", "YEARCUTOFF", "LOCALE"};
-            return Failure{item.at, "unknown option of OPTIONS: '" + item.word + "'" +
+            return Failure{item.at, "unknown option of OPTIONS: " + quoted(item.word) +
                                         did_you_mean(item.word, words, {"EVENTDS=", "INTERVALDS=", "YEARCUTOFF=", "LOCALE="})};
         }
     }
     return std::nullopt;
 }
 
-std::optional<Failure> assemble(const std::vector<RawStatement>& raw, const Registry& registry,
-                                const std::string& file, int32_t first_step, JobContext* context,
-                                std::vector<Entry>* out) {
-    Step* open_step = nullptr;
-    int32_t steps = first_step;
-    for (const RawStatement& s : raw) {
+// Groups the statements of one file into entries, a statement at a time.
+class Assembler {
+public:
+    Assembler(const Registry& registry, const std::string& file, int32_t steps, JobContext* context,
+              std::vector<Entry>* out)
+        : registry_(registry), file_(file), steps_(steps), context_(context), out_(out) {}
+
+    std::optional<Failure> add(RawStatement& s) {
         const std::string word = upper(s.word);
         if (word == "RUN") {
-            if (!s.items.empty()) return failure(s.items[0].at, "RUN takes nothing:", s.items[0].value.text);
-            if (open_step == nullptr) return failure(s.at, "RUN outside a procedure step:", s.word);
-            open_step = nullptr;
-            continue;
+            if (!s.items.empty()) {
+                const ProcedureSpec* open = open_step_ != nullptr ? open_step_->procedure->spec : nullptr;
+                if (auto f = missing_end(s.items[0].value, "RUN", open); f && s.items[0].name.empty()) return f;
+                return failure(s.items[0].at, "RUN takes nothing:", s.items[0].value.text);
+            }
+            if (open_step_ == nullptr) return failure(s.at, "RUN outside a procedure step:", s.word);
+            open_step_ = nullptr;
+            return std::nullopt;
         }
         if (word == "PROC") {
             if (s.items.empty() || !s.items[0].name.empty() || s.items[0].value.kind != Value::Kind::Word)
                 return failure(s.at, "PROC needs a procedure name:", s.word);
-            const Procedure* p = registry.find(s.items[0].value.text);
+            const Procedure* p = registry_.find(s.items[0].value.text);
             if (p == nullptr) {
-                const std::vector<std::string_view> names = registry.names();
-                return Failure{s.items[0].at, "unknown procedure '" + s.items[0].value.text + "'" +
+                const std::vector<std::string_view> names = registry_.names();
+                return Failure{s.items[0].at, "unknown procedure " + quoted(s.items[0].value.text) +
                                                   did_you_mean(s.items[0].value.text, names)};
             }
             Step step;
             step.procedure = p;
-            step.number = ++steps;
+            step.number = ++steps_;
             CheckedStatement proc;
-            if (auto f = check_statement(s, p->spec->procedure, 1, std::string(p->spec->name), *context, &proc))
+            if (auto f = check_statement(s, p->spec->procedure, 1, std::string(p->spec->name), p->spec, *context_,
+                                         &proc))
                 return f;
+            outputs_.clear();
+            if (auto f = check_outputs(proc)) return f;
             step.statements.push_back(std::move(proc));
-            out->push_back(Entry{file, s.at, std::move(step)});
-            open_step = &std::get<Step>(out->back().what);
-            continue;
+            out_->push_back(Entry{file_, s.at, std::move(step)});
+            open_step_ = &std::get<Step>(out_->back().what);
+            return std::nullopt;
         }
         if (word == "LIBRARY" || word == "OPTIONS") {
-            open_step = nullptr;  // ends the step as RUN does
-            Entry e{file, s.at, Library{}};
+            open_step_ = nullptr;  // ends the step as RUN does
+            Entry e{file_, s.at, Library{}};
             if (word == "LIBRARY") {
                 if (auto f = library(s, &std::get<Library>(e.what))) return f;
             } else {
                 e.what = Options{};
                 if (auto f = options(s, &std::get<Options>(e.what))) return f;
                 if (const auto& intervalds = std::get<Options>(e.what).intervalds)
-                    context->add_intervalds(*intervalds);
+                    context_->add_intervalds(*intervalds);
             }
-            out->push_back(std::move(e));
-            continue;
+            out_->push_back(std::move(e));
+            return std::nullopt;
         }
         std::vector<std::string_view> words = {"PROC", "RUN", "LIBRARY", "OPTIONS"};
-        if (open_step == nullptr) {
+        if (open_step_ == nullptr) {
             Failure f = failure(s.at, "statement outside a procedure step:", s.word);
             f.message += did_you_mean(s.word, words);
             return f;
         }
-        const ProcedureSpec& spec = *open_step->procedure->spec;
+        const ProcedureSpec& spec = *open_step_->procedure->spec;
         const StatementSpec* st = nullptr;
         for (const StatementSpec& candidate : spec.statements) {
             if (candidate.word == word) st = &candidate;
@@ -489,11 +582,41 @@ std::optional<Failure> assemble(const std::vector<RawStatement>& raw, const Regi
             return f;
         }
         CheckedStatement checked;
-        if (auto f = check_statement(s, *st, 0, upper(s.word), *context, &checked)) return f;
-        open_step->statements.push_back(std::move(checked));
+        if (auto f = check_statement(s, *st, 0, upper(s.word), &spec, *context_, &checked)) return f;
+        if (auto f = check_outputs(checked)) return f;
+        open_step_->statements.push_back(std::move(checked));
+        return std::nullopt;
     }
-    return std::nullopt;
-}
+
+private:
+    // A step writes each data set once: its outputs are put in place together.
+    std::optional<Failure> check_outputs(const CheckedStatement& s) {
+        for (const Setting& setting : s.settings) {
+            if (setting.spec->form != Form::DataSetOut || !setting.value) continue;
+            std::string ignored;
+            const std::optional<DataSetName> name = data_set_name(setting.value->text, &ignored);
+            if (!name) continue;
+            const std::string key = (name->libref.empty() ? std::string("WORK") : name->libref) + "." + name->member;
+            const std::string by = (s.spec->word.empty() ? "PROC " + upper(s.word) : upper(s.word)) + " " +
+                                   std::string(setting.spec->word) + "=";
+            const auto [earlier, fresh] = outputs_.try_emplace(key, by, setting.at);
+            if (!fresh)
+                return Failure{setting.at, key + " is already an output of this step (" + earlier->second.first +
+                                               " at " + std::to_string(earlier->second.second.line) + ":" +
+                                               std::to_string(earlier->second.second.column) +
+                                               "); a step writes each data set once"};
+        }
+        return std::nullopt;
+    }
+
+    const Registry& registry_;
+    const std::string& file_;
+    int32_t steps_;
+    JobContext* context_;
+    std::vector<Entry>* out_;
+    Step* open_step_ = nullptr;
+    std::map<std::string, std::pair<std::string, Position>> outputs_;  // of the open step: LIB.MEMBER -> by, at
+};
 
 }  // namespace
 
@@ -516,7 +639,9 @@ std::string where(const std::string& file, Position at) {
     return file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
 }
 
-std::string ReadError::text() const { return where(file, at) + ": " + message; }
+std::string ReadError::text() const {
+    return (at.line > 0 ? where(file, at) : file) + ": " + message;
+}
 
 bool valid_name(std::string_view name, std::size_t longest) {
     if (name.empty() || name.size() > longest || (name[0] >= '0' && name[0] <= '9')) return false;
@@ -555,26 +680,34 @@ std::string step_name(const Entry& entry) {
 std::optional<ReadError> read_job(std::string_view text, const std::string& file, const Registry& registry, Job* job) {
     ReadError error;
     error.file = file;
-    const auto tokens = tokenize(text, &error);
-    if (!tokens) return error;
-    std::vector<RawStatement> raw;
-    std::vector<Entry> entries;
-    std::optional<Failure> f = Parser(*tokens).statements(&raw);
-    if (!f) {
-        int32_t steps = 0;
-        JobContext context;
-        if (const auto& intervalds = host::StandIn::current().intervalds()) context.add_intervalds(*intervalds);
-        for (const Entry& e : job->entries) {
-            if (const auto* s = std::get_if<Step>(&e.what)) steps = s->number;
-            if (const auto* o = std::get_if<Options>(&e.what); o != nullptr && o->intervalds)
-                context.add_intervalds(*o->intervalds);
-        }
-        f = assemble(raw, registry, file, steps, &context, &entries);
-    }
-    if (f) {
-        error.at = f->at;
-        error.message = std::move(f->message);
+    if (text.size() > kJobFileMax) {
+        error.at = {0, 0};
+        error.message = "a job file holds at most " + std::to_string(kJobFileMax / (1024 * 1024)) + " MiB (" +
+                        std::to_string(kJobFileMax) + " bytes); this one holds more";
         return error;
+    }
+    int32_t steps = 0;
+    JobContext context;
+    if (const auto& intervalds = host::StandIn::current().intervalds()) context.add_intervalds(*intervalds);
+    for (const Entry& e : job->entries) {
+        if (const auto* s = std::get_if<Step>(&e.what)) steps = s->number;
+        if (const auto* o = std::get_if<Options>(&e.what); o != nullptr && o->intervalds)
+            context.add_intervalds(*o->intervalds);
+    }
+    std::vector<Entry> entries;
+    Parser parser(text);
+    Assembler assembler(registry, file, steps, &context, &entries);
+    while (true) {
+        RawStatement raw;
+        bool read = false;
+        std::optional<Failure> f = parser.statement(&raw, &read);
+        if (!f && read) f = assembler.add(raw);
+        if (f) {
+            error.at = f->at;
+            error.message = std::move(f->message);
+            return error;
+        }
+        if (!read) break;
     }
     for (Entry& e : entries) job->entries.push_back(std::move(e));
     return std::nullopt;

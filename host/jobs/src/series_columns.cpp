@@ -9,6 +9,7 @@
 
 #include "kalends/datasets.h"
 #include "kalends/interval_names.h"
+#include "kalends/jobs/words.h"
 #include "kalends/shell.h"
 #include "kalends/timeid.h"
 
@@ -115,7 +116,7 @@ int32_t guess_interval(const std::vector<double>& t, char units, IntervalDescrip
 std::string find_numeric(void* handle, const std::string& data_set, const std::string& role, Column* column) {
     if (xvfind(handle, column->name.data(), static_cast<int64_t>(column->name.size()), &column->number, 0) != 0 ||
         column->number < 1)
-        return data_set + " has no variable " + column->name;
+        return data_set + " has no variable " + shown_word(column->name);
     if (xvname(handle, column->number, &column->attributes) != 0) return "cannot read the attributes of " + column->name;
     column->name.assign(column->attributes.name,
                         static_cast<std::size_t>(std::clamp<int16_t>(column->attributes.name_length, 0, 32)));

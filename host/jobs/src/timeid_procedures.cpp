@@ -43,7 +43,7 @@ constexpr std::array kAccumulateOptions = {
     OptionSpec{"DATA", Form::DataSetIn, kTimeIdOptData, 0, 0, true},
     OptionSpec{"ID", Form::Text, kTimeIdOptId, 0, 0, true},
     OptionSpec{"INTERVAL", Form::Interval, kTimeIdOptInterval},
-    OptionSpec{"VAR", Form::Names, kTimeIdOptVar, 0, 0, true},
+    OptionSpec{"VAR", Form::Names, kTimeIdOptVar, 0, 0, true, {}, nullptr, nullptr, true},
     OptionSpec{"METHOD", Form::Code, kTimeIdOptMethod, 0, 0, true, kMethods},
     OptionSpec{"OUT", Form::DataSetOut, kTimeIdOptOut, 0, 0, true},
     OptionSpec{"FILL", Form::Code, kTimeIdOptFill, 0, 0, false, kFills},
@@ -53,7 +53,7 @@ constexpr std::array kAccumulateOptions = {
 };
 
 // What ACCUMULATE's options need of each other: VALUE= with FILL=CONSTANT
-// and only then, each VAR variable once and not the time ID.
+// and only then, no VAR variable the time ID (each once: VAR's table entry).
 bool check_accumulate(const CheckedStatement& s, Position* at, std::string* error) {
     const Setting* fill = nullptr;
     const Setting* value = nullptr;
@@ -83,16 +83,13 @@ bool check_accumulate(const CheckedStatement& s, Position* at, std::string* erro
     } else {
         names.push_back(&*var->value);
     }
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string name = upper(names[i]->text);
-        const bool twice = std::any_of(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i),
-                                       [&](const Value* earlier) { return upper(earlier->text) == name; });
-        if (name == upper(id->value->text) || twice) {
-            *at = names[i]->at;
-            *error = names[i]->text + (twice ? " is named twice in VAR" : " is the time ID; it cannot be in VAR");
+    const std::string time_id = upper(id->value->text);
+    for (const Value* name : names)
+        if (upper(name->text) == time_id) {
+            *at = name->at;
+            *error = name->text + " is the time ID; it cannot be in VAR";
             return false;
         }
-    }
     return true;
 }
 

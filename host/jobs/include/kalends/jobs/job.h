@@ -119,17 +119,20 @@ struct Job {
 
 struct ReadError {
     std::string file;
-    Position at;
+    Position at;          // line 0: the file as a whole
     std::string message;  // names the offending word
 
-    // FILE:LINE:COLUMN: message
+    // FILE:LINE:COLUMN: message (FILE: message for the file as a whole)
     std::string text() const;
 };
+
+// The most bytes a job file holds: reading one takes memory in proportion.
+constexpr std::size_t kJobFileMax = std::size_t{4} << 20;
 
 // Reads one job file's text and appends its entries to *job. Dates are read
 // with the host's date service, so a stand-in host must be in charge.
 // Steps are numbered on from the steps already in *job. On an error nothing
-// is appended.
+// is appended; a text past kJobFileMax bytes is refused whole.
 std::optional<ReadError> read_job(std::string_view text, const std::string& file, const Registry& registry, Job* job);
 
 // The longest libref and member names.

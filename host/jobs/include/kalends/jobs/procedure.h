@@ -57,6 +57,7 @@ struct OptionSpec {
     CustomBuildFn custom = nullptr;         // Custom
     CheckFn check = nullptr;                // any form but Flag: replaces the form's check (a Custom
                                             // option without one takes any value)
+    bool once = false;                      // Names: each name once (in any case), as variables are
 };
 
 struct StatementSpec {
