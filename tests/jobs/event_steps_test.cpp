@@ -552,6 +552,52 @@ TEST_F(EventStepTest, AnUnknownDatekeyLeavesTheDates) {
     EXPECT_EQ(z, (std::vector<std::string>{"0", "1", "0"}));
 }
 
+// An outlier name among the datekeys of an EVENT definition adds its date,
+// as the same name does as a key; a DATEKEY step, where it is a user name,
+// names it in a warning.
+TEST_F(EventStepTest, AnOutlierNameAmongDatekeysAddsItsDate) {
+    struct Case {
+        const char* statement;
+        const char* column;  // the dummy over 2020-01-01 to 2020-01-05
+    };
+    const Case cases[] = {
+        {"DEFINE a DATES=2020-01-02 DATEKEYS=(AO03JAN2020D);", "01100"},
+        {"KEY a FROM=AO03JAN2020D;", "00100"},
+        {"DEFINE a DATEKEYS=(AO05JAN2020D);", "00001"},
+        {"DEFINE a DATEKEYS=(AO2OBS NEWYEAR);", "11000"},
+        {"DEFINE a DATEKEYS=(LS04JAN2020D);", "00010"},
+        {"DEFINE a DATES=2020-01-01 DATEKEYS=(AO02JAN2020D AO04JAN2020D);", "11010"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        host_.clear_log();
+        ASSERT_EQ(run(std::string("PROC EVENT;\n  ") + c.statement +
+                      "\n  DUMMY OUT=lib.d;\n  SERIES START=2020-01-01 END=2020-01-05 INTERVAL=DAY;\n"),
+                  0)
+            << messages();
+        std::string column;
+        for (const Row& r : table(dir_ / "d.csv")) column += r.at("a");
+        EXPECT_EQ(column, c.column);
+        for (const host::LogRecord& r : host_.log()) EXPECT_EQ(r.text.find("WARNING"), std::string::npos) << r.text;
+    }
+    host_.clear_log();
+    ASSERT_EQ(run("PROC DATEKEY;\n"
+                  "  DEFINE z DATES=2020-01-02 DATEKEYS=(AO03JAN2020D);\n"
+                  "  DUMMY OUT=lib.d;\n"
+                  "  SERIES START=2020-01-01 END=2020-01-05 INTERVAL=DAY;\n"),
+              0)
+        << messages();
+    std::string column;
+    for (const Row& r : table(dir_ / "d.csv")) column += r.at("z");
+    EXPECT_EQ(column, "01000");
+    std::vector<std::string> warnings;
+    for (const host::LogRecord& r : host_.log())
+        if (r.text.find("WARNING") != std::string::npos) warnings.push_back(r.text);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("The event AO03JAN2020D named by a datekey is not defined"), std::string::npos)
+        << warnings[0];
+}
+
 // A predefined group declared by GROUP shows the columns the predefined group
 // shows without the statement.
 TEST_F(EventStepTest, DeclaredPredefinedGroupsShowTheirColumns) {
