@@ -598,6 +598,29 @@ TEST_F(EventStepTest, AnOutlierNameAmongDatekeysAddsItsDate) {
         << warnings[0];
 }
 
+// Shapes of a negative value pass through zero: the dummy data set and SHOW
+// give such a cell as 0, never -0.
+TEST_F(EventStepTest, ANegativeShapeWritesZeroAsZero) {
+    ASSERT_EQ(run("PROC EVENT;\n"
+                  "  DEFINE r DATES=2020-01-03 TYPE=RAMP VALUE=-1 BEFORE=1 AFTER=1;\n"
+                  "  DEFINE l DATES=2020-01-03 TYPE=LINEAR VALUE=-1;\n"
+                  "  DUMMY OUT=lib.d;\n"
+                  "  SERIES START=2020-01-01 END=2020-01-05 INTERVAL=DAY;\n"
+                  "  SHOW DUMMIES=(r l);\n"),
+              0)
+        << messages();
+    std::vector<std::string> r, l;
+    for (const Row& row : table(dir_ / "d.csv")) {
+        r.push_back(row.at("r"));
+        l.push_back(row.at("l"));
+    }
+    EXPECT_EQ(r, (std::vector<std::string>{"0", "0", "-0.5", "-1", "-1"}));
+    EXPECT_EQ(l, (std::vector<std::string>{"2", "1", "0", "-1", "-2"}));
+    const std::string shown = output();
+    EXPECT_EQ(shown.find("-0 "), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("-0\n"), std::string::npos) << shown;
+}
+
 // A predefined group declared by GROUP shows the columns the predefined group
 // shows without the statement.
 TEST_F(EventStepTest, DeclaredPredefinedGroupsShowTheirColumns) {

@@ -392,7 +392,8 @@ void print_columns(std::FILE* out, const std::vector<ShownColumn>& columns, cons
             if (is_missing(x)) {
                 std::fprintf(out, " %*s", static_cast<int>(widths[j]), ".");
             } else {
-                std::fprintf(out, " %*.6g", static_cast<int>(widths[j]), x);
+                // A negative zero is shown 0, as the data sets write it.
+                std::fprintf(out, " %*.6g", static_cast<int>(widths[j]), x == 0 ? 0.0 : x);
             }
         }
         std::fputc('\n', out);
