@@ -671,6 +671,7 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
 // ---- Reading ----
 
 int32_t DataStore::read_next(DataSet& ds) {
+    row_read = nullptr;
     if (!ds.open || ds.output || !ds.reader) return kStatusNotOpen;
     if (ds.group_ended) return kStatusEndOfData;
     if (ds.reader->index() != ds.next + 1 && !ds.reader->seek(ds.next + 1)) {
@@ -748,10 +749,12 @@ int32_t DataStore::read_next(DataSet& ds) {
     ds.current = ds.next;
     ++ds.next;
     ++ds.head.observations_read;
+    row_read = &ds;
     return 0;
 }
 
 bool DataStore::point(DataSet& ds, int64_t index) {
+    if (row_read == &ds) row_read = nullptr;
     if (!ds.open || ds.output || index < 0) return false;
     const int64_t n = observations(ds);
     if (index >= n) return false;
@@ -776,6 +779,7 @@ int64_t DataStore::observations(DataSet& ds) {
 }
 
 void DataStore::rewind(DataSet& ds) {
+    if (row_read == &ds) row_read = nullptr;
     ds.next = ds.by.empty() ? 0 : ds.group_start;
     ds.group_ended = false;
     ds.current = -1;
@@ -922,6 +926,7 @@ int32_t DataStore::write_row(DataSet& ds) {
 }
 
 int32_t DataStore::close(DataSet& ds, bool commit) {
+    if (row_read == &ds) row_read = nullptr;
     if (!ds.open) return 0;
     ds.open = false;
     closed.push_back(&ds);
@@ -1034,6 +1039,11 @@ int32_t close_dataset(void* handle) {
 std::string dataset_name(void* handle) {
     DataSet* ds = current_store().dataset(handle);
     return ds != nullptr ? ds->libref + "." + ds->member : std::string();
+}
+
+std::string row_being_read() {
+    const DataSet* ds = current_store().row_read;
+    return ds != nullptr ? "data set " + where(*ds) + ", line " + std::to_string(ds->record.line) : std::string();
 }
 
 std::string write_failure(void* handle) {

@@ -896,6 +896,42 @@ TEST_F(EventStepTest, EngineMessagesNameTheirStatement) {
     EXPECT_EQ(host_.log()[0].text, "after the job");
 }
 
+// Messages about a row of an event data set name the data set and the row's
+// line (blank lines and a label over two lines counted); the step's other
+// messages keep their statement's place alone.
+TEST_F(EventStepTest, RowMessagesNameTheirDataSetAndLine) {
+    write("rows",
+          "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_VALUE_,_LABEL_\n"
+          "\n"
+          "A,2020-01-02,,.,1,\"two\nlines\"\n"
+          "B,2020-01-05,2020-01-03,DAY,1,.\n"
+          "B,2020-01-01,,.,1,.\n"
+          "C,2020-01-04,,.,1,.\n"
+          "C,2020-01-05,,.,2,.\n");
+    for (const char* proc : {"EVENT", "DATEKEY"}) {
+        SCOPED_TRACE(proc);
+        host_.clear_log();
+        ASSERT_EQ(run(std::string("PROC ") + proc +
+                      ";\n"
+                      "  DATA IN=lib.rows;\n"
+                      "  KEY NOSUCHKEY;\n"
+                      "  DEFINE later DATES=2020-02-01;\n"
+                      "  DUMMY OUT=lib.d;\n"
+                      "  SERIES START=2020-01-01 END=2020-01-06 INTERVAL=DAY;\n"),
+                  0)
+            << messages();
+        std::vector<std::string> warnings;
+        for (const host::LogRecord& r : host_.log())
+            if (r.text.find("WARNING") != std::string::npos) warnings.push_back(r.text);
+        ASSERT_GE(warnings.size(), 4u);
+        EXPECT_EQ(warnings[0], "kalends: job.kal:2:1: data set LIB.ROWS, line 5: WARNING: The event B ends before it starts (dates).");
+        EXPECT_EQ(warnings[1], "kalends: job.kal:2:1: data set LIB.ROWS, line 8: WARNING: A repeated event data set row has "
+                               "qualifiers that differ from the previous row.");
+        EXPECT_EQ(warnings[2].rfind("kalends: job.kal:4:3: WARNING: ", 0), 0u) << warnings[2];
+        EXPECT_EQ(warnings.back(), "kalends: job.kal:7:3: WARNING: The dummy variable for later is zero everywhere.");
+    }
+}
+
 // What a step prints: counts in the singular for one, the rows written with
 // SKIPGAPS (an event on skipped days only is zero where written), dates of
 // the host's calendar, a datekey's column shown as DUMMY writes it, and the

@@ -502,9 +502,16 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
             if (anchor != nullptr && anchor->current != nullptr && s.node == anchor->current) return s.checked;
         return nullptr;
     };
+    // While the engine reads the rows of event data sets into the list, its
+    // messages about a row name that row.
+    bool reading_rows = false;
+    step.row = [&reading_rows] { return reading_rows ? host::row_being_read() : std::string(); };
     struct Handling {
         StepContext& step;
-        ~Handling() { step.handling = nullptr; }
+        ~Handling() {
+            step.handling = nullptr;
+            step.row = nullptr;
+        }
     } handling{step};
     const Statement* series_statement = nullptr;
     std::vector<const Statement*> shows;
@@ -533,10 +540,12 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     auto held = std::make_shared<Held>();
     step.on_end.push_back([held] { held->end(); });
     if (ParseAnchor* anchor = step.tree.anchor()) anchor->current = nullptr;
+    reading_rows = true;
     EventList* list = datekey ? ZTSDKParse(nullptr, nullptr) : ZTSEVParse(nullptr, nullptr);
     held->list = list;
     if (list == nullptr) return fail(p, step, nullptr, "the event list cannot be made");
     ZTSEVCreateEvents(list, nullptr);
+    reading_rows = false;
 
     std::vector<std::string> items;
     int32_t shown = 0;

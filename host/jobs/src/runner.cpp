@@ -116,7 +116,8 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
         const CheckedStatement* s = tree->building();
         if (s == nullptr && running != nullptr && running->handling) s = running->handling();
         if (s != nullptr) at = s->at;
-        return "kalends: " + where(e.file, at) + ": ";
+        std::string row = running != nullptr && running->row ? running->row() : std::string();
+        return "kalends: " + where(e.file, at) + ": " + (row.empty() ? "" : row + ": ");
     });
     host.set_exit_handler([&](int32_t code) {
         if (const CheckedStatement* s = tree->building()) {
