@@ -90,7 +90,7 @@ int64_t season_code(const DatekeyName& d) {
 }
 
 // The date of an outlier name (AO01MAR2024D, LS12OBS, ...): false when the
-// name is no outlier name.
+// name is no outlier name or gives no date.
 struct OutlierDate {
     double date = missing();
     int32_t kind = 0;
@@ -98,7 +98,7 @@ struct OutlierDate {
 bool outlier_date(const DatekeyName& d, OutlierDate* out) {
     int64_t duration = 0;
     int32_t status = 0;
-    return zoutlnchk(d.text, d.length, 0, &out->date, &out->kind, &duration, &status) != 0;
+    return zoutlnchk(d.text, d.length, 0, &out->date, &out->kind, &duration, &status) != 0 && !is_missing(out->date);
 }
 
 // An n-th weekday name given as a user name takes its own code.

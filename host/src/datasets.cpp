@@ -799,6 +799,7 @@ bool DataStore::next_group(DataSet& ds) {
     if (read_next(ds) != 0) return false;
     ds.next = ds.group_start;
     ds.current = -1;
+    row_read = nullptr;
     return true;
 }
 
