@@ -14,6 +14,7 @@ namespace kalends::events::statements {
 namespace {
 
 constexpr int32_t kOutOfMemoryDetail = 9;
+constexpr int32_t kAddToLast = 2;  // ZTSEVAddDatesToEvent: the last item of the name
 
 bool has_interval(const IntervalDescriptor& d) { return d.code != 0; }
 
@@ -88,17 +89,31 @@ int64_t season_code(const DatekeyName& d) {
     return season != 0 ? season : kEvDatekeyUserEvent;
 }
 
-// An n-th weekday or outlier name given as a user name takes its own code.
+// The date of an outlier name (AO01MAR2024D, LS12OBS, ...): false when the
+// name is no outlier name or gives no date.
+struct OutlierDate {
+    double date = missing();
+    int32_t kind = 0;
+};
+bool outlier_date(const DatekeyName& d, OutlierDate* out) {
+    int64_t duration = 0;
+    int32_t status = 0;
+    return zoutlnchk(d.text, d.length, 0, &out->date, &out->kind, &duration, &status) != 0 && !is_missing(out->date);
+}
+
+// An n-th weekday name given as a user name takes its own code.
 int64_t recognised_code(const DatekeyName& d) {
     if (const int64_t season = season_code(d); season != kEvDatekeyUserEvent) return season;
     const int32_t nth = znwkdomnchk(d.text, d.length, nullptr, nullptr, nullptr);
-    if (nth != 0) return nth;
-    int32_t status = 0;
-    const int32_t outlier = zoutlnchk(d.text, d.length, 0, nullptr, nullptr, nullptr, &status);
-    return outlier != 0 ? outlier : kEvDatekeyUserEvent;
+    return nth != 0 ? nth : kEvDatekeyUserEvent;
 }
 
-void copy_datekeys(const StatementNode* s, EventItem* item, MemoryPool* pool, bool datekey) {
+// The datekeys of a definition. In an EVENT step an outlier name among them
+// stands for its date, as it does as a key: the date is added to the item
+// as a group of its own and the name is no datekey. (A DATEKEY step keeps
+// it as a user name, which finishing the list reports when nothing has it.)
+void copy_datekeys(const StatementNode* s, EventItem* item, const StatementName& name, EventList* list,
+                   MemoryPool* pool, bool datekey) {
     const OptionValue& codes = option(s, kOptDatekeyCodes);
     const int32_t n = count(codes);
     if (!present(codes) || n <= 0 || codes.pointer == nullptr) return;
@@ -106,15 +121,28 @@ void copy_datekeys(const StatementNode* s, EventItem* item, MemoryPool* pool, bo
     item->datekey_names = model::allocate_array<DatekeyName>(pool, n, kOutOfMemoryDetail);
     item->datekey_codes = model::allocate_array<int64_t>(pool, n, kOutOfMemoryDetail);
     item->datekey_pool = pool;
-    item->datekey_count = n;
+    std::vector<OutlierDate> outliers;
+    int64_t kept = 0;
     int64_t next_name = 0;
     for (int32_t i = 0; i < n; ++i) {
         int64_t code = trunc64(static_cast<const double*>(codes.pointer)[i]);
         const DatekeyName d = datekey_text(code, names, &next_name);
-        if (code == kEvDatekeyUserEvent) code = datekey ? season_code(d) : recognised_code(d);
-        item->datekey_names[i] = d;
-        item->datekey_codes[i] = code;
+        if (code == kEvDatekeyUserEvent && !datekey) {
+            if (OutlierDate o; outlier_date(d, &o)) {
+                outliers.push_back(o);
+                continue;
+            }
+            code = recognised_code(d);
+        } else if (code == kEvDatekeyUserEvent) {
+            code = season_code(d);
+        }
+        item->datekey_names[kept] = d;
+        item->datekey_codes[kept] = code;
+        ++kept;
     }
+    item->datekey_count = kept;
+    for (const OutlierDate& o : outliers)
+        ZTSEVAddDatesToEvent(list, pool, name.text, &o.date, 1, o.kind, kAddToLast);
 }
 
 // A locale check of a DATEKEY statement: false when the statement belongs
@@ -137,7 +165,7 @@ void define(StatementNode* s, EventList* list, MemoryPool* pool, bool datekey) {
         statement_error(s, kActionBadDates);
         return;
     }
-    copy_datekeys(s, item, pool, datekey);
+    copy_datekeys(s, item, name, list, pool, datekey);
     if (item->date_count == 0 && item->datekey_count == 0) {
         if (datekey) log_task(messages::kDatekeyEmpty, item->name_length, item->name);
         else log_task(messages::kEventEmpty, item->name_length, item->name);

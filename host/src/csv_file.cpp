@@ -476,7 +476,8 @@ std::size_t write_number(double value, char* out, bool as_date, bool as_datetime
         return 0;  // the ordinary missing value (and any other NaN)
     }
     if (std::isinf(value)) return 0;  // no cell reads as infinity: written as missing
-    const bool whole = std::isfinite(value) && value == std::floor(value) && !std::signbit(value == 0 ? value : 1.0);
+    if (value == 0) value = 0;        // a negative zero is written 0
+    const bool whole = value == std::floor(value);
     if ((as_date || as_datetime) && whole) {
         const double day = as_datetime ? std::floor(value / 86400.0) : value;
         if (day >= kFirstDay && day <= kLastDay) {

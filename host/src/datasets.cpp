@@ -845,6 +845,7 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
 // ---- Reading ----
 
 int32_t DataStore::read_next(DataSet& ds) {
+    row_read = nullptr;
     if (!ds.open || ds.output || !ds.reader) return kStatusNotOpen;
     if (ds.group_ended) return kStatusEndOfData;
     if (ds.reader->index() != ds.next + 1 && !ds.reader->seek(ds.next + 1)) {
@@ -927,10 +928,12 @@ int32_t DataStore::read_next(DataSet& ds) {
     ds.current = ds.next;
     ++ds.next;
     ++ds.head.observations_read;
+    row_read = &ds;
     return 0;
 }
 
 bool DataStore::point(DataSet& ds, int64_t index) {
+    if (row_read == &ds) row_read = nullptr;
     if (!ds.open || ds.output || index < 0) return false;
     const int64_t n = observations(ds);
     if (index >= n) return false;
@@ -956,6 +959,7 @@ int64_t DataStore::observations(DataSet& ds) {
 }
 
 void DataStore::rewind(DataSet& ds) {
+    if (row_read == &ds) row_read = nullptr;
     ds.next = ds.by.empty() ? 0 : ds.group_start;
     ds.group_ended = false;
     ds.current = -1;
@@ -975,6 +979,7 @@ bool DataStore::next_group(DataSet& ds) {
     if (read_next(ds) != 0) return false;
     ds.next = ds.group_start;
     ds.current = -1;
+    row_read = nullptr;
     return true;
 }
 
@@ -1271,6 +1276,7 @@ int32_t DataStore::close(DataSet& ds, bool commit) {
 int32_t DataStore::close_together(std::span<DataSet* const> sets, bool commit) {
     std::vector<DataSet*> outputs;
     for (DataSet* ds : sets) {
+        if (row_read == ds) row_read = nullptr;
         if (!ds->open) continue;
         ds->open = false;
         closed.push_back(ds);
@@ -1384,6 +1390,11 @@ int32_t close_dataset(void* handle) {
 std::string dataset_name(void* handle) {
     DataSet* ds = current_store().dataset(handle);
     return ds != nullptr ? ds->libref + "." + ds->member : std::string();
+}
+
+std::string row_being_read() {
+    const DataSet* ds = current_store().row_read;
+    return ds != nullptr ? "data set " + where(*ds) + ", line " + std::to_string(ds->record.line) : std::string();
 }
 
 std::string write_failure(void* handle) {

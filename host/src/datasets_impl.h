@@ -159,6 +159,10 @@ struct DataStore {
     // for the status log (xprrlog) to print; an opening starts afresh.
     int32_t failure_status = 0;
     std::string failure_detail;
+    // The input whose observation a reader read last, while that observation
+    // is current: null after any other read, the end of its data, a rewind,
+    // a repositioning or its closing.
+    DataSet* row_read = nullptr;
 
     ~DataStore();
 

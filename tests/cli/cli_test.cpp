@@ -492,13 +492,15 @@ TEST_F(CommandTest, FlagWinsOverEnvironment) {
               "1\n");
 }
 
-// EVENTDS and INTERVALDS items that name no data set that opens, and values
-// that do not read, are reported once each before the first call; EVENTDS
-// may be given without its parentheses, as INTERVALDS may.
+// EVENTDS and INTERVALDS items that name no data set that opens (an event
+// data set without _NAME_ among them), and values that do not read, are
+// reported once each before the first call; EVENTDS may be given without its
+// parentheses, as INTERVALDS may.
 TEST_F(CommandTest, DataSetOptionsThatDoNotOpen) {
     NEED_PLUGIN();
     fs::create_directories(dir_ / "ev");
     std::ofstream(dir_ / "ev" / "shut.csv") << "_NAME_,_STARTDATE_\nSHUT,2026-03-01\n";
+    std::ofstream(dir_ / "ev" / "founders.csv") << "NAME,_STARTDATE_\nFOUNDERS,2026-03-01\n";
     const std::string lib = "ev=" + (dir_ / "ev").string();
     const struct {
         std::vector<std::string> options;
@@ -511,6 +513,9 @@ TEST_F(CommandTest, DataSetOptionsThatDoNotOpen) {
              (dir_ / "ev").string() + "\")\n"},
         {{"--eventds", "ev.nosuch"}, "kalends: warning: EVENTDS item ev.nosuch: data set EV.NOSUCH does not exist"},
         {{"--eventds", "(cal.x)"}, "kalends: warning: EVENTDS item cal.x: library CAL is not assigned\n"},
+        {{"--eventds", "(ev.shut ev.founders)"},
+         "kalends: warning: EVENTDS item ev.founders: data set EV.FOUNDERS has no variable _NAME_, so it holds no "
+         "events\n"},
         {{"--eventds", "(ev.a,ev.b)"},
          "kalends: warning: EVENTDS item ev.a,ev.b: not a data set name (LIBRARY.MEMBER or MEMBER)\n"},
         {{"--eventds", "(ev.shut"},
@@ -721,8 +726,9 @@ TEST_F(RunCommandTest, LibrariesAndOptions) {
     const std::string step = "PROC TIMEID DATA=ev.s ID=date;\n";
     fs::create_directories(dir_ / "ev");
     std::ofstream(dir_ / "ev" / "s.csv") << "date\n2026-01-01\n2026-01-02\n";
+    std::ofstream(dir_ / "ev" / "e.csv") << "_NAME_,_STARTDATE_\nSHUT,2026-03-01\n";
     const std::string assign = "LIBRARY ev \"" + (dir_ / "ev").string() + "\";\n";
-    Outcome later = run({"run", "-"}, {}, "OPTIONS EVENTDS=\"ev.s\";\n" + assign + step);
+    Outcome later = run({"run", "-"}, {}, "OPTIONS EVENTDS=\"ev.e\";\n" + assign + step);
     EXPECT_EQ(later.exit_code, 0) << later.err;
     EXPECT_EQ(later.err, "");
     Outcome missing = run({"run", "-"}, {}, assign + step + "  OPTIONS EVENTDS=\"ev.x\";\n" + step);

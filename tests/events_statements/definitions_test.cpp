@@ -58,22 +58,25 @@ TEST_F(StatementTest, DateGroupsAreRegularised) {
 }
 
 // Datekeys by code: the catalogue's text, user names in order; in an event
-// definition an n-th weekday or outlier name takes its own code.
+// definition an n-th weekday name takes its own code, and an outlier name
+// stands for its date, added as a group of its own.
 TEST_F(StatementTest, DatekeysOfADefinition) {
     statement("EVENTDE").names(kOptName, {"E"}).numbers(kOptDatekeyCodes, {24, 19, 19, 19, 402})
         .names(kOptDatekeyNames, {"myEvent", "ao01jan2000d", "X1W2JANYR"});
     EventList* l = parse_events();
     const EventItem* e = item(l, "E");
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(datekeys_of(e), (std::vector<std::string>{"CHRISTMAS", "MYEVENT", "AO01JAN2000D", "X1W2JANYR", "SECONDQUARTER"}));
+    EXPECT_EQ(datekeys_of(e), (std::vector<std::string>{"CHRISTMAS", "MYEVENT", "X1W2JANYR", "SECONDQUARTER"}));
     const std::vector<int64_t> codes = codes_of(e);
-    ASSERT_EQ(codes.size(), 5u);
+    ASSERT_EQ(codes.size(), 4u);
     EXPECT_EQ(codes[0], 24);
     EXPECT_EQ(codes[1], 19);
-    EXPECT_EQ(codes[2], 101);
-    EXPECT_GE(codes[3], 9000);
-    EXPECT_EQ(codes[4], 402);
-    EXPECT_EQ(e->date_count, 0);
+    EXPECT_GE(codes[2], 9000);
+    EXPECT_EQ(codes[3], 402);
+    ASSERT_EQ(e->date_count, 1);
+    EXPECT_EQ(e->dates[0], day(2000, 1, 1));
+    EXPECT_EQ(kinds_of(e), std::vector<double>{kEvKindDate * kEvKindScale});
+    EXPECT_EQ(groups_of(e), std::vector<int64_t>{1});
 }
 
 TEST_F(StatementTest, ADefinitionWithoutDatesOrDatekeysIsDropped) {

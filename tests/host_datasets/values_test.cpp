@@ -42,9 +42,11 @@ TEST_F(DataSetsTest, EveryValueKindRoundTrips) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
         for (int k = 0; k < 3; ++k) {
-            // No cell reads as infinity: infinities are written as missing values.
+            // No cell reads as infinity: infinities are written as missing
+            // values; a negative zero is written 0.
             const double want = std::get<double>(rows[i][k]);
-            EXPECT_TRUE(same_bits(std::get<double>(back[i][k]), std::isinf(want) ? special('.') : want)) << want;
+            EXPECT_TRUE(same_bits(std::get<double>(back[i][k]), std::isinf(want) ? special('.') : want == 0 ? 0.0 : want))
+                << want;
         }
         std::string want = std::get<std::string>(rows[i][3]);
         want.resize(20, ' ');

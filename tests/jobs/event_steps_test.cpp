@@ -552,6 +552,75 @@ TEST_F(EventStepTest, AnUnknownDatekeyLeavesTheDates) {
     EXPECT_EQ(z, (std::vector<std::string>{"0", "1", "0"}));
 }
 
+// An outlier name among the datekeys of an EVENT definition adds its date,
+// as the same name does as a key; a DATEKEY step, where it is a user name,
+// names it in a warning.
+TEST_F(EventStepTest, AnOutlierNameAmongDatekeysAddsItsDate) {
+    struct Case {
+        const char* statement;
+        const char* column;  // the dummy over 2020-01-01 to 2020-01-05
+    };
+    const Case cases[] = {
+        {"DEFINE a DATES=2020-01-02 DATEKEYS=(AO03JAN2020D);", "01100"},
+        {"KEY a FROM=AO03JAN2020D;", "00100"},
+        {"DEFINE a DATEKEYS=(AO05JAN2020D);", "00001"},
+        {"DEFINE a DATEKEYS=(AO2OBS NEWYEAR);", "11000"},
+        {"DEFINE a DATEKEYS=(LS04JAN2020D);", "00010"},
+        {"DEFINE a DATES=2020-01-01 DATEKEYS=(AO02JAN2020D AO04JAN2020D);", "11010"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        host_.clear_log();
+        ASSERT_EQ(run(std::string("PROC EVENT;\n  ") + c.statement +
+                      "\n  DUMMY OUT=lib.d;\n  SERIES START=2020-01-01 END=2020-01-05 INTERVAL=DAY;\n"),
+                  0)
+            << messages();
+        std::string column;
+        for (const Row& r : table(dir_ / "d.csv")) column += r.at("a");
+        EXPECT_EQ(column, c.column);
+        for (const host::LogRecord& r : host_.log()) EXPECT_EQ(r.text.find("WARNING"), std::string::npos) << r.text;
+    }
+    host_.clear_log();
+    ASSERT_EQ(run("PROC DATEKEY;\n"
+                  "  DEFINE z DATES=2020-01-02 DATEKEYS=(AO03JAN2020D);\n"
+                  "  DUMMY OUT=lib.d;\n"
+                  "  SERIES START=2020-01-01 END=2020-01-05 INTERVAL=DAY;\n"),
+              0)
+        << messages();
+    std::string column;
+    for (const Row& r : table(dir_ / "d.csv")) column += r.at("z");
+    EXPECT_EQ(column, "01000");
+    std::vector<std::string> warnings;
+    for (const host::LogRecord& r : host_.log())
+        if (r.text.find("WARNING") != std::string::npos) warnings.push_back(r.text);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("The event AO03JAN2020D named by a datekey is not defined"), std::string::npos)
+        << warnings[0];
+}
+
+// Shapes of a negative value pass through zero: the dummy data set and SHOW
+// give such a cell as 0, never -0.
+TEST_F(EventStepTest, ANegativeShapeWritesZeroAsZero) {
+    ASSERT_EQ(run("PROC EVENT;\n"
+                  "  DEFINE r DATES=2020-01-03 TYPE=RAMP VALUE=-1 BEFORE=1 AFTER=1;\n"
+                  "  DEFINE l DATES=2020-01-03 TYPE=LINEAR VALUE=-1;\n"
+                  "  DUMMY OUT=lib.d;\n"
+                  "  SERIES START=2020-01-01 END=2020-01-05 INTERVAL=DAY;\n"
+                  "  SHOW DUMMIES=(r l);\n"),
+              0)
+        << messages();
+    std::vector<std::string> r, l;
+    for (const Row& row : table(dir_ / "d.csv")) {
+        r.push_back(row.at("r"));
+        l.push_back(row.at("l"));
+    }
+    EXPECT_EQ(r, (std::vector<std::string>{"0", "0", "-0.5", "-1", "-1"}));
+    EXPECT_EQ(l, (std::vector<std::string>{"2", "1", "0", "-1", "-2"}));
+    const std::string shown = output();
+    EXPECT_EQ(shown.find("-0 "), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("-0\n"), std::string::npos) << shown;
+}
+
 // A predefined group declared by GROUP shows the columns the predefined group
 // shows without the statement.
 TEST_F(EventStepTest, DeclaredPredefinedGroupsShowTheirColumns) {
@@ -825,6 +894,42 @@ TEST_F(EventStepTest, EngineMessagesNameTheirStatement) {
     xpsprn("%s", "after the job");
     ASSERT_EQ(host_.log().size(), 1u);
     EXPECT_EQ(host_.log()[0].text, "after the job");
+}
+
+// Messages about a row of an event data set name the data set and the row's
+// line (blank lines and a label over two lines counted); the step's other
+// messages keep their statement's place alone.
+TEST_F(EventStepTest, RowMessagesNameTheirDataSetAndLine) {
+    write("rows",
+          "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_VALUE_,_LABEL_\n"
+          "\n"
+          "A,2020-01-02,,.,1,\"two\nlines\"\n"
+          "B,2020-01-05,2020-01-03,DAY,1,.\n"
+          "B,2020-01-01,,.,1,.\n"
+          "C,2020-01-04,,.,1,.\n"
+          "C,2020-01-05,,.,2,.\n");
+    for (const char* proc : {"EVENT", "DATEKEY"}) {
+        SCOPED_TRACE(proc);
+        host_.clear_log();
+        ASSERT_EQ(run(std::string("PROC ") + proc +
+                      ";\n"
+                      "  DATA IN=lib.rows;\n"
+                      "  KEY NOSUCHKEY;\n"
+                      "  DEFINE later DATES=2020-02-01;\n"
+                      "  DUMMY OUT=lib.d;\n"
+                      "  SERIES START=2020-01-01 END=2020-01-06 INTERVAL=DAY;\n"),
+                  0)
+            << messages();
+        std::vector<std::string> warnings;
+        for (const host::LogRecord& r : host_.log())
+            if (r.text.find("WARNING") != std::string::npos) warnings.push_back(r.text);
+        ASSERT_GE(warnings.size(), 4u);
+        EXPECT_EQ(warnings[0], "kalends: job.kal:2:1: data set LIB.ROWS, line 5: WARNING: The event B ends before it starts (dates).");
+        EXPECT_EQ(warnings[1], "kalends: job.kal:2:1: data set LIB.ROWS, line 8: WARNING: A repeated event data set row has "
+                               "qualifiers that differ from the previous row.");
+        EXPECT_EQ(warnings[2].rfind("kalends: job.kal:4:3: WARNING: ", 0), 0u) << warnings[2];
+        EXPECT_EQ(warnings.back(), "kalends: job.kal:7:3: WARNING: The dummy variable for later is zero everywhere.");
+    }
 }
 
 // What a step prints: counts in the singular for one, the rows written with

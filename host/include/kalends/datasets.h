@@ -77,6 +77,11 @@ int32_t close_dataset(void* handle);
 // "LIB.MEMBER" of a handle (also after it was closed); "" for an unknown handle.
 std::string dataset_name(void* handle);
 
+// "data set LIB.MEMBER, line N": the input observation a reader holds, read last of
+// all and not yet passed by the end of its data, a rewind or a close; "" when
+// there is none.
+std::string row_being_read();
+
 // Why writing the output data set failed: "" while every row was written
 // (and for inputs and unknown handles). Such an output is never put in place.
 std::string write_failure(void* handle);

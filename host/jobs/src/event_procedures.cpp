@@ -392,7 +392,8 @@ void print_columns(std::FILE* out, const std::vector<ShownColumn>& columns, cons
             if (is_missing(x)) {
                 std::fprintf(out, " %*s", static_cast<int>(widths[j]), ".");
             } else {
-                std::fprintf(out, " %*.6g", static_cast<int>(widths[j]), x);
+                // A negative zero is shown 0, as the data sets write it.
+                std::fprintf(out, " %*.6g", static_cast<int>(widths[j]), x == 0 ? 0.0 : x);
             }
         }
         std::fputc('\n', out);
@@ -501,9 +502,16 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
             if (anchor != nullptr && anchor->current != nullptr && s.node == anchor->current) return s.checked;
         return nullptr;
     };
+    // While the engine reads the rows of event data sets into the list, its
+    // messages about a row name that row.
+    bool reading_rows = false;
+    step.row = [&reading_rows] { return reading_rows ? host::row_being_read() : std::string(); };
     struct Handling {
         StepContext& step;
-        ~Handling() { step.handling = nullptr; }
+        ~Handling() {
+            step.handling = nullptr;
+            step.row = nullptr;
+        }
     } handling{step};
     const Statement* series_statement = nullptr;
     std::vector<const Statement*> shows;
@@ -532,10 +540,12 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     auto held = std::make_shared<Held>();
     step.on_end.push_back([held] { held->end(); });
     if (ParseAnchor* anchor = step.tree.anchor()) anchor->current = nullptr;
+    reading_rows = true;
     EventList* list = datekey ? ZTSDKParse(nullptr, nullptr) : ZTSEVParse(nullptr, nullptr);
     held->list = list;
     if (list == nullptr) return fail(p, step, nullptr, "the event list cannot be made");
     ZTSEVCreateEvents(list, nullptr);
+    reading_rows = false;
 
     std::vector<std::string> items;
     int32_t shown = 0;

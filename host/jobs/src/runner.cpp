@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "kalends/datasets.h"
 #include "kalends/host.h"
 #include "kalends/jobs/parse_tree.h"
 #include "kalends/jobs/words.h"
@@ -20,14 +21,17 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// "" when the data set LIB.MEMBER (or MEMBER) opens for reading, else why
-// not. What it opens is closed at the end of the next step.
-std::string why_not_opened(std::string_view word, JobServices& services) {
+// "" when the data set LIB.MEMBER (or MEMBER) opens for reading (its handle
+// in *handle when asked), else why not. What it opens is closed at the end
+// of the next step.
+std::string why_not_opened(std::string_view word, JobServices& services, void** handle = nullptr) {
     std::string why;
     const std::optional<DataSetName> name = data_set_name(word, &why);
     if (!name) return "not a data set name (LIBRARY.MEMBER or MEMBER)";
-    void* handle = nullptr;
-    return services.open(*name, JobServices::Mode::Input, &handle, &why) ? std::string() : why;
+    void* opened = nullptr;
+    if (!services.open(*name, JobServices::Mode::Input, &opened, &why)) return why;
+    if (handle != nullptr) *handle = opened;
+    return "";
 }
 
 class Problems {
@@ -54,7 +58,12 @@ void eventds_problems(std::string_view given, JobServices& services, Problems* o
     }
     for (std::string_view item : words_of(inside, " ")) {
         if (item == "DEFAULTS" || item == "NODEFAULTS") continue;
-        const std::string why = why_not_opened(item, services);
+        void* handle = nullptr;
+        std::string why = why_not_opened(item, services, &handle);
+        // Its events are named by _NAME_: without it the data set gives none.
+        int32_t number = 0;
+        if (why.empty() && handle != nullptr && (xvfind(handle, "_NAME_", 6, &number, 0) != 0 || number < 1))
+            why = "data set " + host::dataset_name(handle) + " has no variable _NAME_, so it holds no events";
         if (!why.empty()) out->add("EVENTDS item " + std::string(item) + ": " + why);
     }
 }
@@ -107,7 +116,8 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
         const CheckedStatement* s = tree->building();
         if (s == nullptr && running != nullptr && running->handling) s = running->handling();
         if (s != nullptr) at = s->at;
-        return "kalends: " + where(e.file, at) + ": ";
+        std::string row = running != nullptr && running->row ? running->row() : std::string();
+        return "kalends: " + where(e.file, at) + ": " + (row.empty() ? "" : row + ": ");
     });
     host.set_exit_handler([&](int32_t code) {
         if (const CheckedStatement* s = tree->building()) {

@@ -181,6 +181,9 @@ struct StepContext {
     // The statement the driver is handling (null: none), which places the
     // host's log lines of the step; unset: the step's own place.
     std::function<const CheckedStatement*()> handling{};
+    // The data-set row the step's engine reads ("data set LIB.MEMBER, line
+    // N"; "" or unset: none), named after that place.
+    std::function<std::string()> row{};
     // Run once the step succeeded and its output data sets are in place
     // (unset: nothing); what a step names as written goes here.
     std::function<void()> once_written{};
