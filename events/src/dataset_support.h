@@ -35,6 +35,12 @@ template <size_t N>
 bool is_dot(const char (&text)[N]) {
     return trimmed_length(text) == 1 && text[0] == '.';
 }
+// An interval text that names no interval of its kind: "." or, as a cell a
+// CSV leaves empty, blank.
+template <size_t N>
+bool is_dot_or_empty(const char (&text)[N]) {
+    return trimmed_length(text) == 0 || is_dot(text);
+}
 template <size_t N>
 bool equals(const char (&text)[N], const char* word) {
     return wzstcom(text, static_cast<int64_t>(N), word, static_cast<int64_t>(std::strlen(word))) == 0;

@@ -309,13 +309,13 @@ int32_t ZTSEVGetEventdataDates(const EventIOBuffer* row, int64_t* count, double*
     double start = 0, end = 0;
     bool has_interval = false;
     IntervalDescriptor interval{};
-    if (!is_missing(r.start_date) && no_datetimes && no_obs && is_dot(r.dt_interval.text)) {
+    if (!is_missing(r.start_date) && no_datetimes && no_obs && is_dot_or_empty(r.dt_interval.text)) {
         *kind = kEvKindDate;
         start = r.start_date;
         end = r.end_date;
         has_interval = !is_dot(r.date_interval.text);
         if (has_interval && !parse_interval(r.date_interval.text, &interval)) zintic(kEvDayCode, &interval);
-    } else if (!is_missing(r.start_dt) && no_dates && no_obs && is_dot(r.date_interval.text)) {
+    } else if (!is_missing(r.start_dt) && no_dates && no_obs && is_dot_or_empty(r.date_interval.text)) {
         *kind = kEvKindDatetime;
         start = r.start_dt;
         end = r.end_dt;
@@ -324,8 +324,8 @@ int32_t ZTSEVGetEventdataDates(const EventIOBuffer* row, int64_t* count, double*
             const char dtday[] = "DTDAY";
             zintstr(dtday, 5, &interval);
         }
-    } else if (!is_missing(r.start_obs) && no_dates && no_datetimes && is_dot(r.date_interval.text) &&
-               is_dot(r.dt_interval.text)) {
+    } else if (!is_missing(r.start_obs) && no_dates && no_datetimes && is_dot_or_empty(r.date_interval.text) &&
+               is_dot_or_empty(r.dt_interval.text)) {
         *kind = kEvKindObs;
         start = r.start_obs;
         end = r.end_obs;

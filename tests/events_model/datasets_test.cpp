@@ -260,6 +260,47 @@ TEST_F(EventDataSets, EmptyColumnsReadAsTheKindTheyNeed) {
     }
 }
 
+// A hand-written data set leaves the interval columns of the other kinds
+// empty: an empty interval text, like ".", names no interval there, so dates,
+// datetimes and observation numbers each read as their own group.
+TEST_F(EventDataSets, EmptyIntervalsOfOtherKindsAreAbsent) {
+    write("written.csv",
+          "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_STARTDT_,_ENDDT_,_DTINTRVL_,_STARTOBS_\n"
+          "ONE,2026-05-01,,,,,,\n"
+          "RANGE,2026-03-02,2026-03-04,,,,,\n"
+          "HOURS,,,,2026-03-02T10:00:00,2026-03-02T12:00:00,HOUR,\n"
+          "OBS,,,,,,,7\n");
+    EventList* list = ZTSEVNewEventList(nullptr);
+    ASSERT_NE(list, nullptr);
+    host_.set_eventds("(evt.written)");
+    int32_t read = -1;
+    ZTSDKEventdsOpt(list, nullptr, &read);
+    ASSERT_NE(list->input_chain, nullptr);
+    host_.clear_log();
+    ZTSEVdsindata(list);
+    ZTSEVGetEVData(list, list->input_chain);
+    for (const kalends::host::LogRecord& r : host_.log()) ADD_FAILURE() << r.text;
+    const struct {
+        const char* name;
+        int64_t count;
+        double first;
+    } cases[] = {
+        {"ONE", 1, day(2026, 5, 1)},
+        {"RANGE", 3, day(2026, 3, 2)},
+        {"HOURS", 3, day(2026, 3, 2) * 86400.0 + 36000.0},
+        {"OBS", 1, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t status = 0;
+        const EventItem* item = ZTSEVFindEvent(list, c.name, &status);
+        ASSERT_NE(item, nullptr);
+        ASSERT_EQ(item->date_count, c.count);
+        EXPECT_EQ(item->dates[0], c.first);
+    }
+    done(list);
+}
+
 // Items that cannot be read, rows whose dates conflict, unknown coded texts
 // and variables of the wrong type are each reported, naming what they
 // concern; the rest is read.
