@@ -239,16 +239,8 @@ TEST_F(EventDataSets, EmptyColumnsReadAsTheKindTheyNeed) {
     const std::string range = "R,2026-03-02,2026-03-04,,,,\n";
     for (const std::string other : {"", "S,2026-04-01,,.,.,.,.\n", "S,2026-04-01,2026-04-02,DAY,CHRISTMAS,1,2\n"}) {
         SCOPED_TRACE(other);
-        write("empty.csv", (header + range + other).c_str());
-        EventList* list = ZTSEVNewEventList(nullptr);
-        ASSERT_NE(list, nullptr);
-        host_.set_eventds("(evt.empty)");
-        int32_t read = -1;
-        ZTSDKEventdsOpt(list, nullptr, &read);
+        EventList* list = read_events("empty", (header + range + other).c_str());
         ASSERT_NE(list->input_chain, nullptr);
-        host_.clear_log();
-        ZTSEVdsindata(list);
-        ZTSEVGetEVData(list, list->input_chain);
         for (const kalends::host::LogRecord& r : host_.log()) ADD_FAILURE() << r.text;
         int32_t status = 0;
         const EventItem* r = ZTSEVFindEvent(list, "R", &status);
@@ -264,21 +256,13 @@ TEST_F(EventDataSets, EmptyColumnsReadAsTheKindTheyNeed) {
 // empty: an empty interval text, like ".", names no interval there, so dates,
 // datetimes and observation numbers each read as their own group.
 TEST_F(EventDataSets, EmptyIntervalsOfOtherKindsAreAbsent) {
-    write("written.csv",
-          "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_STARTDT_,_ENDDT_,_DTINTRVL_,_STARTOBS_\n"
-          "ONE,2026-05-01,,,,,,\n"
-          "RANGE,2026-03-02,2026-03-04,,,,,\n"
-          "HOURS,,,,2026-03-02T10:00:00,2026-03-02T12:00:00,HOUR,\n"
-          "OBS,,,,,,,7\n");
-    EventList* list = ZTSEVNewEventList(nullptr);
-    ASSERT_NE(list, nullptr);
-    host_.set_eventds("(evt.written)");
-    int32_t read = -1;
-    ZTSDKEventdsOpt(list, nullptr, &read);
+    EventList* list = read_events("written",
+                                  "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_STARTDT_,_ENDDT_,_DTINTRVL_,_STARTOBS_\n"
+                                  "ONE,2026-05-01,,,,,,\n"
+                                  "RANGE,2026-03-02,2026-03-04,,,,,\n"
+                                  "HOURS,,,,2026-03-02T10:00:00,2026-03-02T12:00:00,HOUR,\n"
+                                  "OBS,,,,,,,7\n");
     ASSERT_NE(list->input_chain, nullptr);
-    host_.clear_log();
-    ZTSEVdsindata(list);
-    ZTSEVGetEVData(list, list->input_chain);
     for (const kalends::host::LogRecord& r : host_.log()) ADD_FAILURE() << r.text;
     const struct {
         const char* name;
