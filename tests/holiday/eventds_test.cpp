@@ -410,6 +410,25 @@ TEST_F(EventdsHolidays, ShiftsApplyThroughChainsOfReferences) {
     }
 }
 
+// Datekeys naming each other 20,000 deep are followed without recursion: a
+// chain ends at its dated event, and a ring that runs back to its first
+// event keeps that event's own date.
+TEST_F(EventdsHolidays, LongChainsOfReferences) {
+    constexpr int kLinks = 20000;
+    std::string chain = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nE0,DATEKEY,.,2026-03-20\n";
+    for (int i = 1; i <= kLinks; ++i)
+        chain += "E" + std::to_string(i) + ",DATEKEY,E" + std::to_string(i - 1) + ",\n";
+    write("links.csv", chain.c_str());
+    std::string ring = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nR0,DATEKEY,.,2026-03-21\nR0,DATEKEY,R1,\n";
+    for (int i = 1; i < kLinks; ++i)
+        ring += "R" + std::to_string(i) + ",DATEKEY,R" + std::to_string((i + 1) % kLinks) + ",\n";
+    write("ring.csv", ring.c_str());
+    host_.set_eventds(std::string("(ev.links NODEFAULTS)"));
+    EXPECT_EQ(call_number("HOLIDAY", {"E20000", 2026.0}), day(2026, 3, 20));
+    host_.set_eventds(std::string("(ev.ring NODEFAULTS)"));
+    EXPECT_EQ(call_number("HOLIDAYCK", {"R1", day(2026, 1, 1), day(2026, 12, 31)}), 1);
+}
+
 // A period finer than the event's dates is refused when the row is read:
 // the event keeps its date.
 TEST_F(EventdsHolidays, PeriodsFinerThanTheDatesAreRefused) {
