@@ -676,8 +676,8 @@ TEST_F(EventStepTest, ALongLabelIsCutByTheEngine) {
     EXPECT_TRUE(cut);
 }
 
-// A period of seconds on dates, or one needing more than 10^7 values for one
-// date (115 days of seconds are fewer, 100001 days more), is refused when
+// A period of seconds on dates, or one needing more than 10^6 values for one
+// date (11 days of seconds are fewer, 100001 days more), is refused when
 // the statement is read: the event keeps its dates without it, and the step
 // goes on. Without a pulse the series' interval sets the window: when that
 // is too wide the date is used once, unrepeated.
@@ -686,7 +686,7 @@ TEST_F(EventStepTest, APeriodFinerThanTheDatesIsRefused) {
     ASSERT_EQ(run("PROC EVENT;\n  DEFINE tick DATES=2026-01-02 PERIOD=SECOND;\n"
                   "  DEFINE weekly DATES=2026-01-02 PERIOD=WEEK;\n"
                   "  DEFINE wide" + at + " PULSE=DTDAY AFTER=100000;\n"
-                  "  DEFINE edge" + at + " PULSE=DTDAY AFTER=114;\n"
+                  "  DEFINE edge" + at + " PULSE=DTDAY AFTER=10;\n"
                   "  DEFINE daily" + at + " AFTER=100000;\n  DATA OUT=lib.events;\n"
                   "PROC EVENT;\n  DEFINE daily" + at + " AFTER=100000;\n  DUMMY OUT=lib.dummies;\n"
                   "  SERIES START=2026-01-01T00:00:00 END=2026-01-04T00:00:00 INTERVAL=DTDAY;\n"),
