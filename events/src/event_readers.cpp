@@ -205,8 +205,9 @@ void report_too_many(DataSetNode* node, const RowName& name) {
         part(node->attribute81 + 8, 32);
         if (node->reader.handle != nullptr) xoinfo(node->reader.handle, kInfoLine, &line);
     }
-    log_message(messages::kEventRowTooManyValues, length, data_set, static_cast<int32_t>(std::clamp<int64_t>(line, 0, INT32_MAX)),
-                name.length, name.text, static_cast<int32_t>(model::kMostEventValues));
+    const auto line32 = static_cast<int32_t>(std::clamp<int64_t>(line, 0, INT32_MAX));
+    log_message(messages::kEventRowTooManyValues, length, data_set, line32, name.length, name.text,
+                static_cast<int32_t>(model::kMostEventValues));
 }
 
 int32_t add_row_dates(EventList* list, DataSetNode* node, const EventIOBuffer& row, const RowName& name,
