@@ -3,6 +3,8 @@
 // items from their members by the rule; PREDEF (WEASTER).
 #include <cstring>
 #include <limits>
+#include <unordered_set>
+#include <vector>
 
 #include "dummy_support.h"
 #include "kalends/events_holidays.h"
@@ -105,22 +107,122 @@ struct DateList {
     }
 };
 
+// The user event a datekey of code 19 names; null (logged, 883/602) when
+// the list holds no event of that name.
+EventItem* find_reference(const DatekeyText& text, EventList* datekeys) {
+    int32_t found = 0;
+    EventItem* reference = datekeys != nullptr ? ZTSEVFindEvent(datekeys, text.text, &found) : nullptr;
+    if (reference == nullptr && !model::quiet(datekeys)) xpmrlog(task_handle(), 883, 602, text.text);
+    return reference;
+}
+
+// The dates of a user event with their kinds, following the user events its
+// datekeys name (and theirs) without recursion: one frame per event being
+// expanded, all appending to the same arrays. A frame's dates are the
+// event's own (repeated by its period), then those of each datekey in
+// order; when a frame ends, its event's shift moves the dates it gave, as
+// the referring event lends them. An event met again on its own path
+// (`chain` holds the events being expanded outside, `event` among them)
+// gives no dates and 13. The status of the last datekey (or period).
 int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan* span,
                    MemoryPool* pool, double** dates, int64_t* count, int32_t** kinds,
-                   const Expanding* outer);
+                   const Expanding* chain) {
+    struct Frame {
+        const EventItem* event;
+        int64_t next_datekey;  // the datekey to expand next
+        int64_t first;         // the first of the dates this frame gave
+        int32_t status;
+        DatekeyText name;      // the datekey that named the event (for 603)
+    };
+    ScratchPool scratch;
+    DateList out{pool, dates, count, kinds};
+    std::unordered_set<const EventItem*> on_path;
+    for (const Expanding* e = chain; e != nullptr; e = e->outer) on_path.insert(e->item);
+    on_path.insert(event);
+    std::vector<Frame> frames;
+
+    // Opens a frame: the event's own dates go out at once.
+    auto open = [&](const EventItem* item, const DatekeyText& name) {
+        int32_t status = 0;
+        for (int64_t i = 0; i < item->date_count; ++i) {
+            const double date = item->dates[i];
+            const int32_t kind = stored_kind(item, i);
+            if (item->effective.period.code == kIntNone) {
+                out.append(&date, 1, nullptr, kind);
+                continue;
+            }
+            int64_t n = 0;
+            int32_t k = kind;
+            double* repeated = ZTSEVMakePeriodicDates(span, &item->effective.period, &item->effective, &n,
+                                                      &k, scratch.get(), date, &status);
+            if (status == 12 || status == kCannotPlace || status == kNoDatesHere || status == 24) {
+                status = 0;
+                out.append(&date, 1, nullptr, kind);
+            } else {
+                out.append(repeated, n, nullptr, k);
+            }
+            model::release(scratch.get(), repeated);
+        }
+        frames.push_back(Frame{item, 0, *count, status, name});
+    };
+    // A referenced event's result as the referring frame takes it.
+    auto take = [&](Frame& frame, int32_t status, const DatekeyText& name) {
+        if (status == kUnresolved && !model::quiet(datekeys)) xpmrlog(task_handle(), 883, 603, name.text);
+        frame.status = status == kNoDatesHere ? 0 : status;
+    };
+
+    DatekeyName none{};
+    open(event, DatekeyText(none));
+    for (;;) {
+        Frame& top = frames.back();
+        if (top.next_datekey >= top.event->datekey_count) {
+            const Frame done = top;
+            frames.pop_back();
+            if (frames.empty()) return done.status;
+            on_path.erase(done.event);
+            Frame& referring = frames.back();
+            // The referenced event's shift moves its dates, as it does those
+            // of an event referring to it directly (only a nonzero shift of
+            // an event that is not relative moves anything).
+            if (done.event->effective.shift != 0 && !is_relative(done.event, span)) {
+                for (int64_t i = done.first; i < *count; ++i) {
+                    EventItem* shifting = const_cast<EventItem*>(done.event);
+                    take_reference_shift(referring.event, &shifting, span, &(*dates)[i], &(*kinds)[i]);
+                }
+            }
+            take(referring, done.status, done.name);
+            continue;
+        }
+        const int64_t j = top.next_datekey++;
+        if (top.event->datekey_codes[j] != kEvDatekeyUserEvent) {
+            int64_t n = 0;
+            int32_t kind = 0;
+            double* expanded = datekey_dates(top.event, j, span, scratch.get(), &n, &kind, &top.status);
+            out.append(expanded, n, nullptr, kind);
+            model::release(scratch.get(), expanded);
+            if (top.status == kNoDatesHere) top.status = 0;
+            continue;
+        }
+        const DatekeyText name(top.event->datekey_names[j]);
+        EventItem* reference = find_reference(name, datekeys);
+        if (reference == nullptr) {
+            top.status = kUnresolved;
+        } else if (!on_path.insert(reference).second) {
+            take(top, kUnresolved, name);
+        } else {
+            open(reference, name);
+        }
+    }
+}
 
 // The referenced user event of a datekey of code 19 and its dates (into the
 // pool); 13 when it is undefined or its dates cannot be produced.
 int32_t referenced_dates(const DatekeyName& name, EventList* datekeys, const SeriesSpan* span,
                          MemoryPool* pool, const Expanding* chain, EventItem** reference,
                          double** dates, int64_t* count, int32_t** kinds) {
-    DatekeyText text(name);
-    int32_t found = 0;
-    *reference = datekeys != nullptr ? ZTSEVFindEvent(datekeys, text.text, &found) : nullptr;
-    if (*reference == nullptr) {
-        if (!model::quiet(datekeys)) xpmrlog(task_handle(), 883, 602, text.text);
-        return kUnresolved;
-    }
+    const DatekeyText text(name);
+    *reference = find_reference(text, datekeys);
+    if (*reference == nullptr) return kUnresolved;
     int32_t result = kUnresolved;
     if (!chain->holds(*reference)) {
         const Expanding inner{*reference, chain};
@@ -128,59 +230,6 @@ int32_t referenced_dates(const DatekeyName& name, EventList* datekeys, const Ser
     }
     if (result == kUnresolved && !model::quiet(datekeys)) xpmrlog(task_handle(), 883, 603, text.text);
     return result;
-}
-
-int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan* span,
-                   MemoryPool* pool, double** dates, int64_t* count, int32_t** kinds,
-                   const Expanding* chain) {
-    ScratchPool scratch;
-    DateList out{pool, dates, count, kinds};
-    int32_t status = 0;
-    for (int64_t i = 0; i < event->date_count; ++i) {
-        const double date = event->dates[i];
-        const int32_t kind = stored_kind(event, i);
-        if (event->effective.period.code == kIntNone) {
-            out.append(&date, 1, nullptr, kind);
-            continue;
-        }
-        int64_t n = 0;
-        int32_t k = kind;
-        double* repeated = ZTSEVMakePeriodicDates(span, &event->effective.period, &event->effective, &n,
-                                                  &k, scratch.get(), date, &status);
-        if (status == 12 || status == kCannotPlace || status == kNoDatesHere || status == 24) {
-            status = 0;
-            out.append(&date, 1, nullptr, kind);
-        } else {
-            out.append(repeated, n, nullptr, k);
-        }
-        model::release(scratch.get(), repeated);
-    }
-    for (int64_t j = 0; j < event->datekey_count; ++j) {
-        int64_t n = 0;
-        int32_t kind = 0;
-        if (event->datekey_codes[j] == kEvDatekeyUserEvent) {
-            EventItem* reference = nullptr;
-            double* nested = nullptr;
-            int32_t* nested_kinds = nullptr;
-            status = referenced_dates(event->datekey_names[j], datekeys, span, scratch.get(), chain,
-                                      &reference, &nested, &n, &nested_kinds);
-            // The referenced event's shift moves its dates, as it does those
-            // of an event referring to it directly.
-            for (int64_t i = 0; i < n; ++i) {
-                EventItem* shifting = reference;
-                take_reference_shift(event, &shifting, span, &nested[i], &nested_kinds[i]);
-            }
-            out.append(nested, n, nested_kinds, 0);
-            model::release(scratch.get(), nested);
-            model::release(scratch.get(), nested_kinds);
-        } else {
-            double* expanded = datekey_dates(event, j, span, scratch.get(), &n, &kind, &status);
-            out.append(expanded, n, nullptr, kind);
-            model::release(scratch.get(), expanded);
-        }
-        if (status == kNoDatesHere) status = 0;
-    }
-    return status;
 }
 
 // Restores an item's effective type when it goes.

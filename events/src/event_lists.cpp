@@ -248,6 +248,13 @@ void release_names(EventNameIndex& index) {
     index.capacity = index.used = 0;
 }
 
+bool take_values(EventList* list, int64_t n) {
+    EventNameIndex& index = names_of(list);
+    if (n < 0 || n > kMostEventValues - index.values) return false;
+    index.values += n;
+    return true;
+}
+
 void set_class(EventList* list, EventItem* item, int32_t event_class) {
     if (has_column(item->event_class) != has_column(event_class))
         list->dummy_count += has_column(event_class) ? 1 : -1;

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int32_t kDifferent = 20;
 constexpr int32_t kEvDayCode = 25;
-constexpr double kMaxTimeIds = static_cast<double>(kLastDay) - kFirstDay + 1;
 
 bool same_number(double a, double b) {
     if (is_missing(a) || is_missing(b)) return is_missing(a) && is_missing(b);
@@ -49,7 +48,8 @@ double* allocate_values(MemoryPool* pool, int64_t count) {
 
 // Dates of a row that make no definition: the row is skipped.
 bool refused(int32_t status) {
-    return status == kEvDatesEndBeforeStart || status == kEvDatesSeveralKinds || status == kEvDatesNoInterval;
+    return status == kEvDatesEndBeforeStart || status == kEvDatesSeveralKinds || status == kEvDatesNoInterval ||
+           status == kEvDatesTooMany;
 }
 
 // The date group of a row read into an array of the list's current pool,
@@ -187,9 +187,36 @@ void report_dates(EventList* list, int32_t code, int32_t kind, const RowName& na
     }
 }
 
-int32_t add_row_dates(EventList* list, const EventIOBuffer& row, const RowName& name, bool repeated,
-                      int32_t event_class) {
+// Logs, whatever the list's warning limit (as the host logs a row it
+// cannot read), that the row just read from the node is skipped: its dates
+// would take the list past kMostEventValues.
+void report_too_many(DataSetNode* node, const RowName& name) {
+    char data_set[kInfoArea81Size] = {};
+    int64_t length = 0;
+    const auto part = [&](const uint8_t* text, int64_t room) {
+        const int64_t n = wzstrip(reinterpret_cast<const char*>(text), room);
+        std::memcpy(data_set + length, text, static_cast<size_t>(n));
+        length += n;
+    };
+    int64_t line = 0;
+    if (node != nullptr) {
+        part(node->attribute81, 8);
+        data_set[length++] = '.';
+        part(node->attribute81 + 8, 32);
+        if (node->reader.handle != nullptr) xoinfo(node->reader.handle, kInfoLine, &line);
+    }
+    const auto line32 = static_cast<int32_t>(std::clamp<int64_t>(line, 0, INT32_MAX));
+    log_message(messages::kEventRowTooManyValues, length, data_set, line32, name.length, name.text,
+                static_cast<int32_t>(model::kMostEventValues));
+}
+
+int32_t add_row_dates(EventList* list, DataSetNode* node, const EventIOBuffer& row, const RowName& name,
+                      bool repeated, int32_t event_class) {
     const RowDates dates(list, row);
+    if (dates.code == kEvDatesTooMany || (dates.code == 0 && !model::take_values(list, dates.count))) {
+        report_too_many(node, name);
+        return kEvDatesTooMany;
+    }
     if (refused(dates.code)) {
         // The row is skipped by itself.
         report_dates(list, dates.code, dates.kind, name);
@@ -369,10 +396,13 @@ double* ZTSEVMakeTimeids(const IntervalDescriptor* interval, const char* alignme
     }
     if (interval == nullptr) return nullptr;
     const bool same = alignment == nullptr || alignment[0] == 'S' || alignment[0] == 's';
-    // At most as many values as the calendar has days.
     const double k = zintck2(interval, start, end);
     if (is_missing(k) || k < 0) return nullptr;
-    int64_t n = trunc64(std::min(k, kMaxTimeIds - 1)) + 1;
+    if (k >= static_cast<double>(model::kMostEventValues)) {
+        *status = kEvDatesTooMany;
+        return nullptr;
+    }
+    int64_t n = trunc64(k) + 1;
     double* values = allocate_values(pool, n);
     if (values == nullptr) {
         *status = kEvDatesNoMemory;
@@ -440,14 +470,14 @@ void ZTSEVGetEVData(EventList* list, DataSetNode* node) {
                             status = ZTSEVInitCompEvent(list, nullptr, name.text, 0, key);
                             break;
                         default:
-                            status = add_row_dates(list, row, name, false, kEvClassSimple);
+                            status = add_row_dates(list, node, row, name, false, kEvClassSimple);
                             break;
                     }
                     if (status == 0) set_row_qualifiers(list, row, name, false);
                 } else {
                     status = compare_rows(list, previous.row, row);
                     if (event_class == kEvClassNone || event_class == kEvClassSimple) {
-                        status = add_row_dates(list, row, name, true, kEvClassSimple);
+                        status = add_row_dates(list, node, row, name, true, kEvClassSimple);
                     } else if (event_class == kEvClassComb || event_class == kEvClassComplex) {
                         int32_t occurrence = 0, found = 0;
                         EventItem* item = ZTSEVFindEventDup(list, name.text, &occurrence, &found);
@@ -515,12 +545,12 @@ void ZTSEVGetDSFilter(EventList* list, DataSetNode* node, const int32_t* classes
     }
 }
 
-int32_t ZTSDKGetDKRecord(EventList* list, DataSetNode* /*node*/, int32_t repeated) {
+int32_t ZTSDKGetDKRecord(EventList* list, DataSetNode* node, int32_t repeated) {
     if (list == nullptr) return kEvNoList;
     const EventIOBuffer& row = list->input_buffer;
     const RowName name(row.name);
     if (name.empty()) return kEvNotFound;
-    const int32_t status = add_row_dates(list, row, name, repeated != 0, kEvClassDatekey);
+    const int32_t status = add_row_dates(list, node, row, name, repeated != 0, kEvClassDatekey);
     if (repeated == 0 && status == 0) set_row_qualifiers(list, row, name, true);
     return status;
 }

@@ -148,6 +148,7 @@ struct EventNameIndex {
     int64_t capacity;  // a power of two, or 0
     int64_t used;
     int32_t valid;
+    int64_t values;    // the dates the list's data-set rows gave (take_values)
 };
 
 namespace kalends::events::model {
@@ -182,10 +183,18 @@ inline int32_t stored_kind(const EventItem* item, int64_t i) {
     return item->date_kinds == nullptr ? kEvKindDate : trunc32(item->date_kinds[i]) / kEvKindScale;
 }
 
+// The most dates the rows of event data sets give one list, over all its
+// rows: a row whose range (or whose dates with those read before) would pass
+// it is skipped.
+constexpr int64_t kMostEventValues = 1000000;
+// Takes n more dates for the list's rows; false (nothing taken) when they
+// would pass kMostEventValues.
+bool take_values(EventList* list, int64_t n);
+
 // The most values of its period one date of an event may repeat into
 // beyond its series: the window its pulse and counts add (or the whole
 // calendar for a count running to the edge), in periods.
-constexpr double kMostPeriodValues = 1e7;
+constexpr double kMostPeriodValues = static_cast<double>(kMostEventValues);
 
 // The period values a window of before and after counts (effective: 0 runs
 // to the edge of the calendar) of pulse intervals needs; 0 when that cannot

@@ -113,6 +113,11 @@ int64_t xoinfo(void* handle, int32_t item, void* out) {
             ds->schema.label = trimmed(label.text, std::clamp<int64_t>(label.length, 0, 256));
             return 0;
         }
+        case kInfoLine: {
+            const int64_t line = ds->current >= 0 ? ds->record.line : 0;
+            if (out != nullptr) std::memcpy(out, &line, sizeof line);
+            return line;
+        }
         case kInfoArea81: {
             if (out == nullptr) return kStatusBadArgument;
             uint8_t area[kInfoArea81Size] = {};

@@ -198,9 +198,9 @@ TEST_F(EventDataSets, DateVariablesReadByTheirKind) {
 
 // A period of seconds on a row of dates is refused (883/474) and the event
 // kept without it; on a row of datetimes it stays. So is a period whose
-// window needs more than 10^7 values for one date: 115 days of seconds
-// (before 1, after 115 pulses) are fewer, 116 more; a missing count runs to
-// the edge of the calendar, which holds fewer days than that but more hours.
+// window needs more than 10^6 values for one date: 11 days of seconds
+// (before 1, after 11 pulses) are fewer, 12 more; a missing count runs to
+// the edge of the calendar, which holds more days than that.
 TEST_F(EventDataSets, PeriodFinerThanTheDatesIsRefused) {
     EventList* list = read_events("periods",
                                   "_NAME_,_STARTDATE_,_STARTDT_,_PERIOD_,_PULSE_,_DUR_AFTER_\n"
@@ -208,8 +208,8 @@ TEST_F(EventDataSets, PeriodFinerThanTheDatesIsRefused) {
                                   "CLOCK,,2026-03-01T10:00:00,SECOND,.,0\n"
                                   "DAILY,2026-03-01,,DAY,.,0\n"
                                   "WIDE,,2026-03-01T10:00:00,SECOND,DTDAY,100000\n"
-                                  "EDGE,,2026-03-01T10:00:00,SECOND,DTDAY,114\n"
-                                  "OVER,,2026-03-01T10:00:00,SECOND,DTDAY,115\n"
+                                  "EDGE,,2026-03-01T10:00:00,SECOND,DTDAY,10\n"
+                                  "OVER,,2026-03-01T10:00:00,SECOND,DTDAY,11\n"
                                   "UNPULSED,,2026-03-01T10:00:00,SECOND,.,100000\n"
                                   "TOEDGE,2026-03-01,,DAY,.,\n"
                                   "HOURLY,,2026-03-01T10:00:00,HOUR,.,\n");
@@ -218,7 +218,7 @@ TEST_F(EventDataSets, PeriodFinerThanTheDatesIsRefused) {
         const char* name;
         uint32_t period_flag;
     } cases[] = {{"TICK", 0},  {"CLOCK", 1}, {"DAILY", 1},    {"WIDE", 0},   {"EDGE", 1},
-                 {"OVER", 0},  {"UNPULSED", 1}, {"TOEDGE", 1}, {"HOURLY", 0}};
+                 {"OVER", 0},  {"UNPULSED", 1}, {"TOEDGE", 0}, {"HOURLY", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const EventItem* item = ZTSEVFindEvent(list, c.name, &status);
@@ -226,7 +226,7 @@ TEST_F(EventDataSets, PeriodFinerThanTheDatesIsRefused) {
         EXPECT_EQ(item->given.period_flag, c.period_flag);
         EXPECT_EQ(item->date_count, 1);
     }
-    ASSERT_EQ(host_.log().size(), 4u);
+    ASSERT_EQ(host_.log().size(), 5u);
     for (const auto& record : host_.log()) EXPECT_EQ(record.number, 474);
     done(list);
 }

@@ -410,6 +410,77 @@ TEST_F(EventdsHolidays, ShiftsApplyThroughChainsOfReferences) {
     }
 }
 
+// Datekeys naming each other 20,000 deep are followed without recursion: a
+// chain ends at its dated event, and a ring that runs back to its first
+// event keeps that event's own date.
+TEST_F(EventdsHolidays, LongChainsOfReferences) {
+    constexpr int kLinks = 20000;
+    std::string chain = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nE0,DATEKEY,.,2026-03-20\n";
+    for (int i = 1; i <= kLinks; ++i)
+        chain += "E" + std::to_string(i) + ",DATEKEY,E" + std::to_string(i - 1) + ",\n";
+    write("links.csv", chain.c_str());
+    std::string ring = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nR0,DATEKEY,.,2026-03-21\nR0,DATEKEY,R1,\n";
+    for (int i = 1; i < kLinks; ++i)
+        ring += "R" + std::to_string(i) + ",DATEKEY,R" + std::to_string((i + 1) % kLinks) + ",\n";
+    write("ring.csv", ring.c_str());
+    host_.set_eventds(std::string("(ev.links NODEFAULTS)"));
+    EXPECT_EQ(call_number("HOLIDAY", {"E20000", 2026.0}), day(2026, 3, 20));
+    host_.set_eventds(std::string("(ev.ring NODEFAULTS)"));
+    EXPECT_EQ(call_number("HOLIDAYCK", {"R1", day(2026, 1, 1), day(2026, 12, 31)}), 1);
+}
+
+// The rows of the event data give a list at most 1,000,000 dates: a range
+// of more (seconds over four months), or a row that would take the list past
+// them (forty ranges of every day of the calendar, 2 kB), is skipped with a
+// message naming its data set and line; below the bound every value is kept.
+// A daily period running to the edge would repeat a date 6.7 million times:
+// it is refused, and the date is used once.
+TEST_F(EventdsHolidays, RowsPastTheBoundOnValuesAreSkipped) {
+    write("seconds.csv",
+          "_NAME_,_CLASS_,_STARTDT_,_ENDDT_,_DTINTRVL_\n"
+          "TICKS,DATEKEY,2026-01-01T00:00:00,2026-04-30T00:00:00,SECOND\n"
+          "FEW,DATEKEY,2026-01-01T00:00:00,2026-01-11T23:59:59,SECOND\n"
+          "EDGE,DATEKEY,2026-03-20T00:00:00,,.\n");
+    std::string wide = "_NAME_,_CLASS_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_PERIOD_,_DUR_BEFORE_,_DUR_AFTER_\n"
+                       "EVERY,DATEKEY,2026-03-20,,.,DAY,,\n"
+                       "SOME,DATEKEY,2000-01-01,2999-12-31,DAY,.,0,0\n";
+    // 292,194 days each: the first two fit with SOME, the rest do not.
+    for (int i = 0; i < 40; ++i) wide += "Y" + std::to_string(i) + ",DATEKEY,2000-01-01,2799-12-31,DAY,.,0,0\n";
+    wide += "E,DATEKEY,1582-01-01,20000-12-31,DAY,.,0,0\n";
+    write("wide.csv", wide.c_str());
+    const auto messages = [](const kalends::host::CallResult& r) {
+        std::string all;
+        for (const auto& record : r.log) all += record.text + "\n";
+        return all;
+    };
+    host_.set_eventds(std::string("(ev.seconds NODEFAULTS)"));
+    const auto ticks = run("HOLIDAYTEST", {"TICKS", day(2026, 3, 19)});
+    EXPECT_EQ(ticks.status, kInvalid);
+    EXPECT_NE(messages(ticks).find("WARNING: data set EV.SECONDS, line 2: the dates of the event TICKS would take "
+                                   "the event list past 1000000 values, so the row is skipped."),
+              std::string::npos)
+        << messages(ticks);
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"FEW", day(2026, 1, 11)}), 1);
+    EXPECT_EQ(call_number("HOLIDAYCK", {"FEW", day(2025, 1, 1), day(2026, 12, 31)}), 11);
+
+    host_.set_eventds(std::string("(ev.wide NODEFAULTS)"));
+    const auto every = run("HOLIDAYCK", {"EVERY", day(2026, 1, 1), day(2026, 12, 31)});
+    EXPECT_EQ(every.status, 0u);
+    EXPECT_EQ(number(every), 365);  // one date whose window runs to both edges
+    EXPECT_EQ(call_number("HOLIDAYCK", {"SOME", day(2026, 1, 1), day(2026, 12, 31)}), 365);
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"Y1", day(2026, 3, 20)}), 1);
+    EXPECT_EQ(run("HOLIDAYTEST", {"Y2", day(2026, 3, 20)}).status, kInvalid);
+    EXPECT_EQ(run("HOLIDAYTEST", {"E", day(2026, 3, 20)}).status, kInvalid);
+    const std::string log = messages(every);
+    for (int i = 2; i < 40; ++i)
+        EXPECT_NE(log.find("EV.WIDE, line " + std::to_string(i + 4) + ": the dates of the event Y" + std::to_string(i) +
+                           " would take"),
+                  std::string::npos)
+            << i << "\n" << log;
+    EXPECT_EQ(log.find("event Y1 "), std::string::npos) << log;
+    EXPECT_NE(log.find("EV.WIDE, line 44: the dates of the event E would take"), std::string::npos) << log;
+}
+
 // A period finer than the event's dates is refused when the row is read:
 // the event keeps its date.
 TEST_F(EventdsHolidays, PeriodsFinerThanTheDatesAreRefused) {

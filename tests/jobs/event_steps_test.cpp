@@ -444,6 +444,31 @@ TEST_F(EventStepTest, AShiftReachedThroughAnotherEventIsKept) {
     EXPECT_EQ(days, (std::vector<std::string>{"000", "110", "000", "001", "000"}));
 }
 
+// A chain of 20,000 datekeys, each naming the one before, reaches its dated
+// first event from a KEY FROM= of an EVENT step and from a DATEKEY step that
+// reads the rows itself.
+TEST_F(EventStepTest, LongChainsOfReferencesAreFollowed) {
+    std::string chain = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nE0,DATEKEY,.,2026-03-20\n";
+    for (int i = 1; i <= 20000; ++i)
+        chain += "E" + std::to_string(i) + ",DATEKEY,E" + std::to_string(i - 1) + ",\n";
+    write("links", chain);
+    const std::string series = "  SERIES START=2026-03-19 END=2026-03-21 INTERVAL=DAY;\n";
+    ASSERT_EQ(run("OPTIONS EVENTDS=\"(lib.links)\";\nPROC EVENT;\n  KEY x FROM=E20000;\n"
+                  "  DUMMY OUT=lib.keyed;\n" + series),
+              0)
+        << messages();
+    ASSERT_EQ(run("PROC DATEKEY;\n  DATA IN=lib.links;\n  SHOW DUMMIES=(E20000);\n" + series), 0) << messages();
+    std::string days;
+    for (const Row& r : table(dir_ / "keyed.csv")) days += r.at("x");
+    EXPECT_EQ(days, "010");
+    // The SHOW lines: each day's last cell is the column of E20000.
+    std::istringstream shown(output());
+    std::string line, cells;
+    while (std::getline(shown, line))
+        if (line.rfind("  2026-03-", 0) == 0) cells += line.back();
+    EXPECT_EQ(cells, "010") << output();
+}
+
 // No cell is ever infinite: values beyond the largest double keep their sign
 // at the largest double, for every shape.
 TEST_F(EventStepTest, HugeValuesStayFinite) {
@@ -720,8 +745,8 @@ TEST_F(EventStepTest, ALongLabelIsCutByTheEngine) {
     EXPECT_TRUE(cut);
 }
 
-// A period of seconds on dates, or one needing more than 10^7 values for one
-// date (115 days of seconds are fewer, 100001 days more), is refused when
+// A period of seconds on dates, or one needing more than 10^6 values for one
+// date (11 days of seconds are fewer, 100001 days more), is refused when
 // the statement is read: the event keeps its dates without it, and the step
 // goes on. Without a pulse the series' interval sets the window: when that
 // is too wide the date is used once, unrepeated.
@@ -730,7 +755,7 @@ TEST_F(EventStepTest, APeriodFinerThanTheDatesIsRefused) {
     ASSERT_EQ(run("PROC EVENT;\n  DEFINE tick DATES=2026-01-02 PERIOD=SECOND;\n"
                   "  DEFINE weekly DATES=2026-01-02 PERIOD=WEEK;\n"
                   "  DEFINE wide" + at + " PULSE=DTDAY AFTER=100000;\n"
-                  "  DEFINE edge" + at + " PULSE=DTDAY AFTER=114;\n"
+                  "  DEFINE edge" + at + " PULSE=DTDAY AFTER=10;\n"
                   "  DEFINE daily" + at + " AFTER=100000;\n  DATA OUT=lib.events;\n"
                   "PROC EVENT;\n  DEFINE daily" + at + " AFTER=100000;\n  DUMMY OUT=lib.dummies;\n"
                   "  SERIES START=2026-01-01T00:00:00 END=2026-01-04T00:00:00 INTERVAL=DTDAY;\n"),

@@ -47,6 +47,7 @@ enum : int32_t {
     kEvDatesSeveralKinds = 11,
     kEvDatesNoInterval = 12,
     kEvDatesEndBeforeStart = 15,
+    kEvDatesTooMany = 16,  // more dates than an event list takes (kMostEventValues)
 };
 
 // ---- Nodes and the option ----

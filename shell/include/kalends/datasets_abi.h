@@ -133,6 +133,7 @@ constexpr int32_t kInfoModified = 12;           // out 8 bytes: modification dat
 constexpr int32_t kInfoLabel = 14;              // out DataSetLabel
 constexpr int32_t kInfoSetLabel = 22;           // in DataSetLabel (output data sets only)
 constexpr int32_t kInfoArea81 = 81;             // out kInfoArea81Size bytes
+constexpr int32_t kInfoLine = 91;               // out int64 (also the result): the line the current observation starts on, 0 when none
 constexpr std::size_t kInfoArea81Size = 64;
 
 struct DataSetLabel {
