@@ -164,7 +164,7 @@ void StandIn::Impl::install(int vector, int slot, ServiceFn fn) {
 }
 
 void StandIn::Impl::add_log(int32_t catalogue, int32_t number, std::string text) {
-    if (log_place) text.insert(0, log_place());
+    if (log_place) text.insert(0, log_place(text));
     if (log_echo != nullptr) {
         std::fprintf(log_echo, "%s\n", text.c_str());
         std::fflush(log_echo);
@@ -237,7 +237,7 @@ void StandIn::set_date_base(double value) { std::memcpy(impl_->session.data() + 
 const std::vector<LogRecord>& StandIn::log() const { return impl_->log; }
 void StandIn::clear_log() { impl_->log.clear(); }
 void StandIn::set_log_echo(std::FILE* stream) { impl_->log_echo = stream; }
-void StandIn::set_log_place(std::function<std::string()> place) { impl_->log_place = std::move(place); }
+void StandIn::set_log_place(std::function<std::string(std::string_view)> place) { impl_->log_place = std::move(place); }
 
 const std::vector<std::string>& StandIn::trace() const { return impl_->trace; }
 void StandIn::clear_trace() { impl_->trace.clear(); }

@@ -164,7 +164,7 @@ struct StandIn::Impl {
     // Log and trace.
     std::vector<LogRecord> log;
     std::FILE* log_echo = nullptr;
-    std::function<std::string()> log_place;
+    std::function<std::string(std::string_view)> log_place;
     std::vector<std::string> trace;
     std::FILE* trace_echo = nullptr;
     void add_log(int32_t catalogue, int32_t number, std::string text);

@@ -932,7 +932,8 @@ TEST_F(EventStepTest, RowMessagesNameTheirDataSetAndLine) {
           "B,2020-01-05,2020-01-03,DAY,1,.\n"
           "B,2020-01-01,,.,1,.\n"
           "C,2020-01-04,,.,1,.\n"
-          "C,2020-01-05,,.,2,.\n");
+          "C,2020-01-05,,.,2,.\n"
+          "W,1582-01-01,9999-12-31,DAY,1,.\n");
     for (const char* proc : {"EVENT", "DATEKEY"}) {
         SCOPED_TRACE(proc);
         host_.clear_log();
@@ -946,8 +947,19 @@ TEST_F(EventStepTest, RowMessagesNameTheirDataSetAndLine) {
                   0)
             << messages();
         std::vector<std::string> warnings;
-        for (const host::LogRecord& r : host_.log())
-            if (r.text.find("WARNING") != std::string::npos) warnings.push_back(r.text);
+        int too_many = 0;
+        for (const host::LogRecord& r : host_.log()) {
+            if (r.text.find("WARNING") == std::string::npos) continue;
+            // A message that names its row itself names it once.
+            if (r.text.find("event W ") != std::string::npos) {
+                EXPECT_EQ(r.text, "kalends: job.kal:2:1: WARNING: data set LIB.ROWS, line 9: the dates of the event W "
+                                  "would take the event list past 1000000 values, so the row is skipped.");
+                ++too_many;
+                continue;
+            }
+            warnings.push_back(r.text);
+        }
+        EXPECT_EQ(too_many, 1);
         ASSERT_GE(warnings.size(), 4u);
         EXPECT_EQ(warnings[0], "kalends: job.kal:2:1: data set LIB.ROWS, line 5: WARNING: The event B ends before it starts (dates).");
         EXPECT_EQ(warnings[1], "kalends: job.kal:2:1: data set LIB.ROWS, line 8: WARNING: A repeated event data set row has "

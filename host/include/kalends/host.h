@@ -75,9 +75,9 @@ public:
     const std::vector<LogRecord>& log() const;
     void clear_log();
     void set_log_echo(std::FILE* stream);
-    // While set, each line logged begins with what place answers (where in a
-    // job the line comes from; "" for nothing).
-    void set_log_place(std::function<std::string()> place);
+    // While set, each line logged begins with what place answers for its
+    // text (where in a job the line comes from; "" for nothing).
+    void set_log_place(std::function<std::string(std::string_view text)> place);
 
     // The debug trace of xebug: captured, printed only when echo is set.
     const std::vector<std::string>& trace() const;

@@ -111,12 +111,14 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
         }
     } handler{host};
     StepContext* running = nullptr;
-    host.set_log_place([&] {
+    host.set_log_place([&](std::string_view text) {
         Position at = e.at;
         const CheckedStatement* s = tree->building();
         if (s == nullptr && running != nullptr && running->handling) s = running->handling();
         if (s != nullptr) at = s->at;
         std::string row = running != nullptr && running->row ? running->row() : std::string();
+        // A message that names its row itself does not get it twice.
+        if (!row.empty() && text.find(row) != std::string_view::npos) row.clear();
         return "kalends: " + where(e.file, at) + ": " + (row.empty() ? "" : row + ": ");
     });
     host.set_exit_handler([&](int32_t code) {
