@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kalends/datasets.h"
@@ -494,12 +495,15 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     // The statement handled: one the driver works on itself, else the one the
     // engine walks.
     const CheckedStatement* handled = nullptr;
+    std::unordered_map<const StatementNode*, const CheckedStatement*> checked_of;
+    for (const Statement& s : all)
+        if (s.node != nullptr) checked_of.emplace(s.node, s.checked);
     step.handling = [&]() -> const CheckedStatement* {
         if (handled != nullptr) return handled;
         const ParseAnchor* anchor = step.tree.anchor();
-        for (const Statement& s : all)
-            if (anchor != nullptr && anchor->current != nullptr && s.node == anchor->current) return s.checked;
-        return nullptr;
+        if (anchor == nullptr || anchor->current == nullptr) return nullptr;
+        const auto found = checked_of.find(anchor->current);
+        return found != checked_of.end() ? found->second : nullptr;
     };
     struct Handling {
         StepContext& step;
