@@ -95,6 +95,8 @@ void copy_members(MemoryPool* pool, const EventNameNode* from, EventNameNode** h
         *node = *from;
         node->next = nullptr;
         node->pool = pool;
+        node->chain_index = nullptr;  // the copy makes an index of its own when it needs one
+        node->chain_check = 0;
         *tail = node;
         tail = &node->next;
     }

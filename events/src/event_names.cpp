@@ -31,6 +31,88 @@ void store(EventNameNode* node, const Uses& uses, bool fresh) {
     if (fresh) node->value3 = uses.value3;
 }
 
+// A chain of at least kIndexedFrom names keeps an index in its first node:
+// its names' first nodes by key and its last node, so that adding a name
+// looks at one slot instead of the whole chain.
+constexpr int64_t kIndexedFrom = 16;
+constexpr uint64_t kChainMark = 0x6b616c656e6473ull;
+
+}  // namespace
+
+}  // namespace kalends::events::model
+
+struct EventNameChain {
+    EventNameIndex names;
+    EventNameNode* last;
+};
+
+namespace kalends::events::model {
+
+namespace {
+
+uint64_t chain_check(const EventNameNode* first, const EventNameChain* index) {
+    return (reinterpret_cast<uintptr_t>(first) ^ reinterpret_cast<uintptr_t>(index)) * 0x9e3779b97f4a7c15ull ^
+           kChainMark;
+}
+
+// The chain's index, or null when its first node keeps none (a node copied
+// from another chain keeps a check that does not fit it).
+EventNameChain* index_of(EventNameNode* first) {
+    if (first == nullptr || first->chain_index == nullptr) return nullptr;
+    return first->chain_check == chain_check(first, first->chain_index) ? first->chain_index : nullptr;
+}
+
+// Files a node under its name unless an earlier node has that name.
+void file(EventNameChain& index, EventNameNode* node) {
+    NameSlot* slot = name_slot(index.names, Name::of(node->name, node->name_length).text, true);
+    if (slot->node == nullptr) slot->node = node;
+    index.last = node;
+}
+
+// Gives the chain's index back to its pool (before its first node goes or
+// the chain changes otherwise than at its end).
+void drop_index(EventNameNode* first) {
+    EventNameChain* index = index_of(first);
+    if (index == nullptr) return;
+    release_names(index->names);
+    release(index->names.pool, index);
+    first->chain_index = nullptr;
+    first->chain_check = 0;
+}
+
+// Makes the index of a chain in its first node's pool.
+EventNameChain* build_index(EventNameNode* first) {
+    MemoryPool* pool = first->pool;
+    auto* index = static_cast<EventNameChain*>(allocate(pool, sizeof(EventNameChain)));
+    index->names.pool = pool;
+    for (EventNameNode* node = first; node != nullptr; node = node->next) file(*index, node);
+    first->chain_index = index;
+    first->chain_check = chain_check(first, index);
+    return index;
+}
+
+// The first node of the chain with the name of key, null when none; *tail
+// receives the link after the last node.
+EventNameNode* find_node(EventNameNode** head, const Name& key, EventNameNode*** tail) {
+    EventNameChain* index = index_of(*head);
+    if (index == nullptr) {
+        int64_t length = 0;
+        EventNameNode** link = head;
+        for (EventNameNode* node = *head; node != nullptr; node = node->next, ++length) {
+            if (key.same(name_of(node))) return node;
+            link = &node->next;
+        }
+        *tail = link;
+        if (length + 1 < kIndexedFrom) return nullptr;
+        index = build_index(*head);
+    }
+    // Nodes linked after the last one filed are filed first.
+    while (index->last->next != nullptr) file(*index, index->last->next);
+    *tail = &index->last->next;
+    const NameSlot* slot = name_slot(index->names, key.text, false);
+    return slot != nullptr ? slot->node : nullptr;
+}
+
 // The three adders: uses null for ZTSEVAddEventName.
 int32_t add_name(EventList* list, EventNameNode** head, const char* name, int32_t mode, const Uses* uses) {
     if (list == nullptr || head == nullptr) return kEvNoList;
@@ -47,12 +129,9 @@ int32_t add_name(EventList* list, EventNameNode** head, const char* name, int32_
     if (status != kEvOk && !tolerant) return status;
     const Name key = Name::of(name);
     EventNameNode** tail = head;
-    for (EventNameNode* node = *head; node != nullptr; node = node->next) {
-        if (key.same(name_of(node))) {
-            if (uses != nullptr) store(node, *uses, false);
-            return kEvAlreadyListed;
-        }
-        tail = &node->next;
+    if (EventNameNode* listed = find_node(head, key, &tail)) {
+        if (uses != nullptr) store(listed, *uses, false);
+        return kEvAlreadyListed;
     }
     auto* node = static_cast<EventNameNode*>(allocate(pool, kEvNameNodeBytes));
     node->name_length = static_cast<int16_t>(ZTSEVlenQORname(name));
@@ -60,6 +139,7 @@ int32_t add_name(EventList* list, EventNameNode** head, const char* name, int32_
     node->pool = pool;
     if (uses != nullptr) store(node, *uses, true);
     *tail = node;
+    if (EventNameChain* index = index_of(*head)) file(*index, node);
     return kEvOk;
 }
 
@@ -171,6 +251,7 @@ int32_t ZTSEVDelEventName(EventNameNode** head, const char* name) {
     for (EventNameNode** link = head; *link != nullptr; link = &(*link)->next) {
         EventNameNode* node = *link;
         if (!key.same(name_of(node))) continue;
+        drop_index(*head);
         *link = node->next;
         free_node(node);
         return kEvOk;
@@ -198,6 +279,7 @@ int32_t ZTSEVCopyEventNames(EventList* list, EventNameNode** source, EventNameNo
 
 int32_t ZTSEVDestroyEventNamelist(EventNameNode** head) {
     if (head == nullptr) return kEvOk;
+    drop_index(*head);
     EventNameNode* node = *head;
     while (node != nullptr) {
         EventNameNode* next = node->next;

@@ -128,13 +128,14 @@ inline DatekeyName datekey_copy(const DatekeyName& given) {
 }
 
 // One name of a name index: its 32-byte key, the first and the last item of
-// that name in list order and their count.
+// that name in list order and their count (or, for a chain, its node).
 struct NameSlot {
     uint64_t hash;  // 0: an empty slot
     char key[kEvNameRoom];
     EventItem* first;
     EventItem* last;
     int64_t count;
+    EventNameNode* node;  // in a chain's index: the first node of that name
 };
 
 }  // namespace kalends::events::model

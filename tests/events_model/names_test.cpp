@@ -120,6 +120,69 @@ TEST_F(Names, DeleteCopyAndDestroy) {
     EXPECT_EQ(host_.pool_stats(pool).live_blocks, events_only);  // every node given back
 }
 
+// Long chains (past the length from which a chain keeps an index) behave as
+// short ones: order kept, a name in another case or added again taken once
+// (its per-use values updated on the first node), a deleted name listed again
+// at the end, a node linked on by hand found, copies apart from their source,
+// and every block given back.
+TEST_F(Names, LongChainsKeepOrderAndTakeEachNameOnce) {
+    EventList* l = list();
+    std::vector<std::string> events;
+    for (int i = 0; i <= 100; ++i) events.push_back("n" + std::to_string(i));
+    for (const char* n : {"byhand", "after"}) events.push_back(n);
+    for (const std::string& n : events) ZTSEVInitSimpleEvent(l, nullptr, n.c_str(), nullptr, 0, 0, datekey("EASTER"), 0);
+    MemoryPool* pool = l->current_pool;
+    EventNameNode* chain = nullptr;
+    EXPECT_EQ(ZTSEVAddEventName(l, &chain, "nosuch", kEvAddNamed), kEvNotFound);  // the lists' own indexes made
+    const auto before = host_.pool_stats(pool).live_blocks;
+
+    std::vector<std::string> expected(events.begin(), events.begin() + 100);
+    for (const std::string& n : expected) ASSERT_EQ(ZTSEVAddEventName(l, &chain, n.c_str(), kEvAddNamed), 0) << n;
+    const struct {
+        const char* name;
+        int32_t status;
+    } again[] = {{"N0", kEvAlreadyListed},   {"n15", kEvAlreadyListed}, {"N99", kEvAlreadyListed},
+                 {"n16 ", kEvAlreadyListed}, {"nosuch", kEvNotFound},   {"n100", 0},
+                 {"N100", kEvAlreadyListed}};
+    for (const auto& a : again) EXPECT_EQ(ZTSEVAddEventName(l, &chain, a.name, kEvAddNamed), a.status) << a.name;
+    expected.push_back("n100");
+    EXPECT_EQ(names(chain), expected);
+    EXPECT_EQ(ZTSEVAddEventNameR(l, &chain, "n70", 7, kEvAddNamed), kEvAlreadyListed);
+    const EventNameNode* n70 = chain;
+    while (name(n70) != "n70") n70 = n70->next;
+    EXPECT_EQ(n70->option1, 7);
+
+    // Deleting the first name and one in the middle; both come back at the end.
+    EXPECT_EQ(ZTSEVDelEventName(&chain, "N0"), 0);
+    EXPECT_EQ(ZTSEVDelEventName(&chain, "n50"), 0);
+    for (const char* n : {"n50", "n1", "n0", "n50"}) ZTSEVAddEventName(l, &chain, n, kEvAddNamed);
+    expected.erase(expected.begin() + 50);
+    expected.erase(expected.begin());
+    expected.push_back("n50");
+    expected.push_back("n0");
+    EXPECT_EQ(names(chain), expected);
+
+    // A node linked at the end by hand is found like the rest.
+    EventNameNode* tail = chain;
+    while (tail->next != nullptr) tail = tail->next;
+    ZTSEVAddEventName(l, &tail->next, "byhand", kEvAddNamed);
+    EXPECT_EQ(ZTSEVAddEventName(l, &chain, "BYHAND", kEvAddNamed), kEvAlreadyListed);
+    EXPECT_EQ(ZTSEVAddEventName(l, &chain, "after", kEvAddNamed), 0);
+    expected.push_back("byhand");
+    expected.push_back("after");
+    EXPECT_EQ(names(chain), expected);
+
+    // A copy outlives its source.
+    EventNameNode* copy = nullptr;
+    EXPECT_EQ(ZTSEVCopyEventNames(l, &chain, &copy), 0);
+    ZTSEVDestroyEventNamelist(&chain);
+    EXPECT_EQ(ZTSEVAddEventName(l, &copy, "n1", kEvAddNamed), kEvAlreadyListed);
+    EXPECT_EQ(ZTSEVAddEventName(l, &copy, "n50", kEvAddNamed), kEvAlreadyListed);
+    EXPECT_EQ(names(copy), expected);
+    ZTSEVDestroyEventNamelist(&copy);
+    EXPECT_EQ(host_.pool_stats(pool).live_blocks, before);  // every node and index given back
+}
+
 SeriesSpan series(const char* interval, double first, int64_t n) {
     SeriesSpan span{};
     span.first_time_id = first;

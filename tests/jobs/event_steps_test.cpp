@@ -894,7 +894,8 @@ TEST_F(EventStepTest, EngineMessagesNameTheirStatement) {
                   "  DEFINE later DATES=2026-02-01;\n"
                   "  DUMMY OUT=lib.d;\n"
                   " SERIES DATA=lib.series ID=date;\n"
-                  "  GROUP s PREDEFINED=SEASONAL;\n"),
+                  "  GROUP s PREDEFINED=SEASONAL;\n"
+                  "  KEY z FROM=LATR;\n"),
               0)
         << messages();
     std::vector<std::string> warnings;
@@ -905,12 +906,22 @@ TEST_F(EventStepTest, EngineMessagesNameTheirStatement) {
                   "kalends: job.kal:2:1: WARNING: The EVENTDS data set lib.nosuch could not be opened and is ignored.",
                   "kalends: job.kal:4:3: WARNING: CHRISTMS is not a recognised event keyword.",
                   "kalends: job.kal:5:3: WARNING: THANKSGIVNG is not a recognised event keyword.",
+                  "kalends: job.kal:13:3: WARNING: LATR is not a recognised event keyword.",
                   "kalends: job.kal:7:3: WARNING: The event nosuch is not defined.",
                   "kalends: job.kal:8:3: WARNING: The member a is listed more than once; it is taken once.",
                   "kalends: job.kal:2:1: WARNING: The event A named by a datekey is not defined: a datekey names a "
                   "predefined holiday, a season or another datekey (of the EVENTDS data sets or of its own DATEKEY "
                   "step), never an event.",
                   "kalends: job.kal:11:2: WARNING: The dummy variable for later is zero everywhere."}));
+    // A keyword the engine does not recognise gets the closest keyword or
+    // event of the step (in its own case) once the statements are walked.
+    std::vector<std::string> notes;
+    for (const host::LogRecord& r : host_.log())
+        if (r.text.find("NOTE: Did you mean") != std::string::npos) notes.push_back(r.text);
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "kalends: job.kal:4:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?",
+                         "kalends: job.kal:5:3: NOTE: Did you mean THANKSGIVING instead of THANKSGIVNG?",
+                         "kalends: job.kal:13:3: NOTE: Did you mean later instead of LATR?"}));
     const std::vector<Row> dummies = table(dir_ / "d.csv");
     ASSERT_EQ(dummies.size(), 3u);
     EXPECT_EQ(dummies[1].at("both"), "1");

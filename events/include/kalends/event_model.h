@@ -107,6 +107,7 @@ constexpr int64_t kEvDefaultWarningLimit = 25;
 struct EventItem;
 struct EventList;
 struct EventNameIndex;  // the engine's own
+struct EventNameChain;  // the engine's own
 struct DataSetNode;  // a data set of a list's chains
 
 // A datekey name, passed by value: length, then 32 blank-padded bytes. A
@@ -127,7 +128,11 @@ struct EventNameNode {
     int32_t value3;
     EventNameNode* next;
     MemoryPool* pool;       // the node's pool
-    uint8_t reserved[40];
+    // The engine's own: in the first node of a long chain, the chain's index
+    // and a check of it (a copied node's check does not fit its address).
+    EventNameChain* chain_index;
+    uint64_t chain_check;
+    uint8_t reserved[24];
 };
 constexpr int64_t kEvNameNodeBytes = 128;
 

@@ -18,16 +18,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kalends/datasets.h"
 #include "kalends/event_statements.h"
 #include "kalends/events/writers.h"
 #include "kalends/events_dummies.h"
+#include "kalends/events_holidays.h"
 #include "kalends/host.h"
 #include "kalends/interval.h"
 #include "kalends/interval_seasons.h"
 #include "kalends/jobs/parse_tree.h"
+#include "kalends/jobs/words.h"
+#include "kalends/messages.h"
 #include "kalends/shell.h"
 #include "kalends/timeid.h"
 #include "series_columns.h"
@@ -490,17 +494,60 @@ std::string write_problem(const DataSetNode* chain, std::optional<uint64_t> util
     return {};
 }
 
+// ---- Suggestions ----
+
+// The event a KEY statement makes its event from: FROM= when given, else its name.
+std::string key_word(const CheckedStatement& s) {
+    std::string word;
+    for (const Setting& x : s.settings) {
+        if (!x.value || (x.spec->option != kOptName && x.spec->option != kOptSecond)) continue;
+        const Value& v = x.value->kind == Value::Kind::List && !x.value->items.empty() ? x.value->items[0] : *x.value;
+        if (x.spec->option == kOptSecond || word.empty()) word = v.text;
+    }
+    return word;
+}
+
+// The keyword or event closest to a KEY's word the engine did not
+// recognise: predefined holidays, trend terms, WEASTER, days and months,
+// then the step's events (its own and those of the EVENTDS data sets).
+std::optional<std::string> closest_keyword(std::string_view word, const EventList* list) {
+    static constexpr std::string_view kWords[] = {
+        "LINEAR",   "QUAD",    "CUBIC",     "LOG",      "INVERSE", "WEASTER",  "SUNDAY",   "MONDAY",
+        "TUESDAY",  "WEDNESDAY", "THURSDAY", "FRIDAY",  "SATURDAY", "JANUARY", "FEBRUARY", "MARCH",
+        "APRIL",    "MAY",     "JUNE",      "JULY",     "AUGUST",  "SEPTEMBER", "OCTOBER", "NOVEMBER",
+        "DECEMBER"};
+    std::vector<std::string_view> candidates;
+    for (std::size_t i = 0; i < std::size(datekeyname); ++i)
+        candidates.emplace_back(datekeyname[i], static_cast<std::size_t>(std::clamp(datekeynamel[i], 0, 32)));
+    candidates.insert(candidates.end(), std::begin(kWords), std::end(kWords));
+    for (const EventList* l : {list, list != nullptr ? static_cast<const EventList*>(list->companion) : nullptr})
+        for (const EventItem* i = l != nullptr ? l->first : nullptr; i != nullptr; i = i->next)
+            candidates.emplace_back(i->name, static_cast<std::size_t>(std::clamp<int16_t>(i->name_length, 0, 32)));
+    const auto closest = closest_word(word, candidates);
+    if (!closest) return std::nullopt;
+    return std::string(*closest);
+}
+
 int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     const std::vector<Statement> all = statements(step);
     // The statement handled: one the driver works on itself, else the one the
     // engine walks.
     const CheckedStatement* handled = nullptr;
+    std::unordered_map<const StatementNode*, const CheckedStatement*> checked_of;
+    for (const Statement& s : all)
+        if (s.node != nullptr) checked_of.emplace(s.node, s.checked);
+    // While the engine walks the statements: the statement of each log line
+    // (by its index in the log).
+    bool walking = false;
+    std::unordered_map<std::size_t, const CheckedStatement*> placed;
     step.handling = [&]() -> const CheckedStatement* {
         if (handled != nullptr) return handled;
         const ParseAnchor* anchor = step.tree.anchor();
-        for (const Statement& s : all)
-            if (anchor != nullptr && anchor->current != nullptr && s.node == anchor->current) return s.checked;
-        return nullptr;
+        if (anchor == nullptr || anchor->current == nullptr) return nullptr;
+        const auto found = checked_of.find(anchor->current);
+        if (found == checked_of.end()) return nullptr;
+        if (walking) placed.emplace(step.host.log().size(), found->second);
+        return found->second;
     };
     // While the engine reads the rows of event data sets into the list, its
     // messages about a row name that row.
@@ -541,9 +588,29 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     step.on_end.push_back([held] { held->end(); });
     if (ParseAnchor* anchor = step.tree.anchor()) anchor->current = nullptr;
     reading_rows = true;
+    const std::size_t walk_start = step.host.log().size();
+    walking = true;
     EventList* list = datekey ? ZTSDKParse(nullptr, nullptr) : ZTSEVParse(nullptr, nullptr);
+    walking = false;
     held->list = list;
     if (list == nullptr) return fail(p, step, nullptr, "the event list cannot be made");
+    // A KEY the engine did not recognise: the closest keyword or event.
+    reading_rows = false;
+    const std::size_t walk_end = step.host.log().size();
+    for (std::size_t i = walk_start; i < walk_end; ++i) {
+        const host::LogRecord& r = step.host.log()[i];
+        const auto at = placed.find(i);
+        if (r.catalogue != messages::kEventKeywordUnknown.catalogue || r.number != messages::kEventKeywordUnknown.number ||
+            at == placed.end() || at->second->spec->keyword != "EVENTK")
+            continue;
+        const std::string word = key_word(*at->second);
+        if (const auto closest = closest_keyword(word, list)) {
+            handled = at->second;
+            xpsprn("%s", ("NOTE: Did you mean " + *closest + " instead of " + word + "?").c_str());
+            handled = nullptr;
+        }
+    }
+    reading_rows = true;
     ZTSEVCreateEvents(list, nullptr);
     reading_rows = false;
 
