@@ -6,8 +6,10 @@
 // nothing, and the rate of 10^3 and of 10^5 mode-2 calls in a row with the
 // memory the process grows by per call. Then the growth with the rows (10 to
 // 1,000, beside Python re-reading the data set into a dict per call),
-// finishing lists of 10^4 to 10^5 definitions, and a call on an event
-// referring to one of 10^6 dates beside the call on that event.
+// finishing lists of 10^4 to 10^5 definitions, a call on an event
+// referring to one of 10^6 dates beside the call on that event, and
+// HOLIDAYCOUNT on the day of chains of 5,000 and 20,000 events each naming
+// the one before.
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,6 +45,7 @@ constexpr const char* kOption = "(ev.promos)";
 
 constexpr int64_t kReferencedDates = 1000000;  // every day from 2026-01-01 to 4763-11-28
 constexpr int kRowCounts[] = {10, 100, 1000};
+constexpr int kChainLinks[] = {5000, 20000};
 
 // PROMO1 .. PROMOn, one date each in 2026.
 void write_promos(const std::string& path, int n) {
@@ -61,6 +64,12 @@ void write_scaled(const std::string& dir) {
     for (int n : kRowCounts) write_promos(dir + "/rows" + std::to_string(n) + ".csv", n);
     std::ofstream(dir + "/refs.csv") << "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n"
                                      << "A,DATEKEY,.,2026-01-01,4763-11-28,DAY\nB,DATEKEY,A,,,.\n";
+    // E0 on 2026-03-20, E1 .. En each naming the one before.
+    for (int n : kChainLinks) {
+        std::ofstream out(dir + "/chain" + std::to_string(n) + ".csv");
+        out << "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nE0,DATEKEY,,2026-03-20\n";
+        for (int i = 1; i <= n; ++i) out << "E" << i << ",DATEKEY,E" << i - 1 << ",\n";
+    }
 }
 
 // A library holding promos.csv (PROMO1 .. PROMO100) and the data sets of
@@ -207,7 +216,25 @@ void BM_CreateEvents(benchmark::State& state) {
 void BM_ReferringEvent(benchmark::State& state) { convention(state, "(ev.refs)", "B"); }
 void BM_ReferredEvent(benchmark::State& state) { convention(state, "(ev.refs)", "A"); }
 
+// HOLIDAYCOUNT on the day of a chain of n events naming the one before:
+// every event of the chain falls on it.
+void BM_ChainCount(benchmark::State& state) {
+    Command& c = command();
+    const int64_t n = state.range(0);
+    eventds(("(ev.chain" + std::to_string(n) + ")").c_str());
+    kalends::bench::Block block({24185.0});  // 2026-03-20
+    const auto impl = reinterpret_cast<NumericImpl>(c.stand.function(KALENDS_HOLID, "HOLIDAYCOUNT").impl);
+    double result = 0;
+    if (impl(block.get(), &result) != 0 || result != static_cast<double>(n + 1))
+        fail("HOLIDAYCOUNT over the chain of " + std::to_string(n) + " does not count every event");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(impl(block.get(), &result));
+        benchmark::DoNotOptimize(result);
+    }
+}
+
 BENCHMARK(BM_Mode2Rows)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_ChainCount)->Arg(5000)->Arg(20000);
 BENCHMARK(BM_CreateEvents)->Arg(10000)->Arg(30000)->Arg(100000);
 BENCHMARK(BM_ReferringEvent);
 BENCHMARK(BM_ReferredEvent);
@@ -273,6 +300,10 @@ void print_scaled(const kalends::bench::TimesReporter& times) {
     if (referring > 0 && referred > 0)
         std::printf("HOLIDAY B 2026, B referring to A of %lld dates: %.2f ms; HOLIDAY A 2026: %.2f ms; ratio %.2f (goal <= 3)\n",
                     static_cast<long long>(kReferencedDates), referring / 1e6, referred / 1e6, referring / referred);
+    const double chain5k = times.cpu_ns("BM_ChainCount/5000"), chain20k = times.cpu_ns("BM_ChainCount/20000");
+    if (chain5k > 0 && chain20k > 0)
+        std::printf("HOLIDAYCOUNT over a chain of 5,000 references: %.1f ms; of 20,000: %.1f ms; 20,000 over 5,000: %.1fx (linear: 4, quadratic: 16)\n",
+                    chain5k / 1e6, chain20k / 1e6, chain20k / chain5k);
 }
 
 void print(const kalends::bench::TimesReporter& times) {

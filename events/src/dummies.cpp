@@ -3,10 +3,12 @@
 // items from their members by the rule; PREDEF (WEASTER).
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "dummy_support.h"
+#include "kalends/event_datasets.h"
 #include "kalends/events_holidays.h"
 #include "model_support.h"
 #include "rules.h"
@@ -116,6 +118,78 @@ EventItem* find_reference(const DatekeyText& text, EventList* datekeys) {
     return reference;
 }
 
+}  // namespace
+}  // namespace kalends::events::dummy
+
+// The kept expansions of a ReferenceReuse scope: by event, its dates before
+// its own shift (its own dates first, then those of its datekeys), their
+// kinds and its status.
+struct kalends::events::ReferenceReuse::Memo {
+    struct Entry {
+        double* dates;
+        int32_t* kinds;
+        int64_t count;
+        int64_t own;  // how many of them are the event's own
+        int32_t status;
+    };
+    EventList* list;
+    MemoryPool* pool;    // the list's current pool when the scope began
+    bool bound = false;  // span holds the span the entries are for
+    SeriesSpan span{};
+    std::unordered_map<const EventItem*, Entry> entries;
+
+    // Whether expansions against the datekeys over the span may be kept and
+    // taken: the first span asked for binds the scope.
+    bool serves(const EventList* datekeys, const SeriesSpan* over) {
+        if (datekeys != list || list == nullptr || pool == nullptr || over == nullptr) return false;
+        if (!bound) {
+            span = *over;
+            bound = true;
+            return true;
+        }
+        return std::memcmp(&span, over, sizeof span) == 0;
+    }
+    const Entry* find(const EventItem* event) const {
+        const auto it = entries.find(event);
+        return it == entries.end() ? nullptr : &it->second;
+    }
+    void keep(const EventItem* event, const double* dates, const int32_t* kinds, int64_t count,
+              int64_t own, int32_t status) {
+        if (entries.count(event) != 0) return;
+        Entry e{nullptr, nullptr, count, own, status};
+        if (count > 0) {
+            e.dates = kalends::events::model::copy_array(pool, dates, count);
+            e.kinds = kalends::events::model::copy_array(pool, kinds, count);
+        }
+        entries.emplace(event, e);
+    }
+};
+
+namespace kalends::events {
+
+namespace {
+thread_local ReferenceReuse::Memo* active_memo = nullptr;
+}  // namespace
+
+ReferenceReuse::ReferenceReuse(EventList* list)
+    : memo_(new Memo{list, list != nullptr ? list->current_pool : nullptr}), outer_(active_memo) {
+    active_memo = memo_;
+}
+
+ReferenceReuse::~ReferenceReuse() {
+    active_memo = outer_;
+    for (auto& [event, e] : memo_->entries) {
+        model::release(memo_->pool, e.dates);
+        model::release(memo_->pool, e.kinds);
+    }
+    delete memo_;
+}
+
+}  // namespace kalends::events
+
+namespace kalends::events::dummy {
+namespace {
+
 // The dates of a user event with their kinds, following the user events its
 // datekeys name (and theirs) without recursion: one frame per event being
 // expanded, all appending to the same arrays. A frame's dates are the
@@ -124,25 +198,53 @@ EventItem* find_reference(const DatekeyText& text, EventList* datekeys) {
 // the referring event lends them. An event met again on its own path
 // (`chain` holds the events being expanded outside, `event` among them)
 // gives no dates and 13. The status of the last datekey (or period).
+//
+// Within a ReferenceReuse scope, an event whose expansion was kept gives the
+// kept dates at once. A kept expansion is the one every path reaching the
+// event would give: it met no event twice and named nothing unresolved, so
+// no path of events that reach it can cut it. Every event of `chain` reaches
+// `event` through datekeys unless it is a combination (a member, not a
+// datekey, leads on): with one outside, nothing is taken or kept.
 int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan* span,
                    MemoryPool* pool, double** dates, int64_t* count, int32_t** kinds,
                    const Expanding* chain) {
     struct Frame {
         const EventItem* event;
         int64_t next_datekey;  // the datekey to expand next
-        int64_t first;         // the first of the dates this frame gave
+        int64_t start;         // the first of the dates this frame gave
+        int64_t first;         // the first of them its datekeys gave
         int32_t status;
         DatekeyText name;      // the datekey that named the event (for 603)
+        bool keepable;         // nothing unresolved or logged below it so far
     };
     ScratchPool scratch;
     DateList out{pool, dates, count, kinds};
     std::unordered_set<const EventItem*> on_path;
-    for (const Expanding* e = chain; e != nullptr; e = e->outer) on_path.insert(e->item);
+    bool through_datekeys = true;
+    for (const Expanding* e = chain; e != nullptr; e = e->outer) {
+        on_path.insert(e->item);
+        if (e->item->event_class != kEvClassSimple && e->item->event_class != kEvClassDatekey)
+            through_datekeys = false;
+    }
     on_path.insert(event);
+    ReferenceReuse::Memo* memo =
+        through_datekeys && active_memo != nullptr && active_memo->serves(datekeys, span) ? active_memo
+                                                                                           : nullptr;
     std::vector<Frame> frames;
 
+    // The kept expansion of an event, appended; false when there is none.
+    // *first: where the dates of its datekeys begin.
+    auto reuse = [&](const EventItem* item, int64_t* first, int32_t* status) {
+        const ReferenceReuse::Memo::Entry* kept = memo != nullptr ? memo->find(item) : nullptr;
+        if (kept == nullptr) return false;
+        *first = *count + kept->own;
+        out.append(kept->dates, kept->count, kept->kinds, 0);
+        *status = kept->status;
+        return true;
+    };
     // Opens a frame: the event's own dates go out at once.
     auto open = [&](const EventItem* item, const DatekeyText& name) {
+        const int64_t start = *count;
         int32_t status = 0;
         for (int64_t i = 0; i < item->date_count; ++i) {
             const double date = item->dates[i];
@@ -163,14 +265,33 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
             }
             model::release(scratch.get(), repeated);
         }
-        frames.push_back(Frame{item, 0, *count, status, name});
+        frames.push_back(Frame{item, 0, start, *count, status, name, true});
     };
     // A referenced event's result as the referring frame takes it.
     auto take = [&](Frame& frame, int32_t status, const DatekeyText& name) {
-        if (status == kUnresolved && !model::quiet(datekeys)) xpmrlog(task_handle(), 883, 603, name.text);
+        if (status == kUnresolved) {
+            if (!model::quiet(datekeys)) xpmrlog(task_handle(), 883, 603, name.text);
+            frame.keepable = false;
+        }
         frame.status = status == kNoDatesHere ? 0 : status;
     };
+    // The referring frame takes the dates from `first` on that a referenced
+    // event gave: the event's shift moves them, as it does those of an event
+    // referring to it directly (only a nonzero shift of an event that is not
+    // relative moves anything).
+    auto lend = [&](Frame& referring, const EventItem* referenced, int64_t first, int32_t status,
+                    const DatekeyText& name) {
+        if (referenced->effective.shift != 0 && !is_relative(referenced, span)) {
+            for (int64_t i = first; i < *count; ++i) {
+                EventItem* shifting = const_cast<EventItem*>(referenced);
+                take_reference_shift(referring.event, &shifting, span, &(*dates)[i], &(*kinds)[i]);
+            }
+        }
+        take(referring, status, name);
+    };
 
+    int64_t kept_first = 0;
+    if (int32_t status = 0; reuse(event, &kept_first, &status)) return status;
     DatekeyName none{};
     open(event, DatekeyText(none));
     for (;;) {
@@ -178,19 +299,14 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
         if (top.next_datekey >= top.event->datekey_count) {
             const Frame done = top;
             frames.pop_back();
+            if (memo != nullptr && done.keepable)
+                memo->keep(done.event, *dates + done.start, *kinds + done.start, *count - done.start,
+                           done.first - done.start, done.status);
             if (frames.empty()) return done.status;
             on_path.erase(done.event);
             Frame& referring = frames.back();
-            // The referenced event's shift moves its dates, as it does those
-            // of an event referring to it directly (only a nonzero shift of
-            // an event that is not relative moves anything).
-            if (done.event->effective.shift != 0 && !is_relative(done.event, span)) {
-                for (int64_t i = done.first; i < *count; ++i) {
-                    EventItem* shifting = const_cast<EventItem*>(done.event);
-                    take_reference_shift(referring.event, &shifting, span, &(*dates)[i], &(*kinds)[i]);
-                }
-            }
-            take(referring, done.status, done.name);
+            if (!done.keepable) referring.keepable = false;
+            lend(referring, done.event, done.first, done.status, done.name);
             continue;
         }
         const int64_t j = top.next_datekey++;
@@ -207,10 +323,18 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
         EventItem* reference = find_reference(name, datekeys);
         if (reference == nullptr) {
             top.status = kUnresolved;
+            top.keepable = false;
         } else if (!on_path.insert(reference).second) {
             take(top, kUnresolved, name);
         } else {
-            open(reference, name);
+            int64_t first = 0;
+            int32_t status = 0;
+            if (reuse(reference, &first, &status)) {
+                on_path.erase(reference);
+                lend(top, reference, first, status, name);
+            } else {
+                open(reference, name);
+            }
         }
     }
 }

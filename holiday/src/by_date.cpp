@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "holiday.h"
+#include "kalends/event_datasets.h"
 #include "kalends/events_holidays.h"
 #include "kalends/messages.h"
 #include "kalends/shell.h"
@@ -36,6 +37,8 @@ void scan(h::Mode mode, const h::DatekeyList& list, double date, const char* fun
         }
     }
     if (mode == h::Mode::kDefaults || !list.held()) return;
+    // Events that name others share their expansions over the day.
+    const kalends::events::ReferenceReuse reuse(list.get());
     for (EventItem* item = list.first(); item != nullptr; item = list.next(item)) {
         const h::DaySeries day(list, item, date, 1, function);
         if (day.occurs(0) && visit(list.name_of(item))) return;

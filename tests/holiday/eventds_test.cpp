@@ -429,6 +429,57 @@ TEST_F(EventdsHolidays, LongChainsOfReferences) {
     EXPECT_EQ(call_number("HOLIDAYCK", {"R1", day(2026, 1, 1), day(2026, 12, 31)}), 1);
 }
 
+// Every event of a 20,001-row chain falls on the dated event's day: the
+// count of the day's holidays asks each of them, and each reaches the end of
+// the chain.
+TEST_F(EventdsHolidays, HolidaysOfADayOverALongChain) {
+    constexpr int kLinks = 20000;
+    std::string chain = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nE0,DATEKEY,,2026-03-20\n";
+    for (int i = 1; i <= kLinks; ++i)
+        chain += "E" + std::to_string(i) + ",DATEKEY,E" + std::to_string(i - 1) + ",\n";
+    write("links.csv", chain.c_str());
+    host_.set_eventds(std::string("(ev.links NODEFAULTS)"));
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 3, 20)}), kLinks + 1);
+    EXPECT_EQ(text(run("HOLIDAYNAME", {day(2026, 3, 20), 1.0})), "E0");
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 3, 21)}), 0);
+}
+
+// The day's count over events sharing references agrees with testing each
+// event alone: a referenced event's shift moves the dates it lends, the
+// referring event's own shift replaces it, and names that are unknown or run
+// round a ring give nothing, whichever event reached them first.
+TEST_F(EventdsHolidays, CountOfADayAgreesWithEachEventAlone) {
+    write("shared.csv",
+          "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_SHIFT_\n"
+          "A,DATEKEY,,2026-03-20,\n"
+          "B,DATEKEY,A,,2\n"
+          "C,DATEKEY,B,,\n"
+          "D,DATEKEY,C,,1\n"
+          "E,DATEKEY,D,,\n"
+          "F,DATEKEY,E,,\n"
+          "G,DATEKEY,B,,\n"
+          "H,DATEKEY,A,,\n"
+          "H,DATEKEY,C,,\n"
+          "P,DATEKEY,,2026-03-23,\n"
+          "P,DATEKEY,Q,,\n"
+          "Q,DATEKEY,P,,\n"
+          "S,DATEKEY,Q,,\n"
+          "X,DATEKEY,NOSUCH,,\n"
+          "Y,DATEKEY,X,,\n"
+          "Z,DATEKEY,Y,,\n"
+          "Z,DATEKEY,H,,\n");
+    host_.set_eventds(std::string("(ev.shared NODEFAULTS)"));
+    const char* names[] = {"A", "B", "C", "D", "E", "F", "G", "H", "P", "Q", "S", "X", "Y", "Z"};
+    double total = 0;
+    for (double d = day(2026, 3, 17); d <= day(2026, 3, 26); ++d) {
+        double alone = 0;
+        for (const char* name : names) alone += call_number("HOLIDAYTEST", {name, d});
+        total += alone;
+        EXPECT_EQ(call_number("HOLIDAYCOUNT", {d}), alone) << d;
+    }
+    EXPECT_GT(total, 0);
+}
+
 // The rows of the event data give a list at most 1,000,000 dates: a range
 // of more (seconds over four months), or a row that would take the list past
 // them (forty ranges of every day of the calendar, 2 kB), is skipped with a

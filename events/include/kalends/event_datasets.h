@@ -115,6 +115,27 @@ EventList* new_datekey_list(MemoryPool* pool, int64_t warning_limit);
 // Closes every data set of the list's chains (the list stays).
 void close_data_sets(EventList* list);
 
+// While one is alive on its thread, the dates each user event of the list
+// that a datekey names expands to over one series span (the first asked
+// for) are kept, as the event gives them before its own shift, and a later
+// expansion that reaches the event takes them instead of walking its
+// datekeys again. Only an expansion that logged nothing and met no
+// unresolved name is kept. The dates live in the list's current pool and go
+// back to it with the scope. The list's items must not change meanwhile.
+class ReferenceReuse {
+public:
+    explicit ReferenceReuse(EventList* list);
+    ~ReferenceReuse();
+    ReferenceReuse(const ReferenceReuse&) = delete;
+    ReferenceReuse& operator=(const ReferenceReuse&) = delete;
+
+    struct Memo;
+
+private:
+    Memo* memo_;
+    Memo* outer_;
+};
+
 // Appends to pools[0..count) the pools the list recorded that are not there
 // yet (the list itself lives in the first), up to capacity; the new count.
 // A null list adds nothing.
