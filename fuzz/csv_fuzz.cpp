@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             double again = 0;
             const CellKind back = kalends::host::csv::read_cell(std::string_view(text, n), again);
             if (back == CellKind::other) fail("a written value does not read back");
+            // A zero is written 0, so -0 reads back as +0; every other value keeps its bits.
+            if (v == 0 && again == 0 && !std::signbit(again)) continue;
             if (std::memcmp(&v, &again, sizeof v) != 0) fail("a written value reads back to other bits");
         }
     }
