@@ -122,14 +122,12 @@ EventItem* find_reference(const DatekeyText& text, EventList* datekeys) {
 }  // namespace kalends::events::dummy
 
 // The kept expansions of a ReferenceReuse scope: by event, its dates before
-// its own shift (its own dates first, then those of its datekeys), their
-// kinds and its status.
+// its own shift, their kinds and its status.
 struct kalends::events::ReferenceReuse::Memo {
     struct Entry {
         double* dates;
         int32_t* kinds;
         int64_t count;
-        int64_t own;  // how many of them are the event's own
         int32_t status;
     };
     EventList* list;
@@ -153,10 +151,9 @@ struct kalends::events::ReferenceReuse::Memo {
         const auto it = entries.find(event);
         return it == entries.end() ? nullptr : &it->second;
     }
-    void keep(const EventItem* event, const double* dates, const int32_t* kinds, int64_t count,
-              int64_t own, int32_t status) {
+    void keep(const EventItem* event, const double* dates, const int32_t* kinds, int64_t count, int32_t status) {
         if (entries.count(event) != 0) return;
-        Entry e{nullptr, nullptr, count, own, status};
+        Entry e{nullptr, nullptr, count, status};
         if (count > 0) {
             e.dates = kalends::events::model::copy_array(pool, dates, count);
             e.kinds = kalends::events::model::copy_array(pool, kinds, count);
@@ -212,7 +209,6 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
         const EventItem* event;
         int64_t next_datekey;  // the datekey to expand next
         int64_t start;         // the first of the dates this frame gave
-        int64_t first;         // the first of them its datekeys gave
         int32_t status;
         DatekeyText name;      // the datekey that named the event (for 603)
         bool keepable;         // nothing unresolved or logged below it so far
@@ -233,11 +229,11 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
     std::vector<Frame> frames;
 
     // The kept expansion of an event, appended; false when there is none.
-    // *first: where the dates of its datekeys begin.
-    auto reuse = [&](const EventItem* item, int64_t* first, int32_t* status) {
+    // *start: where its dates begin.
+    auto reuse = [&](const EventItem* item, int64_t* start, int32_t* status) {
         const ReferenceReuse::Memo::Entry* kept = memo != nullptr ? memo->find(item) : nullptr;
         if (kept == nullptr) return false;
-        *first = *count + kept->own;
+        *start = *count;
         out.append(kept->dates, kept->count, kept->kinds, 0);
         *status = kept->status;
         return true;
@@ -265,7 +261,7 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
             }
             model::release(scratch.get(), repeated);
         }
-        frames.push_back(Frame{item, 0, start, *count, status, name, true});
+        frames.push_back(Frame{item, 0, start, status, name, true});
     };
     // A referenced event's result as the referring frame takes it.
     auto take = [&](Frame& frame, int32_t status, const DatekeyText& name) {
@@ -275,14 +271,14 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
         }
         frame.status = status == kNoDatesHere ? 0 : status;
     };
-    // The referring frame takes the dates from `first` on that a referenced
-    // event gave: the event's shift moves them, as it does those of an event
-    // referring to it directly (only a nonzero shift of an event that is not
-    // relative moves anything).
-    auto lend = [&](Frame& referring, const EventItem* referenced, int64_t first, int32_t status,
+    // The referring frame takes the dates from `start` on, all that a
+    // referenced event gave (its own and its datekeys'): the event's shift
+    // moves them, as it does those of an event referring to it directly (only
+    // a nonzero shift of an event that is not relative moves anything).
+    auto lend = [&](Frame& referring, const EventItem* referenced, int64_t start, int32_t status,
                     const DatekeyText& name) {
         if (referenced->effective.shift != 0 && !is_relative(referenced, span)) {
-            for (int64_t i = first; i < *count; ++i) {
+            for (int64_t i = start; i < *count; ++i) {
                 EventItem* shifting = const_cast<EventItem*>(referenced);
                 take_reference_shift(referring.event, &shifting, span, &(*dates)[i], &(*kinds)[i]);
             }
@@ -290,8 +286,8 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
         take(referring, status, name);
     };
 
-    int64_t kept_first = 0;
-    if (int32_t status = 0; reuse(event, &kept_first, &status)) return status;
+    int64_t kept_start = 0;
+    if (int32_t status = 0; reuse(event, &kept_start, &status)) return status;
     DatekeyName none{};
     open(event, DatekeyText(none));
     for (;;) {
@@ -300,13 +296,12 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
             const Frame done = top;
             frames.pop_back();
             if (memo != nullptr && done.keepable)
-                memo->keep(done.event, *dates + done.start, *kinds + done.start, *count - done.start,
-                           done.first - done.start, done.status);
+                memo->keep(done.event, *dates + done.start, *kinds + done.start, *count - done.start, done.status);
             if (frames.empty()) return done.status;
             on_path.erase(done.event);
             Frame& referring = frames.back();
             if (!done.keepable) referring.keepable = false;
-            lend(referring, done.event, done.first, done.status, done.name);
+            lend(referring, done.event, done.start, done.status, done.name);
             continue;
         }
         const int64_t j = top.next_datekey++;
@@ -327,11 +322,11 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
         } else if (!on_path.insert(reference).second) {
             take(top, kUnresolved, name);
         } else {
-            int64_t first = 0;
+            int64_t start = 0;
             int32_t status = 0;
-            if (reuse(reference, &first, &status)) {
+            if (reuse(reference, &start, &status)) {
                 on_path.erase(reference);
-                lend(top, reference, first, status, name);
+                lend(top, reference, start, status, name);
             } else {
                 open(reference, name);
             }

@@ -410,6 +410,27 @@ TEST_F(EventdsHolidays, ShiftsApplyThroughChainsOfReferences) {
     }
 }
 
+// A referenced event's shift moves all the dates it gives, its own and its
+// datekeys', however deep it is reached (HOLIDAYCOUNT takes the kept ones).
+TEST_F(EventdsHolidays, AReferencedShiftMovesOwnDatesAtEveryDepth) {
+    write("shifted.csv",
+          "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_SHIFT_\n"
+          "C,DATEKEY,.,2026-03-10,.\n"
+          "B,DATEKEY,C,2026-03-01,2\n"
+          "A,DATEKEY,B,,.\n"
+          "Z,DATEKEY,A,,.\n");
+    host_.set_eventds("(ev.shifted NODEFAULTS)");
+    for (const char* name : {"B", "A", "Z"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(call_number("HOLIDAYTEST", {name, day(2026, 3, 1)}), 0);
+        EXPECT_EQ(call_number("HOLIDAYTEST", {name, day(2026, 3, 3)}), 1);
+        EXPECT_EQ(call_number("HOLIDAYTEST", {name, day(2026, 3, 12)}), 1);
+    }
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 3, 1)}), 0);
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 3, 3)}), 3);
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 3, 12)}), 3);
+}
+
 // Datekeys naming each other 20,000 deep are followed without recursion: a
 // chain ends at its dated event, and a ring that runs back to its first
 // event keeps that event's own date.
