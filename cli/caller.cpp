@@ -45,13 +45,15 @@ bool Caller::call(std::span<const Word> words, As as, std::string_view echo, lon
 // interval name it does not know: the name closest to it, after the engine's
 // own message; else "".
 std::string Caller::interval_hint() const {
-    if (frame_.status() == 0 || frame_.argument_count() == 0 || frame_.flag(0) == 0 || args_.empty() ||
-        !args_[0].is_text || !std::string_view(fn_->name).starts_with("INT"))
-        return {};
+    if (frame_.status() == 0 || frame_.argument_count() == 0 || frame_.flag(0) == 0 || !takes_interval()) return {};
     IntervalDescriptor interval{};
     const jobs::IntervalParse parse = jobs::parse_interval_name(args_[0].text, &interval);
     if (parse.suggestion.empty()) return {};
     return parse.refusal + " " + quote_word(args_[0].text) + parse.suggestion;
+}
+
+bool Caller::takes_interval() const {
+    return !args_.empty() && args_[0].is_text && std::string_view(fn_->name).starts_with("INT");
 }
 
 bool Caller::make(std::span<const Word> words, std::string* error) {
@@ -88,7 +90,7 @@ bool Caller::make(std::span<const Word> words, std::string* error) {
 // A date written where the call's interval (argument 1) counts seconds, or a
 // datetime where it counts days, is refused as a job refuses it.
 bool Caller::check_literal_kinds(std::span<const Word> words, std::string* error) {
-    if (args_.empty() || !args_[0].is_text) return true;
+    if (!takes_interval()) return true;
     bool dated = false;
     for (const char literal : literals_) dated = dated || literal != 0;
     if (!dated) return true;

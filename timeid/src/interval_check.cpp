@@ -212,6 +212,14 @@ int32_t with_variable(const char* data_set_name, int32_t name_length, const char
     return result;
 }
 
+// The guess over a variable of an open data set; units 0 takes either kind.
+int32_t guess_data_set(void* data_set, int32_t variable, IntervalDescriptor* out, IntervalGuessInfo* info,
+                       char units) {
+    if (data_set == nullptr) return kTimeIdInvalid;
+    DataSetValues source(data_set, variable);
+    return guess(source, out, info, units);
+}
+
 }  // namespace
 
 extern "C" {
@@ -241,9 +249,7 @@ int32_t zintdcp(void* data_set, int32_t variable, const IntervalDescriptor* inte
 int32_t zintdgp(void* data_set, int32_t variable, IntervalDescriptor* out, IntervalGuessInfo* info) {
     if (out == nullptr) return kTimeIdInvalid;
     clear(out, info);
-    if (data_set == nullptr) return kTimeIdInvalid;
-    DataSetValues source(data_set, variable);
-    return guess(source, out, info, 0);
+    return guess_data_set(data_set, variable, out, info, 0);
 }
 
 int32_t zintdcd(const char* data_set_name, int32_t name_length, const char* variable_name,
@@ -270,9 +276,7 @@ int32_t guess_variable_of_kind(const char* data_set_name, int32_t name_length, c
     clear(out, info);
     return with_variable(data_set_name, name_length, variable_name, variable_length,
                          [&](void* data_set, int32_t variable) {
-                             if (data_set == nullptr) return kTimeIdInvalid;
-                             DataSetValues source(data_set, variable);
-                             return guess(source, out, info, units);
+                             return guess_data_set(data_set, variable, out, info, units);
                          });
 }
 

@@ -176,11 +176,10 @@ std::string misfit_reason(const IntervalDescriptor& interval, const std::string&
 // Where observation `at` lies that no interval holds: in a gap of a custom
 // interval's table (*gap set), or outside its range (which is named).
 std::string without_interval(const IntervalDescriptor& interval, const std::string& name, const std::vector<double>& t,
-                             int64_t at, char units, bool* gap, int64_t line = 0) {
+                             const std::vector<int64_t>& lines, int64_t at, char units, bool* gap) {
     *gap = false;
     const double x = t[static_cast<std::size_t>(at - 1)];
-    std::string text = "observation " + std::to_string(at) + " (" + time_text(x, units) +
-                       (line > 0 ? ", line " + std::to_string(line) : std::string()) + ")";
+    const std::string text = observation_text(t, lines, at, units);
     if (interval.code != kIntCustom) return text;
     const double first = zintnx3(&interval, "B", nullptr, special_missing('M'), 1);
     const double last = zintnx3(&interval, "E", nullptr, special_missing('I'), -1);
@@ -263,8 +262,7 @@ int32_t run_timeid(const Printer& p, StepContext& step) {
                  lost > 0) {
             bool gap = false;
             words = "no interval holds a time ID: " +
-                    without_interval(interval, interval_name(step, interval), t, lost, units, &gap,
-                                     line_of(lines, lost));
+                    without_interval(interval, interval_name(step, interval), t, lines, lost, units, &gap);
         }
     } else if (result == kTimeIdNoFit && have_interval) {
         // The check stops at the time ID that does not fit: the last it read.
@@ -357,7 +355,8 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
         std::string where;
         bool gap = false;
         if (const int64_t at = first_without_interval(interval, t, base); at > 0)
-            where = without_interval(interval, name, t, at, shown_units(columns[0].attributes, interval.units), &gap);
+            where = without_interval(interval, name, t, {}, at, shown_units(columns[0].attributes, interval.units),
+                                     &gap);
         if (gap)
             return fail("the time IDs of " + data_set + " do not fit interval " + name + ": " + where);
         return fail("the time IDs of " + data_set + " do not fit interval " + name + " (outside its range)" +
