@@ -73,8 +73,6 @@ int32_t attach_eventds(EventList* list, MemoryPool* pool) {
     return option.status();
 }
 
-bool is_dot_or_blank(const EventText32& t) { return t.length == 0 || is_dot(t.text); }
-
 template <size_t N>
 void justify(int16_t& length, char (&text)[N], bool upper) {
     const int64_t n = wzstjus(text, static_cast<int64_t>(N), 'L');
@@ -358,7 +356,7 @@ double ZTSEVTypeStr2Flag(const char* text, int64_t length) {
 }
 
 int32_t ZTSEVId_CLASS_(const EventIOBuffer* b) {
-    if (b == nullptr || is_dot_or_blank(b->event_class) || trimmed_length(b->event_class.text) == 0) return kEvClassNone;
+    if (b == nullptr || b->event_class.length == 0 || is_dot_or_empty(b->event_class.text)) return kEvClassNone;
     return code_of(kClasses, b->event_class.text, trimmed_length(b->event_class.text), -1);
 }
 
