@@ -96,10 +96,6 @@ uint64_t utility_failures();
 // "" for any other variable.
 std::string first_text_cell(void* handle, int32_t number);
 
-// The line of its file on which the current observation of an input starts
-// (after a read); 0 when there is none.
-int64_t current_line(void* handle);
-
 // Closes every data set still open and every utility file. A job runner
 // calls it at the end of a step. The outputs go in place together: all are
 // written and synced first, and when one cannot be put in place those put in

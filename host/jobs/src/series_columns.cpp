@@ -145,7 +145,7 @@ std::string read_columns(void* handle, std::vector<Column>& columns, std::vector
             if (xvget1f(handle, c.number, &x) != 0) return "cannot read observation " + std::to_string(observation);
             c.values.push_back(x);
         }
-        if (lines != nullptr) lines->push_back(host::current_line(handle));
+        if (lines != nullptr) lines->push_back(xoinfo(handle, kInfoLine, nullptr));
     }
     xbyrwnd(handle, 66);
     return "";
