@@ -228,7 +228,6 @@ std::string open_failure(const std::string& what, const std::string& file, int e
 
 struct FieldInfo {
     bool numeric = true;
-    bool known_type = false;
     Variable::Declared declared = Variable::Declared::none;
     std::optional<std::vector<std::string>> missing;  // the field's own missingValues
     std::optional<int32_t> length;
@@ -304,20 +303,16 @@ private:
         const std::string type = t != f.end() ? t->get<std::string>() : std::string("any");
         using Declared = Variable::Declared;
         if (type == "number" || type == "integer") {
-            info.known_type = true;
             info.declared = type == "number" ? Declared::number : Declared::integer;
         } else if (type == "date") {
-            info.known_type = true;
             info.declared = Declared::date;
             info.format = "DATE";
             info.width = 9;
         } else if (type == "datetime") {
-            info.known_type = true;
             info.declared = Declared::datetime;
             info.format = "DATETIME";
             info.width = 19;
         } else if (type == "string") {
-            info.known_type = true;
             info.declared = Declared::string;
             info.numeric = false;
         } else if (type != "any") {
@@ -766,9 +761,9 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
             v.width = info->width;
             v.decimals = info->decimals;
             v.length = v.numeric ? 8 : info->length.value_or(0);
-            infer[i] = !info->known_type               ? Infer::everything
-                       : (!v.numeric && !info->length) ? Infer::length
-                                                       : Infer::nothing;
+            infer[i] = info->declared == Variable::Declared::none ? Infer::everything
+                       : (!v.numeric && !info->length)             ? Infer::length
+                                                                   : Infer::nothing;
         } else {
             infer[i] = Infer::everything;
         }
@@ -1099,7 +1094,10 @@ std::vector<LibraryDir*> libraries_of(const std::vector<DataSet*>& outputs) {
     for (DataSet* ds : outputs) {
         struct stat st {};
         if (::fstat(ds->lib->fd, &st) != 0) st.st_ino = static_cast<ino_t>(dirs.size() + 1), st.st_dev = 0;
-        if (std::none_of(dirs.begin(), dirs.end(), [&](const Dir& d) { return d.dev == st.st_dev && d.ino == st.st_ino; }))
+        // One library is locked once, also when its identity cannot be read.
+        if (std::none_of(dirs.begin(), dirs.end(), [&](const Dir& d) {
+                return d.lib == ds->lib.get() || (d.dev == st.st_dev && d.ino == st.st_ino);
+            }))
             dirs.push_back({st.st_dev, st.st_ino, ds->lib.get()});
     }
     std::sort(dirs.begin(), dirs.end(),
@@ -1410,12 +1408,6 @@ std::string first_text_cell(void* handle, int32_t number) {
         return {};
     const Variable& v = ds->schema.vars[static_cast<std::size_t>(number - 1)];
     return v.numeric ? std::string() : v.not_value;
-}
-
-int64_t current_line(void* handle) {
-    const DataSet* ds = current_store().dataset(handle);
-    if (ds == nullptr || ds->output || ds->current < 0) return 0;
-    return ds->record.line;
 }
 
 int32_t close_all_datasets() {
