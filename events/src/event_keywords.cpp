@@ -1,7 +1,11 @@
 // Keyword events made on demand (holidays, seasons, n-th weekdays, outliers,
 // trend terms, WEASTER, datekeys of the companion list) and groups of events.
 #include <cstdio>
+#include <span>
+#include <string_view>
+#include <vector>
 
+#include "kalends/event_statements.h"
 #include "kalends/events_holidays.h"
 #include "kalends/interval_names.h"
 #include "kalends/interval_seasons.h"
@@ -202,9 +206,14 @@ struct Trend {
     int32_t type;
 };
 constexpr Trend kTrends[] = {
-    {"CUBIC", 0, kEvTypeCubic}, {"INVERSE", 1, kEvTypeInverse}, {"LINEAR", 0, kEvTypeLinear},
-    {"LOG", 1, kEvTypeLog},     {"QUAD", 0, kEvTypeQuad},
+    {"LINEAR", 0, kEvTypeLinear}, {"QUAD", 0, kEvTypeQuad},       {"CUBIC", 0, kEvTypeCubic},
+    {"LOG", 1, kEvTypeLog},       {"INVERSE", 1, kEvTypeInverse},
 };
+
+// The members of the DAYS and MONTHS groups.
+constexpr const char* kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+constexpr const char* kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                                   "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
 
 }  // namespace
 
@@ -270,10 +279,6 @@ int32_t ZTSEVFindGroup(EventList* list, const SeriesSpan* span, const char* grou
     Name g = Name::of(group);
     g.c_str();
     static constexpr const char* kCubic[] = {"LINEAR", "QUAD", "CUBIC"};
-    static constexpr const char* kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY",
-                                            "SATURDAY"};
-    static constexpr const char* kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-                                              "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
     struct Fixed {
         const char* name;
         const char* const* members;
@@ -350,3 +355,15 @@ int32_t ZTSEVFindGroupPredef(const char* group, char* out, const SeriesSpan* spa
 }
 
 }  // extern "C"
+
+std::span<const std::string_view> kalends::events::keyword_words() {
+    static const std::vector<std::string_view> words = [] {
+        std::vector<std::string_view> all;
+        for (const Trend& t : kTrends) all.emplace_back(t.word);
+        all.emplace_back("WEASTER");
+        for (const char* day : kDays) all.emplace_back(day);
+        for (const char* month : kMonths) all.emplace_back(month);
+        return all;
+    }();
+    return words;
+}

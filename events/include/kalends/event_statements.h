@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "kalends/abi.h"
 #include "kalends/event_datasets.h"
@@ -118,3 +120,11 @@ KALENDS_EXPORT void ZTSDKGetDatekeyDef(StatementNode* statement, EventList* list
 KALENDS_EXPORT int32_t ZTSEVGetLocaleFld(const OptionValue* locale, LocaleField* field, EventList* list);
 
 }  // extern "C"
+
+namespace kalends::events {
+
+// The words a KEY takes as keywords besides holiday and season-name rules:
+// the trend terms, WEASTER, the days and the months.
+std::span<const std::string_view> keyword_words();
+
+}  // namespace kalends::events

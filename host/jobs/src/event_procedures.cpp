@@ -511,15 +511,11 @@ std::string key_word(const CheckedStatement& s) {
 // recognise: predefined holidays, trend terms, WEASTER, days and months,
 // then the step's events (its own and those of the EVENTDS data sets).
 std::optional<std::string> closest_keyword(std::string_view word, const EventList* list) {
-    static constexpr std::string_view kWords[] = {
-        "LINEAR",   "QUAD",    "CUBIC",     "LOG",      "INVERSE", "WEASTER",  "SUNDAY",   "MONDAY",
-        "TUESDAY",  "WEDNESDAY", "THURSDAY", "FRIDAY",  "SATURDAY", "JANUARY", "FEBRUARY", "MARCH",
-        "APRIL",    "MAY",     "JUNE",      "JULY",     "AUGUST",  "SEPTEMBER", "OCTOBER", "NOVEMBER",
-        "DECEMBER"};
     std::vector<std::string_view> candidates;
     for (std::size_t i = 0; i < std::size(datekeyname); ++i)
         candidates.emplace_back(datekeyname[i], static_cast<std::size_t>(std::clamp(datekeynamel[i], 0, 32)));
-    candidates.insert(candidates.end(), std::begin(kWords), std::end(kWords));
+    const auto keywords = events::keyword_words();
+    candidates.insert(candidates.end(), keywords.begin(), keywords.end());
     for (const EventList* l : {list, list != nullptr ? static_cast<const EventList*>(list->companion) : nullptr})
         for (const EventItem* i = l != nullptr ? l->first : nullptr; i != nullptr; i = i->next)
             candidates.emplace_back(i->name, static_cast<std::size_t>(std::clamp<int16_t>(i->name_length, 0, 32)));
