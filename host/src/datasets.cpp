@@ -48,11 +48,13 @@ bool valid_name(std::string_view name, std::size_t max) {
     });
 }
 
-std::string trim_blanks(std::string_view s) {
+std::string_view trimmed_view(std::string_view s) {
     const std::size_t a = s.find_first_not_of(" \t");
     if (a == std::string_view::npos) return {};
-    return std::string(s.substr(a, s.find_last_not_of(" \t") - a + 1));
+    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
 }
+
+std::string trim_blanks(std::string_view s) { return std::string(trimmed_view(s)); }
 
 std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
@@ -178,19 +180,26 @@ void remove_stale_temporaries(const LibraryDir& lib, const std::string& base) {
         std::string file;  // the member file it belongs to
         bool kept_aside;
     };
+    // What a temporary of each member file begins with.
+    struct Kind {
+        std::string prefix;
+        std::string file;
+        bool kept_aside;
+    };
+    std::vector<Kind> kinds;
+    for (const std::string& file : {base + ".csv", base + ".resource.json"})
+        for (const bool kept_aside : {false, true})
+            kinds.push_back({"." + file + (kept_aside ? ".old-" : ".tmp-"), file, kept_aside});
     std::vector<Found> found;
     while (const struct dirent* e = ::readdir(dir)) {
         const std::string_view name(e->d_name);
-        for (const std::string& file : {base + ".csv", base + ".resource.json"}) {
-            for (const bool kept_aside : {false, true}) {
-                const std::string prefix = "." + file + (kept_aside ? ".old-" : ".tmp-");
-                if (!name.starts_with(prefix)) continue;
-                const std::string_view rest = name.substr(prefix.size());
-                const std::size_t dash = rest.find('-');
-                if (dash == std::string_view::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
-                    continue;
-                found.push_back({std::string(name), file, kept_aside});
-            }
+        for (const Kind& k : kinds) {
+            if (!name.starts_with(k.prefix)) continue;
+            const std::string_view rest = name.substr(k.prefix.size());
+            const std::size_t dash = rest.find('-');
+            if (dash == std::string_view::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
+                continue;
+            found.push_back({std::string(name), k.file, k.kept_aside});
         }
     }
     ::closedir(dir);
@@ -481,8 +490,7 @@ void infer_cell(Inferred& c, std::string_view cell, int64_t line) {
 // Whether a cell, without the blanks around it, is one of the spellings.
 bool declared_missing(const std::vector<std::string>& spellings, std::string_view cell) {
     if (spellings.empty()) return false;
-    const std::size_t a = cell.find_first_not_of(" \t");
-    cell = a == std::string_view::npos ? std::string_view() : cell.substr(a, cell.find_last_not_of(" \t") - a + 1);
+    cell = trimmed_view(cell);
     return std::find(spellings.begin(), spellings.end(), cell) != spellings.end();
 }
 
