@@ -46,10 +46,8 @@ bool HostTable::read_data_set(const IntervalDescriptor& d) {
     if (e.member_length <= 0 || data.open_entry(d) != 0) return false;
     try {
         auto own = std::make_unique<OwnRows>();
-        const VariableAttributes& a = data.begin_attributes;
         RowCheck check(std::string_view(e.libref, static_cast<std::size_t>(e.libref_length)),
-                       std::string_view(e.member, static_cast<std::size_t>(e.member_length)),
-                       std::string_view(a.format, static_cast<std::size_t>(std::clamp<int32_t>(a.format_length, 0, 32))));
+                       std::string_view(e.member, static_cast<std::size_t>(e.member_length)), data.begin_attributes);
         int32_t status = 0;
         while ((status = data.next()) == 0) {
             if (own->begin.size() >= 0x7FFFFFFF) return false;

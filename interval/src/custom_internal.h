@@ -82,9 +82,9 @@ bool rest_matches(std::string_view rest, int32_t m, int32_t s);
 // the next row: lookups then scan the rows.
 class RowCheck {
 public:
-    // format: the name of BEGIN's format. A date format bounds the values by
-    // the calendar's days, any other (or none) by its seconds.
-    RowCheck(std::string_view libref, std::string_view member, std::string_view format);
+    // begin: BEGIN's attributes. Under a date format the values are bounded
+    // by the calendar's days, under any other (or none) by its seconds.
+    RowCheck(std::string_view libref, std::string_view member, const VariableAttributes& begin);
     // Whether row (1-based) is usable; end and season are null when the data
     // set has no such variable. False after the row is reported.
     bool usable(int64_t row, double begin, const double* end, const double* season);

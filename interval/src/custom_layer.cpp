@@ -333,11 +333,10 @@ int32_t row_number(int64_t row) { return static_cast<int32_t>(std::clamp<int64_t
 
 }  // namespace
 
-RowCheck::RowCheck(std::string_view libref, std::string_view member, std::string_view format)
+RowCheck::RowCheck(std::string_view libref, std::string_view member, const VariableAttributes& begin)
     : libref_(libref),
       member_(member),
-      days_(!format.empty() &&
-            zfmtunits(format.data(), static_cast<int32_t>(std::min<std::size_t>(format.size(), 32))) == 'd'),
+      days_(begin.format_length > 0 && zfmtunits(begin.format, std::min<int32_t>(begin.format_length, 32)) == 'd'),
       last_begin_(missing()) {}
 
 bool RowCheck::in_calendar(int32_t row, const char* variable, double value) const {
@@ -601,10 +600,9 @@ int32_t loadCustom(void* reader_record, const CustomTableLoadRequest* request, C
     auto* reader = static_cast<Reader*>(reader_record);
     int32_t i = 0;
     reader->status = 0;
-    const std::string format =
-        request->format != nullptr ? narrow_field(request->format, request->format_length, 32) : std::string();
     RowCheck check(narrow_field(request->libref, request->libref_length, kCustomLibrefCapacity),
-                   narrow_field(request->member, request->member_length, kCustomMemberCapacity), format);
+                   narrow_field(request->member, request->member_length, kCustomMemberCapacity),
+                   reader->data->begin_attributes);
     for (;; ++i) {
         const int32_t status = reader->data->next();
         if (status > 0) break;
