@@ -566,6 +566,12 @@ void log_dataset_note_once(DataStore& store, const std::string& text) {
     if (store.notes_given.insert(text).second) log_dataset_note(text);
 }
 
+// Whether a spelling is one of the host's own missing numbers ("", ".", ".A").
+bool host_missing(const std::string& spelling) {
+    double x = 0;
+    return csv::read_cell(spelling, x) == csv::CellKind::missing;
+}
+
 void read_as_numbers(DataSet& ds, int32_t var) {
     if (var < 0 || static_cast<std::size_t>(var) >= ds.schema.vars.size()) return;
     Variable& v = ds.schema.vars[static_cast<std::size_t>(var)];
@@ -573,10 +579,7 @@ void read_as_numbers(DataSet& ds, int32_t var) {
     v.length = 8;
     v.not_value.clear();
     // The host's own spellings of missing numbers keep their kind (.A stays .A).
-    std::erase_if(v.missing, [](const std::string& m) {
-        double x = 0;
-        return csv::read_cell(m, x) == csv::CellKind::missing;
-    });
+    std::erase_if(v.missing, host_missing);
     ds.text[static_cast<std::size_t>(var)].clear();
 }
 
@@ -830,10 +833,8 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
     for (std::size_t i = 0; i < spellings.size(); ++i) {
         if (spellings[i] == nullptr) continue;
         Variable& v = ds.schema.vars[i];
-        for (const std::string& m : *spellings[i]) {
-            double x = 0;
-            if (!v.numeric || csv::read_cell(m, x) != csv::CellKind::missing) v.missing.push_back(m);
-        }
+        for (const std::string& m : *spellings[i])
+            if (!v.numeric || !host_missing(m)) v.missing.push_back(m);
     }
     ds.cut_noted.assign(ds.schema.vars.size(), false);
     ds.num.assign(ds.schema.vars.size(), missing_value());
