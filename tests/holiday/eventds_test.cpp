@@ -50,6 +50,14 @@ const char kClosings[] =
     "CLOSED,2026-08-14\n"
     "CLOSED,2026-12-31\n";
 
+// An event data set of links + 1 DATEKEY rows: E0 on 2026-03-20, then each
+// E<i> naming E<i-1>.
+std::string reference_chain(int links) {
+    std::string chain = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nE0,DATEKEY,.,2026-03-20\n";
+    for (int i = 1; i <= links; ++i) chain += "E" + std::to_string(i) + ",DATEKEY,E" + std::to_string(i - 1) + ",\n";
+    return chain;
+}
+
 class EventdsHolidays : public kalends::test::PluginTest {
 protected:
     void SetUp() override {
@@ -436,10 +444,7 @@ TEST_F(EventdsHolidays, AReferencedShiftMovesOwnDatesAtEveryDepth) {
 // event keeps that event's own date.
 TEST_F(EventdsHolidays, LongChainsOfReferences) {
     constexpr int kLinks = 20000;
-    std::string chain = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nE0,DATEKEY,.,2026-03-20\n";
-    for (int i = 1; i <= kLinks; ++i)
-        chain += "E" + std::to_string(i) + ",DATEKEY,E" + std::to_string(i - 1) + ",\n";
-    write("links.csv", chain.c_str());
+    write("links.csv", reference_chain(kLinks).c_str());
     std::string ring = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nR0,DATEKEY,.,2026-03-21\nR0,DATEKEY,R1,\n";
     for (int i = 1; i < kLinks; ++i)
         ring += "R" + std::to_string(i) + ",DATEKEY,R" + std::to_string((i + 1) % kLinks) + ",\n";
@@ -455,10 +460,7 @@ TEST_F(EventdsHolidays, LongChainsOfReferences) {
 // the chain.
 TEST_F(EventdsHolidays, HolidaysOfADayOverALongChain) {
     constexpr int kLinks = 20000;
-    std::string chain = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nE0,DATEKEY,,2026-03-20\n";
-    for (int i = 1; i <= kLinks; ++i)
-        chain += "E" + std::to_string(i) + ",DATEKEY,E" + std::to_string(i - 1) + ",\n";
-    write("links.csv", chain.c_str());
+    write("links.csv", reference_chain(kLinks).c_str());
     host_.set_eventds(std::string("(ev.links NODEFAULTS)"));
     EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 3, 20)}), kLinks + 1);
     EXPECT_EQ(text(run("HOLIDAYNAME", {day(2026, 3, 20), 1.0})), "E0");
