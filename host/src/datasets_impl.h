@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "commit.h"
 #include "csv_file.h"
 #include "kalends/datasets.h"
 #include "standin_impl.h"
@@ -195,15 +196,16 @@ struct DataStore {
     int32_t write_row(DataSet& ds);
 };
 
-// The file-system calls of putting members in place, taking a library's
-// lock and making temporaries, as a test hook sees them.
-enum class FileCall { lock, link, rename, unlink, fsync, sync_directory };
-// A test's hook, called before each such call with the file it acts on (for
-// link and rename the name it makes; for lock "shared" or "exclusive"): an
-// answer other than 0 fails the call with that errno. It may also hold the
-// process there. None in the product.
-using FileCallHook = std::function<int(FileCall call, const std::string& file)>;
-void set_file_call_hook(FileCallHook hook);
+// A name in lower case (a member's files) and a text between double quotes
+// (a file in a message).
+std::string lower(std::string_view s);
+std::string in_quotes(std::string_view s);
+
+// Whether the descriptor file `json` of a library records the size and hash
+// of the CSV file `csv`: fits, differs, or unknown when it records neither or
+// either file cannot be read.
+enum class Fit { fits, differs, unknown };
+Fit descriptor_fit(const LibraryDir& lib, const std::string& json, const std::string& csv);
 
 // "LIB.MEMBER" of a data set, as the layer's messages name it.
 std::string where(const DataSet& ds);

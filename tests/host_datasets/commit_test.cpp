@@ -228,6 +228,108 @@ TEST_F(DataSetsTest, OutputsThatCannotAllGoInPlaceAreAllPutBack) {
     EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"a.csv", "a.resource.json", "b.resource.json"}));
 }
 
+// Going forward the new version of each file must be there, and the state
+// of every file must be readable: a temporary that is gone, or a look at a
+// file that fails for any reason but its absence, fails the commit; the
+// message names the data set and the file, every output is as it was
+// (nothing, for a first write), and no file of the member is removed.
+TEST_F(DataSetsTest, ANewVersionGoneOrUnreadableFailsTheCommit) {
+    const struct {
+        const char* what;
+        bool existing;          // LIB.M has an old pair
+        const char* looked_at;  // the look that fails: a prefix of the file's name
+        int err;
+        const char* also_renamed;  // a rename that fails too (its target), or null
+        const char* said;          // in the message, after "cannot be written and is left as it was: "
+    } cases[] = {
+        {"temporary CSV gone", true, ".m.csv.tmp-", ENOENT, nullptr, "the new version of \"m.csv\", is gone"},
+        {"temporary CSV gone, first write", false, ".m.csv.tmp-", ENOENT, nullptr,
+         "the new version of \"m.csv\", is gone"},
+        {"temporary descriptor gone", true, ".m.resource.json.tmp-", ENOENT, nullptr,
+         "the new version of \"m.resource.json\", is gone"},
+        {"stale handle on the temporary", true, ".m.csv.tmp-", ESTALE, nullptr, "cannot be looked at: Stale file handle"},
+        {"I/O error on the temporary, first write", false, ".m.csv.tmp-", EIO, nullptr,
+         "cannot be looked at: Input/output error"},
+        {"member's CSV unreadable, descriptor cannot be replaced", true, "m.csv", EIO, "m.resource.json",
+         "\"m.csv\" cannot be looked at: Input/output error"},
+        {"member's CSV not to be looked at", true, "m.csv", EACCES, nullptr,
+         "\"m.csv\" cannot be looked at: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+        if (c.existing) {
+            ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+        }
+        const std::string old_csv = c.existing ? read_file(path("m.csv")) : "";
+        const std::string old_json = c.existing ? read_file(path("m.resource.json")) : "";
+        void* h = begin_output("M", "new", {7, 8, 9});
+        ASSERT_NE(h, nullptr);
+        standin.clear_log();
+        int32_t status = 0;
+        {
+            Hook hook([&](host::FileCall call, const std::string& file) {
+                if (call == host::FileCall::look && file.starts_with(c.looked_at)) return c.err;
+                if (call == host::FileCall::rename && c.also_renamed != nullptr && file == c.also_renamed) return EIO;
+                return 0;
+            });
+            status = host::close_dataset(h);
+        }
+        EXPECT_NE(status, 0);
+        EXPECT_TRUE(logged("ERROR: data set LIB.M cannot be written and is left as it was: "));
+        EXPECT_TRUE(logged(c.said));
+        if (c.existing) {
+            EXPECT_EQ(read_file(path("m.csv")), old_csv);
+            EXPECT_EQ(read_file(path("m.resource.json")), old_json);
+            EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"m.csv", "m.resource.json"}));
+        } else {
+            EXPECT_EQ(dir_entries(dir), std::vector<std::string>{});
+        }
+    }
+}
+
+// The same without any hook: another process removes the temporary while
+// the step writes. The commit fails naming it; the old pair stays; a step
+// writing two outputs puts the other one back.
+TEST_F(DataSetsTest, ATemporaryRemovedWhileTheStepRunsFailsTheStep) {
+    for (const bool existing : {true, false}) {
+        for (const bool two_outputs : {false, true}) {
+            SCOPED_TRACE(std::string(existing ? "a member written before" : "a first write") +
+                         (two_outputs ? ", with another output" : ""));
+            for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+            if (existing) {
+                ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+            }
+            ASSERT_EQ(write_dataset("LIB", "A", {{"x", true, 0, "old A"}}, {{1.0}}), 0);
+            const std::vector<std::string> before = dir_entries(dir);
+            const std::string old_a = read_file(path("a.csv"));
+            const std::string old_m = existing ? read_file(path("m.csv")) : "";
+            if (two_outputs) {
+                ASSERT_NE(begin_output("A", "new A", {5}), nullptr);
+            }
+            ASSERT_NE(begin_output("M", "new", {7, 8, 9}), nullptr);
+            std::string removed;
+            for (const std::string& name : dir_entries(dir))
+                if (name.starts_with(".m.csv.tmp-")) removed = name;
+            ASSERT_FALSE(removed.empty());
+            ASSERT_TRUE(std::filesystem::remove(path(removed)));
+            standin.clear_log();
+            EXPECT_NE(host::close_all_datasets(), 0);
+            EXPECT_TRUE(logged("ERROR: data set LIB.M cannot be written and is left as it was: \"" + removed +
+                               "\", the new version of \"m.csv\", is gone"));
+            if (two_outputs) {
+                EXPECT_TRUE(logged("NOTE: data set LIB.A is left as it was: LIB.M cannot be written"));
+            }
+            EXPECT_EQ(dir_entries(dir), before);
+            EXPECT_EQ(read_file(path("a.csv")), old_a);
+            if (existing) {
+                EXPECT_EQ(read_file(path("m.csv")), old_m);
+                EXPECT_EQ(seen("M"), "old:1,2");
+            }
+        }
+    }
+}
+
 // A reader counts the observations of the version it opened, also after the
 // member was replaced.
 TEST_F(DataSetsTest, ReadersCountTheVersionTheyOpened) {
