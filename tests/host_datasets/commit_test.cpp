@@ -1,14 +1,15 @@
 // Putting outputs in place: every failure of the calls that do it (through
 // the commit's test hook), several outputs at once, and other processes
 // writing and reading the member meanwhile.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "datasets_impl.h"
 #include "fixture.h"
@@ -345,9 +346,11 @@ TEST_F(DataSetsTest, ReadersCountTheVersionTheyOpened) {
 
 // Writer A of LIB.M is held between putting its CSV and its descriptor in
 // place; meanwhile another process writes LIB.M, or reads it. Neither sees
-// nor leaves a CSV with another writer's descriptor: the second writer
-// waits for A and puts its whole pair in place after it, the reader waits
-// and reads A's pair.
+// nor leaves a CSV with another writer's descriptor: the second process
+// tells when it finds the library's lock held and waits for it, A is let go
+// only then, and the second writer puts its whole pair in place after A,
+// the reader reads A's pair. A second process that went on without waiting
+// ends without telling, which fails the test.
 TEST_F(DataSetsTest, OtherProcessesNeverSeeHalfAPair) {
     for (const bool second_writes : {true, false}) {
         SCOPED_TRACE(second_writes ? "a second writer" : "a reader");
@@ -359,6 +362,8 @@ TEST_F(DataSetsTest, OtherProcessesNeverSeeHalfAPair) {
         const pid_t a = ::fork();
         ASSERT_GE(a, 0);
         if (a == 0) {
+            ::close(waiting[0]);
+            ::close(waiting[1]);
             host::set_file_call_hook([&](host::FileCall c, const std::string& file) {
                 if (c == host::FileCall::rename && file == "m.resource.json") {
                     char x = 'a';
@@ -374,10 +379,11 @@ TEST_F(DataSetsTest, OtherProcessesNeverSeeHalfAPair) {
         const pid_t b = ::fork();
         ASSERT_GE(b, 0);
         if (b == 0) {
-            // Tells when it is about to wait for the library's lock.
+            ::close(waiting[0]);
+            // Tells when it finds the library's lock held and waits for it.
             bool told = false;
             host::set_file_call_hook([&](host::FileCall c, const std::string&) {
-                if (c == host::FileCall::lock && !told) {
+                if (c == host::FileCall::lock_wait && !told) {
                     told = true;
                     char y = 'b';
                     if (::write(waiting[1], &y, 1) != 1) ::_exit(21);
@@ -391,18 +397,104 @@ TEST_F(DataSetsTest, OtherProcessesNeverSeeHalfAPair) {
             const std::string now = seen("M");
             ::_exit(now == "A:5" ? 0 : 2);
         }
-        ASSERT_EQ(::read(waiting[0], &x, 1), 1);
-        // Time for the second process to go on as far as it can.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::close(waiting[1]);
+        // One byte when the second process waits for the lock; none when it
+        // went on and ended.
+        const ssize_t told = ::read(waiting[0], &x, 1);
+        EXPECT_EQ(told, 1) << "the second process did not wait for writer A";
         ASSERT_EQ(::write(release[1], &x, 1), 1);
         for (const pid_t p : {a, b}) {
             int status = -1;
             ASSERT_EQ(::waitpid(p, &status, 0), p);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (p == a ? "writer A " : "second ") << status;
         }
-        for (int fd : {held[0], held[1], release[0], release[1], waiting[0], waiting[1]}) ::close(fd);
-        EXPECT_EQ(seen("M"), second_writes ? "B:6,6" : "A:5");
+        for (int fd : {held[0], held[1], release[0], release[1], waiting[0]}) ::close(fd);
+        if (told == 1) {
+            EXPECT_EQ(seen("M"), second_writes ? "B:6,6" : "A:5");
+        }
         EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"m.csv", "m.resource.json"}));
+    }
+}
+
+// Another process holds the library's lock (as `flock` on the directory
+// does): a step that needs it waits, and after a while one note among its
+// messages names the library and says that another process holds it and
+// that the step waits; when the holder lets go, the step goes on. A holder
+// taking it shared stops writers; one taking it exclusive stops readers too.
+TEST_F(DataSetsTest, WaitingForALibraryHeldByAnotherProcessIsNoted) {
+    const struct {
+        const char* what;
+        int hold;
+        bool writes;
+    } cases[] = {
+        {"held shared, a writer waits", LOCK_SH, true},
+        {"held exclusive, a reader waits", LOCK_EX, false},
+    };
+    const std::string note =
+        "NOTE: library LIB (\"" + dir + "\") is held by another process; the step waits until it is free";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+        int messages[2], held[2], release[2];
+        ASSERT_EQ(::pipe(messages), 0);
+        ASSERT_EQ(::pipe(held), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        const pid_t holder = ::fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+            if (fd < 0 || ::flock(fd, c.hold) != 0) ::_exit(30);
+            char x = 'h';
+            if (::write(held[1], &x, 1) != 1) ::_exit(31);
+            // Lets go when told, or at the latest after a minute, so that a
+            // step that never tells ends the test instead of hanging it.
+            pollfd p{release[0], POLLIN, 0};
+            ::poll(&p, 1, 60000);
+            ::_exit(0);
+        }
+        char x = 0;
+        ASSERT_EQ(::read(held[0], &x, 1), 1);
+        const pid_t step = ::fork();
+        ASSERT_GE(step, 0);
+        if (step == 0) {
+            ::close(messages[0]);
+            std::FILE* out = ::fdopen(messages[1], "w");
+            if (out == nullptr) ::_exit(40);
+            standin.set_log_echo(out);
+            int code = 0;
+            if (c.writes) {
+                void* h = begin_output("M", "new", {3});
+                code = h != nullptr && host::close_dataset(h) == 0 ? 0 : 1;
+            } else {
+                code = seen("M") == "old:1,2" ? 0 : 2;
+            }
+            std::fflush(out);
+            ::_exit(code);
+        }
+        ::close(messages[1]);
+        // The step's messages up to the note, which comes while it waits.
+        std::string text;
+        char buf[512];
+        while (text.find(note) == std::string::npos) {
+            const ssize_t n = ::read(messages[0], buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+        EXPECT_NE(text.find(note), std::string::npos) << text;
+        ASSERT_EQ(::write(release[1], &x, 1), 1);
+        for (ssize_t n; (n = ::read(messages[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+        for (const pid_t p : {holder, step}) {
+            int status = -1;
+            ASSERT_EQ(::waitpid(p, &status, 0), p);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (p == holder ? "holder " : "step ") << status;
+        }
+        for (int fd : {messages[0], held[0], held[1], release[0], release[1]}) ::close(fd);
+        std::size_t notes = 0;
+        for (std::size_t at = text.find("is held by another process"); at != std::string::npos;
+             at = text.find("is held by another process", at + 1))
+            ++notes;
+        EXPECT_EQ(notes, 1u) << text;
+        EXPECT_EQ(seen("M"), c.writes ? "new:3" : "old:1,2");
     }
 }
 
