@@ -241,9 +241,8 @@ std::string remove_stale_temporaries(const LibraryDir& lib, const std::string& b
     std::string names;
     for (const auto* list : {&aside_csv, &aside_json})
         for (const std::string& f : *list) names += (names.empty() ? "" : ", ") + in_quotes(f);
-    return std::string(csv_here ? in_quotes(csv) + " does not fit its descriptor"
-                                : in_quotes(csv) + " is missing") +
-           ", and no version kept aside fits it; they are left where they are: " + names;
+    return in_quotes(csv) + (csv_here ? " does not fit its descriptor" : " is missing") +
+           " and no version kept aside makes a whole pair; they are left where they are: " + names;
 }
 
 // ---- The commit ----

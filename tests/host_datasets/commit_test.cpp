@@ -331,6 +331,106 @@ TEST_F(DataSetsTest, ATemporaryRemovedWhileTheStepRunsFailsTheStep) {
     }
 }
 
+// A writer of A and B is killed at each rename in turn once B's descriptor
+// cannot go in place and A's new pair is being put back, with links and
+// where no link can be made (then a version is moved aside before another
+// comes back, and a kill between the two leaves the member without its
+// file). The next writer's cleaning makes each member a whole pair, old or
+// new: never a CSV beside the descriptor of another version, and nothing
+// kept aside is left.
+TEST_F(DataSetsTest, CleaningAfterAKilledPutBackLeavesWholePairs) {
+    for (const bool links : {false, true}) {
+        for (int kill_at = 1;; ++kill_at) {
+            SCOPED_TRACE(std::string(links ? "links" : "no links") + ", killed at rename " + std::to_string(kill_at) +
+                         " after the failure");
+            for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+            for (const char* m : {"A", "B"})
+                ASSERT_EQ(write_dataset("LIB", m, {{"x", true, 0, std::string("old ") + m}}, {{1.0}, {2.0}}), 0);
+            const pid_t writer = ::fork();
+            ASSERT_GE(writer, 0);
+            if (writer == 0) {
+                bool failed = false;
+                int renames = 0;
+                host::set_file_call_hook([&](host::FileCall c, const std::string& file) {
+                    if (c == host::FileCall::link && !links) return EPERM;
+                    if (c != host::FileCall::rename) return 0;
+                    if (!failed && (file == "b.resource.json" || file.starts_with(".b.resource.json.old-"))) {
+                        failed = true;
+                        return EIO;
+                    }
+                    if (failed && ++renames == kill_at) ::_exit(9);
+                    return 0;
+                });
+                for (const char* m : {"A", "B"})
+                    if (begin_output(m, std::string("new ") + m, {7, 8, 9}) == nullptr) ::_exit(3);
+                ::_exit(host::close_all_datasets() != 0 ? 0 : 4);
+            }
+            int status = -1;
+            ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            const int code = WEXITSTATUS(status);
+            ASSERT_TRUE(code == 0 || code == 9) << code;
+            for (const char* m : {"A", "B"}) {
+                const host::OpenedDataSet cleaning = host::open_dataset(std::string("LIB.") + m, host::DataSetAccess::write);
+                EXPECT_TRUE(cleaning) << cleaning.error;
+            }
+            host::abandon_all_datasets();
+            for (const std::string m : {"A", "B"}) {
+                const std::string now = seen(m);
+                EXPECT_TRUE(now == "old " + m + ":1,2" || now == "new " + m + ":7,8,9") << m << ": " << now;
+            }
+            EXPECT_EQ(dir_entries(dir),
+                      (std::vector<std::string>{"a.csv", "a.resource.json", "b.csv", "b.resource.json"}));
+            if (code == 0) break;  // the put-back finished before the kill
+            ASSERT_LT(kill_at, 50);
+        }
+    }
+}
+
+// Two versions of the CSV kept aside and none in place, as a put-back
+// killed between moving the new CSV aside and the old one back leaves them:
+// whichever name holds which, the one that fits the descriptor in place
+// comes back and the other goes. When neither fits, both stay where they
+// are and the writer is refused with a message naming them.
+TEST_F(DataSetsTest, TheVersionKeptAsideThatFitsTheDescriptorComesBack) {
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "new"}}, {{7.0}, {8.0}, {9.0}}), 0);
+    const std::string new_csv = read_file(path("m.csv"));
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+    const std::string old_csv = read_file(path("m.csv"));
+    const std::string first = ".m.csv.old-7-1", second = ".m.csv.old-7-2";
+    const struct {
+        const char* what;
+        std::string in_first, in_second;
+        bool fits;
+    } cases[] = {
+        {"the old one first", old_csv, new_csv, true},
+        {"the old one second", new_csv, old_csv, true},
+        {"neither fits", new_csv, new_csv + "10\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path("m.csv"));
+        write_file(path(first), c.in_first);
+        write_file(path(second), c.in_second);
+        const std::vector<std::string> left = dir_entries(dir);
+        const host::OpenedDataSet cleaning = host::open_dataset("LIB.M", host::DataSetAccess::write);
+        host::abandon_all_datasets();
+        if (c.fits) {
+            EXPECT_TRUE(cleaning) << cleaning.error;
+            EXPECT_EQ(seen("M"), "old:1,2");
+            EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"m.csv", "m.resource.json"}));
+        } else {
+            EXPECT_FALSE(cleaning);
+            EXPECT_EQ(cleaning.error, "data set LIB.M cannot be written: \"m.csv\" is missing and no version kept "
+                                      "aside makes a whole pair; they are left where they are: \"" +
+                                          first + "\", \"" + second + "\"");
+            EXPECT_EQ(dir_entries(dir), left);
+            EXPECT_EQ(read_file(path(first)), c.in_first);
+            EXPECT_EQ(read_file(path(second)), c.in_second);
+        }
+    }
+}
+
 // A reader counts the observations of the version it opened, also after the
 // member was replaced.
 TEST_F(DataSetsTest, ReadersCountTheVersionTheyOpened) {
