@@ -403,6 +403,16 @@ Fit descriptor_fit(const LibraryDir& lib, const std::string& json, const std::st
 
 std::string where(const DataSet& ds) { return ds.libref + "." + ds.member; }
 
+bool take_told_dataset_failure(uint32_t status) {
+    DataStore& store = current_store();
+    if (!store.failure_told || store.failure_status == 0 || static_cast<uint32_t>(store.failure_status) != status ||
+        !store.failure_detail.empty())
+        return false;
+    store.failure_status = 0;
+    store.failure_told = false;
+    return true;
+}
+
 // ---- Names, libraries ----
 
 bool valid_libref(std::string_view name) { return valid_name(name, 8); }
@@ -908,7 +918,7 @@ std::string prepare_output(DataStore& store, DataSet& ds) {
 
 int32_t DataStore::write_row(DataSet& ds) {
     if (!ds.open || !ds.output) return kStatusNotOpen;
-    if (!ds.write_error.empty()) return kStatusDataSetFailed;
+    if (!ds.write_error.empty()) return told_failure(kStatusDataSetFailed);
     if (!ds.header_written) append_header(ds);
     const std::size_t nvars = ds.schema.vars.size();
     for (std::size_t i = 0; i < nvars; ++i) {
@@ -940,9 +950,16 @@ int32_t DataStore::write_row(DataSet& ds) {
     ++ds.written;
     if (ds.out.size() >= kFlushBytes && !flush(ds)) {
         log_dataset_error("data set " + where(ds) + " cannot be written: " + ds.write_error);
-        return kStatusDataSetFailed;
+        return told_failure(kStatusDataSetFailed);
     }
     return 0;
+}
+
+int32_t DataStore::told_failure(int32_t status) {
+    failure_status = status;
+    failure_detail.clear();
+    failure_told = true;
+    return status;
 }
 
 int32_t DataStore::close(DataSet& ds, bool commit) {
@@ -972,6 +989,7 @@ int32_t DataStore::close_together(std::span<DataSet* const> sets, bool commit) {
         std::vector<std::string> why;
         for (DataSet* ds : outputs) why.push_back(prepare_output(*this, *ds));
         status = commit_outputs(*this, outputs, std::move(why));
+        if (status != 0) told_failure(status);
     }
     for (DataSet* ds : outputs) {
         // Files not put in place go; each is held until it is gone.

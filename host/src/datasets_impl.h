@@ -160,6 +160,9 @@ struct DataStore {
     // for the status log (xprrlog) to print; an opening starts afresh.
     int32_t failure_status = 0;
     std::string failure_detail;
+    // The last failure was logged with its reason by the data-set layer (a
+    // failed write): the status log adds nothing.
+    bool failure_told = false;
     // The input whose observation a reader read last, while that observation
     // is current: null after any other read, the end of its data, a rewind,
     // a repositioning or its closing.
@@ -194,6 +197,10 @@ struct DataStore {
 
     // Output.
     int32_t write_row(DataSet& ds);
+
+    // Keeps a failure that the layer has logged with its reason (the status
+    // log adds nothing to it); the status.
+    int32_t told_failure(int32_t status);
 };
 
 // A name in lower case (a member's files) and a text between double quotes
@@ -218,6 +225,9 @@ void log_dataset_note_once(DataStore& store, const std::string& text);
 // The reason of the data-set layer's last failure when it failed with this
 // status, taken once; empty otherwise.
 std::string take_dataset_failure(uint32_t status);
+// Whether the data-set layer's last failure, with this status, is one it
+// logged with its reason (taken once).
+bool take_told_dataset_failure(uint32_t status);
 // Notes, once per variable of an input, that its values are cut to `to`
 // characters, naming the line of the first one: when value holds more than
 // that besides trailing blanks.

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "call_slot.h"
@@ -212,6 +214,78 @@ TEST(Messages, StatusLogGivesTheDataSetLayersReason) {
     };
     ASSERT_EQ(host.log().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(host.log()[i].text, expected[i]);
+    std::filesystem::remove_all(dir);
+}
+
+// A write that fails (here past the file-size limit, with SIGXFSZ ignored
+// as the command ignores it) is logged by the data-set layer naming the
+// data set and the reason; the status log a writer asks for after the failed
+// row, and after the failed close, adds no status word. A later failure
+// still gets its own reason, and a bare status its word.
+TEST(Messages, AFailedWriteGivesNoStatusWord) {
+    StandIn host;
+    const auto dir = std::filesystem::temp_directory_path() / ("kalends-write-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(host::assign_library("m", dir.string()), "");
+    const auto block = [](const char* member, int32_t access) {
+        HostOpenBlock b{};
+        std::memset(b.libref, ' ', sizeof b.libref);
+        b.libref[0] = 'M';
+        std::memset(b.member, ' ', sizeof b.member);
+        std::memcpy(b.member, member, std::strlen(member));
+        b.member_length = static_cast<int16_t>(std::strlen(member));
+        b.minus_one = -1;
+        b.access = access;
+        return b;
+    };
+    const auto status = [](int32_t s) { return static_cast<uint32_t>(s); };
+    HostOpenBlock out = block("BIG", kOpenOutput);
+    void* handle = nullptr;
+    ASSERT_EQ(svc::xoopen(&handle, &out), 0);
+    void* transfer = nullptr;
+    ASSERT_EQ(svc::xvputi(handle, 1, 32, &transfer), 0);
+    double x = 0;
+    char name[32];
+    std::memset(name, ' ', sizeof name);
+    name[0] = 'X';
+    svc::xvnamei(transfer);
+    ASSERT_EQ(svc::xvputd(transfer, name, 0, &x, 8, 0, 0), 0);
+    ASSERT_EQ(svc::xvpute(transfer), 0);
+    int32_t row_status = 0, close_status = 0;
+    {
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        const sighandler_t handler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old;
+        limit.rlim_cur = 256 << 10;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        for (int64_t i = 0; i < 400000 && row_status == 0; ++i) {
+            x = static_cast<double>(i) + 0.125;
+            row_status = svc::xyvput(transfer, 0);
+        }
+        svc::xprrlog(0, status(row_status));
+        svc::xyvput(transfer, 0);
+        svc::xprrlog(0, status(row_status));
+        close_status = svc::xoclose(handle, 0);
+        svc::xprrlog(0, status(close_status));
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, handler);
+    }
+    EXPECT_EQ(row_status, kStatusDataSetFailed);
+    EXPECT_EQ(close_status, kStatusDataSetFailed);
+    HostOpenBlock in = block("NOPE", kOpenInput);
+    EXPECT_EQ(svc::xoopen(&handle, &in), kStatusDataSetFailed);
+    svc::xprrlog(0, status(kStatusDataSetFailed));
+    svc::xprrlog(0, status(kStatusDataSetFailed));
+    const std::vector<std::string> expected = {
+        "ERROR: data set M.BIG cannot be written: File too large",
+        "ERROR: data set M.BIG cannot be written and is left as it was: File too large",
+        "ERROR: data set M.NOPE does not exist (\"nope.csv\" in \"" + dir.string() + "\").",
+        "ERROR: A host service failed with status 0x80000801.",
+    };
+    std::vector<std::string> lines;
+    for (const LogRecord& r : host.log()) lines.push_back(r.text);
+    EXPECT_EQ(lines, expected);
     std::filesystem::remove_all(dir);
 }
 
