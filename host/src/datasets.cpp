@@ -1092,6 +1092,17 @@ std::string dataset_name(void* handle) {
     return ds != nullptr ? ds->libref + "." + ds->member : std::string();
 }
 
+bool same_file(void* a, void* b) {
+    DataStore& store = current_store();
+    const DataSet* x = store.dataset(a);
+    const DataSet* y = store.dataset(b);
+    if (x == nullptr || y == nullptr || x == y || !x->lib || !y->lib || x->member != y->member) return false;
+    if (x->lib == y->lib) return true;
+    struct stat sx {}, sy {};
+    return ::fstat(x->lib->fd, &sx) == 0 && ::fstat(y->lib->fd, &sy) == 0 && sx.st_dev == sy.st_dev &&
+           sx.st_ino == sy.st_ino;
+}
+
 std::string row_being_read() {
     const DataSet* ds = current_store().row_read;
     return ds != nullptr ? "data set " + where(*ds) + ", line " + std::to_string(ds->record.line) : std::string();
