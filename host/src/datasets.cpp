@@ -430,10 +430,13 @@ Temporal temporal_of(std::string_view format) {
 }
 
 int Schema::find(std::string_view name) const {
-    const std::string key = upper(name);
-    for (std::size_t i = 0; i < vars.size(); ++i)
-        if (vars[i].key == key) return static_cast<int>(i);
-    return -1;
+    if (indexed_ > vars.size()) {
+        index_.clear();
+        indexed_ = 0;
+    }
+    for (; indexed_ < vars.size(); ++indexed_) index_.try_emplace(vars[indexed_].key, static_cast<int>(indexed_));
+    const auto it = index_.find(upper(name));
+    return it == index_.end() ? -1 : it->second;
 }
 
 LibraryDir::~LibraryDir() {

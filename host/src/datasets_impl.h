@@ -49,8 +49,13 @@ Temporal temporal_of(std::string_view format);
 
 struct Schema {
     std::string label;
-    std::vector<Variable> vars;
+    std::vector<Variable> vars;  // only added to
     int find(std::string_view name) const;   // index, or -1
+
+    // Upper-case names of vars[0, indexed) to their first index, brought up
+    // to date by each lookup.
+    mutable std::unordered_map<std::string, int> index_;
+    mutable std::size_t indexed_ = 0;
 };
 
 struct LibraryDir {
