@@ -555,6 +555,47 @@ TEST_F(EventdsHolidays, RowsPastTheBoundOnValuesAreSkipped) {
     EXPECT_NE(log.find("EV.WIDE, line 44: the dates of the event E would take"), std::string::npos) << log;
 }
 
+// The bound on a list's dates grows by 1,000 with each row whose dates are
+// taken: 10,000 campaigns of 120 days each (1.2 million dates, 470 kB) are
+// all kept, while a row past the bound the rows before it make is skipped
+// with that bound in its message.
+TEST_F(EventdsHolidays, TheBoundOnValuesGrowsWithTheRows) {
+    constexpr int kCampaigns = 10000;
+    std::string campaigns = "_NAME_,_CLASS_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n";
+    for (int i = 0; i < kCampaigns; ++i) {
+        const double first = day(2000, 1, 1) + i;
+        campaigns += "C" + std::to_string(i) + ",DATEKEY," + std::to_string(static_cast<int>(first)) + "," +
+                     std::to_string(static_cast<int>(first) + 119) + ",DAY\n";
+    }
+    write("campaigns.csv", campaigns.c_str());
+    host_.set_eventds(std::string("(ev.campaigns NODEFAULTS)"));
+    const auto last = run("HOLIDAYCK", {"C9999", day(2000, 1, 1), day(2040, 12, 31)});
+    EXPECT_EQ(last.status, 0u);
+    EXPECT_EQ(number(last), 120);
+    EXPECT_TRUE(last.log.empty()) << last.log.front().text;
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"C5000", day(2000, 1, 1) + 5000 + 119}), 1);
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2000, 1, 1) + 9999}), 120);
+
+    // Five rows of one date and one of a million: 1,000,005 dates within
+    // 1,006,000; ten thousand more pass 1,007,000.
+    std::string past = "_NAME_,_CLASS_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n";
+    for (int i = 0; i < 5; ++i) past += "ONE" + std::to_string(i) + ",DATEKEY,2026-03-2" + std::to_string(i) + ",,.\n";
+    const double from = day(2000, 1, 1);
+    past += "MILLION,DATEKEY," + std::to_string(static_cast<int>(from)) + "," +
+            std::to_string(static_cast<int>(from) + 999999) + ",DAY\n";
+    past += "MORE,DATEKEY,2026-01-01,2053-05-18,DAY\n";
+    write("past.csv", past.c_str());
+    host_.set_eventds(std::string("(ev.past NODEFAULTS)"));
+    const auto million = run("HOLIDAYCK", {"MILLION", from, from + 999999});
+    EXPECT_EQ(million.status, 0u);
+    EXPECT_EQ(number(million), 1000000);
+    std::string log;
+    for (const auto& record : million.log) log += record.text + "\n";
+    EXPECT_EQ(log, "WARNING: data set EV.PAST, line 8: the dates of the event MORE would take the event list past "
+                   "1007000 values, so the row is skipped.\n");
+    EXPECT_EQ(run("HOLIDAYTEST", {"MORE", day(2026, 1, 1)}).status, kInvalid);
+}
+
 // A period finer than the event's dates is refused when the row is read:
 // the event keeps its date.
 TEST_F(EventdsHolidays, PeriodsFinerThanTheDatesAreRefused) {
