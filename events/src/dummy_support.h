@@ -75,6 +75,12 @@ inline double finite_value(double w) {
 void take_reference_shift(const EventItem* item, EventItem** reference, const SeriesSpan* span,
                           double* date, int32_t* kind);
 
+// The observations [lo, hi] (unclipped; lo > hi: none) a POINT or LS shape
+// of the item writes its value over at a date, as ZTSEVDate2Pulse places it;
+// kDone, or kCannotPlace when the date cannot be placed.
+int32_t pulse_range(const double* date, int32_t kind, EventItem* item, EventItem* reference,
+                    const SeriesSpan* span, int64_t* lo, int64_t* hi);
+
 // Writes w (held finite) at every observation of [lo, hi] ∩ [0, n - 1]
 // through the rule; the status of the last write (0 when nothing is written).
 int32_t write_clipped(double* column, int64_t n, int64_t lo, int64_t hi, double w, int32_t rule);

@@ -455,6 +455,66 @@ TEST_F(EventdsHolidays, LongChainsOfReferences) {
     EXPECT_EQ(call_number("HOLIDAYCK", {"R1", day(2026, 1, 1), day(2026, 12, 31)}), 1);
 }
 
+// Events that each name the one before twice, 60 levels deep (1 kB): every
+// path of references lends the first event's date, yet each function
+// answers at once, as for a chain.
+TEST_F(EventdsHolidays, DiamondsOfReferences) {
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nD0,DATEKEY,.,2026-03-20\n";
+    for (int i = 1; i <= 60; ++i)
+        rows += "D" + std::to_string(i) + ",DATEKEY,D" + std::to_string(i - 1) + ",\nD" + std::to_string(i) +
+                ",DATEKEY,D" + std::to_string(i - 1) + ",\n";
+    write("diamonds.csv", rows.c_str());
+    host_.set_eventds(std::string("(ev.diamonds NODEFAULTS)"));
+    const struct {
+        const char* function;
+        std::vector<kalends::host::Value> args;
+        double answer;
+    } cases[] = {
+        {"HOLIDAYTEST", {"D60", day(2026, 3, 20)}, 1},
+        {"HOLIDAYTEST", {"D60", day(2026, 3, 21)}, 0},
+        {"HOLIDAYTEST", {"D26", day(2026, 3, 20)}, 1},
+        {"HOLIDAY", {"D60", 2026.0}, day(2026, 3, 20)},
+        {"HOLIDAYCK", {"D60", day(2026, 1, 1), day(2026, 12, 31)}, 1},
+        {"HOLIDAYNX", {"D45", day(2026, 1, 1)}, day(2026, 3, 20)},
+        {"HOLIDAYNY", {"D30", 2026.0, 1.0}, day(2026, 3, 20)},
+        {"HOLIDAYCOUNT", {day(2026, 3, 20)}, 61},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        const auto r = run(c.function, c.args);
+        EXPECT_EQ(r.status, 0u);
+        EXPECT_EQ(number(r), c.answer);
+        EXPECT_TRUE(r.log.empty()) << r.log.front().text;
+    }
+    EXPECT_EQ(text(run("HOLIDAYNAME", {day(2026, 3, 20), 61.0})), "D60");
+}
+
+// Twelve events each naming all the others: the paths of references that
+// never meet an event twice number 10^7 from each named event. Past the
+// list's bound on dates a named event's dates are refused with a message
+// naming it; the event's own date and the other events still answer.
+TEST_F(EventdsHolidays, AWebOfReferencesPastTheBoundIsRefused) {
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\n";
+    for (int i = 0; i < 12; ++i) {
+        rows += "W" + std::to_string(i) + ",DATEKEY,.,2026-03-" + std::to_string(10 + i) + "\n";
+        for (int j = 0; j < 12; ++j)
+            if (j != i) rows += "W" + std::to_string(i) + ",DATEKEY,W" + std::to_string(j) + ",\n";
+    }
+    rows += "LONE,DATEKEY,.,2026-03-01\n";
+    write("web.csv", rows.c_str());
+    host_.set_eventds(std::string("(ev.web NODEFAULTS)"));
+    const auto web = run("HOLIDAYTEST", {"W0", day(2026, 3, 10)});
+    EXPECT_EQ(web.status, 0u);
+    EXPECT_EQ(number(web), 1);
+    std::vector<std::string> refused;
+    for (const auto& record : web.log) refused.push_back(record.text);
+    std::vector<std::string> named;
+    for (int j = 1; j < 12; ++j)
+        named.push_back("WARNING: The dates of the event W" + std::to_string(j) + " could not be produced.");
+    EXPECT_EQ(refused, named);
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"LONE", day(2026, 3, 1)}), 1);
+}
+
 // Every event of a 20,001-row chain falls on the dated event's day: the
 // count of the day's holidays asks each of them, and each reaches the end of
 // the chain.
