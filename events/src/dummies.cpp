@@ -754,6 +754,63 @@ struct Shaper {
     }
 };
 
+// Shapes the repetitions of a date by POINT or LS pulses. The observations
+// the pulses of consecutive repetitions cover move one way only, so a run of
+// repetitions that covers the same ones (those before or after the series,
+// or all of it for a window running to both edges) is found by doubling
+// steps and a bisection and counted at once: the cost follows the runs, not
+// the repetitions.
+void shape_repeats(Shaper& shaper, const PeriodicRepeats& r) {
+    struct Held {
+        bool none;  // no repetition there
+        int32_t status;
+        int64_t lo, hi;  // held within [-1, n]
+        bool operator==(const Held& o) const {
+            return none == o.none && status == o.status && lo == o.lo && hi == o.hi;
+        }
+    };
+    const int64_t n = shaper.span->observations;
+    auto held = [&](int64_t i) {
+        const double d = r.at(i);
+        if (is_missing(d)) return Held{true, kDone, 0, 0};
+        int64_t lo = 0, hi = -1;
+        const int32_t status = pulse_range(&d, r.kind, shaper.item, nullptr, shaper.span, &lo, &hi);
+        if (lo > hi) lo = 0, hi = -1;
+        return Held{false, status, std::clamp<int64_t>(lo, -1, n), std::clamp<int64_t>(hi, -1, n)};
+    };
+    for (int64_t i = r.first; i <= r.last && !shaper.stopped;) {
+        const Held h = held(i);
+        if (h.none || h.status != kDone) {
+            if (!h.none) shaper.shape(r.at(i), r.kind, nullptr);
+            ++i;
+            continue;
+        }
+        int64_t same = i, other = r.last + 1;
+        for (int64_t step = 1; step <= r.last - same; step *= 2) {
+            if (!(held(same + step) == h)) {
+                other = same + step;
+                break;
+            }
+            same += step;
+        }
+        while (other - same > 1) {
+            const int64_t middle = same + (other - same) / 2;
+            (held(middle) == h ? same : other) = middle;
+        }
+        shaper.coverage.add(h.lo, h.hi, n, static_cast<uint64_t>(same - i + 1));
+        i = same + 1;
+    }
+}
+
+// Whether repetitions may be shaped by runs: POINT or LS pulses, and no
+// custom interval (whose gaps break the runs) among the series', the
+// pulse's and the period's.
+bool shaped_by_runs(const Shaper& shaper) {
+    const EventQualifiers& q = shaper.item->effective;
+    return shaper.pulses && series_interval(shaper.span).code != kIntCustom && q.pulse.code != kIntCustom &&
+           q.period.code != kIntCustom;
+}
+
 int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan* span, double* column,
                          const Expanding* outer) {
     ScratchPool scratch;
@@ -785,7 +842,14 @@ int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan*
     for (int64_t i = 0; i < item->date_count && !shaper.stopped; ++i) {
         const double date = item->dates[i];
         const int32_t kind = stored_kind(item, i);
-        if (item->effective.period.code != kIntNone) {
+        if (item->effective.period.code != kIntNone && shaped_by_runs(shaper)) {
+            PeriodicRepeats repeats;
+            if (periodic_repeats(span, &item->effective.period, &item->effective, date, kind, &repeats) == 0 &&
+                repeats.first <= repeats.last) {
+                shape_repeats(shaper, repeats);
+                continue;
+            }
+        } else if (item->effective.period.code != kIntNone) {
             int64_t count = 0;
             int32_t k = kind, status = 0;
             double* repeated = ZTSEVMakePeriodicDates(span, &item->effective.period, &item->effective,

@@ -144,6 +144,22 @@ double custom_row_of(const IntervalDescriptor& d, double value, double* begin, d
 double custom_edge(const IntervalDescriptor& d, const char* alignment, bool last);
 
 
+// The repetitions of an event date every period interval that can touch a
+// series, as ZTSEVMakePeriodicDates gives them: the i-th of first..last, in
+// increasing order, is at(i) when that is not missing; kind is theirs.
+struct PeriodicRepeats {
+    const IntervalDescriptor* period = nullptr;
+    double date = 0;
+    int32_t kind = 0;
+    double B = 0, E = 0;  // the widened window, in the period's units
+    int64_t first = 0, last = -1;
+    double at(int64_t i) const;
+};
+// The repetitions of a date of the kind; 0, else the status of
+// ZTSEVMakePeriodicDates (never 1: no pool is needed).
+int32_t periodic_repeats(const SeriesSpan* span, const IntervalDescriptor* period, const EventQualifiers* q,
+                         double date, int32_t kind, PeriodicRepeats* out);
+
 // A private pool for one call, deleted when the guard goes. Failing to create
 // it logs the host status and ends the step (9999).
 class ScratchPool {

@@ -350,6 +350,51 @@ TEST_F(Dummies, DatesOfADiamondAsAListAreBounded) {
     EXPECT_EQ(logged(603), before + 1);
 }
 
+// Periodic dates shaped by POINT and LS pulses give the column of every
+// repetition shaped one by one, whatever the counts (0 runs to the edge,
+// where the repetitions reach the calendar's ends), the shift and the
+// period.
+TEST_F(Dummies, RepetitionsToTheEdgeAgreeWithEachRepetitionShaped) {
+    const SeriesSpan daily = span_of("DAY", day(2026, 5, 20), 40);
+    const struct {
+        int32_t type;
+        int32_t period;
+        int64_t before, after, shift;
+    } cases[] = {
+        {kEvTypePoint, kIntTenday, 0, 0, 0}, {kEvTypePoint, kIntTenday, 1, 0, 0}, {kEvTypePoint, kIntWeek, 0, 1, 0},
+        {kEvTypePoint, kIntMonth, 2, 3, 0},  {kEvTypeLs, kIntTenday, 1, 0, 5},    {kEvTypePoint, kIntWeek, 0, 2, -3},
+        {kEvTypeLs, kIntYear, 0, 0, 2},      {kEvTypePoint, kIntDay, 3, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " period " + std::to_string(c.period) + " counts " +
+                     std::to_string(c.before) + " " + std::to_string(c.after) + " shift " + std::to_string(c.shift));
+        EventList* l = list();
+        simple(l, "P", {day(2026, 6, 1)}, kEvKindDate);
+        set(l, "P", kEvQualType, c.type);
+        set(l, "P", kEvQualPeriod, c.period);
+        finish(l);
+        // Effective counts (with the date; 0 to the edge) and shift.
+        EventItem* p = ZTSEVFindEvent(l, "P", nullptr);
+        p->effective.before = c.before;
+        p->effective.after = c.after;
+        p->effective.shift = c.shift;
+        int32_t code = -1;
+        const std::vector<double> got = dummy(l, p, daily, &code);
+        EXPECT_EQ(code, 0);
+        int64_t count = 0;
+        int32_t kind = kEvKindDate, status = -1;
+        double* repeated = ZTSEVMakePeriodicDates(&daily, &p->effective.period, &p->effective, &count, &kind, pool_,
+                                                  day(2026, 6, 1), &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_GT(count, 1);
+        std::vector<double> want = missing_column(daily.observations);
+        for (int64_t r = 0; r < count; ++r) ZTSEVDate2Shape(&repeated[r], kind, p, nullptr, &daily, want.data());
+        vmfree_handler(pool_, repeated, -1, 4);
+        for (double& v : want) v = is_missing(v) ? 0 : v;
+        expect_column(got, want);
+    }
+}
+
 TEST_F(Dummies, PeriodicDatesAndPlacementFailures) {
     const SeriesSpan monthly = span_of("MONTH", day(2020, 1, 1), 24);
     EventList* l = list();

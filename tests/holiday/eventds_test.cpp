@@ -455,6 +455,37 @@ TEST_F(EventdsHolidays, LongChainsOfReferences) {
     EXPECT_EQ(call_number("HOLIDAYCK", {"R1", day(2026, 1, 1), day(2026, 12, 31)}), 1);
 }
 
+// A periodic row with both durations missing repeats every ten days over
+// the whole calendar, each repetition running to both edges: every day is
+// one of its days, answered for a day, a century or the whole calendar
+// without laying each repetition over the days asked about.
+TEST_F(EventdsHolidays, PeriodicRowsToTheEdge) {
+    write("tenday.csv",
+          "_NAME_,_CLASS_,_STARTDATE_,_DUR_BEFORE_,_DUR_AFTER_,_PERIOD_\n"
+          "TD,DATEKEY,2026-06-01,.,.,TENDAY\n"
+          "TA,DATEKEY,2026-06-01,0,.,MONTH\n");
+    host_.set_eventds(std::string("(ev.tenday NODEFAULTS)"));
+    const double first = -138061, last = 6589335;  // 1 January 1582, 31 December 20000
+    const struct {
+        const char* function;
+        std::vector<kalends::host::Value> args;
+        double answer;
+    } cases[] = {
+        {"HOLIDAYTEST", {"TD", day(1900, 2, 3)}, 1},
+        {"HOLIDAYCK", {"TD", day(2000, 1, 1), day(2099, 12, 31)}, 36525},
+        {"HOLIDAYCK", {"TD", first, last}, last - first + 1},
+        {"HOLIDAYNX", {"TD", day(2026, 6, 1), 3.0}, day(2026, 6, 4)},
+        // Each month from its first day to the edge: every day from the first
+        // month of the calendar on.
+        {"HOLIDAYCK", {"TA", first, last}, last - first + 1},
+        {"HOLIDAY", {"TA", 1582.0}, first},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        EXPECT_EQ(call_number(c.function, c.args), c.answer);
+    }
+}
+
 // Events that each name the one before twice, 60 levels deep (1 kB): every
 // path of references lends the first event's date, yet each function
 // answers at once, as for a chain.
