@@ -713,6 +713,7 @@ TEST_F(RunCommandTest, AJobThatDoesNotReadRunsNothing) {
 TEST_F(RunCommandTest, LibrariesAndOptions) {
     const fs::path ok = job("ok.kal", "library Mine \"" + dir_.string() + "\";\n"
                                       "options eventds=\"(DEFAULTS)\" intervalds=\"(A=MINE.A)\" yearcutoff=1950 locale=fr_FR;\n");
+    std::ofstream(dir_ / "a.csv") << "BEGIN\n2026-01-01\n";
     Outcome r = run({"run", "--library", "other=" + dir_.string(), ok.string()});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -735,6 +736,18 @@ TEST_F(RunCommandTest, LibrariesAndOptions) {
     EXPECT_EQ(missing.exit_code, 0) << missing.err;
     EXPECT_EQ(missing.err.rfind("kalends: (stdin):3:3: warning: EVENTDS item ev.x: data set EV.X does not exist", 0), 0u)
         << missing.err;
+    // Settings no step follows are checked at the end of the job.
+    const std::vector<std::pair<std::string, std::string>> unfollowed = {
+        {"OPTIONS EVENTDS=\"(nosuch)\";\n",
+         "kalends: (stdin):1:1: warning: EVENTDS item nosuch: data set WORK.NOSUCH does not exist"},
+        {assign + step + "OPTIONS INTERVALDS=\"(FY=ev.fy)\";\n" + assign,
+         "kalends: (stdin):3:1: warning: INTERVALDS FY=ev.fy: data set EV.FY does not exist"},
+    };
+    for (const auto& [job, warning] : unfollowed) {
+        Outcome r = run({"run", "-"}, {}, job);
+        EXPECT_EQ(r.exit_code, 0) << job << r.err;
+        EXPECT_EQ(r.err.rfind(warning, 0), 0u) << job << r.err;
+    }
     Outcome given = run({"run", "--intervalds", "FY=ev.fy", "-"}, {}, assign + step);
     EXPECT_EQ(given.err.rfind("kalends: warning: INTERVALDS FY=ev.fy: data set EV.FY does not exist", 0), 0u)
         << given.err;
@@ -789,7 +802,9 @@ TEST_F(CommandTest, LineOptionsAndEcho) {
         "--as date\n"
         "TSTNUM 14669 --ass date\n"
         "TSTNUM 1 --echo\n"
-        "TSTNUM 1 --As=date\n";
+        "TSTNUM 1 --As=date\n"
+        "TSTNUM 14669 --as date --as number\n"
+        "TSTNUM 14669 --as=date --as=date\n";
     Outcome plain = kalends({"call", "--batch", "-"}, {}, batch);
     EXPECT_EQ(plain.exit_code, 1);
     EXPECT_EQ(lines(plain.out), (std::vector<std::string>{
@@ -805,6 +820,8 @@ TEST_F(CommandTest, LineOptionsAndEcho) {
                                     "error: line 10: unknown option of the line --echo (a line takes only --as; "
                                     "quote a text that begins with --)",
                                     "error: line 11: unknown option of the line --As=date (did you mean --as?)",
+                                    "error: line 12: --as is given twice; a line takes one",
+                                    "error: line 13: --as is given twice; a line takes one",
                                 }));
     // The run's --as holds for every line that does not say otherwise.
     Outcome run_wide = kalends({"--as=date", "call", "--batch", "-"}, {}, "TSTNUM 14669\nTSTNUM 14669 --as number\n");
@@ -1205,6 +1222,11 @@ TEST_F(CommandTest, IntervalCallsTakeTheirKindAndSuggestNames) {
         {{"INTNX", "MONTH", "2026-12-14", "1", "--as", "date"}, "2027-01-01\n"},
         {{"INTNX", "HOUR", "86400", "1"}, "90000\n"},
         {{"INTCK", "DAY", "2026-12-14", "2026-12-16"}, "2\n"},
+        // A date where no time value is taken is a number like any other:
+        // the cycle of INTSEAS, the multiplier of INTCYCLE, the count of INTNX.
+        {{"INTSEAS", "HOUR", "2026-01-01"}, "24107\n"},
+        {{"INTCYCLE", "HOUR", "2026-01-01"}, "DTHOUR24107\n"},
+        {{"INTNX", "DAY", "2026-01-01", "1960-01-03"}, "24109\n"},
     };
     for (const auto& c : answered) {
         std::vector<std::string> args{"call"};

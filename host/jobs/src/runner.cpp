@@ -189,7 +189,8 @@ std::vector<std::string> data_set_option_problems(const std::optional<std::strin
 int run_job(const Job& job, JobServices& services, std::FILE* messages) {
     host::StandIn& host = host::StandIn::current();
     // The options are checked before the step that follows where they were
-    // set, when the job's libraries are assigned.
+    // set, when the job's libraries are assigned, or at the end of the job
+    // when no step follows.
     bool unchecked = true;
     const Entry* set_by = nullptr;
     for (auto it = job.entries.begin(); it != job.entries.end(); ++it) {
@@ -217,6 +218,8 @@ int run_job(const Job& job, JobServices& services, std::FILE* messages) {
                 return 1;
         }
     }
+    // Settings no step followed are checked all the same.
+    if (unchecked) report_options(host, services, set_by, messages);
     return 0;
 }
 
