@@ -1266,3 +1266,56 @@ TEST_F(CommandTest, IntervalCallsTakeTheirKindAndSuggestNames) {
               std::string::npos)
         << batch.err;
 }
+
+// What an event data set holds that its events cannot use as written is
+// said, naming the data set and the line: in calls once before the first
+// call, in a job at the step that reads it. A range whose interval text
+// names no interval still steps by days.
+TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
+    const fs::path ev = dir_ / "ev";
+    fs::create_directories(ev);
+    std::ofstream(ev / "e.csv") << "_NAME_,_CLASS_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n"
+                                   "A,DATEKEY,2026-01-15,2026-12-15,MONHT\n"
+                                   "B,DATEKEY,2026-01-15,2026-12-15,MONTH\n";
+    std::ofstream(ev / "nameless.csv") << "_NAM_,_STARTDATE_\nX,2026-01-01\n";
+    const std::string library = "ev=" + ev.string();
+    const std::string misspelt =
+        "data set EV.E, line 2: WARNING: The _DATEINTRVL_ value 'MONHT' of the event A names no interval, so its "
+        "dates step by days (did you mean MONTH?)\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string job;  // standard input of run
+        std::string out;
+        std::string err;  // standard error, whole
+    } cases[] = {
+        {{"--eventds", "ev.e", "call", "--batch", "-"}, "HOLIDAYCK A 2026-01-01 2026-12-31\nHOLIDAYCK B 2026-01-01 2026-12-31\n",
+         "335\n12\n",
+         "kalends: warning: data set EV.E, line 2: the _DATEINTRVL_ value 'MONHT' of the event A names no interval, so "
+         "its dates step by days (did you mean MONTH?)\n"},
+        {{"--eventds", "ev.e", "run", "-"},
+         "PROC EVENT;\n  KEY x FROM=A;\n  SERIES START=2026-01-14 END=2026-01-16 INTERVAL=DAY;\n  SHOW DUMMIES=x;\nRUN;\n",
+         "EVENT: 1 event: x(SIMPLE)\n  series _TIMEID_: 3 observations DAY from 2026-01-14 to 2026-01-16\n"
+         "  _TIMEID_                   x\n  2026-01-14                 0\n  2026-01-15                 1\n"
+         "  2026-01-16                 1\n",
+         "kalends: (stdin):1:1: " + misspelt},
+        {{"run", "-"}, "PROC EVENT;\n  DATA IN=ev.e;\n  SERIES START=2026-01-14 END=2026-01-14 INTERVAL=DAY;\nRUN;\n",
+         "EVENT: 0 events: none\n  series _TIMEID_: 1 observation DAY from 2026-01-14 to 2026-01-14\n",
+         "kalends: (stdin):1:1: " + misspelt},
+        {{"run", "-"}, "PROC EVENT;\n  DATA IN=ev.nameless;\n  KEY CHRISTMAS;\nRUN;\n",
+         "EVENT: 1 event: CHRISTMAS(SIMPLE)\n",
+         "kalends: (stdin):2:3: WARNING: data set EV.NAMELESS has no variable _NAME_, so it holds no events.\n"},
+        {{"--eventds", "ev.nameless", "run", "-"}, "PROC EVENT;\n  KEY CHRISTMAS;\nRUN;\n",
+         "EVENT: 1 event: CHRISTMAS(SIMPLE)\n",
+         "kalends: warning: EVENTDS item ev.nameless: data set EV.NAMELESS has no variable _NAME_, so it holds no "
+         "events\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--library", library};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = run(args, {}, c.job);
+        SCOPED_TRACE(c.job);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
