@@ -121,6 +121,7 @@ LineReader::Next LineReader::skip_long_line(char** line, std::size_t* size) {
 bool take_line_options(std::vector<Word>* words, As* as, std::string* error) {
     const auto option = [](const Word& w) { return !w.quoted && w.text.starts_with("--"); };
     std::size_t kept = std::find_if(words->begin(), words->end(), option) - words->begin();
+    bool given = false;
     for (std::size_t i = kept; i < words->size(); ++i) {
         const Word& word = (*words)[i];
         std::string_view value;
@@ -142,6 +143,11 @@ bool take_line_options(std::vector<Word>* words, As* as, std::string* error) {
             (*words)[kept++] = word;
             continue;
         }
+        if (given) {
+            *error = "--as is given twice; a line takes one";
+            return false;
+        }
+        given = true;
         const auto read = read_as(value);
         if (!read) {
             *error = "--as takes date, datetime or number, not " + quote_word(value);

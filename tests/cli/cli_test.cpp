@@ -713,6 +713,7 @@ TEST_F(RunCommandTest, AJobThatDoesNotReadRunsNothing) {
 TEST_F(RunCommandTest, LibrariesAndOptions) {
     const fs::path ok = job("ok.kal", "library Mine \"" + dir_.string() + "\";\n"
                                       "options eventds=\"(DEFAULTS)\" intervalds=\"(A=MINE.A)\" yearcutoff=1950 locale=fr_FR;\n");
+    std::ofstream(dir_ / "a.csv") << "BEGIN\n2026-01-01\n";
     Outcome r = run({"run", "--library", "other=" + dir_.string(), ok.string()});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -735,6 +736,18 @@ TEST_F(RunCommandTest, LibrariesAndOptions) {
     EXPECT_EQ(missing.exit_code, 0) << missing.err;
     EXPECT_EQ(missing.err.rfind("kalends: (stdin):3:3: warning: EVENTDS item ev.x: data set EV.X does not exist", 0), 0u)
         << missing.err;
+    // Settings no step follows are checked at the end of the job.
+    const std::vector<std::pair<std::string, std::string>> unfollowed = {
+        {"OPTIONS EVENTDS=\"(nosuch)\";\n",
+         "kalends: (stdin):1:1: warning: EVENTDS item nosuch: data set WORK.NOSUCH does not exist"},
+        {assign + step + "OPTIONS INTERVALDS=\"(FY=ev.fy)\";\n" + assign,
+         "kalends: (stdin):3:1: warning: INTERVALDS FY=ev.fy: data set EV.FY does not exist"},
+    };
+    for (const auto& [job, warning] : unfollowed) {
+        Outcome r = run({"run", "-"}, {}, job);
+        EXPECT_EQ(r.exit_code, 0) << job << r.err;
+        EXPECT_EQ(r.err.rfind(warning, 0), 0u) << job << r.err;
+    }
     Outcome given = run({"run", "--intervalds", "FY=ev.fy", "-"}, {}, assign + step);
     EXPECT_EQ(given.err.rfind("kalends: warning: INTERVALDS FY=ev.fy: data set EV.FY does not exist", 0), 0u)
         << given.err;
@@ -789,7 +802,9 @@ TEST_F(CommandTest, LineOptionsAndEcho) {
         "--as date\n"
         "TSTNUM 14669 --ass date\n"
         "TSTNUM 1 --echo\n"
-        "TSTNUM 1 --As=date\n";
+        "TSTNUM 1 --As=date\n"
+        "TSTNUM 14669 --as date --as number\n"
+        "TSTNUM 14669 --as=date --as=date\n";
     Outcome plain = kalends({"call", "--batch", "-"}, {}, batch);
     EXPECT_EQ(plain.exit_code, 1);
     EXPECT_EQ(lines(plain.out), (std::vector<std::string>{
@@ -805,6 +820,8 @@ TEST_F(CommandTest, LineOptionsAndEcho) {
                                     "error: line 10: unknown option of the line --echo (a line takes only --as; "
                                     "quote a text that begins with --)",
                                     "error: line 11: unknown option of the line --As=date (did you mean --as?)",
+                                    "error: line 12: --as is given twice; a line takes one",
+                                    "error: line 13: --as is given twice; a line takes one",
                                 }));
     // The run's --as holds for every line that does not say otherwise.
     Outcome run_wide = kalends({"--as=date", "call", "--batch", "-"}, {}, "TSTNUM 14669\nTSTNUM 14669 --as number\n");
@@ -1205,6 +1222,11 @@ TEST_F(CommandTest, IntervalCallsTakeTheirKindAndSuggestNames) {
         {{"INTNX", "MONTH", "2026-12-14", "1", "--as", "date"}, "2027-01-01\n"},
         {{"INTNX", "HOUR", "86400", "1"}, "90000\n"},
         {{"INTCK", "DAY", "2026-12-14", "2026-12-16"}, "2\n"},
+        // A date where no time value is taken is a number like any other:
+        // the cycle of INTSEAS, the multiplier of INTCYCLE, the count of INTNX.
+        {{"INTSEAS", "HOUR", "2026-01-01"}, "24107\n"},
+        {{"INTCYCLE", "HOUR", "2026-01-01"}, "DTHOUR24107\n"},
+        {{"INTNX", "DAY", "2026-01-01", "1960-01-03"}, "24109\n"},
     };
     for (const auto& c : answered) {
         std::vector<std::string> args{"call"};
@@ -1243,4 +1265,57 @@ TEST_F(CommandTest, IntervalCallsTakeTheirKindAndSuggestNames) {
     EXPECT_NE(batch.err.find("kalends: line 2: unknown interval name: \"MNTH\" (did you mean MONTH?)\n"),
               std::string::npos)
         << batch.err;
+}
+
+// What an event data set holds that its events cannot use as written is
+// said, naming the data set and the line: in calls once before the first
+// call, in a job at the step that reads it. A range whose interval text
+// names no interval still steps by days.
+TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
+    const fs::path ev = dir_ / "ev";
+    fs::create_directories(ev);
+    std::ofstream(ev / "e.csv") << "_NAME_,_CLASS_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n"
+                                   "A,DATEKEY,2026-01-15,2026-12-15,MONHT\n"
+                                   "B,DATEKEY,2026-01-15,2026-12-15,MONTH\n";
+    std::ofstream(ev / "nameless.csv") << "_NAM_,_STARTDATE_\nX,2026-01-01\n";
+    const std::string library = "ev=" + ev.string();
+    const std::string misspelt =
+        "data set EV.E, line 2: WARNING: The _DATEINTRVL_ value 'MONHT' of the event A names no interval, so its "
+        "dates step by days (did you mean MONTH?)\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string job;  // standard input of run
+        std::string out;
+        std::string err;  // standard error, whole
+    } cases[] = {
+        {{"--eventds", "ev.e", "call", "--batch", "-"}, "HOLIDAYCK A 2026-01-01 2026-12-31\nHOLIDAYCK B 2026-01-01 2026-12-31\n",
+         "335\n12\n",
+         "kalends: warning: data set EV.E, line 2: the _DATEINTRVL_ value 'MONHT' of the event A names no interval, so "
+         "its dates step by days (did you mean MONTH?)\n"},
+        {{"--eventds", "ev.e", "run", "-"},
+         "PROC EVENT;\n  KEY x FROM=A;\n  SERIES START=2026-01-14 END=2026-01-16 INTERVAL=DAY;\n  SHOW DUMMIES=x;\nRUN;\n",
+         "EVENT: 1 event: x(SIMPLE)\n  series _TIMEID_: 3 observations DAY from 2026-01-14 to 2026-01-16\n"
+         "  _TIMEID_                   x\n  2026-01-14                 0\n  2026-01-15                 1\n"
+         "  2026-01-16                 1\n",
+         "kalends: (stdin):1:1: " + misspelt},
+        {{"run", "-"}, "PROC EVENT;\n  DATA IN=ev.e;\n  SERIES START=2026-01-14 END=2026-01-14 INTERVAL=DAY;\nRUN;\n",
+         "EVENT: 0 events: none\n  series _TIMEID_: 1 observation DAY from 2026-01-14 to 2026-01-14\n",
+         "kalends: (stdin):1:1: " + misspelt},
+        {{"run", "-"}, "PROC EVENT;\n  DATA IN=ev.nameless;\n  KEY CHRISTMAS;\nRUN;\n",
+         "EVENT: 1 event: CHRISTMAS(SIMPLE)\n",
+         "kalends: (stdin):2:3: WARNING: data set EV.NAMELESS has no variable _NAME_, so it holds no events.\n"},
+        {{"--eventds", "ev.nameless", "run", "-"}, "PROC EVENT;\n  KEY CHRISTMAS;\nRUN;\n",
+         "EVENT: 1 event: CHRISTMAS(SIMPLE)\n",
+         "kalends: warning: EVENTDS item ev.nameless: data set EV.NAMELESS has no variable _NAME_, so it holds no "
+         "events\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--library", library};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = run(args, {}, c.job);
+        SCOPED_TRACE(c.job);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
 }
