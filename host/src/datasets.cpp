@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "datasets_impl.h"
+#include "kalends/shown_word.h"
 
 namespace kalends::host {
 
@@ -56,7 +57,7 @@ std::string_view trimmed_view(std::string_view s) {
 
 std::string trim_blanks(std::string_view s) { return std::string(trimmed_view(s)); }
 
-std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string in_quotes(std::string_view s) { return "\"" + shown_word(s) + "\""; }
 
 double file_time(const struct timespec& t) {
     return static_cast<double>(t.tv_sec) + kUnixEpochIn1960;
