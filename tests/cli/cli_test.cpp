@@ -896,6 +896,7 @@ TEST_F(RunCommandTest, OutsideTextInMessagesIsBoundedAndEscaped) {
         {{"call", "--batch", "-"}, "INTNX MO" + nul + "NTH 0 1\n", "\"MO\\x00NTH\""},
         {{"call", "--batch", "-"}, "INTNX " + std::string(1000000, 'M') + " 0 1\n", "\"" + std::string(77, 'M') + "...\""},
         {{"call", "INTNX", "MON" + esc + "TH", "0", "1"}, "", "Invalid interval name \"MON\\x1B[31mTH\""},
+        {{"--plugins", "no" + esc + "ne", "call", "INTNX", "MONTH", "0", "1"}, "", "plug-in directory no\\x1B[31mne:"},
     };
     for (const Case& c : cases) {
         const std::string label = c.args.front() + " " + c.input.substr(0, 60);
