@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "datasets_impl.h"
+#include "kalends/shown_word.h"
 
 namespace kalends::host {
 
@@ -389,7 +390,7 @@ std::string lower(std::string_view s) {
     return u;
 }
 
-std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string in_quotes(std::string_view s) { return "\"" + shown_word(s) + "\""; }
 
 Fit descriptor_fit(const LibraryDir& lib, const std::string& json, const std::string& csv) {
     std::optional<Descriptor> d;

@@ -155,7 +155,7 @@ TEST_F(CommandTest, HelpAndUsageErrors) {
         {{"call", "X", "--jsn"}, "unknown option --jsn (did you mean --json?)"},
         {{"call", "X", "--max"}, "unknown option --max (did you mean --max-line?)"},
         {{"call", "X", "--frobnicate"}, "unknown option --frobnicate (put -- before words that are not options)"},
-        {{"call", "X", "--" + std::string(200, 'x')}, "unknown option --" + std::string(78, 'x') + "... (put"},
+        {{"call", "X", "--" + std::string(200, 'x')}, "unknown option --" + std::string(75, 'x') + "... (put"},
         {{"call", "X", "--json=1"}, "--json takes no value"},
         {{"call", "X", "--yearcutoff=26"}, "year cutoff must be a year"},
     };
@@ -843,7 +843,7 @@ TEST_F(CommandTest, LineOptionsAndEcho) {
 }
 
 // A line longer than --max-line (1 MB by default) gives an error line; the
-// batch goes on; an error line shows at most 80 bytes of a word.
+// batch goes on; an error line shows at most 80 bytes of a word, "..." included.
 TEST_F(CommandTest, LongLinesAndWords) {
     NEED_PLUGIN();
     const std::string huge_name(3 << 20, 'X');
@@ -851,7 +851,7 @@ TEST_F(CommandTest, LongLinesAndWords) {
                         "TSTNUM 1\n" + huge_name + " 1\nTSTNUM 2\n" + huge_name + "\nTSTNUM 3");
     EXPECT_EQ(r.exit_code, 1);
     const std::string refused = "longer than 1048576 bytes (--max-line sets the limit); it begins \"" +
-                                std::string(80, 'X') + "...\"";
+                                std::string(77, 'X') + "...\"";
     EXPECT_EQ(lines(r.out), (std::vector<std::string>{"1", "error: line 2: " + refused, "2",
                                                       "error: line 4: " + refused, "3"}));
 
@@ -865,13 +865,71 @@ TEST_F(CommandTest, LongLinesAndWords) {
     const std::string long_word(5000, 'y');
     Outcome words = kalends({"call", "--batch", "-"}, {}, long_word + "\nTSTNUM " + long_word + "\n");
     EXPECT_EQ(lines(words.out),
-              (std::vector<std::string>{"error: line 1: unknown function " + std::string(80, 'y') + "...",
-                                        "error: line 2: argument 1 of TSTNUM: \"" + std::string(80, 'y') +
+              (std::vector<std::string>{"error: line 1: unknown function " + std::string(77, 'y') + "...",
+                                        "error: line 2: argument 1 of TSTNUM: \"" + std::string(77, 'y') +
                                             "...\" is not a number, date, datetime or missing value"}));
 }
 
 // An interval name of blanks: the log names it without reading past it, and
 // a batch goes on.
+// Text from outside (job words, command-line values, data-set names and
+// cells, batch lines, interval names) reaches a message as every message
+// shows it: control bytes as \xHH, at most 80 bytes of it, "..." where cut.
+TEST_F(RunCommandTest, OutsideTextInMessagesIsBoundedAndEscaped) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    const std::string esc = "\x1b[31m";
+    const std::string nul(1, '\0');
+    const std::string mega(1000000, 'C');
+    std::ofstream(data / "sales.csv") << "date,amount\n2026-01-01,1\n2026-02-01,2\n";
+    std::ofstream(data / "esc.csv", std::ios::binary) << "date,a" << esc << "b\n2026-01-01,1\n";
+    std::ofstream(data / "wide.csv", std::ios::binary) << "date," << mega << "\n2026-01-01,1\n";
+    std::ofstream(data / "cell.csv", std::ios::binary) << "d,v\n\"x" << esc << "y" << nul << "z\",2\n";
+    const std::string lib = "d=" + data.string();
+    const std::string timeid = "PROC TIMEID DATA=d.sales ID=date;\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string shown;  // how the hostile text appears
+    };
+    const Case cases[] = {
+        {{"run", "-"}, "LIBRARY x \"" + std::string(1000000, 'A') + "\";", "\"" + std::string(77, 'A') + "...\""},
+        {{"run", "-"}, "LIBRARY x \"a" + esc + "b" + nul + "c\";", "\"a\\x1B[31mb\\x00c\""},
+        {{"run", "--library", lib, "-"}, "OPTIONS EVENTDS=\"(d.x" + esc + ")\";\n" + timeid, "item d.x\\x1B[31m:"},
+        {{"run", "--library", lib, "-"}, "OPTIONS EVENTDS=\"(d." + std::string(1000000, 'Z') + ")\";\n" + timeid,
+         "item d." + std::string(75, 'Z') + "...:"},
+        {{"run", "--library", lib, "-"}, "OPTIONS INTERVALDS=\"(A=d.q" + esc + ")\";\n" + timeid,
+         "INTERVALDS A=d.q\\x1B[31m:"},
+        {{"run", "--library", lib, "--eventds", "d.x" + esc, "-"}, timeid, "item d.x\\x1B[31m:"},
+        {{"run", "--library", lib, "--eventds", "d." + std::string(100000, 'Z'), "-"}, timeid,
+         "item d." + std::string(75, 'Z') + "...:"},
+        {{"run", "--library", "x" + esc + "=" + data.string(), "-"}, timeid, "\"X\\x1B[31M\""},
+        {{"run", "--library", "x=" + data.string() + esc, "-"}, timeid, "\\x1B[31m\" does not exist"},
+        {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.esc ID=date;", "\"a\\x1B[31mb\""},
+        {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.wide ID=date;", "\"" + std::string(77, 'C') + "...\""},
+        {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.cell ID=d;", "\"x\\x1B[31my\\x00z\""},
+        {{"call", "--batch", "-"}, "F" + esc + nul + "x 1\n", "unknown function F\\x1B[31m\\x00x"},
+        {{"call", "--batch", "-"}, std::string(1000000, 'F') + " 1\n", "unknown function " + std::string(77, 'F') + "..."},
+        {{"call", "--batch", "-"}, "INTNX MO" + nul + "NTH 0 1\n", "\"MO\\x00NTH\""},
+        {{"call", "--batch", "-"}, "INTNX " + std::string(1000000, 'M') + " 0 1\n", "\"" + std::string(77, 'M') + "...\""},
+        {{"call", "INTNX", "MON" + esc + "TH", "0", "1"}, "", "Invalid interval name \"MON\\x1B[31mTH\""},
+        {{"--plugins", "no" + esc + "ne", "call", "INTNX", "MONTH", "0", "1"}, "", "plug-in directory no\\x1B[31mne:"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.args.front() + " " + c.input.substr(0, 60);
+        Outcome r = run(c.args, {}, c.input, true);
+        EXPECT_NE(r.out.find(c.shown), std::string::npos) << label << "\n" << r.out.substr(0, 2000);
+        for (const std::string& line : lines(r.out)) {
+            EXPECT_LE(line.size(), 300u) << label << "\n" << line.substr(0, 300);
+            const bool control = std::any_of(line.begin(), line.end(), [](char ch) {
+                const auto u = static_cast<unsigned char>(ch);
+                return (u < 0x20 && ch != '\t') || u == 0x7F;
+            });
+            EXPECT_FALSE(control) << label << "\n" << line.substr(0, 300);
+        }
+    }
+}
+
 TEST_F(CommandTest, BlankIntervalName) {
     Outcome one = kalends({"call", "INTNX", " ", "0", "1"});
     EXPECT_EQ(one.exit_code, 0);

@@ -53,7 +53,7 @@ void eventds_problems(std::string_view given, JobServices& services, Problems* o
     if (v.empty()) return;
     const std::string_view inside = v.size() < 2 ? std::string_view() : v.substr(1, v.size() - 2);
     if (v.size() < 2 || v.back() != ')' || inside.find_first_of("()") != std::string_view::npos) {
-        out->add("EVENTDS \"" + std::string(given) + "\" does not read: it is (ITEM ...), each item a data set, "
+        out->add("EVENTDS \"" + shown_word(given) + "\" does not read: it is (ITEM ...), each item a data set, "
                  "DEFAULTS or NODEFAULTS");
         return;
     }
@@ -65,7 +65,7 @@ void eventds_problems(std::string_view given, JobServices& services, Problems* o
         int32_t number = 0;
         if (why.empty() && handle != nullptr && (xvfind(handle, "_NAME_", 6, &number, 0) != 0 || number < 1))
             why = "data set " + host::dataset_name(handle) + " has no variable _NAME_, so it holds no events";
-        if (!why.empty()) out->add("EVENTDS item " + std::string(item) + ": " + why);
+        if (!why.empty()) out->add("EVENTDS item " + shown_word(item) + ": " + why);
         if (why.empty() && rows && handle != nullptr)
             for (const RowProblem& p : event_row_problems(handle)) out->add(p.row + ": " + p.what);
     }
@@ -74,12 +74,12 @@ void eventds_problems(std::string_view given, JobServices& services, Problems* o
 void intervalds_problems(std::string_view given, JobServices& services, Problems* out) {
     const std::vector<std::string_view> words = words_of(given, " (),=");
     if (words.size() % 2 != 0) {
-        out->add("INTERVALDS \"" + std::string(given) + "\" does not read: it is (NAME=DATASET ...), " +
-                 std::string(words.back()) + " has no data set");
+        out->add("INTERVALDS \"" + shown_word(given) + "\" does not read: it is (NAME=DATASET ...), " +
+                 shown_word(words.back()) + " has no data set");
     }
     for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
         const std::string why = why_not_opened(words[i + 1], services);
-        if (!why.empty()) out->add("INTERVALDS " + std::string(words[i]) + "=" + std::string(words[i + 1]) + ": " + why);
+        if (!why.empty()) out->add("INTERVALDS " + shown_word(words[i]) + "=" + shown_word(words[i + 1]) + ": " + why);
     }
 }
 
