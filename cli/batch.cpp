@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "kalends/jobs/words.h"
+#include "kalends/shown_word.h"
 
 namespace kalends::cli {
 
@@ -26,12 +27,12 @@ int open_input(const std::string& name, std::string* error) {
     if (name == "-") return STDIN_FILENO;
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        *error = "cannot open " + name + ": " + std::strerror(errno);
+        *error = "cannot open " + shown_word(name) + ": " + std::strerror(errno);
         return -1;
     }
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        *error = "cannot read " + name + ": it is a directory";
+        *error = "cannot read " + shown_word(name) + ": it is a directory";
         ::close(fd);
         return -1;
     }
@@ -121,6 +122,7 @@ LineReader::Next LineReader::skip_long_line(char** line, std::size_t* size) {
 bool take_line_options(std::vector<Word>* words, As* as, std::string* error) {
     const auto option = [](const Word& w) { return !w.quoted && w.text.starts_with("--"); };
     std::size_t kept = std::find_if(words->begin(), words->end(), option) - words->begin();
+    bool given = false;
     for (std::size_t i = kept; i < words->size(); ++i) {
         const Word& word = (*words)[i];
         std::string_view value;
@@ -142,6 +144,11 @@ bool take_line_options(std::vector<Word>* words, As* as, std::string* error) {
             (*words)[kept++] = word;
             continue;
         }
+        if (given) {
+            *error = "--as is given twice; a line takes one";
+            return false;
+        }
+        given = true;
         const auto read = read_as(value);
         if (!read) {
             *error = "--as takes date, datetime or number, not " + quote_word(value);

@@ -16,6 +16,7 @@
 #include "run.h"
 #include "session.h"
 #include "text.h"
+#include "kalends/shown_word.h"
 
 namespace kalends::cli {
 namespace {
@@ -64,7 +65,7 @@ int run_call(Session& session, const Options& o, const Settings& settings) {
         all = run_batch(in, caller, &read_failed);
         if (fd != STDIN_FILENO) ::close(fd);
         if (read_failed) {
-            std::fprintf(message_stream(), "kalends: reading %s failed: %s\n", o.batch->c_str(), std::strerror(errno));
+            std::fprintf(message_stream(), "kalends: reading %s failed: %s\n", shown_word(*o.batch).c_str(), std::strerror(errno));
             return kExitCallFailed;
         }
     } else {

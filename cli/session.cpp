@@ -74,7 +74,7 @@ Session::Session(const Settings& settings, const char* argv0, Uses uses) : kerne
     if (uses != Uses::Functions) return;
     if (library_problems_.empty()) {
         jobs::HostDataSets data_sets;
-        for (const auto& line : jobs::data_set_option_problems(host_.eventds(), host_.intervalds(), data_sets))
+        for (const auto& line : jobs::data_set_option_problems(host_.eventds(), host_.intervalds(), data_sets, true))
             std::fprintf(message_stream(), "kalends: warning: %s\n", line.c_str());
         data_sets.end_step(true);
     }

@@ -9,6 +9,7 @@
 
 #include "kalends/jobs/words.h"
 #include "kalends/shell.h"
+#include "kalends/shown_word.h"
 
 namespace kalends::cli {
 
@@ -162,34 +163,9 @@ Word command_word(std::string& arg) {
     return {arg, false};
 }
 
-namespace {
+std::string short_word(std::string_view word) { return shown_word(word); }
 
-// At most the first 80 bytes of word, not cut inside a UTF-8 sequence.
-std::string_view cut_word(std::string_view word, bool* was_cut) {
-    constexpr std::size_t kShown = 80;
-    *was_cut = word.size() > kShown;
-    if (!*was_cut) return word;
-    std::size_t n = kShown;
-    while (n > 0 && (static_cast<unsigned char>(word[n]) & 0xC0) == 0x80) --n;
-    return word.substr(0, n);
-}
-
-}  // namespace
-
-std::string short_word(std::string_view word) {
-    bool cut = false;
-    std::string out(cut_word(word, &cut));
-    if (cut) out += "...";
-    return out;
-}
-
-std::string quote_word(std::string_view word) {
-    bool cut = false;
-    const std::string_view shown = cut_word(word, &cut);
-    std::string out = json_string(shown);
-    if (cut) out.insert(out.size() - 1, "...");
-    return out;
-}
+std::string quote_word(std::string_view word) { return "\"" + shown_word(word) + "\""; }
 
 std::optional<double> read_missing(std::string_view word) {
     if (word.empty() || word[0] != '.') return std::nullopt;

@@ -150,6 +150,7 @@ struct EventNameIndex {
     int64_t used;
     int32_t valid;
     int64_t values;    // the dates the list's data-set rows gave (take_values)
+    int64_t rows;      // the rows whose dates were taken
 };
 
 namespace kalends::events::model {
@@ -184,12 +185,17 @@ inline int32_t stored_kind(const EventItem* item, int64_t i) {
     return item->date_kinds == nullptr ? kEvKindDate : trunc32(item->date_kinds[i]) / kEvKindScale;
 }
 
-// The most dates the rows of event data sets give one list, over all its
-// rows: a row whose range (or whose dates with those read before) would pass
-// it is skipped.
+// The most dates one range of an event data-set row gives, and the dates the
+// rows of event data sets give one list before any row is taken: each row
+// whose dates are taken lets the list hold kValuesPerRow more. A row whose
+// range, or whose dates with those taken before, would pass its bound is
+// skipped.
 constexpr int64_t kMostEventValues = 1000000;
-// Takes n more dates for the list's rows; false (nothing taken) when they
-// would pass kMostEventValues.
+constexpr int64_t kValuesPerRow = 1000;
+// The bound on the dates of the list's rows with one more row taken.
+int64_t most_list_values(EventList* list);
+// Takes a row of n more dates for the list; false (nothing taken) when they
+// would pass most_list_values.
 bool take_values(EventList* list, int64_t n);
 
 // The most values of its period one date of an event may repeat into

@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "datasets_impl.h"
+#include "kalends/shown_word.h"
 
 namespace kalends::host {
 
@@ -389,7 +390,7 @@ std::string lower(std::string_view s) {
     return u;
 }
 
-std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string in_quotes(std::string_view s) { return "\"" + shown_word(s) + "\""; }
 
 Fit descriptor_fit(const LibraryDir& lib, const std::string& json, const std::string& csv) {
     std::optional<Descriptor> d;
@@ -1109,6 +1110,30 @@ bool same_file(void* a, void* b) {
 std::string row_being_read() {
     const DataSet* ds = current_store().row_read;
     return ds != nullptr ? "data set " + where(*ds) + ", line " + std::to_string(ds->record.line) : std::string();
+}
+
+bool each_row(void* handle, const std::vector<std::string>& columns,
+              const std::function<void(int64_t line, const std::vector<std::string_view>& cells)>& row) {
+    DataStore& store = current_store();
+    DataSet* ds = store.dataset(handle);
+    if (ds == nullptr || !ds->open || ds->output || !ds->reader) return false;
+    std::vector<int> at;
+    for (const std::string& c : columns) at.push_back(ds->schema.find(c));
+    // A reader of its own over the file opened, so the handle's position stays.
+    const int fd = ::fcntl(ds->csv_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return false;
+    csv::Reader reader(fd);
+    csv::Record rec;
+    if (!read_header(reader, rec)) return false;
+    std::vector<std::string_view> cells(columns.size());
+    while (reader.next(rec)) {
+        for (std::size_t i = 0; i < at.size(); ++i)
+            cells[i] = at[i] >= 0 && static_cast<std::size_t>(at[i]) < rec.size()
+                           ? trimmed_view(rec[static_cast<std::size_t>(at[i])])
+                           : std::string_view();
+        row(rec.line, cells);
+    }
+    return reader.error().empty();
 }
 
 std::string write_failure(void* handle) {

@@ -344,7 +344,7 @@ void log_message(int32_t catalogue, int32_t number, va_list ap) {
                                             std::to_string(number) + " has no text.");
         return;
     }
-    impl.add_log(catalogue, number, format_text(text->c_str(), ap));
+    impl.add_log(catalogue, number, format_text(text->c_str(), ap, true));
 }
 
 void xpmlog(int32_t catalogue, int32_t number, va_list ap) { log_message(catalogue, number, ap); }

@@ -155,7 +155,7 @@ TEST_F(CommandTest, HelpAndUsageErrors) {
         {{"call", "X", "--jsn"}, "unknown option --jsn (did you mean --json?)"},
         {{"call", "X", "--max"}, "unknown option --max (did you mean --max-line?)"},
         {{"call", "X", "--frobnicate"}, "unknown option --frobnicate (put -- before words that are not options)"},
-        {{"call", "X", "--" + std::string(200, 'x')}, "unknown option --" + std::string(78, 'x') + "... (put"},
+        {{"call", "X", "--" + std::string(200, 'x')}, "unknown option --" + std::string(75, 'x') + "... (put"},
         {{"call", "X", "--json=1"}, "--json takes no value"},
         {{"call", "X", "--yearcutoff=26"}, "year cutoff must be a year"},
     };
@@ -713,6 +713,7 @@ TEST_F(RunCommandTest, AJobThatDoesNotReadRunsNothing) {
 TEST_F(RunCommandTest, LibrariesAndOptions) {
     const fs::path ok = job("ok.kal", "library Mine \"" + dir_.string() + "\";\n"
                                       "options eventds=\"(DEFAULTS)\" intervalds=\"(A=MINE.A)\" yearcutoff=1950 locale=fr_FR;\n");
+    std::ofstream(dir_ / "a.csv") << "BEGIN\n2026-01-01\n";
     Outcome r = run({"run", "--library", "other=" + dir_.string(), ok.string()});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -735,6 +736,18 @@ TEST_F(RunCommandTest, LibrariesAndOptions) {
     EXPECT_EQ(missing.exit_code, 0) << missing.err;
     EXPECT_EQ(missing.err.rfind("kalends: (stdin):3:3: warning: EVENTDS item ev.x: data set EV.X does not exist", 0), 0u)
         << missing.err;
+    // Settings no step follows are checked at the end of the job.
+    const std::vector<std::pair<std::string, std::string>> unfollowed = {
+        {"OPTIONS EVENTDS=\"(nosuch)\";\n",
+         "kalends: (stdin):1:1: warning: EVENTDS item nosuch: data set WORK.NOSUCH does not exist"},
+        {assign + step + "OPTIONS INTERVALDS=\"(FY=ev.fy)\";\n" + assign,
+         "kalends: (stdin):3:1: warning: INTERVALDS FY=ev.fy: data set EV.FY does not exist"},
+    };
+    for (const auto& [job, warning] : unfollowed) {
+        Outcome r = run({"run", "-"}, {}, job);
+        EXPECT_EQ(r.exit_code, 0) << job << r.err;
+        EXPECT_EQ(r.err.rfind(warning, 0), 0u) << job << r.err;
+    }
     Outcome given = run({"run", "--intervalds", "FY=ev.fy", "-"}, {}, assign + step);
     EXPECT_EQ(given.err.rfind("kalends: warning: INTERVALDS FY=ev.fy: data set EV.FY does not exist", 0), 0u)
         << given.err;
@@ -789,7 +802,9 @@ TEST_F(CommandTest, LineOptionsAndEcho) {
         "--as date\n"
         "TSTNUM 14669 --ass date\n"
         "TSTNUM 1 --echo\n"
-        "TSTNUM 1 --As=date\n";
+        "TSTNUM 1 --As=date\n"
+        "TSTNUM 14669 --as date --as number\n"
+        "TSTNUM 14669 --as=date --as=date\n";
     Outcome plain = kalends({"call", "--batch", "-"}, {}, batch);
     EXPECT_EQ(plain.exit_code, 1);
     EXPECT_EQ(lines(plain.out), (std::vector<std::string>{
@@ -805,6 +820,8 @@ TEST_F(CommandTest, LineOptionsAndEcho) {
                                     "error: line 10: unknown option of the line --echo (a line takes only --as; "
                                     "quote a text that begins with --)",
                                     "error: line 11: unknown option of the line --As=date (did you mean --as?)",
+                                    "error: line 12: --as is given twice; a line takes one",
+                                    "error: line 13: --as is given twice; a line takes one",
                                 }));
     // The run's --as holds for every line that does not say otherwise.
     Outcome run_wide = kalends({"--as=date", "call", "--batch", "-"}, {}, "TSTNUM 14669\nTSTNUM 14669 --as number\n");
@@ -826,7 +843,7 @@ TEST_F(CommandTest, LineOptionsAndEcho) {
 }
 
 // A line longer than --max-line (1 MB by default) gives an error line; the
-// batch goes on; an error line shows at most 80 bytes of a word.
+// batch goes on; an error line shows at most 80 bytes of a word, "..." included.
 TEST_F(CommandTest, LongLinesAndWords) {
     NEED_PLUGIN();
     const std::string huge_name(3 << 20, 'X');
@@ -834,7 +851,7 @@ TEST_F(CommandTest, LongLinesAndWords) {
                         "TSTNUM 1\n" + huge_name + " 1\nTSTNUM 2\n" + huge_name + "\nTSTNUM 3");
     EXPECT_EQ(r.exit_code, 1);
     const std::string refused = "longer than 1048576 bytes (--max-line sets the limit); it begins \"" +
-                                std::string(80, 'X') + "...\"";
+                                std::string(77, 'X') + "...\"";
     EXPECT_EQ(lines(r.out), (std::vector<std::string>{"1", "error: line 2: " + refused, "2",
                                                       "error: line 4: " + refused, "3"}));
 
@@ -848,13 +865,71 @@ TEST_F(CommandTest, LongLinesAndWords) {
     const std::string long_word(5000, 'y');
     Outcome words = kalends({"call", "--batch", "-"}, {}, long_word + "\nTSTNUM " + long_word + "\n");
     EXPECT_EQ(lines(words.out),
-              (std::vector<std::string>{"error: line 1: unknown function " + std::string(80, 'y') + "...",
-                                        "error: line 2: argument 1 of TSTNUM: \"" + std::string(80, 'y') +
+              (std::vector<std::string>{"error: line 1: unknown function " + std::string(77, 'y') + "...",
+                                        "error: line 2: argument 1 of TSTNUM: \"" + std::string(77, 'y') +
                                             "...\" is not a number, date, datetime or missing value"}));
 }
 
 // An interval name of blanks: the log names it without reading past it, and
 // a batch goes on.
+// Text from outside (job words, command-line values, data-set names and
+// cells, batch lines, interval names) reaches a message as every message
+// shows it: control bytes as \xHH, at most 80 bytes of it, "..." where cut.
+TEST_F(RunCommandTest, OutsideTextInMessagesIsBoundedAndEscaped) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    const std::string esc = "\x1b[31m";
+    const std::string nul(1, '\0');
+    const std::string mega(1000000, 'C');
+    std::ofstream(data / "sales.csv") << "date,amount\n2026-01-01,1\n2026-02-01,2\n";
+    std::ofstream(data / "esc.csv", std::ios::binary) << "date,a" << esc << "b\n2026-01-01,1\n";
+    std::ofstream(data / "wide.csv", std::ios::binary) << "date," << mega << "\n2026-01-01,1\n";
+    std::ofstream(data / "cell.csv", std::ios::binary) << "d,v\n\"x" << esc << "y" << nul << "z\",2\n";
+    const std::string lib = "d=" + data.string();
+    const std::string timeid = "PROC TIMEID DATA=d.sales ID=date;\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string shown;  // how the hostile text appears
+    };
+    const Case cases[] = {
+        {{"run", "-"}, "LIBRARY x \"" + std::string(1000000, 'A') + "\";", "\"" + std::string(77, 'A') + "...\""},
+        {{"run", "-"}, "LIBRARY x \"a" + esc + "b" + nul + "c\";", "\"a\\x1B[31mb\\x00c\""},
+        {{"run", "--library", lib, "-"}, "OPTIONS EVENTDS=\"(d.x" + esc + ")\";\n" + timeid, "item d.x\\x1B[31m:"},
+        {{"run", "--library", lib, "-"}, "OPTIONS EVENTDS=\"(d." + std::string(1000000, 'Z') + ")\";\n" + timeid,
+         "item d." + std::string(75, 'Z') + "...:"},
+        {{"run", "--library", lib, "-"}, "OPTIONS INTERVALDS=\"(A=d.q" + esc + ")\";\n" + timeid,
+         "INTERVALDS A=d.q\\x1B[31m:"},
+        {{"run", "--library", lib, "--eventds", "d.x" + esc, "-"}, timeid, "item d.x\\x1B[31m:"},
+        {{"run", "--library", lib, "--eventds", "d." + std::string(100000, 'Z'), "-"}, timeid,
+         "item d." + std::string(75, 'Z') + "...:"},
+        {{"run", "--library", "x" + esc + "=" + data.string(), "-"}, timeid, "\"X\\x1B[31M\""},
+        {{"run", "--library", "x=" + data.string() + esc, "-"}, timeid, "\\x1B[31m\" does not exist"},
+        {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.esc ID=date;", "\"a\\x1B[31mb\""},
+        {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.wide ID=date;", "\"" + std::string(77, 'C') + "...\""},
+        {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.cell ID=d;", "\"x\\x1B[31my\\x00z\""},
+        {{"call", "--batch", "-"}, "F" + esc + nul + "x 1\n", "unknown function F\\x1B[31m\\x00x"},
+        {{"call", "--batch", "-"}, std::string(1000000, 'F') + " 1\n", "unknown function " + std::string(77, 'F') + "..."},
+        {{"call", "--batch", "-"}, "INTNX MO" + nul + "NTH 0 1\n", "\"MO\\x00NTH\""},
+        {{"call", "--batch", "-"}, "INTNX " + std::string(1000000, 'M') + " 0 1\n", "\"" + std::string(77, 'M') + "...\""},
+        {{"call", "INTNX", "MON" + esc + "TH", "0", "1"}, "", "Invalid interval name \"MON\\x1B[31mTH\""},
+        {{"--plugins", "no" + esc + "ne", "call", "INTNX", "MONTH", "0", "1"}, "", "plug-in directory no\\x1B[31mne:"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.args.front() + " " + c.input.substr(0, 60);
+        Outcome r = run(c.args, {}, c.input, true);
+        EXPECT_NE(r.out.find(c.shown), std::string::npos) << label << "\n" << r.out.substr(0, 2000);
+        for (const std::string& line : lines(r.out)) {
+            EXPECT_LE(line.size(), 300u) << label << "\n" << line.substr(0, 300);
+            const bool control = std::any_of(line.begin(), line.end(), [](char ch) {
+                const auto u = static_cast<unsigned char>(ch);
+                return (u < 0x20 && ch != '\t') || u == 0x7F;
+            });
+            EXPECT_FALSE(control) << label << "\n" << line.substr(0, 300);
+        }
+    }
+}
+
 TEST_F(CommandTest, BlankIntervalName) {
     Outcome one = kalends({"call", "INTNX", " ", "0", "1"});
     EXPECT_EQ(one.exit_code, 0);
@@ -1205,6 +1280,11 @@ TEST_F(CommandTest, IntervalCallsTakeTheirKindAndSuggestNames) {
         {{"INTNX", "MONTH", "2026-12-14", "1", "--as", "date"}, "2027-01-01\n"},
         {{"INTNX", "HOUR", "86400", "1"}, "90000\n"},
         {{"INTCK", "DAY", "2026-12-14", "2026-12-16"}, "2\n"},
+        // A date where no time value is taken is a number like any other:
+        // the cycle of INTSEAS, the multiplier of INTCYCLE, the count of INTNX.
+        {{"INTSEAS", "HOUR", "2026-01-01"}, "24107\n"},
+        {{"INTCYCLE", "HOUR", "2026-01-01"}, "DTHOUR24107\n"},
+        {{"INTNX", "DAY", "2026-01-01", "1960-01-03"}, "24109\n"},
     };
     for (const auto& c : answered) {
         std::vector<std::string> args{"call"};
@@ -1243,4 +1323,57 @@ TEST_F(CommandTest, IntervalCallsTakeTheirKindAndSuggestNames) {
     EXPECT_NE(batch.err.find("kalends: line 2: unknown interval name: \"MNTH\" (did you mean MONTH?)\n"),
               std::string::npos)
         << batch.err;
+}
+
+// What an event data set holds that its events cannot use as written is
+// said, naming the data set and the line: in calls once before the first
+// call, in a job at the step that reads it. A range whose interval text
+// names no interval still steps by days.
+TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
+    const fs::path ev = dir_ / "ev";
+    fs::create_directories(ev);
+    std::ofstream(ev / "e.csv") << "_NAME_,_CLASS_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n"
+                                   "A,DATEKEY,2026-01-15,2026-12-15,MONHT\n"
+                                   "B,DATEKEY,2026-01-15,2026-12-15,MONTH\n";
+    std::ofstream(ev / "nameless.csv") << "_NAM_,_STARTDATE_\nX,2026-01-01\n";
+    const std::string library = "ev=" + ev.string();
+    const std::string misspelt =
+        "data set EV.E, line 2: WARNING: The _DATEINTRVL_ value 'MONHT' of the event A names no interval, so its "
+        "dates step by days (did you mean MONTH?)\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string job;  // standard input of run
+        std::string out;
+        std::string err;  // standard error, whole
+    } cases[] = {
+        {{"--eventds", "ev.e", "call", "--batch", "-"}, "HOLIDAYCK A 2026-01-01 2026-12-31\nHOLIDAYCK B 2026-01-01 2026-12-31\n",
+         "335\n12\n",
+         "kalends: warning: data set EV.E, line 2: the _DATEINTRVL_ value 'MONHT' of the event A names no interval, so "
+         "its dates step by days (did you mean MONTH?)\n"},
+        {{"--eventds", "ev.e", "run", "-"},
+         "PROC EVENT;\n  KEY x FROM=A;\n  SERIES START=2026-01-14 END=2026-01-16 INTERVAL=DAY;\n  SHOW DUMMIES=x;\nRUN;\n",
+         "EVENT: 1 event: x(SIMPLE)\n  series _TIMEID_: 3 observations DAY from 2026-01-14 to 2026-01-16\n"
+         "  _TIMEID_                   x\n  2026-01-14                 0\n  2026-01-15                 1\n"
+         "  2026-01-16                 1\n",
+         "kalends: (stdin):1:1: " + misspelt},
+        {{"run", "-"}, "PROC EVENT;\n  DATA IN=ev.e;\n  SERIES START=2026-01-14 END=2026-01-14 INTERVAL=DAY;\nRUN;\n",
+         "EVENT: 0 events: none\n  series _TIMEID_: 1 observation DAY from 2026-01-14 to 2026-01-14\n",
+         "kalends: (stdin):1:1: " + misspelt},
+        {{"run", "-"}, "PROC EVENT;\n  DATA IN=ev.nameless;\n  KEY CHRISTMAS;\nRUN;\n",
+         "EVENT: 1 event: CHRISTMAS(SIMPLE)\n",
+         "kalends: (stdin):2:3: WARNING: data set EV.NAMELESS has no variable _NAME_, so it holds no events.\n"},
+        {{"--eventds", "ev.nameless", "run", "-"}, "PROC EVENT;\n  KEY CHRISTMAS;\nRUN;\n",
+         "EVENT: 1 event: CHRISTMAS(SIMPLE)\n",
+         "kalends: warning: EVENTDS item ev.nameless: data set EV.NAMELESS has no variable _NAME_, so it holds no "
+         "events\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--library", library};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = run(args, {}, c.job);
+        SCOPED_TRACE(c.job);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
 }

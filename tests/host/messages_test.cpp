@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -58,11 +59,49 @@ TEST(Messages, CatalogueTextsTakeTheirArguments) {
     EXPECT_EQ(log[8].catalogue, 883);
     EXPECT_EQ(log[9].catalogue, 208);
     EXPECT_NE(log[9].text.find("label"), std::string::npos);
-    EXPECT_NE(log[9].text.find(std::string(256, 'x')), std::string::npos);
+    EXPECT_NE(log[9].text.find(std::string(77, 'x') + "..."), std::string::npos);
     EXPECT_EQ(log[9].text.find(std::string(257, 'x')), std::string::npos);
     for (const LogRecord& r : log) EXPECT_EQ(r.text.find('%'), std::string::npos) << r.text;
     host.clear_log();
     EXPECT_TRUE(host.log().empty());
+}
+
+// A plug-in's message shows the texts it passes (names read from data sets,
+// values of a call) as every message shows outside text: control bytes as
+// \xHH (a NUL does not end the line), at most 80 bytes, "..." where cut.
+TEST(Messages, TextArgumentsAreBoundedAndEscaped) {
+    StandIn host;
+    const std::string esc = std::string("E\x1b[31m") + '\0' + "X";  // %T reads past the NUL
+    const std::string mega(1000000, 'N');
+    const std::string cut = std::string(77, 'N') + "...";
+    struct Case {
+        std::function<void()> log;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {[&] { svc::xpmrlog(task(host), 883, 304, static_cast<int64_t>(esc.size()), esc.data()); },
+         "The event E\\x1B[31m\\x00X is not defined."},
+        {[&] { svc::xpmrlog(task(host), 883, 304, static_cast<int64_t>(mega.size()), mega.data()); },
+         "The event " + cut + " is not defined."},
+        {[&] { svc::xpmlog(1023, 352, "HOLIDAY", "NO\x1b[2JPE"); }, "HOLIDAY: NO\\x1B[2JPE is neither"},
+        {[&] { svc::xpmlog(1023, 352, "HOLIDAY", mega.c_str()); }, "HOLIDAY: " + cut + " is neither"},
+        {[&] { svc::xpmrlog(task(host), 883, 603, "E\x07\x7F"); }, "the event E\\x07\\x7F could not"},
+        {[&] { svc::xpmlog(744, 351, "HOLIDAYCOUNT", 4, "a\tb\n"); }, "for the locale a\\x09b\\x0A:"},
+        {[&] {
+             svc::xpmrlog(task(host), 883, 693, int64_t{1}, "E", "_TYPE_", static_cast<int64_t>(mega.size()),
+                          mega.data());
+         },
+         "the unknown _TYPE_ value " + cut + ";"},
+    };
+    for (const Case& c : cases) {
+        host.clear_log();
+        c.log();
+        ASSERT_EQ(host.log().size(), 1u) << c.shown;
+        const std::string& text = host.log()[0].text;
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text.substr(0, 300);
+        EXPECT_LE(text.size(), 300u);
+        for (char ch : text) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << c.shown;
+    }
 }
 
 TEST(Messages, EveryNamedMessageHasAText) {

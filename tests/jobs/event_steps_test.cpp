@@ -469,6 +469,38 @@ TEST_F(EventStepTest, LongChainsOfReferencesAreFollowed) {
     EXPECT_EQ(cells, "010") << output();
 }
 
+// Events that each name the one before twice (a diamond of references per
+// level) lend the first event's date once per path: 2^24 on its day from
+// KEY FROM= of the 24th, at once however deep; a DATEKEY step whose DEFINEs
+// form 40 such levels marks the day. A shifted level moves every path's
+// date once.
+TEST_F(EventStepTest, DiamondsOfReferencesCountEveryPathAtOnce) {
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_SHIFT_\nD0,DATEKEY,.,2026-03-20,\n";
+    for (int i = 1; i <= 60; ++i)
+        for (int twice = 0; twice < 2; ++twice)
+            rows += "D" + std::to_string(i) + ",DATEKEY,D" + std::to_string(i - 1) + ",," + (i == 30 ? "1" : "") + "\n";
+    write("diamonds", rows);
+    const std::string series = "  SERIES START=2026-03-19 END=2026-03-22 INTERVAL=DAY;\n";
+    ASSERT_EQ(run("OPTIONS EVENTDS=\"(lib.diamonds)\";\nPROC EVENT;\n  KEY x FROM=D24;\n  KEY y FROM=D32;\n"
+                  "  KEY z FROM=D60;\n  DUMMY OUT=lib.keyed;\n" + series),
+              0)
+        << messages();
+    std::vector<std::string> days;
+    for (const Row& r : table(dir_ / "keyed.csv")) days.push_back(r.at("x") + " " + r.at("y") + " " + r.at("z"));
+    EXPECT_EQ(days, (std::vector<std::string>{"0 0 0", "16777216 0 0", "0 4294967296 1152921504606846976",
+                                              "0 0 0"}));
+
+    std::string job = "PROC DATEKEY;\n  DEFINE d0 DATES=2026-03-20;\n";
+    for (int i = 1; i <= 40; ++i)
+        job += "  DEFINE d" + std::to_string(i) + " DATEKEYS=(d" + std::to_string(i - 1) + " d" +
+               std::to_string(i - 1) + ");\n";
+    ASSERT_EQ(run(job + "  DUMMY OUT=lib.marked;\n" + series), 0) << messages();
+    std::string marked;
+    for (const Row& r : table(dir_ / "marked.csv")) marked += r.at("d40");
+    EXPECT_EQ(marked, "0100");
+    EXPECT_EQ(messages(), "");
+}
+
 // No cell is ever infinite: values beyond the largest double keep their sign
 // at the largest double, for every shape.
 TEST_F(EventStepTest, HugeValuesStayFinite) {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,12 @@ std::string dataset_name(void* handle);
 // all and not yet passed by the end of its data, a rewind or a close; "" when
 // there is none.
 std::string row_being_read();
+
+// Reads every row of an input anew, apart from the handle's own reading:
+// for each, its line and the cells of the named columns, blanks trimmed
+// ("" for a column the data set lacks). False when the input cannot be read.
+bool each_row(void* handle, const std::vector<std::string>& columns,
+              const std::function<void(int64_t line, const std::vector<std::string_view>& cells)>& row);
 
 // Why writing the output data set failed: "" while every row was written
 // (and for inputs and unknown handles). Such an output is never put in place.

@@ -524,6 +524,28 @@ std::optional<std::string> closest_keyword(std::string_view word, const EventLis
     return std::string(*closest);
 }
 
+// The rows of the step's event data sets that their events cannot use as
+// written, once per data set.
+void report_event_rows(const EventList* list) {
+    std::vector<std::string> seen;
+    std::vector<const DataSetNode*> nodes;
+    for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
+        for (const DataSetNode* node = l != nullptr ? l->input_chain : nullptr; node != nullptr; node = node->next)
+            nodes.push_back(node);
+    for (const DataSetNode* node : nodes) {
+        void* handle = node->reader.handle;
+        if (handle == nullptr) continue;
+        const std::string name = host::dataset_name(handle);
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        seen.push_back(name);
+        for (const RowProblem& problem : event_row_problems(handle)) {
+            std::string what = problem.what;
+            if (!what.empty() && what[0] >= 'a' && what[0] <= 'z') what[0] = static_cast<char>(what[0] - 'a' + 'A');
+            xpsprn("%s", (problem.row + ": WARNING: " + what).c_str());
+        }
+    }
+}
+
 int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     const std::vector<Statement> all = statements(step);
     // The statement handled: one the driver works on itself, else the one the
@@ -578,6 +600,20 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
 
     if (std::string why; const Statement* s = unmade_group(step.host, all, &why)) return fail(p, step, s->checked, why);
 
+    // A DATA IN= data set without _NAME_ holds no events: said as for an
+    // EVENTDS data set, at its statement.
+    for (const Statement& s : all) {
+        if (!is(s, "EVENTDA") && !is(s, "DATEKEYDA")) continue;
+        const OptionValue* in = option_given(*s.node, kOptName);
+        void* handle = in != nullptr ? option_pointer_value(*in) : nullptr;
+        int32_t number = 0;
+        if (handle == nullptr || (xvfind(handle, "_NAME_", 6, &number, 0) == 0 && number >= 1)) continue;
+        handled = s.checked;
+        xpsprn("%s", ("WARNING: data set " + host::dataset_name(handle) +
+                      " has no variable _NAME_, so it holds no events.").c_str());
+        handled = nullptr;
+    }
+
     // The list and everything it holds go at the end of the step, whatever
     // ends it.
     auto held = std::make_shared<Held>();
@@ -590,8 +626,10 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     walking = false;
     held->list = list;
     if (list == nullptr) return fail(p, step, nullptr, "the event list cannot be made");
-    // A KEY the engine did not recognise: the closest keyword or event.
     reading_rows = false;
+    report_event_rows(list);
+    // A KEY the engine did not recognise: the closest keyword or event.
+
     const std::size_t walk_end = step.host.log().size();
     for (std::size_t i = walk_start; i < walk_end; ++i) {
         const host::LogRecord& r = step.host.log()[i];

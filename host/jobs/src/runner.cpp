@@ -6,6 +6,7 @@
 
 #include "kalends/datasets.h"
 #include "kalends/host.h"
+#include "kalends/interval_names.h"
 #include "kalends/jobs/parse_tree.h"
 #include "kalends/jobs/words.h"
 #include "kalends/shell.h"
@@ -46,13 +47,13 @@ private:
     std::vector<std::string> list_;
 };
 
-void eventds_problems(std::string_view given, JobServices& services, Problems* out) {
+void eventds_problems(std::string_view given, JobServices& services, Problems* out, bool rows) {
     const std::string value = eventds_value(given);
     const std::string_view v = trimmed(value);
     if (v.empty()) return;
     const std::string_view inside = v.size() < 2 ? std::string_view() : v.substr(1, v.size() - 2);
     if (v.size() < 2 || v.back() != ')' || inside.find_first_of("()") != std::string_view::npos) {
-        out->add("EVENTDS \"" + std::string(given) + "\" does not read: it is (ITEM ...), each item a data set, "
+        out->add("EVENTDS \"" + shown_word(given) + "\" does not read: it is (ITEM ...), each item a data set, "
                  "DEFAULTS or NODEFAULTS");
         return;
     }
@@ -64,19 +65,21 @@ void eventds_problems(std::string_view given, JobServices& services, Problems* o
         int32_t number = 0;
         if (why.empty() && handle != nullptr && (xvfind(handle, "_NAME_", 6, &number, 0) != 0 || number < 1))
             why = "data set " + host::dataset_name(handle) + " has no variable _NAME_, so it holds no events";
-        if (!why.empty()) out->add("EVENTDS item " + std::string(item) + ": " + why);
+        if (!why.empty()) out->add("EVENTDS item " + shown_word(item) + ": " + why);
+        if (why.empty() && rows && handle != nullptr)
+            for (const RowProblem& p : event_row_problems(handle)) out->add(p.row + ": " + p.what);
     }
 }
 
 void intervalds_problems(std::string_view given, JobServices& services, Problems* out) {
     const std::vector<std::string_view> words = words_of(given, " (),=");
     if (words.size() % 2 != 0) {
-        out->add("INTERVALDS \"" + std::string(given) + "\" does not read: it is (NAME=DATASET ...), " +
-                 std::string(words.back()) + " has no data set");
+        out->add("INTERVALDS \"" + shown_word(given) + "\" does not read: it is (NAME=DATASET ...), " +
+                 shown_word(words.back()) + " has no data set");
     }
     for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
         const std::string why = why_not_opened(words[i + 1], services);
-        if (!why.empty()) out->add("INTERVALDS " + std::string(words[i]) + "=" + std::string(words[i + 1]) + ": " + why);
+        if (!why.empty()) out->add("INTERVALDS " + shown_word(words[i]) + "=" + shown_word(words[i + 1]) + ": " + why);
     }
 }
 
@@ -179,17 +182,51 @@ std::string eventds_value(std::string_view given) {
 }
 
 std::vector<std::string> data_set_option_problems(const std::optional<std::string>& eventds,
-                                                  const std::optional<std::string>& intervalds, JobServices& services) {
+                                                  const std::optional<std::string>& intervalds, JobServices& services,
+                                                  bool rows) {
     Problems problems;
-    if (eventds) eventds_problems(*eventds, services, &problems);
+    if (eventds) eventds_problems(*eventds, services, &problems, rows);
     if (intervalds) intervalds_problems(*intervalds, services, &problems);
     return problems.take();
+}
+
+std::vector<RowProblem> event_row_problems(void* handle) {
+    constexpr std::size_t kMostNamed = 10;
+    std::vector<RowProblem> out;
+    std::size_t more = 0;
+    const std::string data_set = host::dataset_name(handle);
+    static const char* const kColumns[] = {"_DATEINTRVL_", "_DTINTRVL_"};
+    host::each_row(handle, {"_NAME_", kColumns[0], kColumns[1]},
+                   [&](int64_t line, const std::vector<std::string_view>& cells) {
+                       for (std::size_t k = 1; k < cells.size(); ++k) {
+                           const std::string_view text = cells[k];
+                           if (text.empty() || text == ".") continue;
+                           IntervalDescriptor d{};
+                           const IntervalParse parse = parse_interval_name(text, &d);
+                           if (parse.code == 0 && d.code != 0) continue;
+                           if (out.size() == kMostNamed) {
+                               ++more;
+                               continue;
+                           }
+                           const std::string suggestion =
+                               parse.suggestion.empty() ? interval_suggestion(text) : parse.suggestion;
+                           out.push_back({"data set " + data_set + ", line " + std::to_string(line),
+                                          std::string("the ") + kColumns[k - 1] + " value " + quoted(text) +
+                                              " of the event " + shown_word(cells[0]) +
+                                              " names no interval, so its dates step by days" + suggestion});
+                       }
+                   });
+    if (more > 0)
+        out.push_back({"data set " + data_set, std::to_string(more) + (more == 1 ? " more row names" : " more rows name") +
+                                                   " no interval in _DATEINTRVL_ or _DTINTRVL_"});
+    return out;
 }
 
 int run_job(const Job& job, JobServices& services, std::FILE* messages) {
     host::StandIn& host = host::StandIn::current();
     // The options are checked before the step that follows where they were
-    // set, when the job's libraries are assigned.
+    // set, when the job's libraries are assigned, or at the end of the job
+    // when no step follows.
     bool unchecked = true;
     const Entry* set_by = nullptr;
     for (auto it = job.entries.begin(); it != job.entries.end(); ++it) {
@@ -217,6 +254,8 @@ int run_job(const Job& job, JobServices& services, std::FILE* messages) {
                 return 1;
         }
     }
+    // Settings no step followed are checked all the same.
+    if (unchecked) report_options(host, services, set_by, messages);
     return 0;
 }
 

@@ -155,10 +155,22 @@ std::optional<DataSetName> data_set_name(std::string_view word, std::string* err
 std::string eventds_value(std::string_view given);
 // What is wrong with EVENTDS and INTERVALDS values, each problem once: a
 // value that does not parse, an item that names no data set that opens
-// through services (what opens stays open until services end a step).
+// through services (what opens stays open until services end a step); with
+// rows, also the event_row_problems of each EVENTDS data set.
 class JobServices;
 std::vector<std::string> data_set_option_problems(const std::optional<std::string>& eventds,
-                                                  const std::optional<std::string>& intervalds, JobServices& services);
+                                                  const std::optional<std::string>& intervalds, JobServices& services,
+                                                  bool rows = false);
+
+// What the rows of an open event data set hold that the events cannot use
+// as written, each as "data set LIB.MEMBER, line N: " and what: an interval
+// text naming no interval (the range then steps by days), with the closest
+// interval name. At most a few rows are named, then how many more there are.
+struct RowProblem {
+    std::string row;
+    std::string what;
+};
+std::vector<RowProblem> event_row_problems(void* handle);
 
 // "step N (PROC NAME at FILE:LINE:COLUMN)"
 std::string step_name(const Entry& entry);

@@ -11,19 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "kalends/shown_word.h"
+
 struct IntervalDescriptor;
 
 namespace kalends::jobs {
 
-// The most bytes of a word that a message shows.
-constexpr std::size_t kShownWordMax = 80;
-
-// A word as a message shows it: a control byte (and DEL) as \xHH, so that
-// a NUL does not end the message, and a word past kShownWordMax bytes cut
-// (at a UTF-8 character) and ended by "...".
-std::string shown_word(std::string_view word);
-// shown_word between single quotes.
-std::string quoted(std::string_view word);
+// Words in messages are shown as everywhere else (kalends/shown_word.h).
+using kalends::kShownWordMax;
+using kalends::quoted;
+using kalends::shown_word;
 
 // Edits (insert, delete, replace one byte) that turn a into b.
 std::size_t edit_distance(std::string_view a, std::string_view b);
