@@ -243,8 +243,8 @@ public:
     std::vector<Node>& nodes() { return nodes_; }
     const SeriesSpan* span() const { return span_; }
 
-    // The nodes with every node before those it names (null when a ring of
-    // references leaves no such order).
+    // The nodes, each before those it names; false when a ring of
+    // references leaves no such order.
     bool ordered(std::vector<int32_t>* order) const {
         // Depth-first, without recursion; 1 open, 2 finished.
         std::vector<uint8_t> state(nodes_.size(), 0);
