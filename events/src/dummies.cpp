@@ -3,6 +3,7 @@
 // items from their members by the rule; PREDEF (WEASTER).
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -137,6 +138,8 @@ struct Lent {
     uint64_t times;
 };
 using Lents = std::vector<Lent>;
+// Takes the dates of an expansion one by one.
+using LentSink = std::function<void(const Lent&)>;
 
 }  // namespace kalends::events::dummy
 
@@ -222,7 +225,7 @@ public:
         const EventItem* event;
         const ReferenceReuse::Memo::Entry* kept;  // a kept expansion: the node is not opened
         std::vector<int32_t> links;               // one per datekey
-        Lents own;
+        Lents own;                                // with a period: the repetitions of the event's dates
         int32_t own_status = 0;
         std::vector<Lents> keyed;                 // the dates of each datekey that names no user event
         std::vector<int32_t> keyed_status;
@@ -240,8 +243,8 @@ public:
     std::vector<Node>& nodes() { return nodes_; }
     const SeriesSpan* span() const { return span_; }
 
-    // The nodes with every node before those it names (null when a ring of
-    // references leaves no such order).
+    // The nodes, each before those it names; false when a ring of
+    // references leaves no such order.
     bool ordered(std::vector<int32_t>* order) const {
         // Depth-first, without recursion; 1 open, 2 finished.
         std::vector<uint8_t> state(nodes_.size(), 0);
@@ -306,17 +309,14 @@ private:
     }
 
     // The event's own dates, each repeated by its period; the status of the
-    // last repetition.
+    // last repetition. Without a period they are read from the event itself.
     void own_dates(Node* node) {
         const EventItem* item = node->event;
+        if (item->effective.period.code == kIntNone) return;
         int32_t status = 0;
         for (int64_t i = 0; i < item->date_count; ++i) {
             const double date = item->dates[i];
             const int32_t kind = stored_kind(item, i);
-            if (item->effective.period.code == kIntNone) {
-                node->own.push_back(Lent{date, kind, 1});
-                continue;
-            }
             int64_t n = 0;
             int32_t k = kind;
             double* repeated = ZTSEVMakePeriodicDates(span_, &item->effective.period, &item->effective, &n, &k,
@@ -341,6 +341,28 @@ private:
     std::vector<Node> nodes_;
 };
 
+// Gives a node's own dates, moved by `shift` observations when `moves`,
+// each counted `times` times.
+template <class Give>
+void give_own(const ReferenceGraph::Node& node, bool moves, int64_t shift, uint64_t times, const SeriesSpan* span,
+              Give give) {
+    const EventItem* item = node.event;
+    const bool listed = item->effective.period.code != kIntNone;
+    const int64_t n = listed ? static_cast<int64_t>(node.own.size()) : std::max<int64_t>(item->date_count, 0);
+    for (int64_t i = 0; i < n; ++i) {
+        Lent lent = listed ? node.own[static_cast<size_t>(i)] : Lent{item->dates[i], stored_kind(item, i), 1};
+        if (moves) lend_shift(shift, span, &lent);
+        lent.times = times_product(lent.times, times);
+        give(lent);
+    }
+}
+
+// The number of a node's own dates.
+int64_t own_count(const ReferenceGraph::Node& node) {
+    return node.event->effective.period.code != kIntNone ? static_cast<int64_t>(node.own.size())
+                                                          : std::max<int64_t>(node.event->date_count, 0);
+}
+
 // The 883/603 note of a datekey whose user event gives no dates.
 void note_unresolved(EventList* datekeys, const DatekeyName& name) {
     if (!model::quiet(datekeys)) xpmrlog(task_handle(), 883, 603, DatekeyText(name).text);
@@ -360,12 +382,13 @@ int64_t most_lent(EventList* datekeys) {
     return datekeys != nullptr ? model::most_list_values(datekeys) : model::kMostEventValues;
 }
 
-// The dates of the top node of an order without rings: the nodes' own dates
-// and datekeys' once each, with the number of paths of references from the
-// top that lend them under each shift, so that shared references cost once.
-// False when the dates would pass `most`.
+// The dates of the top node of an order without rings, given to the sink
+// (and kept in `copy` when it is not null): the nodes' own dates and
+// datekeys' once each, with the number of paths of references from the top
+// that lend them under each shift, so that shared references cost once.
+// False (nothing given) when the dates would pass `most`.
 bool counted_dates(ReferenceGraph& graph, const std::vector<int32_t>& order, EventList* datekeys, int64_t most,
-                   Lents* out, int32_t* status, bool* keepable) {
+                   const LentSink& sink, Lents* copy, int32_t* status, bool* keepable) {
     auto& nodes = graph.nodes();
     const SeriesSpan* span = graph.span();
     // Statuses bottom up: a node's is that of its last datekey, a user
@@ -422,28 +445,40 @@ bool counted_dates(ReferenceGraph& graph, const std::vector<int32_t>& order, Eve
             }
         }
     }
+    // Within the bound?
+    int64_t total = 0;
+    for (const int32_t i : order) {
+        const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
+        int64_t size = node.kept != nullptr ? static_cast<int64_t>(node.kept->dates.size()) : own_count(node);
+        if (node.kept == nullptr)
+            for (const Lents& dates : node.keyed) size += static_cast<int64_t>(dates.size());
+        const auto shifts = static_cast<int64_t>(paths[static_cast<size_t>(i)].size());
+        total += std::min(size, most) * std::min(shifts, most);
+        if (total > most) return false;
+    }
     // The dates, node by node in the order.
-    auto give = [&](const Lents& dates, const std::map<Shift, uint64_t>& by) {
+    auto give = [&](const Lent& lent) {
+        sink(lent);
+        if (copy != nullptr) copy->push_back(lent);
+    };
+    auto give_all = [&](const Lents& dates, const std::map<Shift, uint64_t>& by) {
         for (const auto& [shift, times] : by) {
-            if (static_cast<int64_t>(out->size() + dates.size()) > most) return false;
             for (Lent lent : dates) {
                 if (shift.first) lend_shift(shift.second, span, &lent);
                 lent.times = times_product(lent.times, times);
-                out->push_back(lent);
+                give(lent);
             }
         }
-        return true;
     };
     for (const int32_t i : order) {
         const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
         const auto& by = paths[static_cast<size_t>(i)];
         if (node.kept != nullptr) {
-            if (!give(node.kept->dates, by)) return false;
+            give_all(node.kept->dates, by);
             continue;
         }
-        if (!give(node.own, by)) return false;
-        for (const Lents& dates : node.keyed)
-            if (!give(dates, by)) return false;
+        for (const auto& [shift, times] : by) give_own(node, shift.first, shift.second, times, span, give);
+        for (const Lents& dates : node.keyed) give_all(dates, by);
     }
     *status = statuses[0];
     *keepable = clean[0] != 0;
@@ -491,9 +526,12 @@ bool walked_dates(ReferenceGraph& graph, EventList* datekeys, ReferenceReuse::Me
         take(referring, status, j);
     };
     auto open = [&](int32_t i, int64_t j) {
+        const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
         on_path[static_cast<size_t>(i)] = 1;
-        frames.push_back(Frame{i, 0, out->size(), nodes[static_cast<size_t>(i)].own_status, j, true});
-        return ++opened <= most && append(nodes[static_cast<size_t>(i)].own);
+        frames.push_back(Frame{i, 0, out->size(), node.own_status, j, true});
+        if (++opened > most || static_cast<int64_t>(out->size()) + own_count(node) > most) return false;
+        give_own(node, false, 0, 1, span, [out](const Lent& lent) { out->push_back(lent); });
+        return true;
     };
     if (!open(0, -1)) return false;
     for (;;) {
@@ -547,7 +585,7 @@ bool walked_dates(ReferenceGraph& graph, EventList* datekeys, ReferenceReuse::Me
 // no path of events that reach it can cut it. Every event of `chain` reaches
 // `event` through datekeys unless it is a combination (a member, not a
 // datekey, leads on): with one outside, nothing is taken or kept.
-int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan* span, Lents* out,
+int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan* span, const LentSink& sink,
                    const Expanding* chain, bool* refused = nullptr) {
     bool through_datekeys = true;
     for (const Expanding* e = chain; e != nullptr; e = e->outer)
@@ -557,25 +595,28 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
         through_datekeys && active_memo != nullptr && active_memo->serves(datekeys, span) ? active_memo
                                                                                            : nullptr;
     if (const auto* kept = memo != nullptr ? memo->find(event) : nullptr; kept != nullptr) {
-        out->insert(out->end(), kept->dates.begin(), kept->dates.end());
+        for (const Lent& lent : kept->dates) sink(lent);
         return kept->status;
     }
-    const size_t start = out->size();
-    const int64_t most = static_cast<int64_t>(start) + most_lent(datekeys);
+    const int64_t most = most_lent(datekeys);
     ReferenceGraph graph(event, datekeys, span, memo, chain);
     std::vector<int32_t> order;
     int32_t status = 0;
     bool done = false;
     if (graph.ordered(&order)) {
         bool keepable = false;
-        done = counted_dates(graph, order, datekeys, most, out, &status, &keepable);
+        Lents copy;
+        done = counted_dates(graph, order, datekeys, most, sink, memo != nullptr ? &copy : nullptr, &status,
+                             &keepable);
         if (done && memo != nullptr && keepable)
-            memo->keep(event, out->data() + start, static_cast<int64_t>(out->size() - start), status);
+            memo->keep(event, copy.data(), static_cast<int64_t>(copy.size()), status);
     } else {
-        done = walked_dates(graph, datekeys, memo, most, out, &status);
+        Lents walked;
+        done = walked_dates(graph, datekeys, memo, most, &walked, &status);
+        if (done)
+            for (const Lent& lent : walked) sink(lent);
     }
     if (done) return status;
-    out->resize(start);
     if (refused != nullptr) *refused = true;
     note_refused(event);
     return kUnresolved;
@@ -584,7 +625,7 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
 // The referenced user event of a datekey of code 19 and its dates; 13 when
 // it is undefined or its dates cannot be produced.
 int32_t referenced_dates(const DatekeyName& name, EventList* datekeys, const SeriesSpan* span,
-                         const Expanding* chain, EventItem** reference, Lents* dates) {
+                         const Expanding* chain, EventItem** reference, const LentSink& sink) {
     const DatekeyText text(name);
     *reference = find_reference(text, datekeys);
     if (*reference == nullptr) return kUnresolved;
@@ -592,7 +633,7 @@ int32_t referenced_dates(const DatekeyName& name, EventList* datekeys, const Ser
     bool refused = false;
     if (!chain->holds(*reference)) {
         const Expanding inner{*reference, chain};
-        result = user_dates(*reference, datekeys, span, dates, &inner, &refused);
+        result = user_dates(*reference, datekeys, span, sink, &inner, &refused);
     }
     if (result == kUnresolved && !refused && !model::quiet(datekeys)) xpmrlog(task_handle(), 883, 603, text.text);
     return result;
@@ -868,11 +909,17 @@ int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan*
         int64_t count = 0;
         int32_t kind = 0, status = 0;
         if (item->datekey_codes[j] == kEvDatekeyUserEvent) {
+            // The dates are shaped as they come; the expansion's status is
+            // noted before the shapes' own.
             EventItem* reference = nullptr;
-            Lents dates;
-            status = referenced_dates(item->datekey_names[j], datekeys, span, &chain, &reference, &dates);
+            const int32_t before = shaper.result;
+            shaper.result = 0;
+            status = referenced_dates(item->datekey_names[j], datekeys, span, &chain, &reference,
+                                      [&](const Lent& lent) { shaper.shape(lent.date, lent.kind, reference, lent.times); });
+            const int32_t shaped = shaper.result;
+            shaper.result = before;
             note(status, &shaper.result);
-            for (const Lent& lent : dates) shaper.shape(lent.date, lent.kind, reference, lent.times);
+            if (shaped != 0) shaper.result = shaped;
         } else {
             double* dates = datekey_dates(item, j, span, scratch.get(), &count, &kind, &status);
             note(status, &shaper.result);
@@ -1030,7 +1077,7 @@ int32_t ZTSEVDatesFromUserDatekey(EventItem* event, EventList* datekeys, const S
         return kUnresolved;
     const Expanding chain{event, nullptr};
     Lents lent;
-    const int32_t status = user_dates(event, datekeys, span, &lent, &chain);
+    const int32_t status = user_dates(event, datekeys, span, [&lent](const Lent& l) { lent.push_back(l); }, &chain);
     // Each date as many times as it is lent, within the list's bound.
     uint64_t total = 0;
     for (const Lent& l : lent) total = times_sum(total, l.times);
