@@ -360,6 +360,26 @@ TEST_F(EventStepTest, EveryDateOfAGroupOrRangeIsKept) {
     }
 }
 
+// A range holds up to as many values as a row of an event data set: twelve
+// years of hours is kept whole; past the bound the step says so.
+TEST_F(EventStepTest, LongRangesAreKeptUpToTheirBound) {
+    ASSERT_EQ(run("PROC EVENT;\n  DEFINE h DATES=(2014-01-01T00:00:00 TO 2025-12-31T23:00:00 BY HOUR);\n"
+                  "  SERIES START=2025-12-31T22:00:00 END=2026-01-01T01:00:00 INTERVAL=HOUR;\n  SHOW DUMMIES=(h);\n"),
+              0)
+        << messages();
+    std::istringstream shown(output());
+    std::string line, cells;
+    while (std::getline(shown, line))
+        if (line.rfind("  2025-12-31T", 0) == 0 || line.rfind("  2026-01-01T", 0) == 0) cells += line.back();
+    EXPECT_EQ(cells, "1100") << output();
+    // 1,250,000 days (from 1700) is more than the bound.
+    EXPECT_EQ(run("PROC EVENT;\n  DEFINE d DATES=(1700-01-01 TO 5122-05-18);\n"
+                  "  SERIES START=2026-01-01 END=2026-01-02 INTERVAL=DAY;\n  SHOW DUMMIES=(d);\n"),
+              1);
+    EXPECT_NE(messages().find("a range holds more than 1000000 values: '5122-05-18'"), std::string::npos)
+        << messages();
+}
+
 // A shifted event lies where the same event without the shift, dated at the
 // shifted date, lies: a datetime or an observation number stepped by a date
 // pulse, and an OBS pulse on a dated series stepping by its observations.
