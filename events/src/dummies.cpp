@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -961,38 +962,117 @@ int32_t simple_dummy(EventItem* item, EventList* datekeys, const SeriesSpan* spa
     return code;
 }
 
+struct MemberColumns;
+
 int32_t make_dummy(EventList* list, EventItem* item, const SeriesSpan* span, double** column,
-                   MemoryPool* pool, const Expanding* outer);
+                   MemoryPool* pool, const Expanding* outer, MemberColumns* members = nullptr);
+
+// The member a combination's name stands for: an event of the list, else a
+// keyword; null with *status when there is none.
+EventItem* find_member(EventList* list, const EventNameNode* m, int32_t* status) {
+    model::Name name = model::name_of(m);
+    EventItem* member = ZTSEVFindEvent(list, name.c_str(), status);
+    if (member == nullptr) {
+        char keyword[kEvNameBuffer];
+        std::memcpy(keyword, m->name, kEvNameRoom);
+        keyword[m->name_length < 0 ? 0 : m->name_length > kEvNameRoom ? kEvNameRoom : m->name_length] = '\0';
+        member = ZTSEVFindKeyword(list, list->companion, keyword, keyword, status);
+    }
+    return member;
+}
+
+// The columns of the members of one combination and of the combinations
+// below it, over one span: a member named more than once below the
+// combination asked for (a diamond) is made once, kept until its last use
+// and then given back. A member's column does not depend on the path that
+// reaches it: a member met again on its own path fails on every path.
+struct MemberColumns {
+    struct Kept {
+        int64_t uses = 0;  // the names below the combination that reach it, not yet taken
+        double* column = nullptr;
+        int32_t code = 0;
+        bool made = false;
+    };
+    MemoryPool* pool;
+    std::unordered_map<const EventItem*, Kept> kept;
+
+    // Counts the names of each member below `top`, each combination walked once.
+    MemberColumns(EventList* list, EventItem* top, MemoryPool* p) : pool(p) {
+        std::vector<const EventItem*> pending{top};
+        std::unordered_set<const EventItem*> walked{top};
+        while (!pending.empty()) {
+            const EventItem* item = pending.back();
+            pending.pop_back();
+            for (const EventNameNode* m = item->members; m != nullptr; m = m->next) {
+                int32_t status = 0;
+                EventItem* member = find_member(list, m, &status);
+                if (member == nullptr) continue;
+                kept[member].uses += 1;
+                if (member->event_class == kEvClassComb && walked.insert(member).second) pending.push_back(member);
+            }
+        }
+    }
+    ~MemberColumns() {
+        for (auto& [item, k] : kept) model::release(pool, k.column);
+    }
+    MemberColumns(const MemberColumns&) = delete;
+    MemberColumns& operator=(const MemberColumns&) = delete;
+
+    // The member's column, made into *scratch when it is named once; its code.
+    int32_t take(EventList* list, EventItem* member, const SeriesSpan* span, double** scratch,
+                 const Expanding* chain, const double** column) {
+        const auto it = kept.find(member);
+        if (it == kept.end() || (it->second.uses <= 1 && !it->second.made)) {
+            if (it != kept.end()) it->second.uses = 0;
+            const int32_t code = make_dummy(list, member, span, scratch, pool, chain, this);
+            *column = *scratch;
+            return code;
+        }
+        Kept& k = it->second;
+        if (!k.made) {
+            k.code = make_dummy(list, member, span, &k.column, pool, chain, this);
+            k.made = true;
+        }
+        *column = k.column;
+        k.uses -= 1;
+        return k.code;
+    }
+    // Gives back the column of a member taken for the last time.
+    void done(const EventItem* member) {
+        const auto it = kept.find(member);
+        if (it == kept.end() || it->second.uses > 0 || it->second.column == nullptr) return;
+        model::release(pool, it->second.column);
+        it->second.column = nullptr;
+    }
+};
 
 int32_t comb_dummy(EventList* list, EventItem* item, const SeriesSpan* span, double* c,
-                   MemoryPool* pool, const Expanding* outer) {
+                   MemoryPool* pool, const Expanding* outer, MemberColumns* members) {
     const int64_t n = span->observations;
     const int32_t rule = item->effective.rule;
     if (rule == kEvRuleMult || rule == kEvRuleAnd) fill(c, n, 1.0);
     const Expanding chain{item, outer};
+    // The combination asked for counts the uses of the members below it.
+    std::optional<MemberColumns> own;
+    if (members == nullptr) members = &own.emplace(list, item, pool);
     double* member_column = model::allocate_array<double>(pool, n);
     int32_t code = 0;
     for (const EventNameNode* m = item->members; m != nullptr; m = m->next) {
-        model::Name name = model::name_of(m);
         int32_t status = 0;
-        EventItem* member = ZTSEVFindEvent(list, name.c_str(), &status);
-        if (member == nullptr) {
-            char keyword[kEvNameBuffer];
-            std::memcpy(keyword, m->name, kEvNameRoom);
-            keyword[m->name_length < 0 ? 0 : m->name_length > kEvNameRoom ? kEvNameRoom : m->name_length] = '\0';
-            member = ZTSEVFindKeyword(list, list->companion, keyword, keyword, &status);
-        }
+        EventItem* member = find_member(list, m, &status);
         if (member != nullptr && chain.holds(member)) member = nullptr, status = kEvNotFound;
         if (member == nullptr) {
             code = status != 0 ? status : kEvNotFound;
             break;
         }
-        const int32_t member_code = make_dummy(list, member, span, &member_column, pool, &chain);
+        const double* column = nullptr;
+        const int32_t member_code = members->take(list, member, span, &member_column, &chain, &column);
         if (member_code != 0) {
             code = member_code;
             break;
         }
-        code = ZTSEVCombDummyFromRule(c, member_column, c, n, rule);
+        code = ZTSEVCombDummyFromRule(c, column, c, n, rule);
+        members->done(member);
     }
     model::release(pool, member_column);
     if (code != 0 && code != kBadRuleCode) {
@@ -1004,7 +1084,7 @@ int32_t comb_dummy(EventList* list, EventItem* item, const SeriesSpan* span, dou
 }
 
 int32_t make_dummy(EventList* list, EventItem* item, const SeriesSpan* span, double** column,
-                   MemoryPool* pool, const Expanding* outer) {
+                   MemoryPool* pool, const Expanding* outer, MemberColumns* members) {
     if (pool == nullptr) return kNoPool;
     if (span == nullptr || span->observations < 1) return kNoObservations;
     if (column == nullptr) return kNoPool;
@@ -1030,7 +1110,7 @@ int32_t make_dummy(EventList* list, EventItem* item, const SeriesSpan* span, dou
                 fill(c, n, 0);
                 return kEvNoList;
             }
-            return comb_dummy(list, item, span, c, pool, outer);
+            return comb_dummy(list, item, span, c, pool, outer, members);
         default:
             return kDone;
     }

@@ -1034,8 +1034,8 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
          "kalends: (stdin):1:49: METHOD takes one of SUM MEAN FIRST LAST MIN MAX MEDIAN STD USS CSS NOBS N NMISS, "
          "not 'average'\n"},
         {"PROC ACCUMULATE DATA=d.back ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=d.o;",
-         "kalends: ACCUMULATE: the time IDs of D.BACK are not sorted: observation 3 (2026-02-02) lies in an "
-         "interval MONTH before that of the observation before it\n"},
+         "kalends: (stdin):1:32: ACCUMULATE: the time IDs of D.BACK are not sorted: observation 3 (2026-02-02, line 4) "
+         "lies in an interval MONTH before that of the observation before it\n"},
         {"PROC TIMEID DATA=d.none ID=date;", "cannot open d.none: data set D.NONE does not exist"},
         {"PROC TIMEID DATA=d.sales ID=\"" + std::string(100000, 'x') + "\";",
          "D.SALES has no variable " + std::string(77, 'x') + "...\n"},

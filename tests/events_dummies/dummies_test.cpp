@@ -163,6 +163,79 @@ TEST_F(Dummies, CombinationMemberNotFoundFails) {
     EXPECT_NE(code, 0);
 }
 
+// Combinations that share members (diamonds) over one list: each level's
+// two combinations name both of the level below, so the top reaches the
+// bottom by 2^depth paths. The columns are what the rules give, a deep
+// diamond included.
+TEST_F(Dummies, DiamondsOfCombinations) {
+    const SeriesSpan daily = span_of("DAY", day(2021, 1, 1), 4);
+    // A combination of the given members by the rule.
+    const auto comb = [](EventList* l, const std::string& name, const std::vector<std::string>& members,
+                         int32_t rule) {
+        ZTSEVInitCombEvent(l, nullptr, name.c_str(), 0, datekey(members[0].c_str()));
+        EventItem* c = ZTSEVFindEvent(l, name.c_str(), nullptr);
+        for (std::size_t i = 1; i < members.size(); ++i)
+            ZTSEVAddEventName(l, &c->members, members[i].c_str(), kEvAddNamedTolerant);
+        set(l, name.c_str(), kEvQualRule, rule);
+    };
+    const struct {
+        const char* name;
+        int depth;
+        int32_t rule;
+        const char* bottom;  // a member of C1 and B1 besides C0 and B0 ("" for none)
+        std::vector<double> want;  // the column of C<depth>
+        int32_t code;
+    } cases[] = {
+        {"ADD, depth 3", 3, kEvRuleAdd, "", {0, 4, 4, 0}, 0},
+        {"MAX, depth 3", 3, kEvRuleMax, "", {0, 1, 1, 0}, 0},
+        {"MULT, depth 3", 3, kEvRuleMult, "", {0, 0, 0, 0}, 0},
+        {"OR, depth 3", 3, kEvRuleOr, "", {0, 1, 1, 0}, 0},
+        // 2^40 paths: each member is made once, whatever the paths to it.
+        {"ADD, depth 40", 40, kEvRuleAdd, "", {0, 549755813888.0, 549755813888.0, 0}, 0},
+        // A third member of the first level, shared as C0 and B0 are.
+        {"ADD, depth 3, a third member", 3, kEvRuleAdd, "E", {0, 4, 4, 4}, 0},
+        // A ring below the diamond fails every combination that reaches it.
+        {"ADD, depth 30, a ring below", 30, kEvRuleAdd, "R", {0, 0, 0, 0}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventList* l = list();
+        simple(l, "C0", {day(2021, 1, 2)}, kEvKindDate);
+        simple(l, "B0", {day(2021, 1, 3)}, kEvKindDate);
+        simple(l, "E", {day(2021, 1, 4)}, kEvKindDate);
+        if (std::string(c.bottom) == "R") {
+            comb(l, "R", {"C0", "S"}, kEvRuleAdd);
+            comb(l, "S", {"R"}, kEvRuleAdd);
+        }
+        for (int i = 1; i <= c.depth; ++i) {
+            const std::string below = std::to_string(i - 1);
+            std::vector<std::string> members{"C" + below, "B" + below};
+            if (i == 1 && *c.bottom != '\0') members.push_back(c.bottom);
+            comb(l, "C" + std::to_string(i), members, c.rule);
+            comb(l, "B" + std::to_string(i), members, c.rule);
+        }
+        finish(l);
+        const std::string top = "C" + std::to_string(c.depth);
+        int32_t code = -1;
+        expect_column(dummy(l, ZTSEVFindEvent(l, top.c_str(), nullptr), daily, &code), c.want);
+        EXPECT_EQ(code, c.code);
+        // A combination in the middle of the diamond gives the same column
+        // whether asked for alone or through the top.
+        if (c.depth >= 3 && c.code == 0) {
+            const std::vector<double> middle = dummy(l, ZTSEVFindEvent(l, "B2", nullptr), daily, &code);
+            EXPECT_EQ(code, 0);
+            comb(l, "TOP", {"B2", "C3"}, kEvRuleMax);
+            finish(l);
+            const std::vector<double> both = dummy(l, ZTSEVFindEvent(l, "TOP", nullptr), daily, &code);
+            EXPECT_EQ(code, 0);
+            const std::vector<double> third = dummy(l, ZTSEVFindEvent(l, "C3", nullptr), daily, &code);
+            ASSERT_EQ(both.size(), middle.size());
+            ASSERT_EQ(third.size(), middle.size());
+            for (std::size_t i = 0; i < both.size(); ++i) EXPECT_EQ(both[i], std::max(middle[i], third[i])) << "at " << i;
+        }
+    }
+}
+
 TEST_F(Dummies, AndModeNeedsEveryOperand) {
     const SeriesSpan daily = span_of("DAY", day(2021, 12, 20), 12);
     EventList* l = list();

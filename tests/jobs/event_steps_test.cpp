@@ -360,6 +360,26 @@ TEST_F(EventStepTest, EveryDateOfAGroupOrRangeIsKept) {
     }
 }
 
+// A range holds up to as many values as a row of an event data set: twelve
+// years of hours is kept whole; past the bound the step says so.
+TEST_F(EventStepTest, LongRangesAreKeptUpToTheirBound) {
+    ASSERT_EQ(run("PROC EVENT;\n  DEFINE h DATES=(2014-01-01T00:00:00 TO 2025-12-31T23:00:00 BY HOUR);\n"
+                  "  SERIES START=2025-12-31T22:00:00 END=2026-01-01T01:00:00 INTERVAL=HOUR;\n  SHOW DUMMIES=(h);\n"),
+              0)
+        << messages();
+    std::istringstream shown(output());
+    std::string line, cells;
+    while (std::getline(shown, line))
+        if (line.rfind("  2025-12-31T", 0) == 0 || line.rfind("  2026-01-01T", 0) == 0) cells += line.back();
+    EXPECT_EQ(cells, "1100") << output();
+    // 1,250,000 days (from 1700) is more than the bound.
+    EXPECT_EQ(run("PROC EVENT;\n  DEFINE d DATES=(1700-01-01 TO 5122-05-18);\n"
+                  "  SERIES START=2026-01-01 END=2026-01-02 INTERVAL=DAY;\n  SHOW DUMMIES=(d);\n"),
+              1);
+    EXPECT_NE(messages().find("a range holds more than 1000000 values: '5122-05-18'"), std::string::npos)
+        << messages();
+}
+
 // A shifted event lies where the same event without the shift, dated at the
 // shifted date, lies: a datetime or an observation number stepped by a date
 // pulse, and an OBS pulse on a dated series stepping by its observations.
@@ -499,6 +519,37 @@ TEST_F(EventStepTest, DiamondsOfReferencesCountEveryPathAtOnce) {
     for (const Row& r : table(dir_ / "marked.csv")) marked += r.at("d40");
     EXPECT_EQ(marked, "0100");
     EXPECT_EQ(messages(), "");
+}
+
+// Combinations sharing their members level after level (a diamond of 40
+// levels, 2^40 paths from the top to the bottom): the dummies the step writes
+// and the SHOW columns are what the rules give.
+TEST_F(EventStepTest, DeepDiamondsOfCombinations) {
+    constexpr int kDepth = 40;
+    std::string job = "PROC EVENT;\n  DEFINE c0 DATES=2026-03-20;\n  DEFINE b0 DATES=2026-03-21;\n";
+    for (int i = 1; i <= kDepth; ++i) {
+        const std::string below = "(c" + std::to_string(i - 1) + " b" + std::to_string(i - 1) + ")";
+        job += "  COMBINE c" + std::to_string(i) + " " + below + ";\n  COMBINE b" + std::to_string(i) + " " + below +
+               " RULE=MAX;\n";
+    }
+    job += "  DUMMY OUT=lib.diamond;\n  SERIES START=2026-03-19 END=2026-03-22 INTERVAL=DAY;\n"
+           "  SHOW DUMMIES=(c40 b40 c2);\n";
+    ASSERT_EQ(run(job), 0) << messages();
+    // On both days c_i = c_(i-1) + b_(i-1) and b_i = c_(i-1) from level 2 on:
+    // the Fibonacci numbers, c_i = F(i + 1) and b_i = F(i).
+    std::vector<double> fibonacci{0, 1};
+    while (fibonacci.size() <= kDepth + 1) fibonacci.push_back(fibonacci.end()[-1] + fibonacci.end()[-2]);
+    std::map<std::string, std::vector<double>> want{{"c0", {0, 1, 0, 0}}, {"b0", {0, 0, 1, 0}}};
+    for (int i = 1; i <= kDepth; ++i) {
+        const double c = fibonacci[static_cast<std::size_t>(i) + 1], b = fibonacci[static_cast<std::size_t>(i)];
+        want["c" + std::to_string(i)] = {0, c, c, 0};
+        want["b" + std::to_string(i)] = {0, b, b, 0};
+    }
+    const std::vector<Row> rows = table(dir_ / "diamond.csv");
+    ASSERT_EQ(rows.size(), 4u);
+    for (const auto& [name, column] : want)
+        for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(number(rows[k].at(name)), column[k]) << name << " " << k;
+    EXPECT_NE(output().find("  2026-03-20          1.6558e+08 1.02334e+08        2\n"), std::string::npos) << output();
 }
 
 // No cell is ever infinite: values beyond the largest double keep their sign
