@@ -188,34 +188,19 @@ void report_dates(EventList* list, int32_t code, int32_t kind, const RowName& na
 }
 
 // Logs, whatever the list's warning limit (as the host logs a row it
-// cannot read), that the row just read from the node is skipped: its dates
-// would pass the bound `most`.
-void report_too_many(DataSetNode* node, const RowName& name, int64_t most) {
-    char data_set[kInfoArea81Size] = {};
-    int64_t length = 0;
-    const auto part = [&](const uint8_t* text, int64_t room) {
-        const int64_t n = wzstrip(reinterpret_cast<const char*>(text), room);
-        std::memcpy(data_set + length, text, static_cast<size_t>(n));
-        length += n;
-    };
-    int64_t line = 0;
-    if (node != nullptr) {
-        part(node->attribute81, 8);
-        data_set[length++] = '.';
-        part(node->attribute81 + 8, 32);
-        if (node->reader.handle != nullptr) xoinfo(node->reader.handle, kInfoLine, &line);
-    }
-    const auto line32 = static_cast<int32_t>(std::clamp<int64_t>(line, 0, INT32_MAX));
-    log_message(messages::kEventRowTooManyValues, length, data_set, line32, name.length, name.text,
+// cannot read), that the row just read is skipped: its dates would pass the
+// bound `most`. The host names the row.
+void report_too_many(const RowName& name, int64_t most) {
+    log_message(messages::kEventRowTooManyValues, name.length, name.text,
                 static_cast<int32_t>(std::min<int64_t>(most, INT32_MAX)));
 }
 
-int32_t add_row_dates(EventList* list, DataSetNode* node, const EventIOBuffer& row, const RowName& name,
+int32_t add_row_dates(EventList* list, DataSetNode* /*node*/, const EventIOBuffer& row, const RowName& name,
                       bool repeated, int32_t event_class) {
     const RowDates dates(list, row);
     if (dates.code == kEvDatesTooMany || (dates.code == 0 && !model::take_values(list, dates.count))) {
-        report_too_many(node, name, dates.code == kEvDatesTooMany ? model::kMostEventValues
-                                                                  : model::most_list_values(list));
+        report_too_many(name, dates.code == kEvDatesTooMany ? model::kMostEventValues
+                                                          : model::most_list_values(list));
         return kEvDatesTooMany;
     }
     if (refused(dates.code)) {

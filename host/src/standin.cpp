@@ -6,11 +6,19 @@
 #include <cstring>
 #include <utility>
 
+#include "kalends/datasets.h"
+#include "kalends/messages.h"
 #include "standin_impl.h"
 
 namespace kalends::host {
 
 namespace {
+
+bool about_row(int32_t catalogue, int32_t number) {
+    const auto is = [&](const auto& m) { return m.catalogue == catalogue && m.number == number; };
+    return is(messages::kEventRowTooManyValues) || is(messages::kCustomBadSeason) ||
+           is(messages::kCustomBeginNotAfter) || is(messages::kCustomOutsideCalendar) || is(messages::kCustomNoBegin);
+}
 
 StandIn* g_current = nullptr;
 
@@ -164,6 +172,10 @@ void StandIn::Impl::install(int vector, int slot, ServiceFn fn) {
 }
 
 void StandIn::Impl::add_log(int32_t catalogue, int32_t number, std::string text) {
+    // A message about the row a plug-in is reading: the host names the row
+    // (nothing when no row is being read).
+    if (about_row(catalogue, number))
+        if (const std::string row = row_being_read(); !row.empty()) text.insert(0, row + ": ");
     if (log_place) text.insert(0, log_place(text));
     if (log_echo != nullptr) {
         std::fprintf(log_echo, "%s\n", text.c_str());

@@ -51,8 +51,7 @@ bool HostTable::read_data_set(const IntervalDescriptor& d) {
         int32_t status = 0;
         while ((status = data.next()) == 0) {
             if (own->begin.size() >= 0x7FFFFFFF) return false;
-            if (!check.usable(static_cast<int64_t>(own->begin.size()) + 1, data.slots[0],
-                              data.has_end ? &data.slots[1] : nullptr, data.has_season ? &data.slots[2] : nullptr))
+            if (!check.usable(data.slots[0], data.has_end ? &data.slots[1] : nullptr, data.has_season ? &data.slots[2] : nullptr))
                 return false;
             own->begin.push_back(data.slots[0]);
             if (data.has_end) own->end.push_back(data.slots[1]);

@@ -85,16 +85,17 @@ public:
     // begin: BEGIN's attributes. Under a date format the values are bounded
     // by the calendar's days, under any other (or none) by its seconds.
     RowCheck(std::string_view libref, std::string_view member, const VariableAttributes& begin);
-    // Whether row (1-based) is usable; end and season are null when the data
-    // set has no such variable. False after the row is reported.
-    bool usable(int64_t row, double begin, const double* end, const double* season);
+    // Whether the row being read is usable; end and season are null when the
+    // data set has no such variable. False after the row is reported; a row
+    // without BEGIN is reported and usable (it is passed over).
+    bool usable(double begin, const double* end, const double* season);
 
 private:
-    bool in_calendar(int32_t row, const char* variable, double value) const;
+    bool in_calendar(const char* variable, double value) const;
     std::string libref_, member_;
     bool days_;
+    int32_t kind_;  // zfmttype of BEGIN's format
     double last_begin_;
-    int64_t last_row_ = 0;
 };
 
 // A custom-interval data set opened for reading with BEGIN, END and SEASON bound.

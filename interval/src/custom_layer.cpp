@@ -17,6 +17,7 @@
 #include "kalends/calendar_limits.h"
 #include "kalends/custom_abi.h"
 #include "kalends/datasets_abi.h"
+#include "kalends/interval_arith.h"
 #include "kalends/interval_names.h"
 #include "kalends/messages.h"
 #include "kalends/shell.h"
@@ -329,7 +330,25 @@ std::string value_text(double x) {
     return std::string(text, r.ec == std::errc() ? r.ptr : text);
 }
 
-int32_t row_number(int64_t row) { return static_cast<int32_t>(std::clamp<int64_t>(row, 0, 0x7FFFFFFF)); }
+// A value as the table's file writes it: an ISO date under a date format,
+// an ISO datetime under a datetime format, else the number.
+std::string written_value(double x, int32_t kind) {
+    if (is_missing(x) || !std::isfinite(x) || (kind != 8 && kind != 10)) return value_text(x);
+    const double day = kind == 8 ? x : std::floor(x / 86400.0);
+    if (std::floor(x) != x && kind == 8) return value_text(x);
+    int32_t month = 0, date = 0, year = 0;
+    if (day < kFirstDay || day > kLastDay || zidmdydf(&month, &date, &year, 0, day) != 0) return value_text(x);
+    char text[48];
+    int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, date);
+    if (kind == 10) {
+        const double seconds = x - day * 86400.0;
+        const auto whole = static_cast<int32_t>(std::clamp(std::floor(seconds), 0.0, 86399.0));
+        n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "T%02d:%02d:%02d", whole / 3600,
+                           whole / 60 % 60, whole % 60);
+        if (seconds != std::floor(seconds)) return value_text(x);
+    }
+    return std::string(text);
+}
 
 }  // namespace
 
@@ -337,36 +356,39 @@ RowCheck::RowCheck(std::string_view libref, std::string_view member, const Varia
     : libref_(libref),
       member_(member),
       days_(begin.format_length > 0 && zfmtunits(begin.format, std::min<int32_t>(begin.format_length, 32)) == 'd'),
+      kind_(begin.format_length > 0 ? zfmttype(begin.format, std::min<int32_t>(begin.format_length, 32)) : 0),
       last_begin_(missing()) {}
 
-bool RowCheck::in_calendar(int32_t row, const char* variable, double value) const {
+bool RowCheck::in_calendar(const char* variable, double value) const {
     // Days of the calendar, or its seconds: from the first day's midnight to
     // the end of the last day.
     const double scale = days_ ? 1.0 : 86400.0;
     if (is_missing(value) || (value >= kFirstDay * scale && value < (kLastDay + 1.0) * scale)) return true;
-    messages::log_message(messages::kCustomOutsideCalendar, row, static_cast<int64_t>(libref_.size()),
-                          libref_.data(), static_cast<int64_t>(member_.size()), member_.data(), variable,
-                          value_text(value).c_str(), days_ ? "days" : "seconds", kFirstYear, kLastYear);
+    messages::log_message(messages::kCustomOutsideCalendar, static_cast<int64_t>(libref_.size()), libref_.data(),
+                          static_cast<int64_t>(member_.size()), member_.data(), variable, value_text(value).c_str(),
+                          days_ ? "days" : "seconds", kFirstYear, kLastYear);
     return false;
 }
 
-bool RowCheck::usable(int64_t row, double begin, const double* end, const double* season) {
-    const int32_t r = row_number(row);
-    if (!in_calendar(r, "BEGIN", begin) || (end != nullptr && !in_calendar(r, "END", *end))) return false;
+// The host names the row it is reading in front of each message.
+bool RowCheck::usable(double begin, const double* end, const double* season) {
+    if (!in_calendar("BEGIN", begin) || (end != nullptr && !in_calendar("END", *end))) return false;
     if (!is_missing(begin)) {
         if (!is_missing(last_begin_) && !(begin > last_begin_)) {
-            messages::log_message(messages::kCustomBeginNotAfter, r, static_cast<int64_t>(libref_.size()),
+            messages::log_message(messages::kCustomBeginNotAfter, static_cast<int64_t>(libref_.size()),
                                   libref_.data(), static_cast<int64_t>(member_.size()), member_.data(),
-                                  value_text(begin).c_str(), value_text(last_begin_).c_str(), row_number(last_row_));
+                                  written_value(begin, kind_).c_str(), written_value(last_begin_, kind_).c_str());
             return false;
         }
         last_begin_ = begin;
-        last_row_ = row;
+    } else {
+        messages::log_message(messages::kCustomNoBegin, static_cast<int64_t>(libref_.size()), libref_.data(),
+                              static_cast<int64_t>(member_.size()), member_.data());
     }
     if (season == nullptr || is_missing(*season) ||
         (*season >= 1 && *season <= 2147483647.0 && std::floor(*season) == *season))
         return true;
-    messages::log_message(messages::kCustomBadSeason, r, static_cast<int64_t>(libref_.size()), libref_.data(),
+    messages::log_message(messages::kCustomBadSeason, static_cast<int64_t>(libref_.size()), libref_.data(),
                           static_cast<int64_t>(member_.size()), member_.data(), value_text(*season).c_str());
     return false;
 }
@@ -453,14 +475,30 @@ int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry*
     if (find(r->manager, key, k.key_length, table) != 0) return kStatusManagerFailed;
     if (*table != nullptr) return 0;
 
+    // A table that cannot be used is refused for the rest of the task: its
+    // reason is said once.
+    const auto refuse = [&] {
+        const uint32_t slot = r->next_refused++ % std::size(r->refused);
+        std::copy(key, key + k.key_length, r->refused[slot]);
+        r->refused_length[slot] = k.key_length;
+        return kStatusTableRefused;
+    };
     DataSet data;
-    status = data.open(narrow(libref, std::clamp(k.libref_length, 0, kCustomLibrefCapacity)),
-                       narrow(member, std::clamp(k.member_length, 0, kCustomMemberCapacity)));
-    if (status != 0) return status;
+    const std::string libref_text = narrow(libref, std::clamp(k.libref_length, 0, kCustomLibrefCapacity));
+    const std::string member_text = narrow(member, std::clamp(k.member_length, 0, kCustomMemberCapacity));
+    // The host says why a data set does not open.
+    if (const int32_t opened = data.open(libref_text, member_text); opened != 0) {
+        xprrlog(0, static_cast<uint32_t>(opened));
+        return refuse();
+    }
     int64_t rows = xoinfo(data.reader.handle, 3, nullptr);
     if (rows <= 0) rows = xoinfo(data.reader.handle, 2, nullptr);
-    if (rows <= 0) status = kStatusNoObservations;
-    else if (rows > 0x7FFFFFFF) status = kStatusManagerFailed;
+    if (rows <= 0) {
+        messages::log_message(messages::kCustomNoRows, static_cast<int64_t>(libref_text.size()), libref_text.data(),
+                              static_cast<int64_t>(member_text.size()), member_text.data());
+        return refuse();
+    }
+    if (rows > 0x7FFFFFFF) status = kStatusManagerFailed;
     if (status == 0) status = data.bind();
     if (status == 0) {
         CustomTableLoadRequest request{};
@@ -482,12 +520,7 @@ int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry*
         Reader reader{&data, 0};
         const int32_t answer = interface_op<LoadTableFn>(r->manager, kMgrLoadTable)(
             r->manager, &request, &loadCustom, &reader, r->carrier);
-        if (answer != 0 && reader.status == kStatusTableRefused) {
-            const uint32_t slot = r->next_refused++ % std::size(r->refused);
-            std::copy(key, key + k.key_length, r->refused[slot]);
-            r->refused_length[slot] = k.key_length;
-            return kStatusTableRefused;
-        }
+        if (answer != 0 && reader.status == kStatusTableRefused) return refuse();
         if (answer != 0) status = reader.status < 0 ? reader.status : carrier_status(r->carrier);
         else if (reader.status < 0) status = reader.status;
         if (status == 0 && (find(r->manager, key, k.key_length, table) != 0 || *table == nullptr))
@@ -615,7 +648,7 @@ int32_t loadCustom(void* reader_record, const CustomTableLoadRequest* request, C
         }
         if (i >= request->rows) break;
         const double* slots = reader->data->slots;
-        if (!check.usable(i + 1, slots[0], (request->flags & kCustomHasEnd) ? &slots[1] : nullptr,
+        if (!check.usable(slots[0], (request->flags & kCustomHasEnd) ? &slots[1] : nullptr,
                           (request->flags & kCustomHasSeason) ? &slots[2] : nullptr)) {
             reader->status = kStatusTableRefused;
             break;

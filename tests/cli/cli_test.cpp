@@ -524,6 +524,13 @@ TEST_F(CommandTest, DataSetOptionsThatDoNotOpen) {
         {{"--intervalds", "FY=ev.shut Q"},
          "kalends: warning: INTERVALDS \"FY=ev.shut Q\" does not read: it is (NAME=DATASET ...), Q has no data set\n"},
         {{"--intervalds", "(FY=ev.fy)"}, "kalends: warning: INTERVALDS FY=ev.fy: data set EV.FY does not exist"},
+        // An entry that is never used names itself.
+        {{"--intervalds", "(FY=ev.shut fy=ev.other)"},
+         "kalends: warning: INTERVALDS fy=ev.other: FY is given before (FY=ev.shut), so this entry is not used\n"},
+        {{"--intervalds", "(MONTH=ev.shut dtday2=ev.shut TRADING=ev.shut)"},
+         "kalends: warning: INTERVALDS MONTH=ev.shut: MONTH is a built-in interval name, so this entry is not used\n"
+         "kalends: warning: INTERVALDS dtday2=ev.shut: DTDAY2 is a built-in interval name, so this entry is not "
+         "used\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"--library", lib};
@@ -1375,5 +1382,30 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// A custom table that cannot be used is said once, naming its data set,
+// however many calls ask for it; no status word of the host reaches the user.
+TEST_F(CommandTest, CustomTablesThatCannotBeUsedAreSaidOnce) {
+    const fs::path cal = dir_ / "cal";
+    fs::create_directories(cal);
+    std::ofstream(cal / "empty.csv") << "BEGIN,END\n";
+    const struct {
+        const char* option;
+        const char* said;
+    } cases[] = {
+        {"(F=cal.empty)", "ERROR: The custom-interval data set CAL.EMPTY has no rows. The table is not used.\n"},
+        {"(F=cal.nosuch)", "ERROR: data set CAL.NOSUCH does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        Outcome r = run({"--library", "cal=" + cal.string(), "--intervalds", c.option, "call", "--batch", "-"}, {},
+                        "INTNX F 2026-01-01 1\nINTCK F 2026-01-01 2026-03-01\nINTSEAS F\n");
+        EXPECT_EQ(r.out, ".\tstatus=120836\tflags=1,0,0\n.\tstatus=120836\tflags=1,0,0\n.\tstatus=120836\tflags=1\n");
+        std::size_t said = 0;
+        for (std::size_t at = r.err.find(c.said); at != std::string::npos; at = r.err.find(c.said, at + 1)) ++said;
+        EXPECT_EQ(said, 1u) << r.err;
+        EXPECT_EQ(r.err.find("status 0x"), std::string::npos) << r.err;
     }
 }

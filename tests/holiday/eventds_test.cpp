@@ -621,7 +621,7 @@ TEST_F(EventdsHolidays, RowsPastTheBoundOnValuesAreSkipped) {
     host_.set_eventds(std::string("(ev.seconds NODEFAULTS)"));
     const auto ticks = run("HOLIDAYTEST", {"TICKS", day(2026, 3, 19)});
     EXPECT_EQ(ticks.status, kInvalid);
-    EXPECT_NE(messages(ticks).find("WARNING: data set EV.SECONDS, line 2: the dates of the event TICKS would take "
+    EXPECT_NE(messages(ticks).find("data set EV.SECONDS, line 2: WARNING: The dates of the event TICKS would take "
                                    "the event list past 1000000 values, so the row is skipped."),
               std::string::npos)
         << messages(ticks);
@@ -638,12 +638,14 @@ TEST_F(EventdsHolidays, RowsPastTheBoundOnValuesAreSkipped) {
     EXPECT_EQ(run("HOLIDAYTEST", {"E", day(2026, 3, 20)}).status, kInvalid);
     const std::string log = messages(every);
     for (int i = 2; i < 40; ++i)
-        EXPECT_NE(log.find("EV.WIDE, line " + std::to_string(i + 4) + ": the dates of the event Y" + std::to_string(i) +
-                           " would take"),
+        EXPECT_NE(log.find("data set EV.WIDE, line " + std::to_string(i + 4) + ": WARNING: The dates of the event Y" +
+                           std::to_string(i) + " would take"),
                   std::string::npos)
             << i << "\n" << log;
     EXPECT_EQ(log.find("event Y1 "), std::string::npos) << log;
-    EXPECT_NE(log.find("EV.WIDE, line 44: the dates of the event E would take"), std::string::npos) << log;
+    EXPECT_NE(log.find("data set EV.WIDE, line 44: WARNING: The dates of the event E would take"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("line 0"), std::string::npos) << log;
 }
 
 // The bound on a list's dates grows by 1,000 with each row whose dates are

@@ -337,7 +337,7 @@ TEST_F(CustomTest, UncachedNamesAnswerFromTheDataSet) {
     EXPECT_SAME(customINTSEAS(&bad), M());
     EXPECT_SAME(customINTINDEX(&bad, 1, 0), M());
     ASSERT_EQ(host_.log().size(), 2u);
-    EXPECT_EQ(host_.log()[0].text.rfind("ERROR: Row 2 of the custom-interval data set T.BADSEASON has SEASON=0;", 0), 0u)
+    EXPECT_EQ(host_.log()[0].text.rfind("data set T.BADSEASON, line 3: ERROR: The custom-interval data set T.BADSEASON has SEASON=0;", 0), 0u)
         << host_.log()[0].text;
     EXPECT_EQ(custom_.kernel().custom_tables(), tables);
     EXPECT_EQ(custom_.kernel().custom_references(), 0);
@@ -357,9 +357,12 @@ TEST_F(CustomTest, RowsOutOfOrderRefuseTheTable) {
         const char* name;
         const char* message;
     } cases[] = {
-        {"DOWN", "ERROR: Row 2 of the custom-interval data set T.DOWN has BEGIN=24107, not after BEGIN=24166 of row 1;"},
-        {"TWICE", "ERROR: Row 2 of the custom-interval data set T.TWICE has BEGIN=24107, not after BEGIN=24107 of row 1;"},
-        {"HUGE", "ERROR: Row 2 of the custom-interval data set T.HUGE has BEGIN=1e+300, outside the calendar"},
+        {"DOWN", "data set T.DOWN, line 3: ERROR: The custom-interval data set T.DOWN has BEGIN=2026-01-01, not after "
+                 "the BEGIN=2026-03-01 before it;"},
+        {"TWICE", "data set T.TWICE, line 3: ERROR: The custom-interval data set T.TWICE has BEGIN=2026-01-01, not after "
+                  "the BEGIN=2026-01-01 before it;"},
+        {"HUGE", "data set T.HUGE, line 3: ERROR: The custom-interval data set T.HUGE has BEGIN=1e+300, outside the "
+                 "calendar"},
     };
     auto answers_nothing = [&](const char* name) {
         ExtendedIntervalDescriptor x = raw(name);

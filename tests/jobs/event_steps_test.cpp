@@ -1046,7 +1046,7 @@ TEST_F(EventStepTest, RowMessagesNameTheirDataSetAndLine) {
             if (r.text.find("WARNING") == std::string::npos) continue;
             // A message that names its row itself names it once.
             if (r.text.find("event W ") != std::string::npos) {
-                EXPECT_EQ(r.text, "kalends: job.kal:2:1: WARNING: data set LIB.ROWS, line 9: the dates of the event W "
+                EXPECT_EQ(r.text, "kalends: job.kal:2:1: data set LIB.ROWS, line 9: WARNING: The dates of the event W "
                                   "would take the event list past 1000000 values, so the row is skipped.");
                 ++too_many;
                 continue;

@@ -144,7 +144,8 @@ TEST_F(CustomFunctionsTest, BadSeasonsRefuseTheTable) {
             const std::string value = values[i];
             const std::string message = value == "-1e309" || value == "inf"
                                             ? "ERROR: data set T." + name + ", line 3: \"" + value + "\" is not a value"
-                                            : "ERROR: Row 2 of the custom-interval data set T." + name + " has SEASON=";
+                                            : "data set T." + name + ", line 3: ERROR: The custom-interval data set T." +
+                                                  name + " has SEASON=";
             EXPECT_EQ(r.log.front().text.rfind(message, 0), 0u) << r.log.front().text;
         }
     }
@@ -160,30 +161,47 @@ TEST_F(CustomFunctionsTest, RowsOutOfOrderOrOutsideTheCalendarRefuseTheTable) {
         const char* name;
         const char* csv;
         bool date_format;
-        const char* message;  // after "ERROR: Row "; null: the table is used
+        const char* message;  // the first message; null: none
+        bool used = false;    // the table is used
+        std::size_t said = 1;  // messages when the function first asks
     } cases[] = {
         {"DOWN", "BEGIN\n2026-03-01\n2026-01-01\n2026-02-01\n", false,
-         "2 of the custom-interval data set T.DOWN has BEGIN=24107, not after BEGIN=24166 of row 1; BEGIN values "
-         "increase from row to row. The table is not used."},
+         "data set T.DOWN, line 3: ERROR: The custom-interval data set T.DOWN has BEGIN=2026-01-01, not after the "
+         "BEGIN=2026-03-01 before it; BEGIN values increase from row to row. The table is not used."},
+        {"DOWNDAYS", "BEGIN\n2026-03-01\n2026-01-01\n2026-02-01\n", true,
+         "data set T.DOWNDAYS, line 3: ERROR: The custom-interval data set T.DOWNDAYS has BEGIN=2026-01-01, not after "
+         "the BEGIN=2026-03-01 before it;"},
         {"TWICE", "BEGIN,END\n1,5\n11,15\n11,20\n", false,
-         "3 of the custom-interval data set T.TWICE has BEGIN=11, not after BEGIN=11 of row 2;"},
-        {"PASTHOLE", "BEGIN\n1\n.\n11\n5\n", false,
-         "4 of the custom-interval data set T.PASTHOLE has BEGIN=5, not after BEGIN=11 of row 3;"},
+         "data set T.TWICE, line 4: ERROR: The custom-interval data set T.TWICE has BEGIN=11, not after the BEGIN=11 "
+         "before it;"},
+        // The line is the file's, whatever its rows span.
+        {"PASTHOLE", "BEGIN,NOTE\n1,\"two\nlines\"\n.,x\n11,x\n5,x\n", false,
+         "data set T.PASTHOLE, line 4: WARNING: This row of the custom-interval data set T.PASTHOLE has no BEGIN and "
+         "is not used.",
+         false, 2},
         {"HUGE", "BEGIN\n1\n1e300\n", false,
-         "2 of the custom-interval data set T.HUGE has BEGIN=1e+300, outside the calendar (seconds of the years "
-         "1582 to 20000). The table is not used."},
+         "data set T.HUGE, line 3: ERROR: The custom-interval data set T.HUGE has BEGIN=1e+300, outside the calendar "
+         "(seconds of the years 1582 to 20000). The table is not used."},
         {"FIRSTSEC", "BEGIN\n-11928470401\n0\n", false,
-         "1 of the custom-interval data set T.FIRSTSEC has BEGIN=-11928470401, outside the calendar (seconds"},
+         "data set T.FIRSTSEC, line 2: ERROR: The custom-interval data set T.FIRSTSEC has BEGIN=-11928470401, outside "
+         "the calendar (seconds"},
         {"FAREND", "BEGIN,END\n1,5\n11,569318630400\n", false,
-         "2 of the custom-interval data set T.FAREND has END=569318630400, outside the calendar (seconds"},
+         "data set T.FAREND, line 3: ERROR: The custom-interval data set T.FAREND has END=569318630400, outside the "
+         "calendar (seconds"},
         {"EARLYDAY", "BEGIN\n-138062\n1\n", true,
-         "1 of the custom-interval data set T.EARLYDAY has BEGIN=-138062, outside the calendar (days"},
+         "data set T.EARLYDAY, line 2: ERROR: The custom-interval data set T.EARLYDAY has BEGIN=-138062, outside the "
+         "calendar (days"},
         {"LATEDAY", "BEGIN,END\n1,5\n11,6589336\n", true,
-         "2 of the custom-interval data set T.LATEDAY has END=6589336, outside the calendar (days"},
-        {"EDGEDAYS", "BEGIN,END\n-138061,0\n1,6589335\n", true, nullptr},
-        {"EDGESECS", "BEGIN,END\n-11928470400,0\n1,569318630399\n", false, nullptr},
-        {"HOLES", "BEGIN\n1\n.\n11\n21\n", false, nullptr},
-        {"OVERLAP", "BEGIN,END,SEASON\n1,15,1\n11,25,2\n21,30,3\n", false, nullptr},
+         "data set T.LATEDAY, line 3: ERROR: The custom-interval data set T.LATEDAY has END=6589336, outside the "
+         "calendar (days"},
+        {"EMPTY", "BEGIN,END\n", false, "ERROR: The custom-interval data set T.EMPTY has no rows. The table is not used."},
+        {"EDGEDAYS", "BEGIN,END\n-138061,0\n1,6589335\n", true, nullptr, true},
+        {"EDGESECS", "BEGIN,END\n-11928470400,0\n1,569318630399\n", false, nullptr, true},
+        {"HOLES", "BEGIN\n1\n.\n11\n21\n", false,
+         "data set T.HOLES, line 3: WARNING: This row of the custom-interval data set T.HOLES has no BEGIN and is not "
+         "used.",
+         true},
+        {"OVERLAP", "BEGIN,END,SEASON\n1,15,1\n11,25,2\n21,30,3\n", false, nullptr, true},
     };
     std::string option = "(";
     for (const auto& c : cases) {
@@ -208,14 +226,15 @@ TEST_F(CustomFunctionsTest, RowsOutOfOrderOrOutsideTheCalendarRefuseTheTable) {
         SCOPED_TRACE(c.name);
         const std::string name = c.name;
         const auto tested = run("INTTEST", {name});
-        EXPECT_EQ(number(tested), c.message == nullptr ? 1 : 0);
+        EXPECT_EQ(number(tested), c.used ? 1 : 0);
         if (c.message == nullptr) {
             for (const auto& record : tested.log) ADD_FAILURE() << record.text;
-            continue;
+        } else {
+            // Said once, whatever the function asks of the table.
+            ASSERT_EQ(tested.log.size(), c.said);
+            EXPECT_EQ(tested.log.front().text.rfind(c.message, 0), 0u) << tested.log.front().text;
         }
-        ASSERT_FALSE(tested.log.empty());
-        const std::string message = std::string("ERROR: Row ") + c.message;
-        EXPECT_EQ(tested.log.front().text.rfind(message, 0), 0u) << tested.log.front().text;
+        if (c.used) continue;
         // The table stays refused, without a second message.
         for (int round = 0; round < 2; ++round) {
             const auto r = run("INTINDEX", {name, 12.0});

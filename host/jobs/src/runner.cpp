@@ -22,6 +22,25 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// Whether name may be a built-in interval name: it starts with a base
+// name's first letters, after DT or T (a custom name is not looked up, so
+// its table is not loaded).
+bool may_be_built_in(std::string_view name) {
+    static constexpr std::string_view kStarts[] = {"SEC", "MIN", "HOUR", "HR",  "DAY", "WEEK", "TENDAY", "SEMI",
+                                                   "MON", "QTR", "QUARTER", "YEAR", "YR", "OBS", "R445", "R454",
+                                                   "R544"};
+    const std::string n = upper(name);
+    const auto starts = [&](std::string_view rest) {
+        if (!rest.empty() && rest[0] >= '0' && rest[0] <= '9') return true;
+        for (std::string_view s : kStarts)
+            if (rest.starts_with(s)) return true;
+        return false;
+    };
+    const std::string_view all(n);
+    return starts(all) || (all.starts_with("DT") && starts(all.substr(2))) ||
+           (all.starts_with("T") && starts(all.substr(1)));
+}
+
 // "" when the data set LIB.MEMBER (or MEMBER) opens for reading (its handle
 // in *handle when asked), else why not. What it opens is closed at the end
 // of the next step.
@@ -78,8 +97,24 @@ void intervalds_problems(std::string_view given, JobServices& services, Problems
                  shown_word(words.back()) + " has no data set");
     }
     for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
+        const std::string entry = "INTERVALDS " + shown_word(words[i]) + "=" + shown_word(words[i + 1]);
+        // A name given before keeps its first data set; a built-in name is
+        // never a custom one.
+        bool unused = false;
+        for (std::size_t j = 0; j < i && !unused; j += 2)
+            if (upper(words[j]) == upper(words[i])) {
+                out->add(entry + ": " + upper(words[i]) + " is given before (" + shown_word(words[j]) + "=" +
+                         shown_word(words[j + 1]) + "), so this entry is not used");
+                unused = true;
+            }
+        IntervalDescriptor d{};
+        if (!unused && words[i].size() <= 21 && may_be_built_in(words[i]) && parse_interval_name(words[i], &d).code == 0 && d.code != kIntCustom) {
+            out->add(entry + ": " + upper(words[i]) + " is a built-in interval name, so this entry is not used");
+            unused = true;
+        }
+        if (unused) continue;
         const std::string why = why_not_opened(words[i + 1], services);
-        if (!why.empty()) out->add("INTERVALDS " + shown_word(words[i]) + "=" + shown_word(words[i + 1]) + ": " + why);
+        if (!why.empty()) out->add(entry + ": " + why);
     }
 }
 
