@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kalends/calendar_limits.h"
+#include "kalends/interval/custom_layer.h"
 #include "kalends/interval_names.h"
 #include "kalends/shell.h"
 #include "upper.h"
@@ -134,7 +135,17 @@ std::string interval_suggestion(std::string_view name) {
         "SEMIMONTH", "MONTH", "QTR",     "SEMIYEAR", "YEAR",     "YEARV",   "R445MON", "R454MON",
         "R544MON", "R445QTR", "R454QTR", "R544QTR",  "R445YR",   "R454YR",  "R544YR",  "DTSECOND",
         "DTMINUTE", "DTHOUR", "DTDAY",   "DTWEEKDAY", "DTWEEK",  "DTMONTH", "DTQTR",   "DTYEAR"};
-    const auto closest = closest_word(name, kBases);
+    std::vector<std::string_view> names(std::begin(kBases), std::end(kBases));
+    // Then the custom intervals the INTERVALDS option in force registers.
+    constexpr int32_t kMostEntries = 256;
+    std::vector<IntervalDsEntry> entries(kMostEntries);
+    int32_t count = kMostEntries;
+    parseIntervalOptions(entries.data(), &count);
+    for (int32_t i = 0; i < std::clamp(count, 0, kMostEntries); ++i) {
+        const IntervalDsEntry& e = entries[static_cast<std::size_t>(i)];
+        names.emplace_back(e.name, static_cast<std::size_t>(std::clamp<int16_t>(e.name_length, 0, 32)));
+    }
+    const auto closest = closest_word(name, names);
     return closest ? " (did you mean " + std::string(*closest) + "?)" : std::string();
 }
 
