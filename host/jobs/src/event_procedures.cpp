@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -695,9 +696,24 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     // A KEY or a GROUP's predefined name the engine did not recognise: the
     // closest keyword, event or group.
     reading_rows = false;
-    const auto note = [&](const CheckedStatement* at, const std::string& closest, const std::string& word) {
+    // Each word is looked up once, and only so many: a step with many
+    // unknown names costs no more than a few look-ups over the list.
+    constexpr std::size_t kMostLookedUp = 64;
+    std::map<std::string, std::optional<std::string>, std::less<>> looked_up;  // kind letter + word
+    const auto note = [&](const CheckedStatement* at, char kind, const std::string& word) {
+        const std::string key = kind + upper(word);
+        auto found = looked_up.find(key);
+        if (found == looked_up.end()) {
+            if (looked_up.size() >= kMostLookedUp) return;
+            found = looked_up
+                        .emplace(key, kind == 'g'   ? closest_group(word, list)
+                                      : kind == 'd' ? closest_datekey(word, list, datekey)
+                                                    : closest_keyword(word, list))
+                        .first;
+        }
+        if (!found->second) return;
         handled = at;
-        xpsprn("%s", ("NOTE: Did you mean " + closest + " instead of " + word + "?").c_str());
+        xpsprn("%s", ("NOTE: Did you mean " + *found->second + " instead of " + word + "?").c_str());
         handled = nullptr;
     };
     const std::size_t walk_end = step.host.log().size();
@@ -710,9 +726,8 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
                          (is_record(r, messages::kDatekeyEventUndefined) && keyword == "DATEKEYK");
         const bool group = is_record(r, messages::kGroupUnknown) && (keyword == "EVENTG" || keyword == "DATEKEYG");
         if (!key && !group) continue;
-        const std::string word = group ? group_word(*at->second) : key_word(*at->second);
-        if (const auto closest = group ? closest_group(word, list) : closest_keyword(word, list))
-            note(at->second, *closest, word);
+        if (group) note(at->second, 'g', group_word(*at->second));
+        else note(at->second, 'k', key_word(*at->second));
     }
     reading_rows = true;
     ZTSEVCreateEvents(list, nullptr);
@@ -726,8 +741,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     for (const Statement& s : all) {
         if (undefined.empty() || !(is(s, "EVENTDE") || is(s, "DATEKEYDE"))) continue;
         for (const std::string& word : datekey_words(*s.checked))
-            if (undefined.count(upper(word)) != 0)
-                if (const auto closest = closest_datekey(word, list, datekey)) note(s.checked, *closest, word);
+            if (undefined.count(upper(word)) != 0) note(s.checked, 'd', word);
     }
 
     std::vector<std::string> items;
