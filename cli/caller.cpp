@@ -64,9 +64,9 @@ std::string Caller::holiday_hint() const {
     std::vector<std::string_view> names;
     for (std::size_t i = 0; i < std::size(datekeyname); ++i)
         names.emplace_back(datekeyname[i], static_cast<std::size_t>(std::clamp(datekeynamel[i], 0, 32)));
-    const auto closest = jobs::closest_word(args_[0].text, names);
-    if (!closest) return {};
-    return "unknown holiday name: " + quote_word(args_[0].text) + " (did you mean " + std::string(*closest) + "?)";
+    const std::string suggestion = jobs::did_you_mean(args_[0].text, names);
+    if (suggestion.empty()) return {};
+    return "unknown holiday name: " + quote_word(args_[0].text) + suggestion;
 }
 
 bool Caller::takes_interval() const {

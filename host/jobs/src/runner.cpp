@@ -71,8 +71,7 @@ void eventds_problems(std::string_view given, JobServices& services, Problems* o
         // A misspelt DEFAULTS or NODEFAULTS reads as a data set of WORK.
         if (!why.empty() && item.find('.') == std::string_view::npos) {
             static constexpr std::string_view kWords[] = {"DEFAULTS", "NODEFAULTS"};
-            if (const auto closest = closest_word(item, kWords))
-                why += " (did you mean " + std::string(*closest) + "?)";
+            why += did_you_mean(item, kWords);
         }
         if (!why.empty()) out->add("EVENTDS item " + std::string(item) + ": " + why);
     }

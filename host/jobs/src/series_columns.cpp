@@ -119,8 +119,7 @@ std::string variable_suggestion(void* handle, std::string_view name) {
     for (int32_t k = 1; xvname(handle, k, &a) == 0; ++k)
         names.emplace_back(a.name, static_cast<std::size_t>(std::clamp<int16_t>(a.name_length, 0, 32)));
     const std::vector<std::string_view> views(names.begin(), names.end());
-    const auto closest = closest_word(name, views);
-    return closest ? " (did you mean " + std::string(*closest) + "?)" : std::string();
+    return did_you_mean(name, views);
 }
 
 // Finds a numeric variable; "" or the message.

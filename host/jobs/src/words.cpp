@@ -93,6 +93,11 @@ std::optional<std::string_view> closest_word(std::string_view word, std::span<co
     return std::nullopt;
 }
 
+std::string did_you_mean(std::string_view word, std::span<const std::string_view> candidates) {
+    const auto closest = closest_word(word, candidates);
+    return closest ? " (did you mean " + std::string(*closest) + "?)" : std::string();
+}
+
 std::string date_problem(int32_t year, int32_t month, int32_t day) {
     if (month < 1 || month > 12) return "is not a date: the month must be 01 to 12";
     if (year >= kFirstYear && year <= kLastYear) {
@@ -145,8 +150,7 @@ std::string interval_suggestion(std::string_view name) {
         const IntervalDsEntry& e = entries[static_cast<std::size_t>(i)];
         names.emplace_back(e.name, static_cast<std::size_t>(std::clamp<int16_t>(e.name_length, 0, 32)));
     }
-    const auto closest = closest_word(name, names);
-    return closest ? " (did you mean " + std::string(*closest) + "?)" : std::string();
+    return did_you_mean(name, names);
 }
 
 IntervalParse parse_interval_name(std::string_view name, IntervalDescriptor* d) {

@@ -35,6 +35,8 @@ std::vector<std::string_view> words_of(std::string_view text, std::string_view d
 // or more that starts a candidate counts as one edit; nullopt when none lies
 // within two edits. The first of equally close candidates wins.
 std::optional<std::string_view> closest_word(std::string_view word, std::span<const std::string_view> candidates);
+// " (did you mean CANDIDATE?)" with the candidate closest_word finds, else "".
+std::string did_you_mean(std::string_view word, std::span<const std::string_view> candidates);
 
 // Why year-month-day (each in range of its digits) is no day of the calendar:
 // "is not a date: the month must be 01 to 12", "is not a day of its month:
