@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch.h"
 #include "caller.h"
 #include "catalogue.h"
+#include "kalends/jobs/words.h"
 #include "options.h"
 #include "run.h"
 #include "session.h"
@@ -119,7 +121,12 @@ int run(int argc, char** argv) {
     Settings settings;
     if (!read_settings(options, &settings, &error)) return usage_error(error, words);
     if (words.empty()) return usage_error("no command given", words);
-    if (command == nullptr) return usage_error("unknown command " + short_word(words.front()), words);
+    if (command == nullptr) {
+        std::vector<std::string_view> names;
+        for (const Command& c : kCommands) names.emplace_back(c.name);
+        return usage_error("unknown command " + short_word(words.front()) + jobs::did_you_mean(words.front(), names),
+                           words);
+    }
     error = command->check(options);
     if (!error.empty()) return usage_error(error, words);
 

@@ -120,7 +120,6 @@ jobs::Registry procedures() {
 }  // namespace
 
 std::string check_run(const Options& o) {
-    if (o.positional.size() < 2) return "run needs a job file (- for standard input)";
     const struct {
         bool given;
         const char* name;
@@ -130,6 +129,7 @@ std::string check_run(const Options& o) {
                      {o.plugins.has_value(), "--plugins"}};
     for (const auto& option : call_only)
         if (option.given) return std::string(option.name) + " does not apply to run";
+    if (o.positional.size() < 2) return "run needs a job file (- for standard input)";
     return {};
 }
 

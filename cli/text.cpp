@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -89,9 +90,14 @@ std::optional<double> read_date_part(std::string_view word, std::size_t* length,
     auto month = digits(word, year_digits + 1, month_digits);
     auto day = digits(word, dash + 1, day_digits);
     if (month_digits == 1 || day_digits == 1) {
+        // The example is a day of the calendar: the parts held to their ranges.
+        const int32_t y = std::clamp<int32_t>(static_cast<int32_t>(*year), 1582, 20000);
+        const int32_t m = std::clamp<int32_t>(static_cast<int32_t>(*month), 1, 12);
+        int32_t d = std::max<int32_t>(static_cast<int32_t>(*day), 1);
+        while (d > 28 && is_missing(ziddmdy(m, d, y))) --d;
         char padded[48];
-        std::snprintf(padded, sizeof padded, "%d-%02d-%02d", static_cast<int>(*year), static_cast<int>(*month),
-                      static_cast<int>(*day));
+        std::snprintf(padded, sizeof padded, "%d-%02d-%02d", static_cast<int>(y), static_cast<int>(m),
+                      static_cast<int>(d));
         *problem = "has a one-digit month or day: write two digits, as in " + std::string(padded);
         return std::nullopt;
     }

@@ -476,6 +476,8 @@ void note_cut(DataSet& ds, std::size_t var, std::string_view value, std::size_t 
     if (last == std::string_view::npos || last < to) return;
     if (var >= ds.cut_noted.size() || ds.cut_noted[var]) return;
     ds.cut_noted[var] = true;
+    // Once in a step, however often the step opens the data set.
+    if (!current_store().notes_given.insert("cut " + where(ds) + " " + ds.schema.vars[var].name).second) return;
     log_dataset_note("data set " + where(ds) + ", line " + std::to_string(line) + ": values of " +
                      ds.schema.vars[var].name + " are cut to " + std::to_string(to) + " characters");
 }

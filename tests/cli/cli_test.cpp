@@ -137,9 +137,13 @@ TEST_F(CommandTest, HelpAndUsageErrors) {
     struct Case {
         std::vector<std::string> args;
         std::string message;
+        std::map<std::string, std::string> env = {};
     } cases[] = {
         {{}, "no command"},
-        {{"frobnicate"}, "unknown command frobnicate"},
+        {{"frobnicate"}, "unknown command frobnicate (kalends --help)"},
+        {{"runn", "job.kal"}, "unknown command runn (did you mean run?) (kalends --help)"},
+        {{"cal", "INTNX", "MONTH", "0", "1"}, "unknown command cal (did you mean call?)"},
+        {{"FUNCTION"}, "unknown command FUNCTION (did you mean functions?)"},
         {{"call"}, "needs a function name"},
         {{"call", "X", "--batch", "f"}, "not both"},
         {{"call", "X", "--bogus"}, "unknown option --bogus"},
@@ -157,10 +161,13 @@ TEST_F(CommandTest, HelpAndUsageErrors) {
         {{"call", "X", "--frobnicate"}, "unknown option --frobnicate (put -- before words that are not options)"},
         {{"call", "X", "--" + std::string(200, 'x')}, "unknown option --" + std::string(75, 'x') + "... (put"},
         {{"call", "X", "--json=1"}, "--json takes no value"},
-        {{"call", "X", "--yearcutoff=26"}, "year cutoff must be a year"},
+        {{"call", "X", "--yearcutoff=26"}, "--yearcutoff: the year cutoff must be a year from 1582 to 20000, not \"26\""},
+        // A bad value from the environment names its variable.
+        {{"call", "X"}, "KALENDS_YEARCUTOFF: the year cutoff must be a year from 1582 to 20000, not \"26\"",
+         {{"KALENDS_YEARCUTOFF", "26"}}},
     };
     for (const auto& c : cases) {
-        Outcome r = kalends(c.args);
+        Outcome r = kalends(c.args, c.env);
         EXPECT_EQ(r.exit_code, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << c.message;
@@ -297,6 +304,12 @@ TEST_F(CommandTest, RefusesWordsOfTheWrongType) {
         {{"TSTNUM", "2026-13-01"}, "\"2026-13-01\" is not a date: the month must be 01 to 12"},
         {{"TSTNUM", "2023-2-3"}, "\"2023-2-3\" has a one-digit month or day: write two digits, as in 2023-02-03"},
         {{"TSTNUM", "2023-12-3T10:00:00"}, "write two digits, as in 2023-12-03"},
+        // The example is a day of the calendar, however far the parts lie out.
+        {{"TSTNUM", "2026-01-0"}, "\"2026-01-0\" has a one-digit month or day: write two digits, as in 2026-01-01"},
+        {{"TSTNUM", "2026-2-31"}, "write two digits, as in 2026-02-28"},
+        {{"TSTNUM", "2024-2-30"}, "write two digits, as in 2024-02-29"},
+        {{"TSTNUM", "2026-0-99"}, "write two digits, as in 2026-01-31"},
+        {{"TSTNUM", "1000-1-5"}, "write two digits, as in 1582-01-05"},
         {{"TSTNUM", "20001-01-01"}, "\"20001-01-01\" is not a day of the calendar"},
         {{"TSTNUM", "2026-12-14T24:00:00"}, "is not a number, date, datetime or missing value"},
         {{"TSTNUM", "2026-12-14T10:30"}, "is not a number, date, datetime or missing value"},
@@ -504,7 +517,8 @@ TEST_F(CommandTest, DataSetOptionsThatDoNotOpen) {
     const std::string lib = "ev=" + (dir_ / "ev").string();
     const struct {
         std::vector<std::string> options;
-        std::string err;
+        std::string err;   // standard error, whole (or its start, when it does not end a line)
+        std::string ends;  // and its end
     } cases[] = {
         {{"--eventds", "(ev.shut)"}, ""},
         {{"--eventds", "ev.shut", "--intervalds", ""}, ""},
@@ -519,8 +533,17 @@ TEST_F(CommandTest, DataSetOptionsThatDoNotOpen) {
         {{"--eventds", "(ev.a,ev.b)"},
          "kalends: warning: EVENTDS item ev.a,ev.b: not a data set name (LIBRARY.MEMBER or MEMBER)\n"},
         {{"--eventds", "(ev.shut"},
-         "kalends: warning: EVENTDS \"(ev.shut\" does not read: it is (ITEM ...), each item a data set, DEFAULTS or "
-         "NODEFAULTS\n"},
+         "kalends: warning: EVENTDS \"(ev.shut\" does not read: the ')' that ends its items is missing\n"},
+        {{"--eventds", "(ev.shut (ev.x)"},
+         "kalends: warning: EVENTDS \"(ev.shut (ev.x)\" does not read: it is (ITEM ...), each item a data set, "
+         "DEFAULTS or NODEFAULTS\n"},
+        // A misspelt word of the option reads as a data set of WORK.
+        {{"--eventds", "(ev.shut NODEFAULT)"},
+         "kalends: warning: EVENTDS item NODEFAULT: data set WORK.NODEFAULT does not exist",
+         " (did you mean NODEFAULTS?)\n"},
+        {{"--eventds", "(ev.shut defaultz)"},
+         "kalends: warning: EVENTDS item defaultz: data set WORK.DEFAULTZ does not exist",
+         " (did you mean DEFAULTS?)\n"},
         {{"--intervalds", "FY=ev.shut Q"},
          "kalends: warning: INTERVALDS \"FY=ev.shut Q\" does not read: it is (NAME=DATASET ...), Q has no data set\n"},
         {{"--intervalds", "(FY=ev.fy)"}, "kalends: warning: INTERVALDS FY=ev.fy: data set EV.FY does not exist"},
@@ -546,6 +569,7 @@ TEST_F(CommandTest, DataSetOptionsThatDoNotOpen) {
             EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         }
+        EXPECT_TRUE(r.err.ends_with(c.ends)) << r.err;
     }
 }
 
@@ -677,6 +701,8 @@ TEST_F(RunCommandTest, HelpAndUsageErrors) {
         const char* message;
     } cases[] = {
         {{"run"}, "run needs a job file"},
+        // --batch takes the word after it: no job is left, and --batch is what is wrong.
+        {{"run", "--batch", "x"}, "--batch does not apply to run"},
         {{"run", "--bogus", "x"}, "unknown option --bogus"},
         {{"run", "--locle=fr", "x"}, "did you mean --locale?"},
         {{"--batch", "calls.txt", "run", "x"}, "--batch does not apply to run"},
@@ -1408,4 +1434,52 @@ TEST_F(CommandTest, CustomTablesThatCannotBeUsedAreSaidOnce) {
         EXPECT_EQ(said, 1u) << r.err;
         EXPECT_EQ(r.err.find("status 0x"), std::string::npos) << r.err;
     }
+}
+
+// A holiday function's unknown holiday name, and an interval name close to a
+// custom interval the INTERVALDS option registers, get the closest name: in
+// a call after the function's own message, in a job in the step's message.
+TEST_F(CommandTest, CallsAndJobsSuggestHolidayAndCustomIntervalNames) {
+    fs::create_directories(dir_ / "cal");
+    std::ofstream(dir_ / "cal" / "myfy.csv") << "BEGIN,END,SEASON\n2026-11-29,2026-12-26,11\n"
+                                                 "2026-12-27,2027-01-30,12\n";
+    std::ofstream(dir_ / "cal" / "s.csv") << "d\n2026-12-01\n2027-01-05\n";
+    const std::vector<std::string> custom = {"--library", "cal=" + (dir_ / "cal").string(), "--intervalds",
+                                             "(MYFY=cal.myfy)"};
+    const struct {
+        std::vector<std::string> args;
+        std::string err;  // standard error, whole
+    } calls[] = {
+        {{"call", "HOLIDAY", "CHRISTMS", "2026"},
+         "NOTE: Invalid argument to HOLIDAY: CHRISTMS is neither a holiday nor an event.\n"
+         "kalends: unknown holiday name: \"CHRISTMS\" (did you mean CHRISTMAS?)\n"},
+        {{"call", "HOLIDAYNX", "thanksgivng", "2026-01-01", "1"},
+         "NOTE: Invalid argument to HOLIDAYNX: thanksgivng is neither a holiday nor an event.\n"
+         "kalends: unknown holiday name: \"thanksgivng\" (did you mean THANKSGIVING?)\n"},
+        {{"call", "HOLIDAY", "FOUNDERSDAY", "2026"},
+         "NOTE: Invalid argument to HOLIDAY: FOUNDERSDAY is neither a holiday nor an event.\n"},
+        {{"call", "INTNX", "MYFYY", "2026-12-14", "1"},
+         "ERROR: Invalid interval name \"MYFYY\".\nkalends: unknown interval name: \"MYFYY\" (did you mean MYFY?)\n"},
+        {{"call", "INTCINDEX", "myfyy", "2026-12-14"},
+         "kalends: unknown interval name: \"myfyy\" (did you mean MYFY?)\n"},
+    };
+    for (const auto& c : calls) {
+        std::vector<std::string> args = custom;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = run(args);
+        EXPECT_EQ(r.exit_code, 0) << c.err;
+        EXPECT_EQ(r.out.rfind(".\tstatus=", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, c.err);
+    }
+
+    // A job: the name comes from the command line or from OPTIONS.
+    const std::string step = "PROC TIMEID DATA=cal.s ID=d INTERVAL=MYFYY;\n";
+    Outcome flag = run({"run", custom[0], custom[1], custom[2], custom[3], "-"}, {}, step);
+    EXPECT_EQ(flag.exit_code, 1);
+    EXPECT_EQ(flag.err.rfind("kalends: (stdin):1:29: unknown interval name: 'MYFYY' (did you mean MYFY?)\n", 0), 0u)
+        << flag.err;
+    Outcome options = run({"run", custom[0], custom[1], "-"}, {}, "OPTIONS INTERVALDS=\"(MYFY=cal.myfy)\";\n" + step);
+    EXPECT_EQ(options.err.rfind("kalends: (stdin):2:29: unknown interval name: 'MYFYY' (did you mean MYFY?)\n", 0),
+              0u)
+        << options.err;
 }

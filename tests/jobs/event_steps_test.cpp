@@ -894,6 +894,25 @@ TEST_F(EventStepTest, AFailedStepPointsAtItsStatement) {
          "job.kal:5:2: SHOW: no dummy for g: it is a group (GROUPS=)"},
         {"PROC EVENT;\nSERIES DATA=lib.series ID=date;\n SHOW GROUPS=nosuch;",
          "job.kal:4:2: SHOW: no group nosuch: not a group of the list nor a predefined group"},
+        // The closest name: a variable, an event or keyword, a group.
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=dates;", "job.kal:3:1: SERIES: LIB.SERIES has no variable dates (did you mean date?)"},
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=date BY=stor;",
+         "job.kal:3:1: SERIES: LIB.SERIES has no BY variable stor (did you mean store?)"},
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=date COPY=(store unit);",
+         "job.kal:3:1: SERIES: LIB.SERIES has no variable unit to copy (did you mean units?)"},
+        {"PROC EVENT;\nDEFINE launch DATES=2026-01-02;\nSERIES DATA=lib.series ID=date;\n SHOW DUMMIES=(CHRISTMS);",
+         "job.kal:5:2: SHOW: no dummy for CHRISTMS: no event or keyword of that name (did you mean CHRISTMAS?)"},
+        {"PROC EVENT;\nDEFINE launch DATES=2026-01-02;\nSERIES DATA=lib.series ID=date;\n SHOW DUMMIES=lunch;",
+         "job.kal:5:2: SHOW: no dummy for lunch: no event or keyword of that name (did you mean launch?)"},
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=date;\n SHOW GROUPS=(SEASONALL);",
+         "job.kal:4:2: SHOW: no group SEASONALL: not a group of the list nor a predefined group (did you mean SEASONAL?)"},
+        {"PROC DATEKEY;\nGROUP pair (CHRISTMAS NEWYEAR);\nSERIES DATA=lib.series ID=date;\n SHOW GROUPS=pairs;",
+         "job.kal:5:2: SHOW: no group pairs: not a group of the list nor a predefined group (did you mean pair?)"},
+        // A group among a group's members: what is wrong, no code.
+        {"PROC EVENT;\nDEFINE a DATES=2026-01-02;\nGROUP g1 (a CHRISTMAS);\nGROUP g2 (g1);\n"
+         "SERIES DATA=lib.series ID=date;\n SHOW GROUPS=g2;",
+         "job.kal:7:2: SHOW: no group g2: its member g1 is a group itself; a group's members are events, so list the "
+         "members of g1 instead"},
         // A dummy column the data set could not hold.
         {"PROC EVENT;\nDEFINE DATE DATES=2026-01-02;\nDUMMY OUT=lib.d;\nSERIES DATA=lib.series ID=date;",
          "job.kal:4:1: DUMMY: the event DATE cannot have a dummy column: the time ID is named date"},
@@ -1013,6 +1032,53 @@ TEST_F(EventStepTest, EngineMessagesNameTheirStatement) {
     xpsprn("%s", "after the job");
     ASSERT_EQ(host_.log().size(), 1u);
     EXPECT_EQ(host_.log()[0].text, "after the job");
+}
+
+// Every name the engine does not recognise gets the closest one at its
+// statement, in EVENT and DATEKEY steps alike: a KEY's keyword, a GROUP's
+// predefined group, a DATEKEYS= name (never an event's name, which is no
+// misspelt datekey); a member a COMBINE lists twice is named as GROUP names it.
+TEST_F(EventStepTest, MisspeltNamesGetTheClosestOne) {
+    const std::string series = "  SERIES START=2026-12-23 END=2026-12-26 INTERVAL=DAY;\n";
+    const struct {
+        std::string job;
+        std::vector<std::string> notes;  // the NOTE and WARNING lines that name a repeat or the closest name
+    } cases[] = {
+        {"PROC DATEKEY;\n  KEY xmas FROM=CHRISTMS;\n  KEY THANKSGIVNG;\n",
+         {"kalends: job.kal:3:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?",
+          "kalends: job.kal:4:3: NOTE: Did you mean THANKSGIVING instead of THANKSGIVNG?"}},
+        {"PROC DATEKEY;\n  DEFINE mine DATES=2026-12-24;\n  DEFINE d DATEKEYS=(MINEE JANUARI CHRISTMAS);\n" + series,
+         {"kalends: job.kal:4:3: NOTE: Did you mean mine instead of MINEE?",
+          "kalends: job.kal:4:3: NOTE: Did you mean JANUARY instead of JANUARI?"}},
+        {"PROC EVENT;\n  DEFINE a DATES=2026-12-24;\n  DEFINE d DATES=2026-12-25 DATEKEYS=(CHRISTMS a MONDY);\n" + series,
+         {"kalends: job.kal:4:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?",
+          "kalends: job.kal:4:3: NOTE: Did you mean MONDAY instead of MONDY?"}},
+        {"PROC EVENT;\n  GROUP s PREDEFINED=SEASONALL;\n  GROUP DAYZ;\n",
+         {"kalends: job.kal:3:3: NOTE: Did you mean SEASONAL instead of SEASONALL?",
+          "kalends: job.kal:4:3: NOTE: Did you mean DAYS instead of DAYZ?"}},
+        {"PROC DATEKEY;\n  GROUP q PREDEFINED=QUADTRND;\n", {"kalends: job.kal:3:3: NOTE: Did you mean QUADTREND instead of QUADTRND?"}},
+        {"PROC EVENT;\n  COMBINE c (CHRISTMAS christmas) RULE=ADD;\n",
+         {"kalends: job.kal:3:3: WARNING: The member christmas is listed more than once; it is taken once."}},
+        {"PROC DATEKEY;\n  COMBINE c (CHRISTMAS NEWYEAR CHRISTMAS);\n",
+         {"kalends: job.kal:3:3: WARNING: The member CHRISTMAS is listed more than once; it is taken once."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        host_.clear_log();
+        ASSERT_EQ(run(c.job), 0) << messages();
+        std::vector<std::string> notes;
+        for (const host::LogRecord& r : host_.log())
+            if (r.text.find("NOTE: Did you mean") != std::string::npos || r.text.find("more than once") != std::string::npos)
+                notes.push_back(r.text);
+        EXPECT_EQ(notes, c.notes);
+    }
+    // A combination takes a member once, however often it is listed.
+    host_.clear_log();
+    ASSERT_EQ(run("PROC EVENT;\n  COMBINE c (CHRISTMAS CHRISTMAS) RULE=ADD;\n  DUMMY OUT=lib.d;\n" + series), 0)
+        << messages();
+    std::vector<std::string> column;
+    for (const Row& r : table(dir_ / "d.csv")) column.push_back(r.at("c"));
+    EXPECT_EQ(column, (std::vector<std::string>{"0", "0", "1", "0"}));
 }
 
 // Messages about a row of an event data set name the data set and the row's

@@ -333,7 +333,7 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
                 break;
             }
             if (const IntervalParse p = parse_interval_name(v.text, d); p.code != 0) {
-                *error = p.refusal + " " + quoted(v.text);
+                *error = p.refusal + " " + quoted(v.text) + p.suggestion;
                 return false;
             }
             return out.pointer(kOptionPointer, d);

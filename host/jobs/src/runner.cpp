@@ -71,6 +71,10 @@ void eventds_problems(std::string_view given, JobServices& services, Problems* o
     const std::string_view v = trimmed(value);
     if (v.empty()) return;
     const std::string_view inside = v.size() < 2 ? std::string_view() : v.substr(1, v.size() - 2);
+    if (v.find_first_of("()", 1) == std::string_view::npos) {
+        out->add("EVENTDS \"" + shown_word(given) + "\" does not read: the ')' that ends its items is missing");
+        return;
+    }
     if (v.size() < 2 || v.back() != ')' || inside.find_first_of("()") != std::string_view::npos) {
         out->add("EVENTDS \"" + shown_word(given) + "\" does not read: it is (ITEM ...), each item a data set, "
                  "DEFAULTS or NODEFAULTS");
@@ -84,6 +88,11 @@ void eventds_problems(std::string_view given, JobServices& services, Problems* o
         int32_t number = 0;
         if (why.empty() && handle != nullptr && (xvfind(handle, "_NAME_", 6, &number, 0) != 0 || number < 1))
             why = "data set " + host::dataset_name(handle) + " has no variable _NAME_, so it holds no events";
+        // A misspelt DEFAULTS or NODEFAULTS reads as a data set of WORK.
+        if (!why.empty() && item.find('.') == std::string_view::npos) {
+            static constexpr std::string_view kWords[] = {"DEFAULTS", "NODEFAULTS"};
+            why += did_you_mean(item, kWords);
+        }
         if (!why.empty()) out->add("EVENTDS item " + shown_word(item) + ": " + why);
         if (why.empty() && rows && handle != nullptr)
             for (const RowProblem& p : event_row_problems(handle)) out->add(p.row + ": " + p.what);

@@ -288,6 +288,27 @@ TEST_F(StepsTest, DescriptorsReadAsDeclaredAndNotedOncePerStep) {
     }
 }
 
+// A value cut to its variable's length is noted once per variable in a step,
+// however often the step reads the data set; a statistic that is a negative
+// zero is printed 0.
+TEST_F(StepsTest, CutValuesAreNotedOnceAndZeroHasNoSign) {
+    write("long", "t,s,x\n2026-01-05," + std::string(40000, 'a') + ",-0\n2026-01-06," + std::string(40000, 'b') +
+                      ",-0\n2026-01-07,c,-0\n2026-01-08,d,0\n");
+    host_.clear_log();
+    ASSERT_EQ(run("PROC TIMEID DATA=lib.long ID=t;"), 0) << messages();
+    int times = 0;
+    for (const auto& r : host_.log())
+        times += r.text.find("NOTE: data set LIB.LONG, line 2: values of s are cut to 32767 characters") !=
+                         std::string::npos
+                     ? 1
+                     : 0;
+    EXPECT_EQ(times, 1);
+    ASSERT_EQ(run("PROC ACCUMULATE DATA=lib.long ID=t INTERVAL=day VAR=x METHOD=sum OUT=lib.daily;"), 0)
+        << messages();
+    EXPECT_NE(output().find("  x: N=4 NMISS=0 MIN=0 MAX=0 SUM=0 MEAN=0 STD=0 MEDIAN=0\n"), std::string::npos)
+        << output();
+}
+
 TEST_F(StepsTest, TimeIdLines) {
     write("hours", "t\n2026-12-14T08:00:00\n2026-12-14T09:00:00\n2026-12-14T11:00:00\n");
     write("back", "t,x\n2026-12-14,1\n2026-12-16,2\n2026-12-15,3\n");
