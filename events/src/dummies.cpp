@@ -114,7 +114,7 @@ struct DateList {
 EventItem* find_reference(const DatekeyText& text, EventList* datekeys) {
     int32_t found = 0;
     EventItem* reference = datekeys != nullptr ? ZTSEVFindEvent(datekeys, text.text, &found) : nullptr;
-    if (reference == nullptr && !model::quiet(datekeys)) xpmrlog(task_handle(), 883, 602, text.text);
+    if (reference == nullptr) model::warn(datekeys, messages::kDatekeyEventUndefined, text.text);
     return reference;
 }
 
@@ -266,7 +266,7 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
     // A referenced event's result as the referring frame takes it.
     auto take = [&](Frame& frame, int32_t status, const DatekeyText& name) {
         if (status == kUnresolved) {
-            if (!model::quiet(datekeys)) xpmrlog(task_handle(), 883, 603, name.text);
+            model::warn(datekeys, messages::kDatekeyEventNoDates, name.text);
             frame.keepable = false;
         }
         frame.status = status == kNoDatesHere ? 0 : status;
@@ -347,7 +347,7 @@ int32_t referenced_dates(const DatekeyName& name, EventList* datekeys, const Ser
         const Expanding inner{*reference, chain};
         result = user_dates(*reference, datekeys, span, pool, dates, count, kinds, &inner);
     }
-    if (result == kUnresolved && !model::quiet(datekeys)) xpmrlog(task_handle(), 883, 603, text.text);
+    if (result == kUnresolved) model::warn(datekeys, messages::kDatekeyEventNoDates, text.text);
     return result;
 }
 
