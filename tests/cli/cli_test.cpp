@@ -868,6 +868,9 @@ TEST_F(RunCommandTest, OutsideTextInMessagesIsBoundedAndEscaped) {
     std::ofstream(data / "esc.csv", std::ios::binary) << "date,a" << esc << "b\n2026-01-01,1\n";
     std::ofstream(data / "wide.csv", std::ios::binary) << "date," << mega << "\n2026-01-01,1\n";
     std::ofstream(data / "cell.csv", std::ios::binary) << "d,v\n\"x" << esc << "y" << nul << "z\",2\n";
+    std::ofstream(data / "fmt.csv") << "date,amount\n2026-01-01,1\n2026-01-02,2\n";
+    std::ofstream(data / "fmt.resource.json")
+        << R"({"schema": {"fields": [{"name": "date", "type": "date", "formatName": "DATE\u001b[31m"}]}})";
     const std::string lib = "d=" + data.string();
     const std::string timeid = "PROC TIMEID DATA=d.sales ID=date;\n";
     struct Case {
@@ -892,6 +895,7 @@ TEST_F(RunCommandTest, OutsideTextInMessagesIsBoundedAndEscaped) {
         {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.esc ID=date;", "\"a\\x1B[31mb\""},
         {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.wide ID=date;", "\"" + std::string(77, 'C') + "...\""},
         {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.cell ID=d;", "\"x\\x1B[31my\\x00z\""},
+        {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.fmt ID=date INTERVAL=HOUR;", "(format DATE\\x1B[31M.)"},
         {{"call", "--batch", "-"}, "F" + esc + nul + "x 1\n", "unknown function F\\x1B[31m\\x00x"},
         {{"call", "--batch", "-"}, std::string(1000000, 'F') + " 1\n", "unknown function " + std::string(77, 'F') + "..."},
         {{"call", "--batch", "-"}, "INTNX MO" + nul + "NTH 0 1\n", "\"MO\\x00NTH\""},
