@@ -118,7 +118,7 @@ struct DateList {
 EventItem* find_reference(const DatekeyText& text, EventList* datekeys) {
     int32_t found = 0;
     EventItem* reference = datekeys != nullptr ? ZTSEVFindEvent(datekeys, text.text, &found) : nullptr;
-    if (reference == nullptr && !model::quiet(datekeys)) xpmrlog(task_handle(), 883, 602, text.text);
+    if (reference == nullptr) model::warn(datekeys, messages::kDatekeyEventUndefined, text.text);
     return reference;
 }
 
@@ -366,7 +366,7 @@ int64_t own_count(const ReferenceGraph::Node& node) {
 
 // The 883/603 note of a datekey whose user event gives no dates.
 void note_unresolved(EventList* datekeys, const DatekeyName& name) {
-    if (!model::quiet(datekeys)) xpmrlog(task_handle(), 883, 603, DatekeyText(name).text);
+    model::warn(datekeys, messages::kDatekeyEventNoDates, DatekeyText(name).text);
 }
 
 // An event whose dates are refused, past the bound, is named whatever the
@@ -636,7 +636,7 @@ int32_t referenced_dates(const DatekeyName& name, EventList* datekeys, const Ser
         const Expanding inner{*reference, chain};
         result = user_dates(*reference, datekeys, span, sink, &inner, &refused);
     }
-    if (result == kUnresolved && !refused && !model::quiet(datekeys)) xpmrlog(task_handle(), 883, 603, text.text);
+    if (result == kUnresolved && !refused) model::warn(datekeys, messages::kDatekeyEventNoDates, text.text);
     return result;
 }
 

@@ -162,7 +162,7 @@ double duration_of(double x) {
 
 }  // namespace
 
-int32_t compare_rows(const EventList* list, const EventIOBuffer& a, const EventIOBuffer& b) {
+int32_t compare_rows(EventList* list, const EventIOBuffer& a, const EventIOBuffer& b) {
     const bool numbers = same_number(a.dur_before, b.dur_before) && same_number(a.dur_after, b.dur_after) &&
                          same_number(a.value, b.value) && same_number(a.shift, b.shift) &&
                          same_number(a.tc_parm, b.tc_parm);

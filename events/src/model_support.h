@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kalends/event_model.h"
+#include "kalends/messages.h"
 #include "kalends/shell.h"
 
 namespace kalends::events::model {
@@ -216,6 +217,16 @@ bool period_window_too_wide(const GivenQualifiers& given);
 
 // A list whose warning limit is -1 logs nothing but hard errors.
 inline bool quiet(const EventList* list) { return list != nullptr && list->warning_limit == -1; }
+
+// Logs a warning that counts against the list's warning limit: the first
+// one past the limit is followed by the note that no more are shown, later
+// ones are not logged. Without a list every warning is logged.
+template <class M, class... A>
+void warn(EventList* list, const M& message, A... args) {
+    if (quiet(list) || (list != nullptr && list->warnings_issued > list->warning_limit)) return;
+    log_message(message, args...);
+    if (list != nullptr && ++list->warnings_issued > list->warning_limit) log_message(messages::kWarningLimit);
+}
 
 inline bool has_column(int32_t event_class) {
     return event_class != kEvClassComplex && event_class != kEvClassPredefComp;

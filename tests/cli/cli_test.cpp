@@ -918,6 +918,9 @@ TEST_F(RunCommandTest, OutsideTextInMessagesIsBoundedAndEscaped) {
     std::ofstream(data / "esc.csv", std::ios::binary) << "date,a" << esc << "b\n2026-01-01,1\n";
     std::ofstream(data / "wide.csv", std::ios::binary) << "date," << mega << "\n2026-01-01,1\n";
     std::ofstream(data / "cell.csv", std::ios::binary) << "d,v\n\"x" << esc << "y" << nul << "z\",2\n";
+    std::ofstream(data / "fmt.csv") << "date,amount\n2026-01-01,1\n2026-01-02,2\n";
+    std::ofstream(data / "fmt.resource.json")
+        << R"({"schema": {"fields": [{"name": "date", "type": "date", "formatName": "DATE\u001b[31m"}]}})";
     const std::string lib = "d=" + data.string();
     const std::string timeid = "PROC TIMEID DATA=d.sales ID=date;\n";
     struct Case {
@@ -927,7 +930,8 @@ TEST_F(RunCommandTest, OutsideTextInMessagesIsBoundedAndEscaped) {
     };
     const Case cases[] = {
         {{"run", "-"}, "LIBRARY x \"" + std::string(1000000, 'A') + "\";", "\"" + std::string(77, 'A') + "...\""},
-        {{"run", "-"}, "LIBRARY x \"a" + esc + "b" + nul + "c\";", "\"a\\x1B[31mb\\x00c\""},
+        {{"run", "-"}, "LIBRARY x \"a" + esc + "b\";", "\"a\\x1B[31mb\" does not exist"},
+        {{"run", "-"}, "LIBRARY x \"a" + esc + "b" + nul + "c\";", "NUL byte: 'a\\x1B[31mb\\x00'"},
         {{"run", "--library", lib, "-"}, "OPTIONS EVENTDS=\"(d.x" + esc + ")\";\n" + timeid, "item d.x\\x1B[31m:"},
         {{"run", "--library", lib, "-"}, "OPTIONS EVENTDS=\"(d." + std::string(1000000, 'Z') + ")\";\n" + timeid,
          "item d." + std::string(75, 'Z') + "...:"},
@@ -941,6 +945,7 @@ TEST_F(RunCommandTest, OutsideTextInMessagesIsBoundedAndEscaped) {
         {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.esc ID=date;", "\"a\\x1B[31mb\""},
         {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.wide ID=date;", "\"" + std::string(77, 'C') + "...\""},
         {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.cell ID=d;", "\"x\\x1B[31my\\x00z\""},
+        {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.fmt ID=date INTERVAL=HOUR;", "(format DATE\\x1B[31M.)"},
         {{"call", "--batch", "-"}, "F" + esc + nul + "x 1\n", "unknown function F\\x1B[31m\\x00x"},
         {{"call", "--batch", "-"}, std::string(1000000, 'F') + " 1\n", "unknown function " + std::string(77, 'F') + "..."},
         {{"call", "--batch", "-"}, "INTNX MO" + nul + "NTH 0 1\n", "\"MO\\x00NTH\""},
@@ -961,6 +966,32 @@ TEST_F(RunCommandTest, OutsideTextInMessagesIsBoundedAndEscaped) {
             EXPECT_FALSE(control) << label << "\n" << line.substr(0, 300);
         }
     }
+}
+
+// What a job writes, a job reads: a label with any byte a job text may hold
+// comes back as written; a NUL, which no data set keeps, is refused when
+// the job is read, before any step runs.
+TEST_F(RunCommandTest, EventDataAJobWritesReadsBack) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    const std::string lib = "d=" + data.string();
+    for (const std::string inner : {"\x01", "\t", "\n", "\r", "\x1b[31m", "\x7f", "\"\"", ",", " "}) {
+        const std::string job = "PROC EVENT;\nDEFINE x DATES=2026-01-01 LABEL=\"a" + inner +
+                                "b\";\nDATA OUT=d.one;\nRUN;\nPROC EVENT;\nDATA IN=d.one;\nKEY x;\nDATA OUT=d.two;\nRUN;\n";
+        Outcome r = run({"run", "--library", lib, "-"}, {}, job);
+        EXPECT_EQ(r.exit_code, 0) << job << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << job;
+        EXPECT_EQ(slurp(data / "one.csv"), slurp(data / "two.csv")) << job;
+        fs::remove(data / "one.csv");
+        fs::remove(data / "two.csv");
+    }
+    const std::string nul = std::string("PROC EVENT;\nDEFINE x DATES=2026-01-01 LABEL=\"a") + '\0' +
+                            "b\";\nDATA OUT=d.one;\nRUN;\n";
+    Outcome r = run({"run", "--library", lib, "-"}, {}, nul);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("(stdin):2:35: a text cannot hold a NUL byte: 'a\\x00'"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(data / "one.csv"));
 }
 
 TEST_F(CommandTest, BlankIntervalName) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "kalends/event_model.h"
 #include "kalends/jobs/event_procedures.h"
 #include "kalends/jobs/host_datasets.h"
 #include "kalends_test/scratch_dir.h"
@@ -1126,6 +1127,38 @@ TEST_F(EventStepTest, RowMessagesNameTheirDataSetAndLine) {
                                "qualifiers that differ from the previous row.");
         EXPECT_EQ(warnings[2].rfind("kalends: job.kal:4:3: WARNING: ", 0), 0u) << warnings[2];
         EXPECT_EQ(warnings.back(), "kalends: job.kal:7:3: WARNING: The dummy variable for later is zero everywhere.");
+    }
+}
+
+// Warnings a data set repeats row after row (blank coded texts, a ring of
+// references that gives no dates, references to events a datekey cannot
+// name) count against the warning limit: a few dozen lines, then the note
+// that no more are shown, and the step still runs.
+TEST_F(EventStepTest, RepeatedWarningsStopAtTheWarningLimit) {
+    std::string blanks = "_NAME_,_STARTDATE_,_TYPE_,_RULE_,_PULSE_,_PERIOD_\n";
+    for (int i = 0; i < 1000; ++i) blanks += "E" + std::to_string(i) + ",2026-01-0" + std::to_string(1 + i % 9) + ",,,,\n";
+    write("blanks", blanks);
+    std::string ring = "_NAME_,_STARTDATE_,_KEYNAME_\n";
+    for (int i = 0; i < 2000; ++i) ring += "E" + std::to_string(i) + ",.,E" + std::to_string((i + 1) % 2000) + "\n";
+    write("ring", ring);
+    const std::string series = "  SERIES START=2026-01-01 END=2026-01-31 INTERVAL=DAY;\n";
+    const std::string cases[] = {
+        "PROC EVENT;\n  DATA IN=lib.blanks;\n  KEY E1;\n" + series,
+        "PROC DATEKEY;\n  DATA IN=lib.blanks;\n  KEY E1;\n" + series,
+        "PROC EVENT;\n  DATA IN=lib.ring;\n  KEY E7;\n" + series,
+        "OPTIONS EVENTDS=\"(lib.ring)\";\nPROC EVENT;\n  KEY E7;\n  DUMMY OUT=lib.o;\n" + series,
+    };
+    for (const std::string& job : cases) {
+        host_.clear_log();
+        EXPECT_EQ(run(job), 0) << job << messages();
+        int64_t warnings = 0, notes = 0;
+        for (const host::LogRecord& r : host_.log()) {
+            if (r.text.find("WARNING") == std::string::npos) continue;
+            ++warnings;
+            if (r.text.find("The warning limit has been reached") != std::string::npos) ++notes;
+        }
+        EXPECT_GE(notes, 1) << job;
+        EXPECT_LE(warnings, 2 * (kEvDefaultWarningLimit + 2)) << job;
     }
 }
 

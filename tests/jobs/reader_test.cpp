@@ -63,9 +63,10 @@ TEST_F(JobTest, EveryTokenKind) {
 }
 
 TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
+    using namespace std::string_literals;
     const struct {
-        const char* job;
-        const char* error;
+        std::string job;
+        std::string error;
     } cases[] = {
         {"PROC NOSUCH;", "job.kal:1:6: unknown procedure 'NOSUCH'"},
         {"PROC TESTPROC;\nDEF x VALUE=\"a\";", "job.kal:2:7: VALUE takes a number, date or datetime, not 'a'"},
@@ -100,6 +101,9 @@ TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
         {"PROC TESTPROC; DEF x VALUE=12abc;", "job.kal:1:28: not a number, date or datetime, nor a name (a name begins with a letter or '_'): '12abc'"},
         {"PROC TESTPROC; DEF x VALUE=1 @;", "job.kal:1:30: unexpected character '@'"},
         {"PROC TESTPROC; DEF x VALUE=\xC3\xA9;", "job.kal:1:28: unexpected character '0xC3'"},
+        // No data set keeps a NUL: a text with one would not read back.
+        {"PROC TESTPROC; DEF x LABEL=\"a\0b\";"s, "job.kal:1:30: a text cannot hold a NUL byte: 'a\\x00'"},
+        {"LIBRARY d \"/tmp\0\";"s, "job.kal:1:16: a text cannot hold a NUL byte: '/tmp\\x00'"},
         {"DEF x;", "job.kal:1:1: statement outside a procedure step: 'DEF'"},
         {"PROC TESTPROC;\r\nFOO;", "job.kal:2:1: not a statement of PROC TESTPROC: 'FOO'"},
         {"PROC TESTPROC; DEF x BOGUS=1;", "job.kal:1:22: unknown option of DEF: 'BOGUS'"},
@@ -182,9 +186,12 @@ TEST_F(JobTest, OffendingWordsAreShownBounded) {
     const std::string name(1000000, 'n');
     EXPECT_EQ(read("PROC " + name + ";").value_or(""),
               "job.kal:1:6: unknown procedure '" + std::string(77, 'n') + "...'");
-    const char control[] = "PROC TESTPROC; DEF x VALUE=\"a\0b\x1B\";";
+    const char control[] = "PROC TESTPROC; DEF x VALUE=\"a\x01" "b\x1B\";";
     EXPECT_EQ(read(std::string(control, sizeof control - 1)).value_or(""),
-              "job.kal:1:22: VALUE takes a number, date or datetime, not 'a\\x00b\\x1B'");
+              "job.kal:1:22: VALUE takes a number, date or datetime, not 'a\\x01b\\x1B'");
+    const char nul[] = "PROC TESTPROC; DEF x VALUE=\"a\0b\x1B\";";
+    EXPECT_EQ(read(std::string(nul, sizeof nul - 1)).value_or(""),
+              "job.kal:1:30: a text cannot hold a NUL byte: 'a\\x00'");
     EXPECT_EQ(read("PROC TESTPROC; DEF x VALUE=2026-01-01T25:00:00." + std::string(100, '9') + ";").value_or(""),
               "job.kal:1:28: not a time of day in '2026-01-01T25:00:00." + std::string(57, '9') + "...'");
 

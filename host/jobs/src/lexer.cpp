@@ -203,6 +203,8 @@ bool Lexer::text(Token& t, ReadError* error) {
             return true;
         }
         t.text.push_back(s_[i_]);
+        // No data set keeps a NUL, so a step could not read back what it wrote.
+        if (s_[i_] == '\0') return fail(error, here(), "a text cannot hold a NUL byte:", t.text);
         advance(1);
     }
 }

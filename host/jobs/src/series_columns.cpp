@@ -80,7 +80,7 @@ std::string kind_misfit(const Column& id, const std::string& data_set, const Int
     if (id.attributes.format_width > 0) format += std::to_string(id.attributes.format_width);
     format += ".";
     const std::string holds = "the time ID " + id.name + " of " + data_set + " holds " +
-                              (kind == 'd' ? "dates" : "datetimes") + " (format " + format + "), but interval " + name;
+                              (kind == 'd' ? "dates" : "datetimes") + " (format " + shown_word(format) + "), but interval " + name;
     return kind == 'd' ? holds + " counts seconds: give an interval of days (DAY, WEEK, MONTH, ...)"
                        : holds + " counts days: give an interval of seconds (DTDAY, DTMONTH, HOUR, ...)";
 }
