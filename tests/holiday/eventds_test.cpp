@@ -684,7 +684,7 @@ TEST_F(EventdsHolidays, TheBoundOnValuesGrowsWithTheRows) {
     EXPECT_EQ(number(million), 1000000);
     std::string log;
     for (const auto& record : million.log) log += record.text + "\n";
-    EXPECT_EQ(log, "WARNING: data set EV.PAST, line 8: the dates of the event MORE would take the event list past "
+    EXPECT_EQ(log, "data set EV.PAST, line 8: WARNING: The dates of the event MORE would take the event list past "
                    "1007000 values, so the row is skipped.\n");
     EXPECT_EQ(run("HOLIDAYTEST", {"MORE", day(2026, 1, 1)}).status, kInvalid);
 }
