@@ -621,9 +621,10 @@ TEST_F(EventdsHolidays, CountOfADayAgreesWithEachEventAlone) {
     EXPECT_GT(total, 0);
 }
 
-// The rows of the event data give a list at most 1,000,000 dates: a range
-// of more (seconds over four months), or a row that would take the list past
-// them (forty ranges of every day of the calendar, 2 kB), is skipped with a
+// A range of a row gives at most 1,000,000 dates, and the rows of the event
+// data a list 1,000,000 and 1,000 more for each row taken: a range of more
+// (seconds over four months), or a row that would take the list past them
+// (forty ranges of every day of the calendar, 2 kB), is skipped with a
 // message naming its data set and line; below the bound every value is kept.
 // A daily period running to the edge would repeat a date 6.7 million times:
 // it is refused, and the date is used once.
