@@ -92,8 +92,10 @@ void write_scaled(const std::string& dir) {
         out << "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nR0,DATEKEY,,2026-03-21\n";
         for (int i = 0; i < n; ++i) out << "R" << i << ",DATEKEY,R" << (i + 1) % n << ",\n";
     }
-    std::ofstream(dir + "/tenday.csv") << "_NAME_,_CLASS_,_STARTDATE_,_DUR_BEFORE_,_DUR_AFTER_,_PERIOD_\n"
-                                       << "TD,DATEKEY,2026-06-01,.,.,TENDAY\nONE,DATEKEY,2026-06-01,0,0,.\n";
+    // TD every ten days to both edges; NAMING the days of TD's repetitions.
+    std::ofstream(dir + "/tenday.csv") << "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_DUR_BEFORE_,_DUR_AFTER_,_PERIOD_\n"
+                                       << "TD,DATEKEY,,2026-06-01,.,.,TENDAY\nONE,DATEKEY,,2026-06-01,0,0,.\n"
+                                       << "NAMING,DATEKEY,TD,,0,0,.\n";
     std::ofstream out(dir + "/campaigns.csv");
     out << "_NAME_,_CLASS_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n";
     for (int i = 0; i < kCampaigns; ++i) out << "C" << i << ",DATEKEY," << 14610 + i << "," << 14610 + i + 119 << ",DAY\n";
@@ -294,12 +296,15 @@ void BM_RingTest(benchmark::State& state) {
 void periodic_to_the_edge(benchmark::State& state, const char* name) {
     const double first = state.range(0) == 0 ? 14610 : kFirstDay;  // 2000-01-01
     const double last = state.range(0) == 0 ? 51134 : kLastDay;    // 2099-12-31
-    const bool every_day = std::string(name) == "TD";
-    holiday_call(state, "tenday", "HOLIDAYCK", {name, first, last}, every_day ? last - first + 1 : 1);
+    const std::string n = name;
+    const double answer = n == "TD" ? last - first + 1 : n == "ONE" ? 1 : state.range(0) == 0 ? 3600 : 663084;
+    holiday_call(state, "tenday", "HOLIDAYCK", {name, first, last}, answer);
 }
 void BM_PeriodicToTheEdge(benchmark::State& state) { periodic_to_the_edge(state, "TD"); }
 // The cost of the days alone: a row of one date over the same days.
 void BM_OneDateOverTheDays(benchmark::State& state) { periodic_to_the_edge(state, "ONE"); }
+// An event naming the periodic row: the days of its repetitions (three a month).
+void BM_NamingThePeriodicRow(benchmark::State& state) { periodic_to_the_edge(state, "NAMING"); }
 void BM_Campaigns(benchmark::State& state) {
     holiday_call(state, "campaigns", "HOLIDAYCK", {"C9999", 14610.0, 29220.0}, 120);
 }
@@ -309,6 +314,7 @@ BENCHMARK(BM_DiamondTest)->Arg(30)->Arg(60);
 BENCHMARK(BM_RingTest)->Arg(5000)->Arg(10000);
 BENCHMARK(BM_PeriodicToTheEdge)->Arg(0)->Arg(1);
 BENCHMARK(BM_OneDateOverTheDays)->Arg(0)->Arg(1);
+BENCHMARK(BM_NamingThePeriodicRow)->Arg(0)->Arg(1);
 BENCHMARK(BM_Campaigns);
 BENCHMARK(BM_Mode2Rows)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(BM_ChainCount)->Arg(5000)->Arg(20000);
@@ -415,6 +421,12 @@ void print_shapes(const kalends::bench::TimesReporter& times) {
                     one_whole / 1e6, one_whole / one_century, 2 * one_whole / one_century,
                     verdict(whole / century, 2 * one_whole / one_century));
     }
+    const double naming = times.cpu_ns("BM_NamingThePeriodicRow/0");
+    const double naming_whole = times.cpu_ns("BM_NamingThePeriodicRow/1");
+    if (naming > 0 && naming_whole > 0)
+        std::printf("HOLIDAYCK of an event naming it over 100 years (3,600 days of it): %.2f ms; over the whole "
+                    "calendar (663,084): %.0f ms (bound 3000: %s)\n",
+                    naming / 1e6, naming_whole / 1e6, verdict(naming_whole / 1e6, 3000));
     if (const double campaigns = times.cpu_ns("BM_Campaigns"); campaigns > 0)
         std::printf("HOLIDAYCK over %d rows of 120 days each (list built per call): %.0f ms (bound 1000: %s)\n",
                     kCampaigns, campaigns / 1e6, verdict(campaigns / 1e6, 1000));

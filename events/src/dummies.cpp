@@ -139,8 +139,13 @@ struct Lent {
     uint64_t times;
 };
 using Lents = std::vector<Lent>;
-// Takes the dates of an expansion one by one.
-using LentSink = std::function<void(const Lent&)>;
+// Takes the dates of an expansion: one by one, and, when `repeats` is set,
+// the repetitions of a periodic date as one piece, moved by `shift`
+// observations when `moves`, each counted `times` times.
+struct LentSink {
+    std::function<void(const Lent&)> date;
+    std::function<void(const PeriodicRepeats&, bool, int64_t, uint64_t)> repeats;
+};
 
 }  // namespace kalends::events::dummy
 
@@ -222,11 +227,18 @@ public:
     // A datekey of a node: a node, or one of these.
     enum : int32_t { kNoUser = -1, kUndefined = -2, kOnPath = -3 };
 
+    // A date of an event with a period: the date alone, or its repetitions.
+    struct OwnDate {
+        Lent date;
+        PeriodicRepeats repeats;
+        bool repeated;
+    };
+
     struct Node {
         const EventItem* event;
         const ReferenceReuse::Memo::Entry* kept;  // a kept expansion: the node is not opened
         std::vector<int32_t> links;               // one per datekey
-        Lents own;                                // with a period: the repetitions of the event's dates
+        std::vector<OwnDate> own;                 // with a period: the event's dates or their repetitions
         int32_t own_status = 0;
         std::vector<Lents> keyed;                 // the dates of each datekey that names no user event
         std::vector<int32_t> keyed_status;
@@ -318,17 +330,14 @@ private:
         for (int64_t i = 0; i < item->date_count; ++i) {
             const double date = item->dates[i];
             const int32_t kind = stored_kind(item, i);
-            int64_t n = 0;
-            int32_t k = kind;
-            double* repeated = ZTSEVMakePeriodicDates(span_, &item->effective.period, &item->effective, &n, &k,
-                                                      scratch_.get(), date, &status);
+            PeriodicRepeats repeats;
+            status = periodic_repeats(span_, &item->effective.period, &item->effective, date, kind, &repeats);
             if (status == 12 || status == kCannotPlace || status == kNoDatesHere || status == 24) {
                 status = 0;
-                node->own.push_back(Lent{date, kind, 1});
-            } else {
-                for (int64_t r = 0; r < n; ++r) node->own.push_back(Lent{repeated[r], k, 1});
+                node->own.push_back(OwnDate{Lent{date, kind, 1}, {}, false});
+            } else if (status == 0 && repeats.first <= repeats.last) {
+                node->own.push_back(OwnDate{{}, repeats, true});
             }
-            model::release(scratch_.get(), repeated);
         }
         node->own_status = status;
     }
@@ -342,26 +351,54 @@ private:
     std::vector<Node> nodes_;
 };
 
-// Gives a node's own dates, moved by `shift` observations when `moves`,
-// each counted `times` times.
+// Gives each repetition, moved by `shift` observations when `moves`,
+// counted `times` times.
 template <class Give>
-void give_own(const ReferenceGraph::Node& node, bool moves, int64_t shift, uint64_t times, const SeriesSpan* span,
-              Give give) {
-    const EventItem* item = node.event;
-    const bool listed = item->effective.period.code != kIntNone;
-    const int64_t n = listed ? static_cast<int64_t>(node.own.size()) : std::max<int64_t>(item->date_count, 0);
-    for (int64_t i = 0; i < n; ++i) {
-        Lent lent = listed ? node.own[static_cast<size_t>(i)] : Lent{item->dates[i], stored_kind(item, i), 1};
+void each_repeat(const PeriodicRepeats& r, bool moves, int64_t shift, uint64_t times, const SeriesSpan* span,
+                 Give give) {
+    for (int64_t i = r.first; i <= r.last; ++i) {
+        Lent lent{r.at(i), r.kind, times};
+        if (is_missing(lent.date)) continue;
         if (moves) lend_shift(shift, span, &lent);
-        lent.times = times_product(lent.times, times);
         give(lent);
     }
 }
 
-// The number of a node's own dates.
-int64_t own_count(const ReferenceGraph::Node& node) {
-    return node.event->effective.period.code != kIntNone ? static_cast<int64_t>(node.own.size())
-                                                          : std::max<int64_t>(node.event->date_count, 0);
+// Gives a node's own dates, moved by `shift` observations when `moves`,
+// each counted `times` times; the repetitions of a date go to `lazy` as one
+// piece, or one by one when it declines them.
+template <class Give, class Lazy>
+void give_own(const ReferenceGraph::Node& node, bool moves, int64_t shift, uint64_t times, const SeriesSpan* span,
+              Give give, Lazy lazy) {
+    const EventItem* item = node.event;
+    if (item->effective.period.code == kIntNone) {
+        for (int64_t i = 0; i < item->date_count; ++i) {
+            Lent lent{item->dates[i], stored_kind(item, i), times};
+            if (moves) lend_shift(shift, span, &lent);
+            give(lent);
+        }
+        return;
+    }
+    for (const ReferenceGraph::OwnDate& own : node.own) {
+        if (own.repeated) {
+            if (!lazy(own.repeats, moves, shift, times)) each_repeat(own.repeats, moves, shift, times, span, give);
+            continue;
+        }
+        Lent lent = own.date;
+        if (moves) lend_shift(shift, span, &lent);
+        lent.times = times;
+        give(lent);
+    }
+}
+
+// The number of a node's own dates, the repetitions of a date counted as
+// one when `pieces`.
+int64_t own_count(const ReferenceGraph::Node& node, bool pieces = false) {
+    if (node.event->effective.period.code == kIntNone) return std::max<int64_t>(node.event->date_count, 0);
+    int64_t n = 0;
+    for (const ReferenceGraph::OwnDate& own : node.own)
+        n += own.repeated && !pieces ? own.repeats.last - own.repeats.first + 1 : 1;
+    return n;
 }
 
 // The 883/603 note of a datekey whose user event gives no dates.
@@ -450,7 +487,8 @@ bool counted_dates(ReferenceGraph& graph, const std::vector<int32_t>& order, Eve
     int64_t total = 0;
     for (const int32_t i : order) {
         const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
-        int64_t size = node.kept != nullptr ? static_cast<int64_t>(node.kept->dates.size()) : own_count(node);
+        int64_t size = node.kept != nullptr ? static_cast<int64_t>(node.kept->dates.size())
+                                            : own_count(node, copy == nullptr && sink.repeats);
         if (node.kept == nullptr)
             for (const Lents& dates : node.keyed) size += static_cast<int64_t>(dates.size());
         const auto shifts = static_cast<int64_t>(paths[static_cast<size_t>(i)].size());
@@ -459,8 +497,13 @@ bool counted_dates(ReferenceGraph& graph, const std::vector<int32_t>& order, Eve
     }
     // The dates, node by node in the order.
     auto give = [&](const Lent& lent) {
-        sink(lent);
+        sink.date(lent);
         if (copy != nullptr) copy->push_back(lent);
+    };
+    auto lazy = [&](const PeriodicRepeats& r, bool moves, int64_t shift, uint64_t times) {
+        if (copy != nullptr || !sink.repeats) return false;
+        sink.repeats(r, moves, shift, times);
+        return true;
     };
     auto give_all = [&](const Lents& dates, const std::map<Shift, uint64_t>& by) {
         for (const auto& [shift, times] : by) {
@@ -478,7 +521,7 @@ bool counted_dates(ReferenceGraph& graph, const std::vector<int32_t>& order, Eve
             give_all(node.kept->dates, by);
             continue;
         }
-        for (const auto& [shift, times] : by) give_own(node, shift.first, shift.second, times, span, give);
+        for (const auto& [shift, times] : by) give_own(node, shift.first, shift.second, times, span, give, lazy);
         for (const Lents& dates : node.keyed) give_all(dates, by);
     }
     *status = statuses[0];
@@ -531,7 +574,8 @@ bool walked_dates(ReferenceGraph& graph, EventList* datekeys, ReferenceReuse::Me
         on_path[static_cast<size_t>(i)] = 1;
         frames.push_back(Frame{i, 0, out->size(), node.own_status, j, true});
         if (++opened > most || static_cast<int64_t>(out->size()) + own_count(node) > most) return false;
-        give_own(node, false, 0, 1, span, [out](const Lent& lent) { out->push_back(lent); });
+        give_own(node, false, 0, 1, span, [out](const Lent& lent) { out->push_back(lent); },
+                 [](const PeriodicRepeats&, bool, int64_t, uint64_t) { return false; });
         return true;
     };
     if (!open(0, -1)) return false;
@@ -596,7 +640,7 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
         through_datekeys && active_memo != nullptr && active_memo->serves(datekeys, span) ? active_memo
                                                                                            : nullptr;
     if (const auto* kept = memo != nullptr ? memo->find(event) : nullptr; kept != nullptr) {
-        for (const Lent& lent : kept->dates) sink(lent);
+        for (const Lent& lent : kept->dates) sink.date(lent);
         return kept->status;
     }
     const int64_t most = most_lent(datekeys);
@@ -615,7 +659,7 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
         Lents walked;
         done = walked_dates(graph, datekeys, memo, most, &walked, &status);
         if (done)
-            for (const Lent& lent : walked) sink(lent);
+            for (const Lent& lent : walked) sink.date(lent);
     }
     if (done) return status;
     if (refused != nullptr) *refused = true;
@@ -796,13 +840,29 @@ struct Shaper {
     }
 };
 
-// Shapes the repetitions of a date by POINT or LS pulses. The observations
+// Whether repetitions may be shaped by runs: POINT or LS pulses, and no
+// custom interval (whose gaps break the runs) among the series', the
+// pulses' and the period's.
+bool shaped_by_runs(const Shaper& shaper, const EventItem* reference, const IntervalDescriptor& period) {
+    return shaper.pulses && series_interval(shaper.span).code != kIntCustom &&
+           shaper.item->effective.pulse.code != kIntCustom && period.code != kIntCustom &&
+           (reference == nullptr || reference->effective.pulse.code != kIntCustom);
+}
+
+// Shapes the repetitions of a date (moved by `shift` observations when
+// `moves`, each lent `times` times). By POINT or LS pulses the observations
 // the pulses of consecutive repetitions cover move one way only, so a run of
 // repetitions that covers the same ones (those before or after the series,
 // or all of it for a window running to both edges) is found by doubling
 // steps and a bisection and counted at once: the cost follows the runs, not
 // the repetitions.
-void shape_repeats(Shaper& shaper, const PeriodicRepeats& r) {
+void shape_repeats(Shaper& shaper, const PeriodicRepeats& r, EventItem* reference, bool moves, int64_t shift,
+                   uint64_t times) {
+    if (!shaped_by_runs(shaper, reference, *r.period)) {
+        each_repeat(r, moves, shift, times, shaper.span,
+                    [&](const Lent& lent) { shaper.shape(lent.date, lent.kind, reference, lent.times); });
+        return;
+    }
     struct Held {
         bool none;  // no repetition there
         int32_t status;
@@ -812,18 +872,26 @@ void shape_repeats(Shaper& shaper, const PeriodicRepeats& r) {
         }
     };
     const int64_t n = shaper.span->observations;
+    auto date_at = [&](int64_t i) {
+        Lent lent{r.at(i), r.kind, times};
+        if (moves && !is_missing(lent.date)) lend_shift(shift, shaper.span, &lent);
+        return lent;
+    };
     auto held = [&](int64_t i) {
-        const double d = r.at(i);
-        if (is_missing(d)) return Held{true, kDone, 0, 0};
+        const Lent lent = date_at(i);
+        if (is_missing(lent.date)) return Held{true, kDone, 0, 0};
         int64_t lo = 0, hi = -1;
-        const int32_t status = pulse_range(&d, r.kind, shaper.item, nullptr, shaper.span, &lo, &hi);
+        const int32_t status = pulse_range(&lent.date, lent.kind, shaper.item, reference, shaper.span, &lo, &hi);
         if (lo > hi) lo = 0, hi = -1;
         return Held{false, status, std::clamp<int64_t>(lo, -1, n), std::clamp<int64_t>(hi, -1, n)};
     };
     for (int64_t i = r.first; i <= r.last && !shaper.stopped;) {
         const Held h = held(i);
         if (h.none || h.status != kDone) {
-            if (!h.none) shaper.shape(r.at(i), r.kind, nullptr);
+            if (!h.none) {
+                const Lent lent = date_at(i);
+                shaper.shape(lent.date, lent.kind, reference, times);
+            }
             ++i;
             continue;
         }
@@ -839,18 +907,9 @@ void shape_repeats(Shaper& shaper, const PeriodicRepeats& r) {
             const int64_t middle = same + (other - same) / 2;
             (held(middle) == h ? same : other) = middle;
         }
-        shaper.coverage.add(h.lo, h.hi, n, static_cast<uint64_t>(same - i + 1));
+        shaper.coverage.add(h.lo, h.hi, n, times_product(static_cast<uint64_t>(same - i + 1), times));
         i = same + 1;
     }
-}
-
-// Whether repetitions may be shaped by runs: POINT or LS pulses, and no
-// custom interval (whose gaps break the runs) among the series', the
-// pulse's and the period's.
-bool shaped_by_runs(const Shaper& shaper) {
-    const EventQualifiers& q = shaper.item->effective;
-    return shaper.pulses && series_interval(shaper.span).code != kIntCustom && q.pulse.code != kIntCustom &&
-           q.period.code != kIntCustom;
 }
 
 int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan* span, double* column,
@@ -884,11 +943,11 @@ int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan*
     for (int64_t i = 0; i < item->date_count && !shaper.stopped; ++i) {
         const double date = item->dates[i];
         const int32_t kind = stored_kind(item, i);
-        if (item->effective.period.code != kIntNone && shaped_by_runs(shaper)) {
+        if (item->effective.period.code != kIntNone && shaped_by_runs(shaper, nullptr, item->effective.period)) {
             PeriodicRepeats repeats;
             if (periodic_repeats(span, &item->effective.period, &item->effective, date, kind, &repeats) == 0 &&
                 repeats.first <= repeats.last) {
-                shape_repeats(shaper, repeats);
+                shape_repeats(shaper, repeats, nullptr, false, 0, 1);
                 continue;
             }
         } else if (item->effective.period.code != kIntNone) {
@@ -915,8 +974,12 @@ int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan*
             EventItem* reference = nullptr;
             const int32_t before = shaper.result;
             shaper.result = 0;
-            status = referenced_dates(item->datekey_names[j], datekeys, span, &chain, &reference,
-                                      [&](const Lent& lent) { shaper.shape(lent.date, lent.kind, reference, lent.times); });
+            const LentSink sink{
+                [&](const Lent& lent) { shaper.shape(lent.date, lent.kind, reference, lent.times); },
+                [&](const PeriodicRepeats& r, bool moves, int64_t shift, uint64_t times) {
+                    shape_repeats(shaper, r, reference, moves, shift, times);
+                }};
+            status = referenced_dates(item->datekey_names[j], datekeys, span, &chain, &reference, sink);
             const int32_t shaped = shaper.result;
             shaper.result = before;
             note(status, &shaper.result);
@@ -1157,7 +1220,8 @@ int32_t ZTSEVDatesFromUserDatekey(EventItem* event, EventList* datekeys, const S
         return kUnresolved;
     const Expanding chain{event, nullptr};
     Lents lent;
-    const int32_t status = user_dates(event, datekeys, span, [&lent](const Lent& l) { lent.push_back(l); }, &chain);
+    const LentSink sink{[&lent](const Lent& l) { lent.push_back(l); }, nullptr};
+    const int32_t status = user_dates(event, datekeys, span, sink, &chain);
     // Each date as many times as it is lent, within the list's bound.
     uint64_t total = 0;
     for (const Lent& l : lent) total = times_sum(total, l.times);

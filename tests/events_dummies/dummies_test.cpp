@@ -468,6 +468,52 @@ TEST_F(Dummies, RepetitionsToTheEdgeAgreeWithEachRepetitionShaped) {
     }
 }
 
+// The repetitions a periodic event lends through another (moved by its
+// shift) give the column of the dates listed one by one and each shaped.
+TEST_F(Dummies, LentRepetitionsAgreeWithTheirDatesShaped) {
+    const SeriesSpan daily = span_of("DAY", day(2026, 5, 20), 40);
+    const struct {
+        int32_t period;
+        int64_t before, after, shift;  // the referenced event's, effective
+        int64_t item_before, item_after;
+    } cases[] = {
+        {kIntTenday, 0, 0, 0, 1, 1}, {kIntMonth, 1, 1, 2, 1, 1}, {kIntWeek, 1, 1, -3, 2, 1},
+        {kIntTenday, 1, 1, 0, 1, 0}, {kIntWeek, 2, 3, 0, 1, 1},  {kIntDay, 1, 1, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("period " + std::to_string(c.period) + " shift " + std::to_string(c.shift));
+        EventList* l = list();
+        simple(l->companion, "P", {day(2026, 6, 1)}, kEvKindDate);
+        set(l->companion, "P", kEvQualPeriod, c.period);
+        simple(l->companion, "Q", {}, 0, "P");
+        simple(l, "X", {}, 0, "Q");
+        finish(l);
+        EventItem* p = ZTSEVFindEvent(l->companion, "P", nullptr);
+        p->effective.before = c.before;
+        p->effective.after = c.after;
+        p->effective.shift = c.shift;
+        EventItem* x = ZTSEVFindEvent(l, "X", nullptr);
+        x->effective.before = c.item_before;
+        x->effective.after = c.item_after;
+        int32_t code = -1;
+        const std::vector<double> got = dummy(l, x, daily, &code);
+        EXPECT_EQ(code, 0);
+        double* dates = nullptr;
+        int32_t* kinds = nullptr;
+        int64_t count = 0;
+        EventItem* q = ZTSEVFindEvent(l->companion, "Q", nullptr);
+        ASSERT_EQ(ZTSEVDatesFromUserDatekey(q, l->companion, &daily, pool_, &dates, &count, &kinds, 0, nullptr), 0);
+        ASSERT_GT(count, 1);
+        std::vector<double> want = missing_column(daily.observations);
+        for (int64_t r = 0; r < count; ++r) ZTSEVDate2Shape(&dates[r], kinds[r], x, q, &daily, want.data());
+        vmfree_handler(pool_, dates, -1, 4);
+        vmfree_handler(pool_, kinds, -1, 4);
+        for (double& v : want) v = is_missing(v) ? 0 : v;
+        expect_column(got, want);
+        EXPECT_LT(std::count(got.begin(), got.end(), 0.0), static_cast<std::ptrdiff_t>(got.size()));
+    }
+}
+
 TEST_F(Dummies, PeriodicDatesAndPlacementFailures) {
     const SeriesSpan monthly = span_of("MONTH", day(2020, 1, 1), 24);
     EventList* l = list();

@@ -464,6 +464,16 @@ TEST_F(EventdsHolidays, PeriodicRowsToTheEdge) {
           "_NAME_,_CLASS_,_STARTDATE_,_DUR_BEFORE_,_DUR_AFTER_,_PERIOD_\n"
           "TD,DATEKEY,2026-06-01,.,.,TENDAY\n"
           "TA,DATEKEY,2026-06-01,0,.,MONTH\n");
+    // Events naming them: the third of each month (a shift of 2 that the
+    // month's repetitions lend), and the days of TD's repetitions (its
+    // windows run to the edges, so the referring event's day lies around
+    // each of its dates): three a month.
+    write("naming.csv",
+          "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_DUR_BEFORE_,_DUR_AFTER_,_PERIOD_,_SHIFT_\n"
+          "TM,DATEKEY,.,2026-06-01,0,0,MONTH,2\n"
+          "THIRD,DATEKEY,TM,,0,0,.,.\n"
+          "EVERY,DATEKEY,TD,,0,0,.,.\n"
+          "TD,DATEKEY,.,2026-06-01,.,.,TENDAY,.\n");
     host_.set_eventds(std::string("(ev.tenday NODEFAULTS)"));
     const double first = -138061, last = 6589335;  // 1 January 1582, 31 December 20000
     const struct {
@@ -482,6 +492,23 @@ TEST_F(EventdsHolidays, PeriodicRowsToTheEdge) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.function);
+        EXPECT_EQ(call_number(c.function, c.args), c.answer);
+    }
+    host_.set_eventds(std::string("(ev.naming NODEFAULTS)"));
+    const struct {
+        const char* function;
+        std::vector<kalends::host::Value> args;
+        double answer;
+    } named[] = {
+        {"HOLIDAYCK", {"THIRD", day(2026, 1, 1), day(2026, 12, 31)}, 12},
+        {"HOLIDAYTEST", {"THIRD", day(2026, 7, 3)}, 1},
+        {"HOLIDAYTEST", {"THIRD", day(2026, 7, 1)}, 0},
+        {"HOLIDAY", {"THIRD", 2027.0}, day(2027, 1, 3)},
+        {"HOLIDAYCK", {"EVERY", day(2000, 1, 1), day(2099, 12, 31)}, 3 * 12 * 100},
+        {"HOLIDAYCOUNT", {day(2026, 7, 3)}, 3},
+    };
+    for (const auto& c : named) {
+        SCOPED_TRACE(std::string(c.function) + " over events naming them");
         EXPECT_EQ(call_number(c.function, c.args), c.answer);
     }
 }
@@ -594,9 +621,10 @@ TEST_F(EventdsHolidays, CountOfADayAgreesWithEachEventAlone) {
     EXPECT_GT(total, 0);
 }
 
-// The rows of the event data give a list at most 1,000,000 dates: a range
-// of more (seconds over four months), or a row that would take the list past
-// them (forty ranges of every day of the calendar, 2 kB), is skipped with a
+// A range of a row gives at most 1,000,000 dates, and the rows of the event
+// data a list 1,000,000 and 1,000 more for each row taken: a range of more
+// (seconds over four months), or a row that would take the list past them
+// (forty ranges of every day of the calendar, 2 kB), is skipped with a
 // message naming its data set and line; below the bound every value is kept.
 // A daily period running to the edge would repeat a date 6.7 million times:
 // it is refused, and the date is used once.
