@@ -4,16 +4,28 @@
 // event data sets EV.DAYS and EV.ROWS, which is given back without a pool
 // block left. The input's first line is the option; the lines after it, when
 // there are any, are the file of EV.ROWS (header and rows).
+//
+// An input that starts with '@' is a graph of events instead: its next byte
+// is the number of events, then each three bytes (a, b, c) are a link from
+// event a to event b. The links become rows of EV.ROWS (event a names event
+// b by _KEYNAME_, repeated by a period or dated by c) and the members of
+// combinations (C<a> combines C<b>, or a simple event), so that chains,
+// diamonds and rings of both kinds are built; every event's dates and every
+// combination's dummy are then made over a daily series.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <cstring>
 
 #include "kalends/datasets.h"
 #include "kalends/event_datasets.h"
+#include "kalends/events_dummies.h"
 #include "kalends/host.h"
+#include "kalends/interval.h"
 #include "kalends/shell.h"
 #include "kalends_test/scratch_dir.h"
 
@@ -77,10 +89,131 @@ void check_option(const std::string& text) {
     v_global_pidb_anchor = nullptr;
 }
 
+// A daily series of 400 days from 2026-01-01.
+SeriesSpan daily() {
+    SeriesSpan s{};
+    s.first_time_id = 24107;  // 2026-01-01
+    zintstr("DAY", 3, &s.interval.interval);
+    s.observations = 400;
+    return s;
+}
+
+constexpr const char* kPeriods[] = {"", "MONTH", "WEEK", "TENDAY"};
+
+// The rows of EV.ROWS a graph gives: E0 on a date, each link a row.
+std::string graph_rows(std::string_view links, int events) {
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_DUR_BEFORE_,_DUR_AFTER_,_PERIOD_\n"
+                       "E0,DATEKEY,.,2026-03-20,0,0,\n";
+    for (std::size_t i = 0; i + 2 < links.size(); i += 3) {
+        const auto a = static_cast<uint8_t>(links[i]) % events, b = static_cast<uint8_t>(links[i + 1]) % events;
+        const auto c = static_cast<uint8_t>(links[i + 2]);
+        const std::string name = "E" + std::to_string(a);
+        if ((c & 8) != 0) {
+            // A dated row, repeated by the period to the edge of the calendar.
+            rows += name + ",DATEKEY,.,2026-0" + std::to_string(1 + c % 9) + "-1" + std::to_string(c % 10) + ",,," +
+                    kPeriods[(c >> 4) % 4] + "\n";
+        } else {
+            rows += name + ",DATEKEY,E" + std::to_string(b) + ",,0,0," + kPeriods[c % 4] + "\n";
+        }
+    }
+    return rows;
+}
+
+// Every event's dates over the series, from the rows.
+void expand_rows(const std::string& text) {
+    kalends::host::StandIn host;
+    v_global_gcb_anchor = host.control_block();
+    v_global_pidb_anchor = host.pidb_anchor();
+    if (!kalends::host::assign_library("ev", library()).empty()) fail("library", text);
+    host.set_eventds("(ev.rows)");
+    int32_t status = 0;
+    EventList* list = ZTSDKEventdsOpt(nullptr, nullptr, &status);
+    if (list == nullptr) fail("no list", text);
+    ZTSEVdsindata(list);
+    for (DataSetNode* node = list->input_chain; node != nullptr; node = node->next) ZTSDKGetDKData(list, node);
+    const SeriesSpan span = daily();
+    MemoryPool* pool = xmpoolc(0, 1024, 2);
+    for (EventItem* item = list->first; item != nullptr; item = item->next) {
+        double* dates = nullptr;
+        int32_t* kinds = nullptr;
+        int64_t count = 0;
+        ZTSEVDatesFromUserDatekey(item, list, &span, pool, &dates, &count, &kinds, 0, nullptr);
+        if (count < 0) fail("a negative count of dates", text);
+        if (dates != nullptr) vmfree_handler(pool, dates, -1, 4);
+        if (kinds != nullptr) vmfree_handler(pool, kinds, -1, 4);
+    }
+    xmpoold(pool);
+    kalends::events::close_data_sets(list);
+    kalends::events::delete_list_pools(list);
+    if (!host.pool_errors().empty()) fail(host.pool_errors().front().c_str(), text);
+    if (host.live_created_pools() != 0) fail("a pool left behind", text);
+    v_global_gcb_anchor = nullptr;
+    v_global_pidb_anchor = nullptr;
+}
+
+// Combinations C0 .. C<events - 1> over the simple events S0 and S1: each
+// link with c & 4 makes C<b> a member of C<a>, else S<b % 2>. Every
+// combination's dummy is made; a ring's members fail, the others give
+// finite values.
+void combine(std::string_view links, int events, const std::string& text) {
+    kalends::host::StandIn host;
+    v_global_gcb_anchor = host.control_block();
+    v_global_pidb_anchor = host.pidb_anchor();
+    EventList* list = ZTSEVNewEventList(nullptr);
+    const double s0 = 24107 + 78, s1 = 24107 + 79;
+    DatekeyName none{};
+    none.length = 1;
+    std::memset(none.text, ' ', sizeof none.text);
+    ZTSEVInitSimpleEvent(list, nullptr, "S0", &s0, 1, kEvKindDate, none, 0);
+    ZTSEVInitSimpleEvent(list, nullptr, "S1", &s1, 1, kEvKindDate, none, 0);
+    std::vector<bool> made(static_cast<std::size_t>(events), false);
+    for (std::size_t i = 0; i + 2 < links.size(); i += 3) {
+        const auto a = static_cast<uint8_t>(links[i]) % events, b = static_cast<uint8_t>(links[i + 1]) % events;
+        const auto c = static_cast<uint8_t>(links[i + 2]);
+        const std::string name = "C" + std::to_string(a);
+        const std::string member = (c & 4) != 0 ? "C" + std::to_string(b) : "S" + std::to_string(b % 2);
+        if (!made[a]) {
+            DatekeyName first{};
+            first.length = static_cast<int16_t>(member.size());
+            std::memset(first.text, ' ', sizeof first.text);
+            std::memcpy(first.text, member.data(), member.size());
+            ZTSEVInitCombEvent(list, nullptr, name.c_str(), 0, first);
+            made[a] = true;
+        } else if (EventItem* item = ZTSEVFindEvent(list, name.c_str(), nullptr)) {
+            ZTSEVAddEventName(list, &item->members, member.c_str(), kEvAddNamedTolerant);
+        }
+        ZTSEVSetQualifier(list, name.c_str(), kEvQualRule, 1 + (c >> 5) % 8);
+    }
+    ZTSEVCreateEvents(list, nullptr);
+    const SeriesSpan span = daily();
+    MemoryPool* pool = xmpoolc(0, 1024, 2);
+    for (EventItem* item = list->first; item != nullptr; item = item->next) {
+        double* column = nullptr;
+        ZTSEVMakeDummy(list, item, &span, &column, pool);
+        if (column != nullptr) vmfree_handler(pool, column, -1, 4);
+    }
+    xmpoold(pool);
+    kalends::events::delete_list_pools(list);
+    if (!host.pool_errors().empty()) fail(host.pool_errors().front().c_str(), text);
+    if (host.live_created_pools() != 0) fail("a pool left behind", text);
+    v_global_gcb_anchor = nullptr;
+    v_global_pidb_anchor = nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
+    if (size >= 2 && input[0] == '@') {
+        const int events = 2 + static_cast<uint8_t>(input[1]) % 63;
+        const std::string_view links = input.substr(2);
+        library();
+        scratch().write("rows.csv", graph_rows(links, events));
+        const std::string text = "graph of " + std::to_string(events) + " events";
+        expand_rows(text);
+        combine(links, events, text);
+        return 0;
+    }
     const std::size_t line_end = input.find('\n');
     const std::string text(input.substr(0, std::min<std::size_t>(line_end, 256)));
     library();
