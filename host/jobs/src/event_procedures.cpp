@@ -347,7 +347,8 @@ std::string show_columns(const StatementNode& node, EventList* list, const Serie
         if (d == nullptr || code != 0)
             return "no dummy for " + name + (code == 3    ? ": no event or keyword of that name"
                                              : code == 33 ? ": it is a group (GROUPS=)"
-                                                          : " (code " + std::to_string(code) + ")");
+                                             : code == 16 ? ": it has no dates and no datekeys"
+                                                          : ": its dummy cannot be made");
         out->push_back({name, std::vector<double>(d->values, d->values + n)});
     }
     for (const std::string& name : option_names(option_given(node, kShowGroups))) {
@@ -356,7 +357,7 @@ std::string show_columns(const StatementNode& node, EventList* list, const Serie
         RegMatrix* m = ZTSEVGetGroup(name.c_str(), list, &span, &pool, &members, &code);
         if (m == nullptr || code != 0)
             return "no group " + name + (code == 32 ? ": not a group of the list nor a predefined group"
-                                                    : " (code " + std::to_string(code) + ")");
+                                                    : ": its columns cannot be made");
         int32_t j = 0;
         for (const EventNameNode* member = members; member != nullptr && j < m->columns_filled; member = member->next, ++j) {
             const double* column = m->values + static_cast<std::size_t>(j) * n;
@@ -532,16 +533,80 @@ void report_event_rows(const EventList* list) {
     for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
         for (const DataSetNode* node = l != nullptr ? l->input_chain : nullptr; node != nullptr; node = node->next)
             nodes.push_back(node);
+    // A row may name an event of any of the data sets, or of the step.
+    std::vector<void*> handles;
+    std::vector<std::string> names;
     for (const DataSetNode* node : nodes) {
         void* handle = node->reader.handle;
         if (handle == nullptr) continue;
         const std::string name = host::dataset_name(handle);
         if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
         seen.push_back(name);
-        for (const RowProblem& problem : event_row_problems(handle)) {
+        handles.push_back(handle);
+        for (std::string& event : event_names(handle)) names.push_back(std::move(event));
+    }
+    for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
+        for (const EventItem* i = l != nullptr ? l->first : nullptr; i != nullptr; i = i->next)
+            names.push_back(upper(std::string_view(i->name, static_cast<std::size_t>(std::clamp<int16_t>(i->name_length, 0, 32)))));
+    for (void* handle : handles) {
+        for (const RowProblem& problem : event_row_problems(handle, names)) {
             std::string what = problem.what;
             if (!what.empty() && what[0] >= 'a' && what[0] <= 'z') what[0] = static_cast<char>(what[0] - 'a' + 'A');
             xpsprn("%s", (problem.row + ": WARNING: " + what).c_str());
+        }
+    }
+}
+
+// The value of a statement whose text is word, in any case; null when none.
+const Value* value_named(const std::vector<Setting>& settings, std::string_view word) {
+    const std::string w = upper(word);
+    for (const Setting& x : settings) {
+        if (!x.value) continue;
+        if (x.value->kind == Value::Kind::Word && upper(x.value->text) == w) return &*x.value;
+        for (const Value& v : x.value->items)
+            if (v.kind == Value::Kind::Word && upper(v.text) == w) return &v;
+    }
+    return nullptr;
+}
+
+// Each name the engine found to be no datekey (logged since from) is
+// pointed at where a statement of the step names it, with the closest
+// predefined holiday or event.
+void point_at_datekeys(StepContext& step, const std::vector<Statement>& all, const EventList* list,
+                       std::size_t from, const CheckedStatement** handled) {
+    std::vector<std::string> words;
+    for (std::size_t i = from; i < step.host.log().size(); ++i) {
+        const host::LogRecord& r = step.host.log()[i];
+        if (r.catalogue != messages::kDatekeyEventUndefined.catalogue ||
+            r.number != messages::kDatekeyEventUndefined.number)
+            continue;
+        const std::size_t start = r.text.find("WARNING: ");
+        const std::size_t end = r.text.find(", named as a datekey");
+        if (start == std::string::npos || end == std::string::npos || end < start + 9) continue;
+        const std::string word = r.text.substr(start + 9, end - start - 9);
+        if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+    }
+    for (const std::string& word : words) {
+        for (const Statement& s : all) {
+            if (s.checked == nullptr) continue;
+            const Value* v = value_named(s.checked->settings, word);
+            if (v == nullptr) continue;
+            std::vector<std::string_view> candidates;
+            for (std::size_t k = 0; k < std::size(datekeyname); ++k)
+                candidates.emplace_back(datekeyname[k], static_cast<std::size_t>(std::clamp<int32_t>(datekeynamel[k], 0, 32)));
+            for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
+                for (const EventItem* i = l != nullptr ? l->first : nullptr; i != nullptr; i = i->next)
+                    if (i->event_class == kEvClassDatekey)
+                        candidates.emplace_back(i->name, static_cast<std::size_t>(std::clamp<int16_t>(i->name_length, 0, 32)));
+            const auto closest = closest_word(word, candidates);
+            CheckedStatement at = *s.checked;
+            at.at = v->at;
+            *handled = &at;
+            xpsprn("%s", ("NOTE: " + word + " is named as a datekey here" +
+                          (closest ? " (did you mean " + std::string(*closest) + "?)" : std::string()) + ".")
+                             .c_str());
+            *handled = nullptr;
+            break;
         }
     }
 }
@@ -647,6 +712,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     reading_rows = true;
     ZTSEVCreateEvents(list, nullptr);
     reading_rows = false;
+    point_at_datekeys(step, all, list, walk_start, &handled);
 
     std::vector<std::string> items;
     int32_t shown = 0;
