@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "kalends/jobs/words.h"
+#include "kalends/shown_word.h"
 
 namespace kalends::cli {
 
@@ -26,12 +27,12 @@ int open_input(const std::string& name, std::string* error) {
     if (name == "-") return STDIN_FILENO;
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        *error = "cannot open " + name + ": " + std::strerror(errno);
+        *error = "cannot open " + shown_word(name) + ": " + std::strerror(errno);
         return -1;
     }
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        *error = "cannot read " + name + ": it is a directory";
+        *error = "cannot read " + shown_word(name) + ": it is a directory";
         ::close(fd);
         return -1;
     }

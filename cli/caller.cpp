@@ -1,7 +1,9 @@
 #include "caller.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "kalends/events_holidays.h"
 #include "kalends/interval.h"
 #include "kalends/jobs/words.h"
 #include "kalends/shell.h"
@@ -33,7 +35,7 @@ bool Caller::call(std::span<const Word> words, As as, std::string_view echo, lon
         refuse(echo, where(line) + error_);
         return false;
     }
-    const std::string hint = interval_hint();
+    const std::string hint = takes_interval() ? interval_hint() : holiday_hint();
     start_line(echo);
     append_result(as);
     finish_line();
@@ -50,6 +52,21 @@ std::string Caller::interval_hint() const {
     const jobs::IntervalParse parse = jobs::parse_interval_name(args_[0].text, &interval);
     if (parse.suggestion.empty()) return {};
     return parse.refusal + " " + quote_word(args_[0].text) + parse.suggestion;
+}
+
+// For a holiday function whose argument 1 (a holiday name) the call flagged:
+// the predefined holiday closest to it, after the function's own message;
+// else "".
+std::string Caller::holiday_hint() const {
+    if (frame_.status() == 0 || frame_.argument_count() == 0 || frame_.flag(0) == 0 || args_.empty() ||
+        !args_[0].is_text || !std::string_view(fn_->name).starts_with("HOLIDAY"))
+        return {};
+    std::vector<std::string_view> names;
+    for (std::size_t i = 0; i < std::size(datekeyname); ++i)
+        names.emplace_back(datekeyname[i], static_cast<std::size_t>(std::clamp(datekeynamel[i], 0, 32)));
+    const std::string suggestion = jobs::did_you_mean(args_[0].text, names);
+    if (suggestion.empty()) return {};
+    return "unknown holiday name: " + quote_word(args_[0].text) + suggestion;
 }
 
 bool Caller::takes_interval() const {

@@ -37,6 +37,7 @@ private:
                        std::string* error);
     bool check_literal_kinds(std::span<const Word> words, std::string* error);
     std::string interval_hint() const;
+    std::string holiday_hint() const;
     // An interval function (INT...) whose argument 1 is a text: the interval.
     bool takes_interval() const;
     void start_line(std::string_view echo);

@@ -5,6 +5,7 @@
 
 #include "kalends/jobs/words.h"
 #include "kalends/shell.h"
+#include "kalends/shown_word.h"
 #include "own_functions.h"
 #include "text.h"
 
@@ -106,21 +107,21 @@ void Catalogue::load(const fs::path& dir, kalends::host::StandIn& host) {
     std::vector<fs::path> files;
     fs::directory_iterator it(dir, ec);
     if (ec) {
-        problems_.push_back("cannot read the plug-in directory " + dir.string() + ": " + ec.message());
+        problems_.push_back("cannot read the plug-in directory " + shown_word(dir.string()) + ": " + ec.message());
         return;
     }
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
         if (it->path().extension() == ".so") files.push_back(it->path());
     }
-    if (ec) problems_.push_back("cannot read the plug-in directory " + dir.string() + ": " + ec.message());
+    if (ec) problems_.push_back("cannot read the plug-in directory " + shown_word(dir.string()) + ": " + ec.message());
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
         std::string error;
         auto d = Deliverable::open(file.string(), host, &error);
         if (!d) {
             // The loader's reason starts with the file.
-            problems_.push_back(error.empty() ? file.string() + ": cannot be loaded" : error);
+            problems_.push_back(error.empty() ? shown_word(file.string()) + ": cannot be loaded" : error);
             continue;
         }
         deliverables_.push_back(std::move(d));

@@ -12,6 +12,7 @@
 #include "kalends/interval.h"
 #include "kalends/plugin_args.h"
 #include "kalends/shell.h"
+#include "kalends/shown_word.h"
 #include "own_functions.h"
 
 namespace kalends::cli {
@@ -19,8 +20,6 @@ namespace kalends::cli {
 namespace {
 
 namespace pa = kalends::plugin_args;
-
-constexpr int64_t kShownName = 64;  // bytes of an invalid name the log shows
 
 // First byte of an optional text argument, upper-cased; 0 when absent, empty
 // or starting with a blank.
@@ -83,12 +82,8 @@ bool interval_argument(ArgumentBlock* args, IntervalDescriptor* d) {
         return true;
     }
     pa::flag(slot);
-    // The log gets a copy: the name may be empty, its bytes end where the text ends.
-    char shown[kShownName + 4] = {};
-    const int64_t n = std::min(name.length, kShownName);
-    if (n > 0) std::memcpy(shown, name.data, static_cast<std::size_t>(n));
-    if (name.length > kShownName) std::memcpy(shown + n, "...", 3);
-    xpsprn("ERROR: Invalid interval name \"%s\".", shown);
+    const std::string shown = shown_word(std::string_view(name.data, static_cast<std::size_t>(std::max<int64_t>(name.length, 0))));
+    xpsprn("ERROR: Invalid interval name \"%s\".", shown.c_str());
     return false;
 }
 

@@ -7,15 +7,18 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch.h"
 #include "caller.h"
 #include "catalogue.h"
+#include "kalends/jobs/words.h"
 #include "options.h"
 #include "run.h"
 #include "session.h"
 #include "text.h"
+#include "kalends/shown_word.h"
 
 namespace kalends::cli {
 namespace {
@@ -64,7 +67,7 @@ int run_call(Session& session, const Options& o, const Settings& settings) {
         all = run_batch(in, caller, &read_failed);
         if (fd != STDIN_FILENO) ::close(fd);
         if (read_failed) {
-            std::fprintf(message_stream(), "kalends: reading %s failed: %s\n", o.batch->c_str(), std::strerror(errno));
+            std::fprintf(message_stream(), "kalends: reading %s failed: %s\n", shown_word(*o.batch).c_str(), std::strerror(errno));
             return kExitCallFailed;
         }
     } else {
@@ -118,7 +121,12 @@ int run(int argc, char** argv) {
     Settings settings;
     if (!read_settings(options, &settings, &error)) return usage_error(error, words);
     if (words.empty()) return usage_error("no command given", words);
-    if (command == nullptr) return usage_error("unknown command " + short_word(words.front()), words);
+    if (command == nullptr) {
+        std::vector<std::string_view> names;
+        for (const Command& c : kCommands) names.emplace_back(c.name);
+        return usage_error("unknown command " + short_word(words.front()) + jobs::did_you_mean(words.front(), names),
+                           words);
+    }
     error = command->check(options);
     if (!error.empty()) return usage_error(error, words);
 

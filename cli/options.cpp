@@ -277,7 +277,8 @@ bool read_settings(const Options& o, Settings* s, std::string* error) {
     if (cutoff && !cutoff->empty()) {
         const auto year = whole_number(*cutoff, 1582, 20000);
         if (!year) {
-            *error = "the year cutoff must be a year from 1582 to 20000, not " + quote_word(*cutoff);
+            *error = std::string(o.yearcutoff ? "--yearcutoff" : "KALENDS_YEARCUTOFF") +
+                     ": the year cutoff must be a year from 1582 to 20000, not " + quote_word(*cutoff);
             return false;
         }
         s->yearcutoff = static_cast<int32_t>(*year);

@@ -11,6 +11,7 @@
 #include "batch.h"
 #include "kalends/jobs/host_datasets.h"
 #include "kalends/jobs/job.h"
+#include "kalends/shown_word.h"
 #if KALENDS_HAVE_TIMEID_JOBS
 #include "kalends/jobs/timeid_procedures.h"
 #endif
@@ -98,7 +99,7 @@ std::optional<std::string> slurp(const std::string& file, std::string* error) {
     const bool read = read_all(fd, &text, jobs::kJobFileMax + 1);
     if (fd != STDIN_FILENO) ::close(fd);
     if (!read) {
-        *error = file == "-" ? "cannot read standard input" : "cannot read " + file;
+        *error = file == "-" ? "cannot read standard input" : "cannot read " + shown_word(file);
         return std::nullopt;
     }
     return text;
@@ -119,7 +120,6 @@ jobs::Registry procedures() {
 }  // namespace
 
 std::string check_run(const Options& o) {
-    if (o.positional.size() < 2) return "run needs a job file (- for standard input)";
     const struct {
         bool given;
         const char* name;
@@ -129,6 +129,7 @@ std::string check_run(const Options& o) {
                      {o.plugins.has_value(), "--plugins"}};
     for (const auto& option : call_only)
         if (option.given) return std::string(option.name) + " does not apply to run";
+    if (o.positional.size() < 2) return "run needs a job file (- for standard input)";
     return {};
 }
 

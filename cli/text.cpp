@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -9,6 +10,7 @@
 
 #include "kalends/jobs/words.h"
 #include "kalends/shell.h"
+#include "kalends/shown_word.h"
 
 namespace kalends::cli {
 
@@ -88,9 +90,14 @@ std::optional<double> read_date_part(std::string_view word, std::size_t* length,
     auto month = digits(word, year_digits + 1, month_digits);
     auto day = digits(word, dash + 1, day_digits);
     if (month_digits == 1 || day_digits == 1) {
+        // The example is a day of the calendar: the parts held to their ranges.
+        const int32_t y = std::clamp<int32_t>(static_cast<int32_t>(*year), 1582, 20000);
+        const int32_t m = std::clamp<int32_t>(static_cast<int32_t>(*month), 1, 12);
+        int32_t d = std::max<int32_t>(static_cast<int32_t>(*day), 1);
+        while (d > 28 && is_missing(ziddmdy(m, d, y))) --d;
         char padded[48];
-        std::snprintf(padded, sizeof padded, "%d-%02d-%02d", static_cast<int>(*year), static_cast<int>(*month),
-                      static_cast<int>(*day));
+        std::snprintf(padded, sizeof padded, "%d-%02d-%02d", static_cast<int>(y), static_cast<int>(m),
+                      static_cast<int>(d));
         *problem = "has a one-digit month or day: write two digits, as in " + std::string(padded);
         return std::nullopt;
     }
@@ -162,34 +169,9 @@ Word command_word(std::string& arg) {
     return {arg, false};
 }
 
-namespace {
+std::string short_word(std::string_view word) { return shown_word(word); }
 
-// At most the first 80 bytes of word, not cut inside a UTF-8 sequence.
-std::string_view cut_word(std::string_view word, bool* was_cut) {
-    constexpr std::size_t kShown = 80;
-    *was_cut = word.size() > kShown;
-    if (!*was_cut) return word;
-    std::size_t n = kShown;
-    while (n > 0 && (static_cast<unsigned char>(word[n]) & 0xC0) == 0x80) --n;
-    return word.substr(0, n);
-}
-
-}  // namespace
-
-std::string short_word(std::string_view word) {
-    bool cut = false;
-    std::string out(cut_word(word, &cut));
-    if (cut) out += "...";
-    return out;
-}
-
-std::string quote_word(std::string_view word) {
-    bool cut = false;
-    const std::string_view shown = cut_word(word, &cut);
-    std::string out = json_string(shown);
-    if (cut) out.insert(out.size() - 1, "...");
-    return out;
-}
+std::string quote_word(std::string_view word) { return "\"" + shown_word(word) + "\""; }
 
 std::optional<double> read_missing(std::string_view word) {
     if (word.empty() || word[0] != '.') return std::nullopt;

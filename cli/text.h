@@ -32,8 +32,8 @@ bool split_line(char* line, std::size_t size, std::vector<Word>* words, std::str
 // anything else is taken as it stands.
 Word command_word(std::string& arg);
 
-// A word as a message shows it: at most its first 80 bytes (cut at a
-// character boundary, "..." marking the cut), as it is or as a JSON string.
+// A word as a message shows it (shown_word: control bytes as \xHH, at most
+// 80 bytes, "..." marking a cut), as it is or between double quotes.
 std::string short_word(std::string_view word);
 std::string quote_word(std::string_view word);
 

@@ -8,7 +8,9 @@
 // upper-case names (goal: under a second). BY groups of 3 rows are walked
 // as a procedure walks them (each group read, rewound to its start and read
 // again) over 5,000 and 40,000 groups, and the ratio of the two times is
-// printed (goal: within 12, eight times the rows).
+// printed (goal: within 12, eight times the rows). Every variable of data
+// sets of 20,000 and 80,000 columns is found by name, and the ratio of the
+// two times is printed (goal: within 6, four times the names).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -220,6 +222,43 @@ void BM_PlainWideHeader(benchmark::State& state) {
     }
 }
 
+// A data set named "wideN" of N columns C0.. and one row, whose variables a
+// step then finds by name one by one (as VAR=, COPY= and BY= over all of
+// them do): the time over 4x the names is within 6x.
+void write_columns(int columns) {
+    std::string text;
+    for (int v = 0; v < columns; ++v) text += (v > 0 ? ",C" : "C") + std::to_string(v);
+    text += '\n';
+    for (int v = 0; v < columns; ++v) text += v > 0 ? ",1" : "1";
+    text += '\n';
+    const std::string path = g_dir + "/wide" + std::to_string(columns) + ".csv";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+    ::close(fd);
+}
+
+void BM_WideLookups(benchmark::State& state) {
+    const int columns = static_cast<int>(state.range(0));
+    const std::string member = "wide" + std::to_string(columns);
+    std::vector<std::string> names;
+    for (int v = 0; v < columns; ++v) names.push_back("C" + std::to_string(v));
+    for (auto _ : state) {
+        HostOpenBlock b = block(member.c_str(), kOpenInput);
+        void* h = nullptr;
+        if (svc::xoopen(&h, &b) != 0) std::abort();
+        for (int v = 0; v < columns; ++v) {
+            int32_t number = 0;
+            if (svc::xvfind(h, names[static_cast<std::size_t>(v)].c_str(),
+                            static_cast<int64_t>(names[static_cast<std::size_t>(v)].size()), &number, 0) != 0 ||
+                number != v + 1)
+                std::abort();
+        }
+        svc::xoclose(h, 0);
+    }
+}
+
+constexpr int kFewNames = 20000, kManyNames = 80000;
+
 // A data set of `groups` BY groups of 3 rows: g, the group; y, a value.
 void write_groups(int64_t groups) {
     std::string text = "g,y\n";
@@ -266,6 +305,7 @@ BENCHMARK(BM_DataSetRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WideOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainWideHeader)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WideLookups)->Arg(kFewNames)->Arg(kManyNames)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ByGroups)->Arg(kFewGroups)->Arg(kManyGroups)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 class TableReporter : public benchmark::ConsoleReporter {
@@ -296,6 +336,14 @@ public:
             std::printf("%-8s %14.3f s %14.3f s %8.2f  %s\n", "header", wide->second, base->second,
                         wide->second / base->second,
                         wide->second < 1 ? "10^5 columns under 1 s: met" : "10^5 columns under 1 s: NOT met");
+        const auto few_names = seconds_.find("BM_WideLookups/" + std::to_string(kFewNames));
+        const auto many_names = seconds_.find("BM_WideLookups/" + std::to_string(kManyNames));
+        if (few_names != seconds_.end() && many_names != seconds_.end() && few_names->second > 0) {
+            const double ratio = many_names->second / few_names->second;
+            std::printf("%-8s %14.3f s %14.3f s %8.2f  %s\n", "names", many_names->second, few_names->second, ratio,
+                        ratio <= 6 ? "80,000 names within 6x of 20,000: met"
+                                   : "80,000 names within 6x of 20,000: NOT met");
+        }
         const auto few = seconds_.find("BM_ByGroups/" + std::to_string(kFewGroups));
         const auto many = seconds_.find("BM_ByGroups/" + std::to_string(kManyGroups));
         if (few != seconds_.end() && many != seconds_.end() && few->second > 0) {
@@ -320,6 +368,8 @@ int main(int argc, char** argv) {
     if (!kalends::host::assign_library("BENCH", g_dir).empty()) return 1;
     write_dataset("written");  // the file the read benchmarks read
     write_wide();
+    write_columns(kFewNames);
+    write_columns(kManyNames);
     write_groups(kFewGroups);
     write_groups(kManyGroups);
     TableReporter reporter;

@@ -9,7 +9,11 @@
 // finishing lists of 10^4 to 10^5 definitions, a call on an event
 // referring to one of 10^6 dates beside the call on that event, and
 // HOLIDAYCOUNT on the day of chains of 5,000 and 20,000 events each naming
-// the one before.
+// the one before. Then the cost on each shape of references: HOLIDAYTEST on
+// the last event of a chain, of diamonds (each event naming the one before
+// twice) 30 and 60 levels deep and of rings of 5,000 and 10,000 events;
+// HOLIDAYCK of a periodic row running to both edges over 100 years and over
+// the whole calendar; and HOLIDAYCK over 10,000 rows of 120 days each.
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +51,10 @@ constexpr const char* kOption = "(ev.promos)";
 constexpr int64_t kReferencedDates = 1000000;  // every day from 2026-01-01 to 4763-11-28
 constexpr int kRowCounts[] = {10, 100, 1000};
 constexpr int kChainLinks[] = {5000, 20000};
+constexpr int kDiamondLevels[] = {30, 60};
+constexpr int kRingLinks[] = {5000, 10000};
+constexpr int kCampaigns = 10000;  // rows of 120 days each
+constexpr double kFirstDay = -138061, kLastDay = 6589335;  // the calendar's
 
 // PROMO1 .. PROMOn, one date each in 2026.
 void write_promos(const std::string& path, int n) {
@@ -70,6 +79,24 @@ void write_scaled(const std::string& dir) {
         out << "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nE0,DATEKEY,,2026-03-20\n";
         for (int i = 1; i <= n; ++i) out << "E" << i << ",DATEKEY,E" << i - 1 << ",\n";
     }
+    // D0 on 2026-03-20, each D<i> naming D<i-1> twice.
+    {
+        std::ofstream out(dir + "/diamonds.csv");
+        out << "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nD0,DATEKEY,,2026-03-20\n";
+        for (int i = 1; i <= kDiamondLevels[1]; ++i)
+            out << "D" << i << ",DATEKEY,D" << i - 1 << ",\nD" << i << ",DATEKEY,D" << i - 1 << ",\n";
+    }
+    // R0 on 2026-03-21; each R<i> names the next, the last R0.
+    for (int n : kRingLinks) {
+        std::ofstream out(dir + "/ring" + std::to_string(n) + ".csv");
+        out << "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nR0,DATEKEY,,2026-03-21\n";
+        for (int i = 0; i < n; ++i) out << "R" << i << ",DATEKEY,R" << (i + 1) % n << ",\n";
+    }
+    std::ofstream(dir + "/tenday.csv") << "_NAME_,_CLASS_,_STARTDATE_,_DUR_BEFORE_,_DUR_AFTER_,_PERIOD_\n"
+                                       << "TD,DATEKEY,2026-06-01,.,.,TENDAY\nONE,DATEKEY,2026-06-01,0,0,.\n";
+    std::ofstream out(dir + "/campaigns.csv");
+    out << "_NAME_,_CLASS_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n";
+    for (int i = 0; i < kCampaigns; ++i) out << "C" << i << ",DATEKEY," << 14610 + i << "," << 14610 + i + 119 << ",DAY\n";
 }
 
 // A library holding promos.csv (PROMO1 .. PROMO100) and the data sets of
@@ -233,6 +260,56 @@ void BM_ChainCount(benchmark::State& state) {
     }
 }
 
+// One holiday function call over the events of a data set of the library,
+// checked once against its answer.
+void holiday_call(benchmark::State& state, const std::string& data_set, const char* function,
+                  const std::vector<kalends::host::Value>& args, double answer) {
+    Command& c = command();
+    eventds(("(ev." + data_set + ")").c_str());
+    kalends::bench::Block block(args);
+    const auto impl = reinterpret_cast<NumericImpl>(c.stand.function(KALENDS_HOLID, function).impl);
+    double result = 0;
+    if (impl(block.get(), &result) != 0 || result != answer)
+        fail(std::string(function) + " over " + data_set + " gives " + std::to_string(result) + ", not " +
+             std::to_string(answer));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(impl(block.get(), &result));
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+// HOLIDAYTEST on the day of the last event of each shape.
+void BM_ChainTest(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    holiday_call(state, "chain" + std::to_string(n), "HOLIDAYTEST", {"E" + std::to_string(n), 24185.0}, 1);
+}
+void BM_DiamondTest(benchmark::State& state) {
+    holiday_call(state, "diamonds", "HOLIDAYTEST", {"D" + std::to_string(state.range(0)), 24185.0}, 1);
+}
+void BM_RingTest(benchmark::State& state) {
+    holiday_call(state, "ring" + std::to_string(state.range(0)), "HOLIDAYTEST", {"R1", 24186.0}, 1);
+}
+// HOLIDAYCK of a row repeating every ten days, to both edges: over 100 years
+// (arg 0) or over the whole calendar (arg 1); every day counts.
+void periodic_to_the_edge(benchmark::State& state, const char* name) {
+    const double first = state.range(0) == 0 ? 14610 : kFirstDay;  // 2000-01-01
+    const double last = state.range(0) == 0 ? 51134 : kLastDay;    // 2099-12-31
+    const bool every_day = std::string(name) == "TD";
+    holiday_call(state, "tenday", "HOLIDAYCK", {name, first, last}, every_day ? last - first + 1 : 1);
+}
+void BM_PeriodicToTheEdge(benchmark::State& state) { periodic_to_the_edge(state, "TD"); }
+// The cost of the days alone: a row of one date over the same days.
+void BM_OneDateOverTheDays(benchmark::State& state) { periodic_to_the_edge(state, "ONE"); }
+void BM_Campaigns(benchmark::State& state) {
+    holiday_call(state, "campaigns", "HOLIDAYCK", {"C9999", 14610.0, 29220.0}, 120);
+}
+
+BENCHMARK(BM_ChainTest)->Arg(5000)->Arg(20000);
+BENCHMARK(BM_DiamondTest)->Arg(30)->Arg(60);
+BENCHMARK(BM_RingTest)->Arg(5000)->Arg(10000);
+BENCHMARK(BM_PeriodicToTheEdge)->Arg(0)->Arg(1);
+BENCHMARK(BM_OneDateOverTheDays)->Arg(0)->Arg(1);
+BENCHMARK(BM_Campaigns);
 BENCHMARK(BM_Mode2Rows)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(BM_ChainCount)->Arg(5000)->Arg(20000);
 BENCHMARK(BM_CreateEvents)->Arg(10000)->Arg(30000)->Arg(100000);
@@ -306,8 +383,46 @@ void print_scaled(const kalends::bench::TimesReporter& times) {
                     chain5k / 1e6, chain20k / 1e6, chain20k / chain5k);
 }
 
+// One figure against its bound: "met" or "NOT met".
+const char* verdict(double value, double bound) { return value <= bound ? "met" : "NOT met"; }
+
+// The growth of one call with the size of each shape of references, and of
+// the periodic row with the days asked about.
+void print_shapes(const kalends::bench::TimesReporter& times) {
+    const auto growth = [&](const char* what, const std::string& name, int small, int large, double bound,
+                            const char* linear) {
+        const double a = times.cpu_ns(name + "/" + std::to_string(small));
+        const double b = times.cpu_ns(name + "/" + std::to_string(large));
+        if (a <= 0 || b <= 0) return;
+        std::printf("HOLIDAYTEST over %s of %d: %.2f ms; of %d: %.2f ms; ratio %.2f (%s; bound %.0f: %s)\n", what,
+                    small, a / 1e6, large, b / 1e6, b / a, linear, bound, verdict(b / a, bound));
+    };
+    growth("a chain", "BM_ChainTest", kChainLinks[0], kChainLinks[1], 6, "linear 4");
+    growth("diamonds, levels", "BM_DiamondTest", kDiamondLevels[0], kDiamondLevels[1], 3, "linear 2");
+    growth("a ring", "BM_RingTest", kRingLinks[0], kRingLinks[1], 3, "linear 2");
+    const double century = times.cpu_ns("BM_PeriodicToTheEdge/0"), whole = times.cpu_ns("BM_PeriodicToTheEdge/1");
+    const double one_century = times.cpu_ns("BM_OneDateOverTheDays/0");
+    const double one_whole = times.cpu_ns("BM_OneDateOverTheDays/1");
+    if (century > 0 && whole > 0 && one_century > 0 && one_whole > 0) {
+        // The days' own cost (the column the host allocates and clears for
+        // them) grows faster than the days once they leave the caches: the
+        // bound is twice the growth of a one-date row over the same days.
+        const double days = (kLastDay - kFirstDay + 1) / 36525;
+        std::printf("HOLIDAYCK of a ten-day period to both edges over 100 years: %.2f ms; over the whole calendar: %.0f "
+                    "ms (bound 3000: %s); ratio %.1f for %.1fx the days; a one-date row over the same days: %.2f ms, "
+                    "%.0f ms, ratio %.1f (bound: the periodic row's ratio within %.1f: %s)\n",
+                    century / 1e6, whole / 1e6, verdict(whole / 1e6, 3000), whole / century, days, one_century / 1e6,
+                    one_whole / 1e6, one_whole / one_century, 2 * one_whole / one_century,
+                    verdict(whole / century, 2 * one_whole / one_century));
+    }
+    if (const double campaigns = times.cpu_ns("BM_Campaigns"); campaigns > 0)
+        std::printf("HOLIDAYCK over %d rows of 120 days each (list built per call): %.0f ms (bound 1000: %s)\n",
+                    kCampaigns, campaigns / 1e6, verdict(campaigns / 1e6, 1000));
+}
+
 void print(const kalends::bench::TimesReporter& times) {
     print_scaled(times);
+    print_shapes(times);
     const double event = times.cpu_ns("BM_Mode2EventConvention");
     const double predefined = times.cpu_ns("BM_Mode2PredefinedConvention");
     const double mode0 = times.cpu_ns("BM_Mode0Convention");

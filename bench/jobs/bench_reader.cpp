@@ -3,10 +3,20 @@
 // events and combines or selects all of them, for n = 5,000 and 20,000, in
 // names per second; the table after the runs gives the ratio of the two times
 // for each, which stays near 4 (the ratio of the sizes) when reading and
-// running are linear in the names.
+// running are linear in the names, and says whether it is within its bound.
+// Each case runs in a process of its own, forked before any case ran, with a
+// host of its own: after a warm-up run the least of a few timed runs counts,
+// so that no earlier case (its memory, its host's state) weighs on it.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -23,6 +33,8 @@ namespace {
 
 constexpr int kSmall = 5000;
 constexpr int kLarge = 20000;
+// The largest ratio of the two times taken as linear.
+constexpr double kBound = 8;
 
 struct Shape {
     const char* name;
@@ -70,46 +82,117 @@ struct World : kalends::bench::Host {
     }
 };
 
-World* world = nullptr;
+// The timed runs after the warm-up, the least of which counts: at least
+// kLeastRuns, more while they take less than kTimedSeconds together (short
+// cases get many, which a busy machine's pauses cannot all hit).
+constexpr int kLeastRuns = 3;
+constexpr int kMostRuns = 100;
+constexpr double kTimedSeconds = 0.5;
+
+// Runs make_run in a child process: it sets up a fresh World and returns the
+// run to time (false from the run: it failed, with *error). The least of
+// the timed runs after one warm-up, in seconds; a negative number when the
+// child failed.
+double least_seconds_in_child(const std::function<std::function<bool(World&)>(World&, std::string*)>& make_run,
+                              std::string* error) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        *error = "no pipe";
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        *error = "no fork";
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        double least = -1;
+        {
+            World w;
+            std::string why;
+            const std::function<bool(World&)> once = make_run(w, &why);
+            if (once && once(w)) {
+                double total = 0;
+                for (int i = 0; i < kMostRuns && (i < kLeastRuns || total < kTimedSeconds); ++i) {
+                    const auto start = std::chrono::steady_clock::now();
+                    if (!once(w)) {
+                        least = -1;
+                        break;
+                    }
+                    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                    least = least < 0 ? s : std::min(least, s);
+                    total += s;
+                }
+            }
+        }
+        const bool written = ::write(fds[1], &least, sizeof least) == static_cast<ssize_t>(sizeof least);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    double least = -1;
+    const bool read = ::read(fds[0], &least, sizeof least) == static_cast<ssize_t>(sizeof least);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || least < 0) {
+        *error = "the case failed in its process";
+        return -1;
+    }
+    return least;
+}
+
+void measure(benchmark::State& state, int names,
+             const std::function<std::function<bool(World&)>(World&, std::string*)>& make_run) {
+    for (auto _ : state) {
+        std::string error;
+        const double seconds = least_seconds_in_child(make_run, &error);
+        if (seconds < 0) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetItemsProcessed(state.iterations() * names);
+}
 
 void read_names(benchmark::State& state, const Shape* shape) {
     const int names = static_cast<int>(state.range(0));
     const std::string text = job(*shape, names);
-    for (auto _ : state) {
-        kalends::jobs::Job job;
-        if (auto error = kalends::jobs::read_job(text, "bench.kal", world->registry, &job)) {
-            state.SkipWithError(error->text().c_str());
-            return;
-        }
-        benchmark::DoNotOptimize(job.entries.data());
-    }
-    state.SetItemsProcessed(state.iterations() * names);
+    measure(state, names, [&](World&, std::string*) {
+        return [&text](World& w) {
+            kalends::jobs::Job job;
+            if (kalends::jobs::read_job(text, "bench.kal", w.registry, &job)) return false;
+            benchmark::DoNotOptimize(job.entries.data());
+            return true;
+        };
+    });
 }
 
 void run_step(benchmark::State& state, const Shape* shape) {
     const int names = static_cast<int>(state.range(0));
-    kalends::jobs::Job job;
-    if (auto error = kalends::jobs::read_job(step_job(*shape, names), "bench.kal", world->registry, &job)) {
-        state.SkipWithError(error->text().c_str());
-        return;
-    }
-    kalends::jobs::HostDataSets datasets;
-    for (auto _ : state) {
-        if (kalends::jobs::run_job(job, datasets, world->out) != 0) {
-            state.SkipWithError("the EVENT step failed");
-            return;
-        }
-        state.PauseTiming();
-        world->host.clear_log();  // the printed selection
-        std::rewind(world->out);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * names);
+    const std::string text = step_job(*shape, names);
+    measure(state, names, [&](World& w, std::string*) -> std::function<bool(World&)> {
+        auto job = std::make_shared<kalends::jobs::Job>();
+        if (kalends::jobs::read_job(text, "bench.kal", w.registry, job.get())) return nullptr;
+        auto datasets = std::make_shared<kalends::jobs::HostDataSets>();
+        return [job, datasets](World& world) {
+            const bool ran = kalends::jobs::run_job(*job, *datasets, world.out) == 0;
+            world.host.clear_log();  // the printed selection
+            std::rewind(world.out);
+            return ran;
+        };
+    });
 }
 
 class RatioReporter : public kalends::bench::KeptRunsReporter {
 protected:
-    void record(const Run& r) override { seconds_[r.run_name.str()] = r.GetAdjustedRealTime(); }
+    // By name and size (the name's other parts, iterations and manual time, left out).
+    void record(const Run& r) override {
+        seconds_[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
+    }
     void print_table() override {
         std::printf("\n%-18s %14s %14s %8s\n", "", "5,000 names", "20,000 names", "ratio");
         const auto rows = [&](std::span<const Shape> shapes) {
@@ -117,13 +200,14 @@ protected:
                 const double small = seconds_[std::string(s.name) + "/" + std::to_string(kSmall)];
                 const double large = seconds_[std::string(s.name) + "/" + std::to_string(kLarge)];
                 if (small <= 0 && large <= 0) continue;  // not selected
-                std::printf("%-18s %11.3f ms %11.3f ms %8.2f\n", s.name, small, large,
-                            small > 0 ? large / small : 0.0);
+                const double ratio = small > 0 ? large / small : 0.0;
+                std::printf("%-18s %11.3f ms %11.3f ms %8.2f  %s\n", s.name, small, large, ratio,
+                            small > 0 && large > 0 ? (ratio <= kBound ? "met" : "NOT met") : "");
             }
         };
         rows(kShapes);
         rows(kSteps);
-        std::printf("(linear: about 4; the bound is 8)\n");
+        std::printf("(linear: about 4; the bound is %g)\n", kBound);
     }
 
 private:
@@ -133,14 +217,21 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    World w;
-    world = &w;
+    // Each case sets up its host in the process it runs in.
     for (const Shape& s : kShapes)
-        benchmark::RegisterBenchmark(s.name, read_names, &s)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(s.name, read_names, &s)
+            ->Arg(kSmall)
+            ->Arg(kLarge)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
     for (const Shape& s : kSteps)
-        benchmark::RegisterBenchmark(s.name, run_step, &s)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(s.name, run_step, &s)
+            ->Arg(kSmall)
+            ->Arg(kLarge)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
     RatioReporter reporter;
-    const int status = kalends::bench::run_selected(argc, argv, reporter);
-    world = nullptr;
-    return status;
+    return kalends::bench::run_selected(argc, argv, reporter);
 }

@@ -21,8 +21,8 @@ using model::allocation_failed;
 using model::quiet;
 
 template <class M, class... A>
-void report(const EventList* list, const M& message, A... args) {
-    if (!quiet(list)) log_message(message, args...);
+void report(EventList* list, const M& message, A... args) {
+    model::warn(list, message, args...);
 }
 
 // A text of the row buffer: its characters without trailing blanks.
@@ -149,6 +149,6 @@ void report_dates(EventList* list, int32_t code, int32_t kind, const RowName& na
 int32_t add_row_dates(EventList* list, DataSetNode* node, const EventIOBuffer& row, const RowName& name,
                       bool repeated, int32_t event_class);
 // Compares two rows, reporting a difference unless the list is quiet.
-int32_t compare_rows(const EventList* list, const EventIOBuffer& a, const EventIOBuffer& b);
+int32_t compare_rows(EventList* list, const EventIOBuffer& a, const EventIOBuffer& b);
 
 }  // namespace kalends::events::datasets

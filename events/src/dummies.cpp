@@ -1,8 +1,12 @@
 // Dummy columns of events by class: SIMPLE and DATEKEY items from their
 // dates, periodic repetitions, datekeys and referenced user events; COMB
 // items from their members by the rule; PREDEF (WEASTER).
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -114,24 +118,40 @@ struct DateList {
 EventItem* find_reference(const DatekeyText& text, EventList* datekeys) {
     int32_t found = 0;
     EventItem* reference = datekeys != nullptr ? ZTSEVFindEvent(datekeys, text.text, &found) : nullptr;
-    if (reference == nullptr && !model::quiet(datekeys)) xpmrlog(task_handle(), 883, 602, text.text);
+    if (reference == nullptr) model::warn(datekeys, messages::kDatekeyEventUndefined, text.text);
     return reference;
 }
 
 }  // namespace
+
+// A lent date counts as many times as paths of references lend it; counts
+// are held at kMostTimes.
+constexpr uint64_t kMostTimes = uint64_t{1} << 62;
+inline uint64_t times_sum(uint64_t a, uint64_t b) { return std::min(a + b, kMostTimes); }
+inline uint64_t times_product(uint64_t a, uint64_t b) {
+    if (a == 0 || b == 0) return 0;
+    return a > kMostTimes / b ? kMostTimes : a * b;
+}
+
+struct Lent {
+    double date;
+    int32_t kind;
+    uint64_t times;
+};
+using Lents = std::vector<Lent>;
+// Takes the dates of an expansion one by one.
+using LentSink = std::function<void(const Lent&)>;
+
 }  // namespace kalends::events::dummy
 
 // The kept expansions of a ReferenceReuse scope: by event, its dates before
-// its own shift, their kinds and its status.
+// its own shift, their kinds and counts, and its status.
 struct kalends::events::ReferenceReuse::Memo {
     struct Entry {
-        double* dates;
-        int32_t* kinds;
-        int64_t count;
+        kalends::events::dummy::Lents dates;
         int32_t status;
     };
     EventList* list;
-    MemoryPool* pool;    // the list's current pool when the scope began
     bool bound = false;  // span holds the span the entries are for
     SeriesSpan span{};
     std::unordered_map<const EventItem*, Entry> entries;
@@ -139,7 +159,7 @@ struct kalends::events::ReferenceReuse::Memo {
     // Whether expansions against the datekeys over the span may be kept and
     // taken: the first span asked for binds the scope.
     bool serves(const EventList* datekeys, const SeriesSpan* over) {
-        if (datekeys != list || list == nullptr || pool == nullptr || over == nullptr) return false;
+        if (datekeys != list || list == nullptr || over == nullptr) return false;
         if (!bound) {
             span = *over;
             bound = true;
@@ -151,14 +171,9 @@ struct kalends::events::ReferenceReuse::Memo {
         const auto it = entries.find(event);
         return it == entries.end() ? nullptr : &it->second;
     }
-    void keep(const EventItem* event, const double* dates, const int32_t* kinds, int64_t count, int32_t status) {
+    void keep(const EventItem* event, const kalends::events::dummy::Lent* dates, int64_t count, int32_t status) {
         if (entries.count(event) != 0) return;
-        Entry e{nullptr, nullptr, count, status};
-        if (count > 0) {
-            e.dates = kalends::events::model::copy_array(pool, dates, count);
-            e.kinds = kalends::events::model::copy_array(pool, kinds, count);
-        }
-        entries.emplace(event, e);
+        entries.emplace(event, Entry{kalends::events::dummy::Lents(dates, dates + count), status});
     }
 };
 
@@ -168,17 +183,12 @@ namespace {
 thread_local ReferenceReuse::Memo* active_memo = nullptr;
 }  // namespace
 
-ReferenceReuse::ReferenceReuse(EventList* list)
-    : memo_(new Memo{list, list != nullptr ? list->current_pool : nullptr}), outer_(active_memo) {
+ReferenceReuse::ReferenceReuse(EventList* list) : memo_(new Memo{list}), outer_(active_memo) {
     active_memo = memo_;
 }
 
 ReferenceReuse::~ReferenceReuse() {
     active_memo = outer_;
-    for (auto& [event, e] : memo_->entries) {
-        model::release(memo_->pool, e.dates);
-        model::release(memo_->pool, e.kinds);
-    }
     delete memo_;
 }
 
@@ -187,14 +197,388 @@ ReferenceReuse::~ReferenceReuse() {
 namespace kalends::events::dummy {
 namespace {
 
-// The dates of a user event with their kinds, following the user events its
-// datekeys name (and theirs) without recursion: one frame per event being
-// expanded, all appending to the same arrays. A frame's dates are the
-// event's own (repeated by its period), then those of each datekey in
-// order; when a frame ends, its event's shift moves the dates it gave, as
-// the referring event lends them. An event met again on its own path
+// A referenced event that is not relative moves the dates it lends to an
+// event without a shift of its own by its shift, as observations.
+bool lends_shift(const EventItem* referring, const EventItem* referenced, const SeriesSpan* span) {
+    return referenced->effective.shift != 0 && !is_relative(referenced, span) && referring->effective.shift == 0;
+}
+
+// A date lent through references that move it by `by` observations in all.
+void lend_shift(int64_t by, const SeriesSpan* span, Lent* lent) {
+    if (obs_series(span) && lent->kind != kEvKindObs) return;
+    int64_t raw = 0;
+    const int64_t m = date2pos(&lent->date, lent->kind, span, &raw);
+    if (m == kCannot || m == kNoBase) return;
+    const int64_t p = shiftByObs(raw, span->observations, nullptr, static_cast<double>(by));
+    lent->date = static_cast<double>(p) + 1;
+    lent->kind = kEvKindObs;
+}
+
+// The user events reachable from one event through the datekeys that name
+// them, each once, with what each gives by itself: its own dates (repeated
+// by its period) and those of its other datekeys, each with its status.
+class ReferenceGraph {
+public:
+    // A datekey of a node: a node, or one of these.
+    enum : int32_t { kNoUser = -1, kUndefined = -2, kOnPath = -3 };
+
+    struct Node {
+        const EventItem* event;
+        const ReferenceReuse::Memo::Entry* kept;  // a kept expansion: the node is not opened
+        std::vector<int32_t> links;               // one per datekey
+        Lents own;                                // with a period: the repetitions of the event's dates
+        int32_t own_status = 0;
+        std::vector<Lents> keyed;                 // the dates of each datekey that names no user event
+        std::vector<int32_t> keyed_status;
+    };
+
+    ReferenceGraph(const EventItem* event, EventList* datekeys, const SeriesSpan* span,
+                   const ReferenceReuse::Memo* memo, const Expanding* chain)
+        : datekeys_(datekeys), span_(span), memo_(memo) {
+        for (const Expanding* e = chain; e != nullptr; e = e->outer) blocked_.insert(e->item);
+        blocked_.insert(event);
+        node_of(event);
+        for (size_t i = 0; i < nodes_.size(); ++i) resolve(static_cast<int32_t>(i));
+    }
+
+    std::vector<Node>& nodes() { return nodes_; }
+    const SeriesSpan* span() const { return span_; }
+
+    // The nodes, each before those it names; false when a ring of
+    // references leaves no such order.
+    bool ordered(std::vector<int32_t>* order) const {
+        // Depth-first, without recursion; 1 open, 2 finished.
+        std::vector<uint8_t> state(nodes_.size(), 0);
+        std::vector<std::pair<int32_t, size_t>> stack{{0, 0}};
+        state[0] = 1;
+        while (!stack.empty()) {
+            auto& [i, next] = stack.back();
+            const Node& node = nodes_[static_cast<size_t>(i)];
+            if (next < node.links.size()) {
+                const int32_t r = node.links[next++];
+                if (r < 0) continue;
+                if (state[static_cast<size_t>(r)] == 1) return false;
+                if (state[static_cast<size_t>(r)] == 0) {
+                    state[static_cast<size_t>(r)] = 1;
+                    stack.emplace_back(r, 0);
+                }
+                continue;
+            }
+            state[static_cast<size_t>(i)] = 2;
+            order->push_back(i);
+            stack.pop_back();
+        }
+        std::reverse(order->begin(), order->end());
+        return true;
+    }
+
+private:
+    int32_t node_of(const EventItem* event) {
+        const auto [it, added] = index_.emplace(event, static_cast<int32_t>(nodes_.size()));
+        if (added) nodes_.push_back(Node{event, memo_ != nullptr ? memo_->find(event) : nullptr, {}, {}, 0, {}, {}});
+        return it->second;
+    }
+
+    void resolve(int32_t i) {
+        if (nodes_[static_cast<size_t>(i)].kept != nullptr) return;
+        const EventItem* event = nodes_[static_cast<size_t>(i)].event;
+        std::vector<int32_t> links(static_cast<size_t>(std::max<int64_t>(event->datekey_count, 0)), kNoUser);
+        std::vector<Lents> keyed(links.size());
+        std::vector<int32_t> keyed_status(links.size(), 0);
+        for (size_t j = 0; j < links.size(); ++j) {
+            if (event->datekey_codes[j] != kEvDatekeyUserEvent) {
+                int64_t n = 0;
+                int32_t kind = 0, status = 0;
+                double* expanded = datekey_dates(event, static_cast<int64_t>(j), span_, scratch_.get(), &n, &kind,
+                                                 &status);
+                keyed[j].reserve(static_cast<size_t>(n));
+                for (int64_t k = 0; k < n; ++k) keyed[j].push_back(Lent{expanded[k], kind, 1});
+                model::release(scratch_.get(), expanded);
+                keyed_status[j] = status == kNoDatesHere ? 0 : status;
+                continue;
+            }
+            const EventItem* reference = find_reference(DatekeyText(event->datekey_names[j]), datekeys_);
+            links[j] = reference == nullptr              ? kUndefined
+                       : blocked_.count(reference) != 0 ? kOnPath
+                                                        : node_of(reference);
+        }
+        Node& node = nodes_[static_cast<size_t>(i)];
+        node.links = std::move(links);
+        node.keyed = std::move(keyed);
+        node.keyed_status = std::move(keyed_status);
+        own_dates(&node);
+    }
+
+    // The event's own dates, each repeated by its period; the status of the
+    // last repetition. Without a period they are read from the event itself.
+    void own_dates(Node* node) {
+        const EventItem* item = node->event;
+        if (item->effective.period.code == kIntNone) return;
+        int32_t status = 0;
+        for (int64_t i = 0; i < item->date_count; ++i) {
+            const double date = item->dates[i];
+            const int32_t kind = stored_kind(item, i);
+            int64_t n = 0;
+            int32_t k = kind;
+            double* repeated = ZTSEVMakePeriodicDates(span_, &item->effective.period, &item->effective, &n, &k,
+                                                      scratch_.get(), date, &status);
+            if (status == 12 || status == kCannotPlace || status == kNoDatesHere || status == 24) {
+                status = 0;
+                node->own.push_back(Lent{date, kind, 1});
+            } else {
+                for (int64_t r = 0; r < n; ++r) node->own.push_back(Lent{repeated[r], k, 1});
+            }
+            model::release(scratch_.get(), repeated);
+        }
+        node->own_status = status;
+    }
+
+    EventList* datekeys_;
+    const SeriesSpan* span_;
+    const ReferenceReuse::Memo* memo_;
+    ScratchPool scratch_;
+    std::unordered_set<const EventItem*> blocked_;
+    std::unordered_map<const EventItem*, int32_t> index_;
+    std::vector<Node> nodes_;
+};
+
+// Gives a node's own dates, moved by `shift` observations when `moves`,
+// each counted `times` times.
+template <class Give>
+void give_own(const ReferenceGraph::Node& node, bool moves, int64_t shift, uint64_t times, const SeriesSpan* span,
+              Give give) {
+    const EventItem* item = node.event;
+    const bool listed = item->effective.period.code != kIntNone;
+    const int64_t n = listed ? static_cast<int64_t>(node.own.size()) : std::max<int64_t>(item->date_count, 0);
+    for (int64_t i = 0; i < n; ++i) {
+        Lent lent = listed ? node.own[static_cast<size_t>(i)] : Lent{item->dates[i], stored_kind(item, i), 1};
+        if (moves) lend_shift(shift, span, &lent);
+        lent.times = times_product(lent.times, times);
+        give(lent);
+    }
+}
+
+// The number of a node's own dates.
+int64_t own_count(const ReferenceGraph::Node& node) {
+    return node.event->effective.period.code != kIntNone ? static_cast<int64_t>(node.own.size())
+                                                          : std::max<int64_t>(node.event->date_count, 0);
+}
+
+// The 883/603 note of a datekey whose user event gives no dates.
+void note_unresolved(EventList* datekeys, const DatekeyName& name) {
+    model::warn(datekeys, messages::kDatekeyEventNoDates, DatekeyText(name).text);
+}
+
+// An event whose dates are refused, past the bound, is named whatever the
+// list's warning limit (883/603).
+void note_refused(const EventItem* event) {
+    char name[kEvNameBuffer] = {};
+    std::memcpy(name, event->name, static_cast<size_t>(std::clamp<int16_t>(event->name_length, 0, kEvNameRoom)));
+    xpmrlog(task_handle(), 883, 603, name);
+}
+
+// The most dates (counted once however often they are lent) one expansion
+// may hold; past it the event's dates are refused.
+int64_t most_lent(EventList* datekeys) {
+    return datekeys != nullptr ? model::most_list_values(datekeys) : model::kMostEventValues;
+}
+
+// The dates of the top node of an order without rings, given to the sink
+// (and kept in `copy` when it is not null): the nodes' own dates and
+// datekeys' once each, with the number of paths of references from the top
+// that lend them under each shift, so that shared references cost once.
+// False (nothing given) when the dates would pass `most`.
+bool counted_dates(ReferenceGraph& graph, const std::vector<int32_t>& order, EventList* datekeys, int64_t most,
+                   const LentSink& sink, Lents* copy, int32_t* status, bool* keepable) {
+    auto& nodes = graph.nodes();
+    const SeriesSpan* span = graph.span();
+    // Statuses bottom up: a node's is that of its last datekey, a user
+    // event's its own; a user event that gives no dates is noted at each
+    // datekey naming it.
+    std::vector<int32_t> statuses(nodes.size(), 0);
+    std::vector<char> clean(nodes.size(), 1);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const size_t i = static_cast<size_t>(*it);
+        const ReferenceGraph::Node& node = nodes[i];
+        if (node.kept != nullptr) {
+            statuses[i] = node.kept->status;
+            continue;
+        }
+        int32_t s = node.own_status;
+        for (size_t j = 0; j < node.links.size(); ++j) {
+            const int32_t r = node.links[j];
+            if (r == ReferenceGraph::kNoUser) {
+                s = node.keyed_status[j];
+            } else if (r == ReferenceGraph::kUndefined) {
+                s = kUnresolved;
+                clean[i] = 0;
+            } else {
+                const int32_t lent = r == ReferenceGraph::kOnPath ? kUnresolved : statuses[static_cast<size_t>(r)];
+                if (r >= 0 && clean[static_cast<size_t>(r)] == 0) clean[i] = 0;
+                if (lent == kUnresolved) {
+                    note_unresolved(datekeys, node.event->datekey_names[j]);
+                    clean[i] = 0;
+                }
+                s = lent == kNoDatesHere ? 0 : lent;
+            }
+        }
+        statuses[i] = s;
+    }
+    // Paths top down, by the observations their shifts move the dates.
+    using Shift = std::pair<bool, int64_t>;
+    std::vector<std::map<Shift, uint64_t>> paths(nodes.size());
+    paths[0][Shift{false, 0}] = 1;
+    int64_t held = 1;
+    for (const int32_t i : order) {
+        const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
+        if (node.kept != nullptr) continue;
+        for (const int32_t r : node.links) {
+            if (r < 0) continue;
+            const EventItem* referenced = nodes[static_cast<size_t>(r)].event;
+            const bool moves = lends_shift(node.event, referenced, span);
+            auto& into = paths[static_cast<size_t>(r)];
+            for (const auto& [shift, times] : paths[static_cast<size_t>(i)]) {
+                const Shift lent = moves ? Shift{true, model::far_bounded(shift.second + referenced->effective.shift)}
+                                         : shift;
+                auto [at, added] = into.emplace(lent, 0);
+                at->second = times_sum(at->second, times);
+                if (added && ++held > most) return false;
+            }
+        }
+    }
+    // Within the bound?
+    int64_t total = 0;
+    for (const int32_t i : order) {
+        const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
+        int64_t size = node.kept != nullptr ? static_cast<int64_t>(node.kept->dates.size()) : own_count(node);
+        if (node.kept == nullptr)
+            for (const Lents& dates : node.keyed) size += static_cast<int64_t>(dates.size());
+        const auto shifts = static_cast<int64_t>(paths[static_cast<size_t>(i)].size());
+        total += std::min(size, most) * std::min(shifts, most);
+        if (total > most) return false;
+    }
+    // The dates, node by node in the order.
+    auto give = [&](const Lent& lent) {
+        sink(lent);
+        if (copy != nullptr) copy->push_back(lent);
+    };
+    auto give_all = [&](const Lents& dates, const std::map<Shift, uint64_t>& by) {
+        for (const auto& [shift, times] : by) {
+            for (Lent lent : dates) {
+                if (shift.first) lend_shift(shift.second, span, &lent);
+                lent.times = times_product(lent.times, times);
+                give(lent);
+            }
+        }
+    };
+    for (const int32_t i : order) {
+        const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
+        const auto& by = paths[static_cast<size_t>(i)];
+        if (node.kept != nullptr) {
+            give_all(node.kept->dates, by);
+            continue;
+        }
+        for (const auto& [shift, times] : by) give_own(node, shift.first, shift.second, times, span, give);
+        for (const Lents& dates : node.keyed) give_all(dates, by);
+    }
+    *status = statuses[0];
+    *keepable = clean[0] != 0;
+    return true;
+}
+
+// The dates of the top node when references run round a ring: every path
+// of references is followed without recursion, one frame per event being
+// expanded, all appending to the same dates. A frame's dates are the
+// event's own, then those of each datekey in order; when a frame ends, its
+// event's shift moves the dates it gave, as the referring event lends them.
+// An event met again on its own path gives no dates and 13. A frame that
+// met nothing unresolved is kept in the memo. False when the frames opened
+// or the dates would pass `most`.
+bool walked_dates(ReferenceGraph& graph, EventList* datekeys, ReferenceReuse::Memo* memo, int64_t most,
+                  Lents* out, int32_t* result) {
+    struct Frame {
+        int32_t node;
+        size_t next_datekey;  // the datekey to expand next
+        size_t start;         // the first of the dates this frame gave
+        int32_t status;
+        int64_t named_by;     // the datekey of the referring event that named it
+        bool keepable;        // nothing unresolved or logged below it so far
+    };
+    auto& nodes = graph.nodes();
+    const SeriesSpan* span = graph.span();
+    std::vector<char> on_path(nodes.size(), 0);
+    std::vector<Frame> frames;
+    int64_t opened = 0;
+    auto append = [&](const Lents& dates) {
+        out->insert(out->end(), dates.begin(), dates.end());
+        return static_cast<int64_t>(out->size()) <= most;
+    };
+    auto take = [&](Frame& frame, int32_t status, int64_t j) {
+        if (status == kUnresolved) {
+            note_unresolved(datekeys, nodes[static_cast<size_t>(frame.node)].event->datekey_names[j]);
+            frame.keepable = false;
+        }
+        frame.status = status == kNoDatesHere ? 0 : status;
+    };
+    auto lend = [&](Frame& referring, int32_t r, size_t start, int32_t status, int64_t j) {
+        const EventItem* referenced = nodes[static_cast<size_t>(r)].event;
+        if (lends_shift(nodes[static_cast<size_t>(referring.node)].event, referenced, span))
+            for (size_t k = start; k < out->size(); ++k) lend_shift(referenced->effective.shift, span, &(*out)[k]);
+        take(referring, status, j);
+    };
+    auto open = [&](int32_t i, int64_t j) {
+        const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
+        on_path[static_cast<size_t>(i)] = 1;
+        frames.push_back(Frame{i, 0, out->size(), node.own_status, j, true});
+        if (++opened > most || static_cast<int64_t>(out->size()) + own_count(node) > most) return false;
+        give_own(node, false, 0, 1, span, [out](const Lent& lent) { out->push_back(lent); });
+        return true;
+    };
+    if (!open(0, -1)) return false;
+    for (;;) {
+        Frame& top = frames.back();
+        const ReferenceGraph::Node& node = nodes[static_cast<size_t>(top.node)];
+        if (top.next_datekey >= node.links.size()) {
+            const Frame done = top;
+            frames.pop_back();
+            if (memo != nullptr && done.keepable)
+                memo->keep(node.event, out->data() + done.start, static_cast<int64_t>(out->size() - done.start),
+                           done.status);
+            if (frames.empty()) {
+                *result = done.status;
+                return true;
+            }
+            on_path[static_cast<size_t>(done.node)] = 0;
+            Frame& referring = frames.back();
+            if (!done.keepable) referring.keepable = false;
+            lend(referring, done.node, done.start, done.status, done.named_by);
+            continue;
+        }
+        const size_t j = top.next_datekey++;
+        const int32_t r = node.links[j];
+        if (r == ReferenceGraph::kNoUser) {
+            if (!append(node.keyed[j])) return false;
+            top.status = node.keyed_status[j];
+        } else if (r == ReferenceGraph::kUndefined) {
+            top.status = kUnresolved;
+            top.keepable = false;
+        } else if (r == ReferenceGraph::kOnPath || on_path[static_cast<size_t>(r)] != 0) {
+            take(top, kUnresolved, static_cast<int64_t>(j));
+        } else if (const auto* kept = nodes[static_cast<size_t>(r)].kept; kept != nullptr) {
+            const size_t start = out->size();
+            if (!append(kept->dates)) return false;
+            lend(top, r, start, kept->status, static_cast<int64_t>(j));
+        } else if (!open(r, static_cast<int64_t>(j))) {
+            return false;
+        }
+    }
+}
+
+// The dates of a user event with their kinds and counts, following the user
+// events its datekeys name (and theirs). An event met again on its own path
 // (`chain` holds the events being expanded outside, `event` among them)
-// gives no dates and 13. The status of the last datekey (or period).
+// gives no dates and 13. The status of the last datekey (or period). Dates
+// past the bound of the list are refused: 883/603 names the event, 13.
 //
 // Within a ReferenceReuse scope, an event whose expansion was kept gives the
 // kept dates at once. A kept expansion is the one every path reaching the
@@ -202,152 +586,57 @@ namespace {
 // no path of events that reach it can cut it. Every event of `chain` reaches
 // `event` through datekeys unless it is a combination (a member, not a
 // datekey, leads on): with one outside, nothing is taken or kept.
-int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan* span,
-                   MemoryPool* pool, double** dates, int64_t* count, int32_t** kinds,
-                   const Expanding* chain) {
-    struct Frame {
-        const EventItem* event;
-        int64_t next_datekey;  // the datekey to expand next
-        int64_t start;         // the first of the dates this frame gave
-        int32_t status;
-        DatekeyText name;      // the datekey that named the event (for 603)
-        bool keepable;         // nothing unresolved or logged below it so far
-    };
-    ScratchPool scratch;
-    DateList out{pool, dates, count, kinds};
-    std::unordered_set<const EventItem*> on_path;
+int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan* span, const LentSink& sink,
+                   const Expanding* chain, bool* refused = nullptr) {
     bool through_datekeys = true;
-    for (const Expanding* e = chain; e != nullptr; e = e->outer) {
-        on_path.insert(e->item);
+    for (const Expanding* e = chain; e != nullptr; e = e->outer)
         if (e->item->event_class != kEvClassSimple && e->item->event_class != kEvClassDatekey)
             through_datekeys = false;
-    }
-    on_path.insert(event);
     ReferenceReuse::Memo* memo =
         through_datekeys && active_memo != nullptr && active_memo->serves(datekeys, span) ? active_memo
                                                                                            : nullptr;
-    std::vector<Frame> frames;
-
-    // The kept expansion of an event, appended; false when there is none.
-    // *start: where its dates begin.
-    auto reuse = [&](const EventItem* item, int64_t* start, int32_t* status) {
-        const ReferenceReuse::Memo::Entry* kept = memo != nullptr ? memo->find(item) : nullptr;
-        if (kept == nullptr) return false;
-        *start = *count;
-        out.append(kept->dates, kept->count, kept->kinds, 0);
-        *status = kept->status;
-        return true;
-    };
-    // Opens a frame: the event's own dates go out at once.
-    auto open = [&](const EventItem* item, const DatekeyText& name) {
-        const int64_t start = *count;
-        int32_t status = 0;
-        for (int64_t i = 0; i < item->date_count; ++i) {
-            const double date = item->dates[i];
-            const int32_t kind = stored_kind(item, i);
-            if (item->effective.period.code == kIntNone) {
-                out.append(&date, 1, nullptr, kind);
-                continue;
-            }
-            int64_t n = 0;
-            int32_t k = kind;
-            double* repeated = ZTSEVMakePeriodicDates(span, &item->effective.period, &item->effective, &n,
-                                                      &k, scratch.get(), date, &status);
-            if (status == 12 || status == kCannotPlace || status == kNoDatesHere || status == 24) {
-                status = 0;
-                out.append(&date, 1, nullptr, kind);
-            } else {
-                out.append(repeated, n, nullptr, k);
-            }
-            model::release(scratch.get(), repeated);
-        }
-        frames.push_back(Frame{item, 0, start, status, name, true});
-    };
-    // A referenced event's result as the referring frame takes it.
-    auto take = [&](Frame& frame, int32_t status, const DatekeyText& name) {
-        if (status == kUnresolved) {
-            if (!model::quiet(datekeys)) xpmrlog(task_handle(), 883, 603, name.text);
-            frame.keepable = false;
-        }
-        frame.status = status == kNoDatesHere ? 0 : status;
-    };
-    // The referring frame takes the dates from `start` on, all that a
-    // referenced event gave (its own and its datekeys'): the event's shift
-    // moves them, as it does those of an event referring to it directly (only
-    // a nonzero shift of an event that is not relative moves anything).
-    auto lend = [&](Frame& referring, const EventItem* referenced, int64_t start, int32_t status,
-                    const DatekeyText& name) {
-        if (referenced->effective.shift != 0 && !is_relative(referenced, span)) {
-            for (int64_t i = start; i < *count; ++i) {
-                EventItem* shifting = const_cast<EventItem*>(referenced);
-                take_reference_shift(referring.event, &shifting, span, &(*dates)[i], &(*kinds)[i]);
-            }
-        }
-        take(referring, status, name);
-    };
-
-    int64_t kept_start = 0;
-    if (int32_t status = 0; reuse(event, &kept_start, &status)) return status;
-    DatekeyName none{};
-    open(event, DatekeyText(none));
-    for (;;) {
-        Frame& top = frames.back();
-        if (top.next_datekey >= top.event->datekey_count) {
-            const Frame done = top;
-            frames.pop_back();
-            if (memo != nullptr && done.keepable)
-                memo->keep(done.event, *dates + done.start, *kinds + done.start, *count - done.start, done.status);
-            if (frames.empty()) return done.status;
-            on_path.erase(done.event);
-            Frame& referring = frames.back();
-            if (!done.keepable) referring.keepable = false;
-            lend(referring, done.event, done.start, done.status, done.name);
-            continue;
-        }
-        const int64_t j = top.next_datekey++;
-        if (top.event->datekey_codes[j] != kEvDatekeyUserEvent) {
-            int64_t n = 0;
-            int32_t kind = 0;
-            double* expanded = datekey_dates(top.event, j, span, scratch.get(), &n, &kind, &top.status);
-            out.append(expanded, n, nullptr, kind);
-            model::release(scratch.get(), expanded);
-            if (top.status == kNoDatesHere) top.status = 0;
-            continue;
-        }
-        const DatekeyText name(top.event->datekey_names[j]);
-        EventItem* reference = find_reference(name, datekeys);
-        if (reference == nullptr) {
-            top.status = kUnresolved;
-            top.keepable = false;
-        } else if (!on_path.insert(reference).second) {
-            take(top, kUnresolved, name);
-        } else {
-            int64_t start = 0;
-            int32_t status = 0;
-            if (reuse(reference, &start, &status)) {
-                on_path.erase(reference);
-                lend(top, reference, start, status, name);
-            } else {
-                open(reference, name);
-            }
-        }
+    if (const auto* kept = memo != nullptr ? memo->find(event) : nullptr; kept != nullptr) {
+        for (const Lent& lent : kept->dates) sink(lent);
+        return kept->status;
     }
+    const int64_t most = most_lent(datekeys);
+    ReferenceGraph graph(event, datekeys, span, memo, chain);
+    std::vector<int32_t> order;
+    int32_t status = 0;
+    bool done = false;
+    if (graph.ordered(&order)) {
+        bool keepable = false;
+        Lents copy;
+        done = counted_dates(graph, order, datekeys, most, sink, memo != nullptr ? &copy : nullptr, &status,
+                             &keepable);
+        if (done && memo != nullptr && keepable)
+            memo->keep(event, copy.data(), static_cast<int64_t>(copy.size()), status);
+    } else {
+        Lents walked;
+        done = walked_dates(graph, datekeys, memo, most, &walked, &status);
+        if (done)
+            for (const Lent& lent : walked) sink(lent);
+    }
+    if (done) return status;
+    if (refused != nullptr) *refused = true;
+    note_refused(event);
+    return kUnresolved;
 }
 
-// The referenced user event of a datekey of code 19 and its dates (into the
-// pool); 13 when it is undefined or its dates cannot be produced.
+// The referenced user event of a datekey of code 19 and its dates; 13 when
+// it is undefined or its dates cannot be produced.
 int32_t referenced_dates(const DatekeyName& name, EventList* datekeys, const SeriesSpan* span,
-                         MemoryPool* pool, const Expanding* chain, EventItem** reference,
-                         double** dates, int64_t* count, int32_t** kinds) {
+                         const Expanding* chain, EventItem** reference, const LentSink& sink) {
     const DatekeyText text(name);
     *reference = find_reference(text, datekeys);
     if (*reference == nullptr) return kUnresolved;
     int32_t result = kUnresolved;
+    bool refused = false;
     if (!chain->holds(*reference)) {
         const Expanding inner{*reference, chain};
-        result = user_dates(*reference, datekeys, span, pool, dates, count, kinds, &inner);
+        result = user_dates(*reference, datekeys, span, sink, &inner, &refused);
     }
-    if (result == kUnresolved && !model::quiet(datekeys)) xpmrlog(task_handle(), 883, 603, text.text);
+    if (result == kUnresolved && !refused) model::warn(datekeys, messages::kDatekeyEventNoDates, text.text);
     return result;
 }
 
@@ -379,22 +668,190 @@ double* prepare_column(double** column, int64_t n, MemoryPool* pool) {
     return *column;
 }
 
+// w written k times over through the rule, as k writes one after another
+// leave it on an observation that held nothing: the first k of 64 or fewer
+// one by one, more by squaring (every rule but an unknown one is
+// associative); an unknown rule leaves w or nothing by turns (14).
+double written_times(double w, uint64_t k, int32_t rule, int32_t* status) {
+    *status = 0;
+    if (k == 0) return missing();
+    if (!valid_rule(rule)) {
+        if (k >= 2) *status = kBadRuleCode;
+        return k % 2 == 1 ? w : missing();
+    }
+    int32_t ignored = 0;
+    if (k <= 64) {
+        double v = w;
+        for (uint64_t i = 1; i < k; ++i) v = value_from_rule(rule, &ignored, v, w);
+        return v;
+    }
+    double result = missing(), power = w;
+    for (uint64_t left = k; left != 0; left >>= 1) {
+        if ((left & 1) != 0) result = value_from_rule(rule, &ignored, result, power);
+        if (left > 1) power = value_from_rule(rule, &ignored, power, power);
+    }
+    return result;
+}
+
+// How many times each observation is written by the pulses of an item: as
+// ranges of observations with their counts, written out at once.
+class Coverage {
+public:
+    void add(int64_t lo, int64_t hi, int64_t n, uint64_t times) {
+        lo = std::max<int64_t>(lo, 0);
+        hi = std::min<int64_t>(hi, n - 1);
+        if (lo > hi || times == 0) return;
+        marks_.push_back(Mark{lo, static_cast<__int128>(times)});
+        marks_.push_back(Mark{hi + 1, -static_cast<__int128>(times)});
+    }
+    // Writes w as many times as each observation was covered through the
+    // rule; the status of the writes.
+    int32_t write(double* column, int64_t n, double w, int32_t rule) {
+        if (marks_.empty()) return 0;
+        std::sort(marks_.begin(), marks_.end(), [](const Mark& a, const Mark& b) { return a.at < b.at; });
+        int32_t result = 0;
+        __int128 covered = 0;
+        uint64_t last_k = 0;
+        double last_value = missing();
+        for (size_t m = 0; m < marks_.size();) {
+            const int64_t at = marks_[m].at;
+            while (m < marks_.size() && marks_[m].at == at) covered += marks_[m++].change;
+            if (covered <= 0 || m == marks_.size()) continue;
+            const int64_t end = std::min<int64_t>(marks_[m].at, n);
+            const auto k = static_cast<uint64_t>(std::min<__int128>(covered, kMostTimes));
+            if (k != last_k) {
+                int32_t status = 0;
+                last_value = written_times(w, k, rule, &status);
+                last_k = k;
+                if (status != 0) result = status;
+            }
+            int32_t status = 0;
+            for (int64_t i = at; i < end; ++i) column[i] = value_from_rule(rule, &status, column[i], last_value);
+            if (status != 0) result = status;
+        }
+        marks_.clear();
+        return result;
+    }
+
+private:
+    struct Mark {
+        int64_t at;
+        __int128 change;
+    };
+    std::vector<Mark> marks_;
+};
+
 // Shapes dates into the column (AND mode: into an operand that is combined
-// into the accumulator afterwards); the first 15 stops.
+// into the accumulator afterwards); the first 15 stops. A date lent k times
+// is shaped as k dates: POINT and LS shapes count the observations each
+// covers and write them out at flush; other shapes of a date lent more than
+// once go into a column of their own, folded in k times.
 struct Shaper {
     EventItem* item;
     const SeriesSpan* span;
     double* column;
     int32_t result = 0;
     bool stopped = false;
+    bool pulses = item->effective.type == kEvTypePoint || item->effective.type == kEvTypeLs;
+    Coverage coverage;
+    std::vector<double> alone;
 
-    void shape(double date, int32_t kind, EventItem* reference) {
-        if (stopped) return;
-        const int32_t s = ZTSEVDate2Shape(&date, kind, item, reference, span, column);
+    void shape(double date, int32_t kind, EventItem* reference, uint64_t times = 1) {
+        if (stopped || times == 0) return;
+        const int64_t n = span->observations;
+        if (pulses) {
+            int64_t lo = 0, hi = -1;
+            const int32_t s = pulse_range(&date, kind, item, reference, span, &lo, &hi);
+            note(s, &result);
+            if (s == kCannotPlace) stopped = true;
+            else coverage.add(lo, hi, n, times);
+            return;
+        }
+        if (times == 1) {
+            const int32_t s = ZTSEVDate2Shape(&date, kind, item, reference, span, column);
+            note(s, &result);
+            if (s == kCannotPlace) stopped = true;
+            return;
+        }
+        if (alone.empty()) alone.assign(static_cast<size_t>(n), missing());
+        const int32_t s = ZTSEVDate2Shape(&date, kind, item, reference, span, alone.data());
         note(s, &result);
         if (s == kCannotPlace) stopped = true;
+        const int32_t rule = item->effective.rule;
+        for (int64_t i = 0; i < n; ++i) {
+            double& v = alone[static_cast<size_t>(i)];
+            if (is_missing(v)) continue;
+            int32_t status = 0;
+            const double repeated = written_times(v, times, rule, &status);
+            note(status, &result);
+            column[i] = value_from_rule(rule, &status, column[i], repeated);
+            note(status, &result);
+            v = missing();
+        }
+    }
+    // Writes the counted pulses into the column.
+    void flush() {
+        if (pulses) note(coverage.write(column, span->observations, finite_value(item->effective.value), item->effective.rule),
+                 &result);
     }
 };
+
+// Shapes the repetitions of a date by POINT or LS pulses. The observations
+// the pulses of consecutive repetitions cover move one way only, so a run of
+// repetitions that covers the same ones (those before or after the series,
+// or all of it for a window running to both edges) is found by doubling
+// steps and a bisection and counted at once: the cost follows the runs, not
+// the repetitions.
+void shape_repeats(Shaper& shaper, const PeriodicRepeats& r) {
+    struct Held {
+        bool none;  // no repetition there
+        int32_t status;
+        int64_t lo, hi;  // held within [-1, n]
+        bool operator==(const Held& o) const {
+            return none == o.none && status == o.status && lo == o.lo && hi == o.hi;
+        }
+    };
+    const int64_t n = shaper.span->observations;
+    auto held = [&](int64_t i) {
+        const double d = r.at(i);
+        if (is_missing(d)) return Held{true, kDone, 0, 0};
+        int64_t lo = 0, hi = -1;
+        const int32_t status = pulse_range(&d, r.kind, shaper.item, nullptr, shaper.span, &lo, &hi);
+        if (lo > hi) lo = 0, hi = -1;
+        return Held{false, status, std::clamp<int64_t>(lo, -1, n), std::clamp<int64_t>(hi, -1, n)};
+    };
+    for (int64_t i = r.first; i <= r.last && !shaper.stopped;) {
+        const Held h = held(i);
+        if (h.none || h.status != kDone) {
+            if (!h.none) shaper.shape(r.at(i), r.kind, nullptr);
+            ++i;
+            continue;
+        }
+        int64_t same = i, other = r.last + 1;
+        for (int64_t step = 1; step <= r.last - same; step *= 2) {
+            if (!(held(same + step) == h)) {
+                other = same + step;
+                break;
+            }
+            same += step;
+        }
+        while (other - same > 1) {
+            const int64_t middle = same + (other - same) / 2;
+            (held(middle) == h ? same : other) = middle;
+        }
+        shaper.coverage.add(h.lo, h.hi, n, static_cast<uint64_t>(same - i + 1));
+        i = same + 1;
+    }
+}
+
+// Whether repetitions may be shaped by runs: POINT or LS pulses, and no
+// custom interval (whose gaps break the runs) among the series', the
+// pulse's and the period's.
+bool shaped_by_runs(const Shaper& shaper) {
+    const EventQualifiers& q = shaper.item->effective;
+    return shaper.pulses && series_interval(shaper.span).code != kIntCustom && q.pulse.code != kIntCustom &&
+           q.period.code != kIntCustom;
+}
 
 int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan* span, double* column,
                          const Expanding* outer) {
@@ -418,6 +875,7 @@ int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan*
     Shaper shaper{item, span, column};
     auto operand_done = [&] {
         if (!and_mode) return;
+        shaper.flush();
         note(ZTSEVCombDummyFromRule(column, accumulator, accumulator, n, kEvRuleAnd), &shaper.result);
         combined = true;
         fill(column, n, missing());
@@ -426,7 +884,14 @@ int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan*
     for (int64_t i = 0; i < item->date_count && !shaper.stopped; ++i) {
         const double date = item->dates[i];
         const int32_t kind = stored_kind(item, i);
-        if (item->effective.period.code != kIntNone) {
+        if (item->effective.period.code != kIntNone && shaped_by_runs(shaper)) {
+            PeriodicRepeats repeats;
+            if (periodic_repeats(span, &item->effective.period, &item->effective, date, kind, &repeats) == 0 &&
+                repeats.first <= repeats.last) {
+                shape_repeats(shaper, repeats);
+                continue;
+            }
+        } else if (item->effective.period.code != kIntNone) {
             int64_t count = 0;
             int32_t k = kind, status = 0;
             double* repeated = ZTSEVMakePeriodicDates(span, &item->effective.period, &item->effective,
@@ -445,15 +910,17 @@ int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan*
         int64_t count = 0;
         int32_t kind = 0, status = 0;
         if (item->datekey_codes[j] == kEvDatekeyUserEvent) {
+            // The dates are shaped as they come; the expansion's status is
+            // noted before the shapes' own.
             EventItem* reference = nullptr;
-            double* dates = nullptr;
-            int32_t* kinds = nullptr;
-            status = referenced_dates(item->datekey_names[j], datekeys, span, scratch.get(), &chain,
-                                      &reference, &dates, &count, &kinds);
+            const int32_t before = shaper.result;
+            shaper.result = 0;
+            status = referenced_dates(item->datekey_names[j], datekeys, span, &chain, &reference,
+                                      [&](const Lent& lent) { shaper.shape(lent.date, lent.kind, reference, lent.times); });
+            const int32_t shaped = shaper.result;
+            shaper.result = before;
             note(status, &shaper.result);
-            for (int64_t r = 0; r < count; ++r) shaper.shape(dates[r], kinds[r], reference);
-            model::release(scratch.get(), dates);
-            model::release(scratch.get(), kinds);
+            if (shaped != 0) shaper.result = shaped;
         } else {
             double* dates = datekey_dates(item, j, span, scratch.get(), &count, &kind, &status);
             note(status, &shaper.result);
@@ -462,6 +929,7 @@ int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan*
         }
         if (!shaper.stopped) operand_done();
     }
+    shaper.flush();
     if (and_mode) {
         if (!combined)
             fill(column, n, missing());
@@ -494,38 +962,117 @@ int32_t simple_dummy(EventItem* item, EventList* datekeys, const SeriesSpan* spa
     return code;
 }
 
+struct MemberColumns;
+
 int32_t make_dummy(EventList* list, EventItem* item, const SeriesSpan* span, double** column,
-                   MemoryPool* pool, const Expanding* outer);
+                   MemoryPool* pool, const Expanding* outer, MemberColumns* members = nullptr);
+
+// The member a combination's name stands for: an event of the list, else a
+// keyword; null with *status when there is none.
+EventItem* find_member(EventList* list, const EventNameNode* m, int32_t* status) {
+    model::Name name = model::name_of(m);
+    EventItem* member = ZTSEVFindEvent(list, name.c_str(), status);
+    if (member == nullptr) {
+        char keyword[kEvNameBuffer];
+        std::memcpy(keyword, m->name, kEvNameRoom);
+        keyword[m->name_length < 0 ? 0 : m->name_length > kEvNameRoom ? kEvNameRoom : m->name_length] = '\0';
+        member = ZTSEVFindKeyword(list, list->companion, keyword, keyword, status);
+    }
+    return member;
+}
+
+// The columns of the members of one combination and of the combinations
+// below it, over one span: a member named more than once below the
+// combination asked for (a diamond) is made once, kept until its last use
+// and then given back. A member's column does not depend on the path that
+// reaches it: a member met again on its own path fails on every path.
+struct MemberColumns {
+    struct Kept {
+        int64_t uses = 0;  // the names below the combination that reach it, not yet taken
+        double* column = nullptr;
+        int32_t code = 0;
+        bool made = false;
+    };
+    MemoryPool* pool;
+    std::unordered_map<const EventItem*, Kept> kept;
+
+    // Counts the names of each member below `top`, each combination walked once.
+    MemberColumns(EventList* list, EventItem* top, MemoryPool* p) : pool(p) {
+        std::vector<const EventItem*> pending{top};
+        std::unordered_set<const EventItem*> walked{top};
+        while (!pending.empty()) {
+            const EventItem* item = pending.back();
+            pending.pop_back();
+            for (const EventNameNode* m = item->members; m != nullptr; m = m->next) {
+                int32_t status = 0;
+                EventItem* member = find_member(list, m, &status);
+                if (member == nullptr) continue;
+                kept[member].uses += 1;
+                if (member->event_class == kEvClassComb && walked.insert(member).second) pending.push_back(member);
+            }
+        }
+    }
+    ~MemberColumns() {
+        for (auto& [item, k] : kept) model::release(pool, k.column);
+    }
+    MemberColumns(const MemberColumns&) = delete;
+    MemberColumns& operator=(const MemberColumns&) = delete;
+
+    // The member's column, made into *scratch when it is named once; its code.
+    int32_t take(EventList* list, EventItem* member, const SeriesSpan* span, double** scratch,
+                 const Expanding* chain, const double** column) {
+        const auto it = kept.find(member);
+        if (it == kept.end() || (it->second.uses <= 1 && !it->second.made)) {
+            if (it != kept.end()) it->second.uses = 0;
+            const int32_t code = make_dummy(list, member, span, scratch, pool, chain, this);
+            *column = *scratch;
+            return code;
+        }
+        Kept& k = it->second;
+        if (!k.made) {
+            k.code = make_dummy(list, member, span, &k.column, pool, chain, this);
+            k.made = true;
+        }
+        *column = k.column;
+        k.uses -= 1;
+        return k.code;
+    }
+    // Gives back the column of a member taken for the last time.
+    void done(const EventItem* member) {
+        const auto it = kept.find(member);
+        if (it == kept.end() || it->second.uses > 0 || it->second.column == nullptr) return;
+        model::release(pool, it->second.column);
+        it->second.column = nullptr;
+    }
+};
 
 int32_t comb_dummy(EventList* list, EventItem* item, const SeriesSpan* span, double* c,
-                   MemoryPool* pool, const Expanding* outer) {
+                   MemoryPool* pool, const Expanding* outer, MemberColumns* members) {
     const int64_t n = span->observations;
     const int32_t rule = item->effective.rule;
     if (rule == kEvRuleMult || rule == kEvRuleAnd) fill(c, n, 1.0);
     const Expanding chain{item, outer};
+    // The combination asked for counts the uses of the members below it.
+    std::optional<MemberColumns> own;
+    if (members == nullptr) members = &own.emplace(list, item, pool);
     double* member_column = model::allocate_array<double>(pool, n);
     int32_t code = 0;
     for (const EventNameNode* m = item->members; m != nullptr; m = m->next) {
-        model::Name name = model::name_of(m);
         int32_t status = 0;
-        EventItem* member = ZTSEVFindEvent(list, name.c_str(), &status);
-        if (member == nullptr) {
-            char keyword[kEvNameBuffer];
-            std::memcpy(keyword, m->name, kEvNameRoom);
-            keyword[m->name_length < 0 ? 0 : m->name_length > kEvNameRoom ? kEvNameRoom : m->name_length] = '\0';
-            member = ZTSEVFindKeyword(list, list->companion, keyword, keyword, &status);
-        }
+        EventItem* member = find_member(list, m, &status);
         if (member != nullptr && chain.holds(member)) member = nullptr, status = kEvNotFound;
         if (member == nullptr) {
             code = status != 0 ? status : kEvNotFound;
             break;
         }
-        const int32_t member_code = make_dummy(list, member, span, &member_column, pool, &chain);
+        const double* column = nullptr;
+        const int32_t member_code = members->take(list, member, span, &member_column, &chain, &column);
         if (member_code != 0) {
             code = member_code;
             break;
         }
-        code = ZTSEVCombDummyFromRule(c, member_column, c, n, rule);
+        code = ZTSEVCombDummyFromRule(c, column, c, n, rule);
+        members->done(member);
     }
     model::release(pool, member_column);
     if (code != 0 && code != kBadRuleCode) {
@@ -537,7 +1084,7 @@ int32_t comb_dummy(EventList* list, EventItem* item, const SeriesSpan* span, dou
 }
 
 int32_t make_dummy(EventList* list, EventItem* item, const SeriesSpan* span, double** column,
-                   MemoryPool* pool, const Expanding* outer) {
+                   MemoryPool* pool, const Expanding* outer, MemberColumns* members) {
     if (pool == nullptr) return kNoPool;
     if (span == nullptr || span->observations < 1) return kNoObservations;
     if (column == nullptr) return kNoPool;
@@ -563,7 +1110,7 @@ int32_t make_dummy(EventList* list, EventItem* item, const SeriesSpan* span, dou
                 fill(c, n, 0);
                 return kEvNoList;
             }
-            return comb_dummy(list, item, span, c, pool, outer);
+            return comb_dummy(list, item, span, c, pool, outer, members);
         default:
             return kDone;
     }
@@ -609,7 +1156,19 @@ int32_t ZTSEVDatesFromUserDatekey(EventItem* event, EventList* datekeys, const S
         count == nullptr || kinds == nullptr)
         return kUnresolved;
     const Expanding chain{event, nullptr};
-    return user_dates(event, datekeys, span, pool, dates, count, kinds, &chain);
+    Lents lent;
+    const int32_t status = user_dates(event, datekeys, span, [&lent](const Lent& l) { lent.push_back(l); }, &chain);
+    // Each date as many times as it is lent, within the list's bound.
+    uint64_t total = 0;
+    for (const Lent& l : lent) total = times_sum(total, l.times);
+    if (total > static_cast<uint64_t>(most_lent(datekeys))) {
+        note_refused(event);
+        return kUnresolved;
+    }
+    DateList out{pool, dates, count, kinds};
+    for (const Lent& l : lent)
+        for (uint64_t k = 0; k < l.times; ++k) out.append(&l.date, 1, nullptr, l.kind);
+    return status;
 }
 
 int32_t ZTSEVMakePredefDummy(EventItem* item, const SeriesSpan* span, double** column,

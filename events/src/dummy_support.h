@@ -75,6 +75,12 @@ inline double finite_value(double w) {
 void take_reference_shift(const EventItem* item, EventItem** reference, const SeriesSpan* span,
                           double* date, int32_t* kind);
 
+// The observations [lo, hi] (unclipped; lo > hi: none) a POINT or LS shape
+// of the item writes its value over at a date, as ZTSEVDate2Pulse places it;
+// kDone, or kCannotPlace when the date cannot be placed.
+int32_t pulse_range(const double* date, int32_t kind, EventItem* item, EventItem* reference,
+                    const SeriesSpan* span, int64_t* lo, int64_t* hi);
+
 // Writes w (held finite) at every observation of [lo, hi] ∩ [0, n - 1]
 // through the rule; the status of the last write (0 when nothing is written).
 int32_t write_clipped(double* column, int64_t n, int64_t lo, int64_t hi, double w, int32_t rule);
@@ -137,6 +143,22 @@ double custom_row_of(const IntervalDescriptor& d, double value, double* begin, d
 // interval's table; missing when there is none.
 double custom_edge(const IntervalDescriptor& d, const char* alignment, bool last);
 
+
+// The repetitions of an event date every period interval that can touch a
+// series, as ZTSEVMakePeriodicDates gives them: the i-th of first..last, in
+// increasing order, is at(i) when that is not missing; kind is theirs.
+struct PeriodicRepeats {
+    const IntervalDescriptor* period = nullptr;
+    double date = 0;
+    int32_t kind = 0;
+    double B = 0, E = 0;  // the widened window, in the period's units
+    int64_t first = 0, last = -1;
+    double at(int64_t i) const;
+};
+// The repetitions of a date of the kind; 0, else the status of
+// ZTSEVMakePeriodicDates (never 1: no pool is needed).
+int32_t periodic_repeats(const SeriesSpan* span, const IntervalDescriptor* period, const EventQualifiers* q,
+                         double date, int32_t kind, PeriodicRepeats* out);
 
 // A private pool for one call, deleted when the guard goes. Failing to create
 // it logs the host status and ends the step (9999).

@@ -16,7 +16,6 @@ constexpr int32_t kMsgDefaultLabel = 441;
 constexpr int32_t kMsgTooFewSeasons = 465;
 constexpr int32_t kMsgGroupUnresolved = 466;
 constexpr int32_t kMsgDuplicate = 500;
-constexpr int32_t kMsgUndefinedReference = 602;
 
 constexpr int32_t kGroupNotAGroup = 32;
 constexpr int32_t kGroupNeedsSeries = 34;
@@ -108,7 +107,7 @@ bool resolve_datekeys(EventList* r, EventItem* item) {
         }
         if (code == kEvDatekeyUserEvent) {
             if (ZTSEVFindEvent(r, name.c_str(), &status) == nullptr) {
-                if (!quiet(r)) xpmrlog(task_handle(), kCatalogue, kMsgUndefinedReference, name.c_str());
+                warn(r, messages::kDatekeyEventUndefined, name.c_str());
                 remove_datekey(item, i);
                 removed = true;
             } else {
@@ -116,7 +115,7 @@ bool resolve_datekeys(EventList* r, EventItem* item) {
             }
         } else if (code == 0) {
             // Not a datekey and no user event, even now: it gives no dates.
-            if (!quiet(r)) xpmrlog(task_handle(), kCatalogue, kMsgUndefinedReference, name.c_str());
+            warn(r, messages::kDatekeyEventUndefined, name.c_str());
             remove_datekey(item, i);
         } else {
             ++i;

@@ -36,7 +36,7 @@ private:
     int32_t status_ = -1;
 };
 
-void report_item(const EventList* list, const char* text, int64_t start, int64_t end,
+void report_item(EventList* list, const char* text, int64_t start, int64_t end,
                  const messages::Message<int64_t, const char*>& message) {
     report(list, message, end - start + 1, text + start);
 }

@@ -258,10 +258,10 @@ struct MemberRules {
     int32_t mode;                     // of ZTSEVAddEventName
     const NameMessage* lists_itself;  // when a member is the item itself
     const NameMessage* not_found;     // when a member is not known
-    const NameMessage* listed_twice;  // when a member is listed again (null: nothing said)
+    const NameMessage* listed_twice;  // when a member is listed again
 };
 constexpr MemberRules kCombinationMembers{kEvAddKeyword, &messages::kCombinationListsItself, &messages::kEventUndefined,
-                                          nullptr};
+                                          &messages::kMemberListedTwice};
 constexpr MemberRules kGroupMembers{kEvAddNamed, &messages::kGroupListsItself, &messages::kEventKeywordUnknown,
                                     &messages::kMemberListedTwice};
 

@@ -210,6 +210,8 @@ constexpr Trend kTrends[] = {
     {"LOG", 1, kEvTypeLog},       {"INVERSE", 1, kEvTypeInverse},
 };
 
+// The predefined groups, those of fixed members first in ZTSEVFindGroup's order.
+constexpr const char* kGroupWords[] = {"CUBICTREND", "QUADTREND", "DAYS", "MONTHS", "SEASONAL", "WEEKDAYS"};
 // The members of the DAYS and MONTHS groups.
 constexpr const char* kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
 constexpr const char* kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
@@ -286,10 +288,10 @@ int32_t ZTSEVFindGroup(EventList* list, const SeriesSpan* span, const char* grou
         bool aligned;
     };
     static constexpr Fixed kFixed[] = {
-        {"CUBICTREND", kCubic, 3, false},
-        {"QUADTREND", kCubic, 2, false},
-        {"DAYS", kDays, 7, true},
-        {"MONTHS", kMonths, 12, true},
+        {kGroupWords[0], kCubic, 3, false},
+        {kGroupWords[1], kCubic, 2, false},
+        {kGroupWords[2], kDays, 7, true},
+        {kGroupWords[3], kMonths, 12, true},
     };
     for (const Fixed& f : kFixed) {
         if (!is(g, f.name)) continue;
@@ -355,6 +357,11 @@ int32_t ZTSEVFindGroupPredef(const char* group, char* out, const SeriesSpan* spa
 }
 
 }  // extern "C"
+
+std::span<const std::string_view> kalends::events::group_words() {
+    static const std::vector<std::string_view> words(std::begin(kGroupWords), std::end(kGroupWords));
+    return words;
+}
 
 std::span<const std::string_view> kalends::events::keyword_words() {
     static const std::vector<std::string_view> words = [] {

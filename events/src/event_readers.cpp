@@ -162,7 +162,7 @@ double duration_of(double x) {
 
 }  // namespace
 
-int32_t compare_rows(const EventList* list, const EventIOBuffer& a, const EventIOBuffer& b) {
+int32_t compare_rows(EventList* list, const EventIOBuffer& a, const EventIOBuffer& b) {
     const bool numbers = same_number(a.dur_before, b.dur_before) && same_number(a.dur_after, b.dur_after) &&
                          same_number(a.value, b.value) && same_number(a.shift, b.shift) &&
                          same_number(a.tc_parm, b.tc_parm);
@@ -188,17 +188,19 @@ void report_dates(EventList* list, int32_t code, int32_t kind, const RowName& na
 }
 
 // Logs, whatever the list's warning limit (as the host logs a row it
-// cannot read), that the row just read is skipped: its dates would take the
-// list past kMostEventValues. The host names the row.
-void report_too_many(const RowName& name) {
-    log_message(messages::kEventRowTooManyValues, name.length, name.text, static_cast<int32_t>(model::kMostEventValues));
+// cannot read), that the row just read is skipped: its dates would pass the
+// bound `most`. The host names the row.
+void report_too_many(const RowName& name, int64_t most) {
+    log_message(messages::kEventRowTooManyValues, name.length, name.text,
+                static_cast<int32_t>(std::min<int64_t>(most, INT32_MAX)));
 }
 
 int32_t add_row_dates(EventList* list, DataSetNode* /*node*/, const EventIOBuffer& row, const RowName& name,
                       bool repeated, int32_t event_class) {
     const RowDates dates(list, row);
     if (dates.code == kEvDatesTooMany || (dates.code == 0 && !model::take_values(list, dates.count))) {
-        report_too_many(name);
+        report_too_many(name, dates.code == kEvDatesTooMany ? model::kMostEventValues
+                                                          : model::most_list_values(list));
         return kEvDatesTooMany;
     }
     if (refused(dates.code)) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kalends/event_model.h"
+#include "kalends/messages.h"
 #include "kalends/shell.h"
 
 namespace kalends::events::model {
@@ -150,6 +151,7 @@ struct EventNameIndex {
     int64_t used;
     int32_t valid;
     int64_t values;    // the dates the list's data-set rows gave (take_values)
+    int64_t rows;      // the rows whose dates were taken
 };
 
 namespace kalends::events::model {
@@ -184,12 +186,17 @@ inline int32_t stored_kind(const EventItem* item, int64_t i) {
     return item->date_kinds == nullptr ? kEvKindDate : trunc32(item->date_kinds[i]) / kEvKindScale;
 }
 
-// The most dates the rows of event data sets give one list, over all its
-// rows: a row whose range (or whose dates with those read before) would pass
-// it is skipped.
+// The most dates one range of an event data-set row gives, and the dates the
+// rows of event data sets give one list before any row is taken: each row
+// whose dates are taken lets the list hold kValuesPerRow more. A row whose
+// range, or whose dates with those taken before, would pass its bound is
+// skipped.
 constexpr int64_t kMostEventValues = 1000000;
-// Takes n more dates for the list's rows; false (nothing taken) when they
-// would pass kMostEventValues.
+constexpr int64_t kValuesPerRow = 1000;
+// The bound on the dates of the list's rows with one more row taken.
+int64_t most_list_values(EventList* list);
+// Takes a row of n more dates for the list; false (nothing taken) when they
+// would pass most_list_values.
 bool take_values(EventList* list, int64_t n);
 
 // The most values of its period one date of an event may repeat into
@@ -210,6 +217,16 @@ bool period_window_too_wide(const GivenQualifiers& given);
 
 // A list whose warning limit is -1 logs nothing but hard errors.
 inline bool quiet(const EventList* list) { return list != nullptr && list->warning_limit == -1; }
+
+// Logs a warning that counts against the list's warning limit: the first
+// one past the limit is followed by the note that no more are shown, later
+// ones are not logged. Without a list every warning is logged.
+template <class M, class... A>
+void warn(EventList* list, const M& message, A... args) {
+    if (quiet(list) || (list != nullptr && list->warnings_issued > list->warning_limit)) return;
+    log_message(message, args...);
+    if (list != nullptr && ++list->warnings_issued > list->warning_limit) log_message(messages::kWarningLimit);
+}
 
 inline bool has_column(int32_t event_class) {
     return event_class != kEvClassComplex && event_class != kEvClassPredefComp;

@@ -64,6 +64,141 @@ double time_id_of(const SeriesSpan* span, double observation) {
 
 }  // namespace
 
+int32_t periodic_repeats(const SeriesSpan* span, const IntervalDescriptor* period, const EventQualifiers* q,
+                         double date, int32_t kind, PeriodicRepeats* out) {
+    *out = PeriodicRepeats{};
+    out->kind = kind;
+    if (span == nullptr || series_interval(span).code == kIntNone) return 12;
+    if (period == nullptr || period->code == kIntNone) return 24;
+    if (q == nullptr) return kCannotPlace;
+    const IntervalDescriptor& S = series_interval(span);
+    const bool obs = S.code == kIntObs;
+    int32_t k = kind;
+    if (obs && period->code != kIntObs) return kNoDatesHere;
+    if (obs && k != kEvKindObs) return kCannotPlace;
+    if (is_missing(date)) return kCannotPlace;
+    const bool custom_period = period->code == kIntCustom;
+    if (custom_period && in_gap(*period, date, nullptr, nullptr)) return kCannotPlace;
+    const double given_date = date;
+    const int64_t n = span->observations;
+
+    // The window of the series, widened for the qualifiers.
+    double B = 0, E = 0;
+    if (obs) {
+        B = 1 - (q->after != 0 ? q->after - 1 : 0) - q->shift;
+        E = static_cast<double>(n) + (q->before != 0 ? q->before - 1 : 0) - q->shift;
+        // Counts of 0: at least the series' own observations, whatever the shift.
+        if (q->after == 0) B = std::min(B, 1.0);
+        if (q->before == 0) E = std::max(E, static_cast<double>(n));
+        if (E - B + 1 > static_cast<double>(n) + model::kMostPeriodValues) return kNoWindow;
+    } else {
+        const bool custom = S.code == kIntCustom;
+        bool begin_moves = true, end_moves = true;
+        B = zintnx3(&S, "Begin", nullptr, base_time_id(span), 0);
+        if (is_missing(B)) {
+            if (!(custom && is_special_missing(B, 'M'))) return kNoWindow;
+            B = zintnx3(&S, "Begin", nullptr, B, 1);
+            begin_moves = false;
+            if (is_missing(B)) return kNoWindow;
+        }
+        E = zintnx3(&S, "End", nullptr, B, static_cast<double>(n - 1));
+        if (is_missing(E)) {
+            if (!(custom && is_special_missing(E, 'I'))) return kNoWindow;
+            E = zintnx3(&S, "End", nullptr, E, -1);
+            end_moves = false;
+            if (is_missing(E)) return kNoWindow;
+        }
+        IntervalDescriptor P = q->pulse.code > kIntObs ? q->pulse : S;
+        if (P.units == 'd' && S.units == 's') P.units = 's';
+        // A window too wide for its period is never expanded.
+        if (model::widening_values(P, q->before, q->after, *period) > model::kMostPeriodValues)
+            return kNoWindow;
+        const bool seconds_on_dates = P.units == 's' && S.units == 'd';
+        if (seconds_on_dates) B *= kDay, E *= kDay;
+        int32_t r = 0;
+        if (q->after != 0) r = step_bound(P, "Begin", true, &B, &begin_moves, double(1 - q->after));
+        if (r == 0 && q->before != 0) r = step_bound(P, "End", false, &E, &end_moves, double(q->before - 1));
+        if (r == 0) r = step_bound(P, "Begin", true, &B, &begin_moves, double(-q->shift));
+        if (r == 0) r = step_bound(P, "End", false, &E, &end_moves, double(-q->shift));
+        if (r != 0) return r;
+        // Counts of 0: the window runs to the edge of the calendar on that side.
+        const bool in_seconds = P.units == 's';
+        if (q->after == 0) B = in_seconds ? kFirstDay * kDay : kFirstDay;
+        if (q->before == 0) E = in_seconds ? (kLastDay + 1) * kDay - 1 : kLastDay;
+        if (seconds_on_dates) B = std::floor(B / kDay), E = std::floor(E / kDay);
+    }
+
+    // Window and date in the units of the period.
+    if (period->code == kIntObs) {
+        if (!obs) {
+            const int32_t series_kind = S.units == 's' ? kEvKindDatetime : kEvKindDate;
+            int64_t rb = 0, re = 0;
+            const int64_t mb = date2pos(&B, series_kind, span, &rb);
+            const int64_t me = date2pos(&E, series_kind, span, &re);
+            if (mb == kCannot || me == kCannot || mb == kNoBase || me == kNoBase) return kCannotPlace;
+            B = static_cast<double>(rb + 1), E = static_cast<double>(re + 1);
+            if (k != kEvKindObs) {
+                int64_t rd = 0;
+                const int64_t md = date2pos(&date, k, span, &rd);
+                if (md == kCannot || md == kNoBase) return kCannotPlace;
+                date = static_cast<double>(rd + 1);
+                k = kEvKindObs;
+            }
+        }
+    } else if (period->units == 's') {
+        if (S.units == 'd') B *= kDay, E *= kDay;
+        if (k == kEvKindObs) {
+            date = time_id_of(span, date);
+            if (S.units == 'd') date *= kDay;
+        } else if (k == kEvKindDate) {
+            date *= kDay;
+        }
+        k = kEvKindDatetime;
+    } else {
+        if (S.units == 's') B = std::floor(B / kDay), E = std::floor(E / kDay);
+        if (k == kEvKindObs) {
+            date = time_id_of(span, date);
+            if (S.units == 's') date = std::floor(date / kDay);
+        } else if (k == kEvKindDatetime) {
+            date = std::floor(date / kDay);
+        }
+        k = kEvKindDate;
+    }
+    if (custom_period && (is_missing(date) || in_gap(*period, date, nullptr, nullptr))) date = given_date;
+    if (is_missing(B) || is_missing(E) || is_missing(date)) return kCannotPlace;
+
+    // The period intervals holding the window's ends.
+    int32_t mode = 1;
+    const double b0 = zintnx3(period, "Begin", nullptr, B, 0);
+    if (!is_missing(b0)) {
+        B = b0;
+    } else if (!(custom_period && is_special_missing(b0, 'M'))) {
+        int32_t direction = 'N';
+        double steps = 0;
+        const int32_t r = IntnxNearestIndex(period, "Begin", &mode, &direction, &B, &steps);
+        if (r != 0) return r;
+    }
+    const double e0 = zintnx3(period, "End", nullptr, E, 0);
+    if (!is_missing(e0)) {
+        E = e0;
+    } else if (!(custom_period && is_special_missing(e0, 'I'))) {
+        int32_t direction = 'P';
+        double steps = 0;
+        const int32_t r = IntnxNearestIndex(period, "End", &mode, &direction, &E, &steps);
+        if (r != 0) return r;
+    }
+    const double c1 = zintck2(period, date, B), c2 = zintck2(period, date, E);
+    if (is_missing(c1) || is_missing(c2)) return kCannotPlace;
+    *out = PeriodicRepeats{period, date, k, B, E, trunc64(c1), trunc64(c2)};
+    return 0;
+}
+
+double PeriodicRepeats::at(int64_t i) const {
+    const double d = zintnx3(period, "S", nullptr, date, static_cast<double>(i));
+    return !is_missing(d) && d >= B && d <= E ? d : missing();
+}
+
+
 }  // namespace kalends::events::dummy
 
 namespace kalends::events::model {
@@ -119,140 +254,17 @@ double* ZTSEVMakePeriodicDates(const SeriesSpan* span, const IntervalDescriptor*
     DateOutputs outputs(count_out, kind_out, status_out, true);
     int64_t* const count = outputs.count;
     int32_t* const kind = outputs.kind;
-    auto fail = [&](int32_t code) { return outputs.fail(code); };
-    if (pool == nullptr) return fail(kNoPool);
-    if (span == nullptr || series_interval(span).code == kIntNone) return fail(12);
-    if (period == nullptr || period->code == kIntNone) return fail(24);
-    if (q == nullptr) return fail(kCannotPlace);
-    const IntervalDescriptor& S = series_interval(span);
-    const bool obs = S.code == kIntObs;
-    int32_t k = *kind;
-    if (obs && period->code != kIntObs) return fail(kNoDatesHere);
-    if (obs && k != kEvKindObs) return fail(kCannotPlace);
-    if (is_missing(date)) return fail(kCannotPlace);
-    const bool custom_period = period->code == kIntCustom;
-    if (custom_period && in_gap(*period, date, nullptr, nullptr)) return fail(kCannotPlace);
-    const double given_date = date;
-    const int64_t n = span->observations;
-
-    // The window of the series, widened for the qualifiers.
-    double B = 0, E = 0;
-    if (obs) {
-        B = 1 - (q->after != 0 ? q->after - 1 : 0) - q->shift;
-        E = static_cast<double>(n) + (q->before != 0 ? q->before - 1 : 0) - q->shift;
-        // Counts of 0: at least the series' own observations, whatever the shift.
-        if (q->after == 0) B = std::min(B, 1.0);
-        if (q->before == 0) E = std::max(E, static_cast<double>(n));
-        if (E - B + 1 > static_cast<double>(n) + model::kMostPeriodValues) return fail(kNoWindow);
-    } else {
-        const bool custom = S.code == kIntCustom;
-        bool begin_moves = true, end_moves = true;
-        B = zintnx3(&S, "Begin", nullptr, base_time_id(span), 0);
-        if (is_missing(B)) {
-            if (!(custom && is_special_missing(B, 'M'))) return fail(kNoWindow);
-            B = zintnx3(&S, "Begin", nullptr, B, 1);
-            begin_moves = false;
-            if (is_missing(B)) return fail(kNoWindow);
-        }
-        E = zintnx3(&S, "End", nullptr, B, static_cast<double>(n - 1));
-        if (is_missing(E)) {
-            if (!(custom && is_special_missing(E, 'I'))) return fail(kNoWindow);
-            E = zintnx3(&S, "End", nullptr, E, -1);
-            end_moves = false;
-            if (is_missing(E)) return fail(kNoWindow);
-        }
-        IntervalDescriptor P = q->pulse.code > kIntObs ? q->pulse : S;
-        if (P.units == 'd' && S.units == 's') P.units = 's';
-        // A window too wide for its period is never expanded.
-        if (model::widening_values(P, q->before, q->after, *period) > model::kMostPeriodValues)
-            return fail(kNoWindow);
-        const bool seconds_on_dates = P.units == 's' && S.units == 'd';
-        if (seconds_on_dates) B *= kDay, E *= kDay;
-        int32_t r = 0;
-        if (q->after != 0) r = step_bound(P, "Begin", true, &B, &begin_moves, double(1 - q->after));
-        if (r == 0 && q->before != 0) r = step_bound(P, "End", false, &E, &end_moves, double(q->before - 1));
-        if (r == 0) r = step_bound(P, "Begin", true, &B, &begin_moves, double(-q->shift));
-        if (r == 0) r = step_bound(P, "End", false, &E, &end_moves, double(-q->shift));
-        if (r != 0) return fail(r);
-        // Counts of 0: the window runs to the edge of the calendar on that side.
-        const bool in_seconds = P.units == 's';
-        if (q->after == 0) B = in_seconds ? kFirstDay * kDay : kFirstDay;
-        if (q->before == 0) E = in_seconds ? (kLastDay + 1) * kDay - 1 : kLastDay;
-        if (seconds_on_dates) B = std::floor(B / kDay), E = std::floor(E / kDay);
+    if (pool == nullptr) return outputs.fail(kNoPool);
+    PeriodicRepeats repeats;
+    if (const int32_t status = periodic_repeats(span, period, q, date, *kind, &repeats); status != 0)
+        return outputs.fail(status);
+    *kind = repeats.kind;
+    if (repeats.last < repeats.first) return nullptr;
+    auto* block = static_cast<double*>(model::allocate(pool, (repeats.last - repeats.first + 1) * 8, 9));
+    for (int64_t i = repeats.first; i <= repeats.last; ++i) {
+        const double d = repeats.at(i);
+        if (!is_missing(d)) block[(*count)++] = d;
     }
-
-    // Window and date in the units of the period.
-    if (period->code == kIntObs) {
-        if (!obs) {
-            const int32_t series_kind = S.units == 's' ? kEvKindDatetime : kEvKindDate;
-            int64_t rb = 0, re = 0;
-            const int64_t mb = date2pos(&B, series_kind, span, &rb);
-            const int64_t me = date2pos(&E, series_kind, span, &re);
-            if (mb == kCannot || me == kCannot || mb == kNoBase || me == kNoBase) return fail(kCannotPlace);
-            B = static_cast<double>(rb + 1), E = static_cast<double>(re + 1);
-            if (k != kEvKindObs) {
-                int64_t rd = 0;
-                const int64_t md = date2pos(&date, k, span, &rd);
-                if (md == kCannot || md == kNoBase) return fail(kCannotPlace);
-                date = static_cast<double>(rd + 1);
-                k = kEvKindObs;
-            }
-        }
-    } else if (period->units == 's') {
-        if (S.units == 'd') B *= kDay, E *= kDay;
-        if (k == kEvKindObs) {
-            date = time_id_of(span, date);
-            if (S.units == 'd') date *= kDay;
-        } else if (k == kEvKindDate) {
-            date *= kDay;
-        }
-        k = kEvKindDatetime;
-    } else {
-        if (S.units == 's') B = std::floor(B / kDay), E = std::floor(E / kDay);
-        if (k == kEvKindObs) {
-            date = time_id_of(span, date);
-            if (S.units == 's') date = std::floor(date / kDay);
-        } else if (k == kEvKindDatetime) {
-            date = std::floor(date / kDay);
-        }
-        k = kEvKindDate;
-    }
-    if (custom_period && (is_missing(date) || in_gap(*period, date, nullptr, nullptr))) date = given_date;
-    if (is_missing(B) || is_missing(E) || is_missing(date)) return fail(kCannotPlace);
-
-    // The period intervals holding the window's ends.
-    int32_t mode = 1;
-    const double b0 = zintnx3(period, "Begin", nullptr, B, 0);
-    if (!is_missing(b0)) {
-        B = b0;
-    } else if (!(custom_period && is_special_missing(b0, 'M'))) {
-        int32_t direction = 'N';
-        double steps = 0;
-        const int32_t r = IntnxNearestIndex(period, "Begin", &mode, &direction, &B, &steps);
-        if (r != 0) return fail(r);
-    }
-    const double e0 = zintnx3(period, "End", nullptr, E, 0);
-    if (!is_missing(e0)) {
-        E = e0;
-    } else if (!(custom_period && is_special_missing(e0, 'I'))) {
-        int32_t direction = 'P';
-        double steps = 0;
-        const int32_t r = IntnxNearestIndex(period, "End", &mode, &direction, &E, &steps);
-        if (r != 0) return fail(r);
-    }
-    const double c1 = zintck2(period, date, B), c2 = zintck2(period, date, E);
-    if (is_missing(c1) || is_missing(c2)) return fail(kCannotPlace);
-    const int64_t i1 = trunc64(c1), i2 = trunc64(c2);
-    if (i2 < i1) {
-        *kind = k;
-        return nullptr;
-    }
-    auto* block = static_cast<double*>(model::allocate(pool, (i2 - i1 + 1) * 8, 9));
-    for (int64_t i = i1; i <= i2; ++i) {
-        const double d = zintnx3(period, "S", nullptr, date, static_cast<double>(i));
-        if (!is_missing(d) && d >= B && d <= E) block[(*count)++] = d;
-    }
-    *kind = k;
     return block;
 }
 

@@ -193,6 +193,74 @@ int64_t shift_position(const EventItem* event, const double* date, int32_t kind,
 
 }  // namespace
 
+namespace {
+
+// The range of a pulse at a date whose reference event (if any) lends only
+// its shift.
+int32_t plain_pulse_range(const double* given, int32_t kind, EventItem* item, EventItem* reference,
+                          const SeriesSpan* span, int64_t* lo, int64_t* hi) {
+    double value = *given;
+    take_reference_shift(item, &reference, span, &value, &kind);
+    const double* date = &value;
+    const EventQualifiers q = bounded(item->effective);
+    const int64_t n = span->observations;
+    int64_t raw = 0;
+    const int64_t m = date2pos(date, kind, span, &raw);
+    if (m == kCannot) return kCannotPlace;
+    if (m == kNoBase) return kDone;
+    if (uses_pulse(item, span)) {
+        int64_t first = 0, last = 0, fr = 0, lr = 0;
+        if (ZTSEVCalcBegEnd(&q, date, kind, span, &first, &last, &fr, &lr, nullptr, nullptr) != 0) return kDone;
+        *lo = first, *hi = last;
+        return kDone;
+    }
+    const int64_t p = q.shift != 0 ? shiftByObs(raw, n, nullptr, static_cast<double>(q.shift)) : raw;
+    *lo = q.before == 0 ? 0 : p - q.before + 1;
+    *hi = q.after == 0 ? n - 1 : p + q.after - 1;
+    return kDone;
+}
+
+// The range of a pulse around the window of a relative reference event.
+int32_t relative_pulse_range(const double* date, int32_t kind, EventItem* item, EventItem* reference,
+                             const SeriesSpan* span, int64_t* lo, int64_t* hi) {
+    int64_t raw = 0;
+    const int64_t m = date2pos(date, kind, span, &raw);
+    if (m == kCannot) return kCannotPlace;
+    if (m == kNoBase) return kDone;
+    const EventQualifiers q = bounded(item->effective);
+    const int64_t n = span->observations;
+    int64_t rf = 0, rl = 0, rfr = 0, rlr = 0;
+    double bv = 0, ev = 0;
+    int32_t vkind = 0;
+    if (interval_window(&reference->effective, date, kind, span, &rf, &rl, &rfr, &rlr, &bv, &ev, &vkind) != 0)
+        return kDone;
+    if (uses_pulse(item, span)) {
+        int64_t f1 = 0, l1 = 0, f2 = 0, l2 = 0, r1 = 0, r2 = 0;
+        if (ZTSEVCalcBegEnd(&q, &bv, vkind, span, &f1, &l1, &r1, &r2, nullptr, nullptr) != 0) return kDone;
+        if (ZTSEVCalcBegEnd(&q, &ev, vkind, span, &f2, &l2, &r1, &r2, nullptr, nullptr) != 0) return kDone;
+        *lo = f1, *hi = l2;
+        return kDone;
+    }
+    if (q.shift != 0) {
+        rfr += q.shift;
+        rlr += q.shift;
+    }
+    *lo = q.before == 0 ? 0 : rfr - q.before + 1;
+    *hi = q.after == 0 ? n - 1 : rlr + q.after - 1;
+    return kDone;
+}
+
+}  // namespace
+
+int32_t pulse_range(const double* date, int32_t kind, EventItem* item, EventItem* reference,
+                    const SeriesSpan* span, int64_t* lo, int64_t* hi) {
+    *lo = 0, *hi = -1;
+    if (date == nullptr || item == nullptr || span == nullptr) return kDone;
+    if (obs_series(span) && kind != kEvKindObs) return kDone;
+    if (is_relative(reference, span)) return relative_pulse_range(date, kind, item, reference, span, lo, hi);
+    return plain_pulse_range(date, kind, item, reference, span, lo, hi);
+}
+
 }  // namespace kalends::events::dummy
 
 using namespace kalends;
@@ -286,63 +354,15 @@ int32_t ZTSEVCalcBegEndObs(const EventQualifiers* q, const double* date, int32_t
 int32_t ZTSEVDate2Pulse(const double* given, int32_t kind, EventItem* item, EventItem* reference,
                         const SeriesSpan* span, double* column) {
     if (given == nullptr || item == nullptr || span == nullptr || column == nullptr) return kDone;
-    if (obs_series(span) && kind != kEvKindObs) return kDone;
-    if (is_relative(reference, span))
-        return ZTSEVDate2PulseR(given, kind, item, reference, span, column);
-    double value = *given;
-    take_reference_shift(item, &reference, span, &value, &kind);
-    const double* date = &value;
-    const EventQualifiers q = bounded(item->effective);
-    const int64_t n = span->observations;
-    int64_t raw = 0;
-    const int64_t m = date2pos(date, kind, span, &raw);
-    if (m == kCannot) return kCannotPlace;
-    if (m == kNoBase) return kDone;
-    if (uses_pulse(item, span)) {
-        int64_t first = 0, last = 0, fr = 0, lr = 0;
-        if (ZTSEVCalcBegEnd(&q, date, kind, span, &first, &last, &fr, &lr, nullptr, nullptr) != 0)
-            return kDone;
-        return write_clipped(column, n, first, last, q.value, q.rule);
-    }
-    const int64_t p = q.shift != 0 ? shiftByObs(raw, n, nullptr, static_cast<double>(q.shift)) : raw;
-    const int64_t lo = q.before == 0 ? 0 : p - q.before + 1;
-    const int64_t hi = q.after == 0 ? n - 1 : p + q.after - 1;
-    return write_clipped(column, n, lo, hi, q.value, q.rule);
+    int64_t lo = 0, hi = -1;
+    const int32_t status = pulse_range(given, kind, item, reference, span, &lo, &hi);
+    if (status != kDone) return status;
+    return write_clipped(column, span->observations, lo, hi, item->effective.value, item->effective.rule);
 }
 
 int32_t ZTSEVDate2PulseR(const double* date, int32_t kind, EventItem* item, EventItem* reference,
                          const SeriesSpan* span, double* column) {
-    if (date == nullptr || item == nullptr || span == nullptr || column == nullptr) return kDone;
-    if (obs_series(span) && kind != kEvKindObs) return kDone;
-    if (!is_relative(reference, span))
-        return ZTSEVDate2Pulse(date, kind, item, reference, span, column);
-    int64_t raw = 0;
-    const int64_t m = date2pos(date, kind, span, &raw);
-    if (m == kCannot) return kCannotPlace;
-    if (m == kNoBase) return kDone;
-    const EventQualifiers q = bounded(item->effective);
-    const int64_t n = span->observations;
-    int64_t rf = 0, rl = 0, rfr = 0, rlr = 0;
-    double bv = 0, ev = 0;
-    int32_t vkind = 0;
-    if (interval_window(&reference->effective, date, kind, span, &rf, &rl, &rfr, &rlr, &bv, &ev,
-                        &vkind) != 0)
-        return kDone;
-    if (uses_pulse(item, span)) {
-        int64_t f1 = 0, l1 = 0, f2 = 0, l2 = 0, r1 = 0, r2 = 0;
-        if (ZTSEVCalcBegEnd(&q, &bv, vkind, span, &f1, &l1, &r1, &r2, nullptr, nullptr) != 0)
-            return kDone;
-        if (ZTSEVCalcBegEnd(&q, &ev, vkind, span, &f2, &l2, &r1, &r2, nullptr, nullptr) != 0)
-            return kDone;
-        return write_clipped(column, n, f1, l2, q.value, q.rule);
-    }
-    if (q.shift != 0) {
-        rfr += q.shift;
-        rlr += q.shift;
-    }
-    const int64_t lo = q.before == 0 ? 0 : rfr - q.before + 1;
-    const int64_t hi = q.after == 0 ? n - 1 : rlr + q.after - 1;
-    return write_clipped(column, n, lo, hi, q.value, q.rule);
+    return ZTSEVDate2Pulse(date, kind, item, reference, span, column);
 }
 
 int32_t ZTSEVDate2Shape(const double* date, int32_t kind, EventItem* item, EventItem* reference,

@@ -11,6 +11,7 @@
 
 #include "../standin_kernel/names_table.h"
 #include "kalends/messages.h"
+#include "kalends/shown_word.h"
 #include "standin_impl.h"
 
 namespace kalends::host {
@@ -65,7 +66,7 @@ std::optional<std::string> catalogue_text(int32_t catalogue, int32_t number) {
     return std::nullopt;
 }
 
-std::string format_text(const char* format, va_list args) {
+std::string format_text(const char* format, va_list args, bool shown) {
     std::string out;
     if (format == nullptr) return out;
     va_list ap;
@@ -132,7 +133,10 @@ std::string format_text(const char* format, va_list args) {
             case 'T': {
                 const auto len = va_arg(ap, int64_t);
                 const char* text = va_arg(ap, const char*);
-                if (text != nullptr && len > 0) out.append(text, static_cast<std::size_t>(len));
+                if (text == nullptr || len <= 0) break;
+                const std::string_view t(text, static_cast<std::size_t>(len));
+                if (shown) out += shown_word(t);
+                else out += t;
                 break;
             }
             case 'd':
@@ -171,12 +175,18 @@ std::string format_text(const char* format, va_list args) {
                 // with a precision is never read past it.
                 const char* s = va_arg(ap, const char*);
                 if (s == nullptr) s = "(null)";
-                const std::size_t n = precision.empty() ? std::strlen(s) : strnlen(s, digits_value(precision.substr(1)));
+                std::string_view t(s, precision.empty() ? std::strlen(s) : strnlen(s, digits_value(precision.substr(1))));
+                std::string kept;
+                if (shown) {
+                    kept = shown_word(t);
+                    t = kept;
+                }
+                const std::size_t n = t.size();
                 const std::size_t w = std::min<std::size_t>(digits_value(width), 65536);
                 const std::string fill(w > n ? w - n : 0, ' ');
                 const bool left = flags.find('-') != std::string::npos;
                 if (!left) out += fill;
-                out.append(s, n);
+                out += t;
                 if (left) out += fill;
                 break;
             }

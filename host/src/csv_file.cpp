@@ -3,12 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "standin_impl.h"
@@ -34,6 +36,17 @@ constexpr std::array<uint8_t, 256> kSplitStop = [] {
 // Fields keep their blanks: the writer writes leading blanks as they are.
 int no_space(unsigned char) { return 0; }
 
+thread_local int64_t growths_in_thread = 0;
+
+// The parser's field buffer grows through here, counted.
+void* grow_field_buffer(void* buffer, std::size_t bytes) {
+    ++growths_in_thread;
+    return std::realloc(buffer, bytes);
+}
+
+// The least the field buffer grows by.
+constexpr std::size_t kMinGrowth = 128;
+
 }  // namespace
 
 Reader::Reader(int fd, std::size_t chunk_bytes)
@@ -51,7 +64,10 @@ void Reader::reset_parser() {
     csv_free(&parser_);
     csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI);
     csv_set_space_func(&parser_, &no_space);
+    csv_set_realloc_func(&parser_, &grow_field_buffer);
 }
+
+int64_t Reader::field_buffer_growths() { return growths_in_thread; }
 
 void Reader::on_field(void* data, std::size_t length, void* self) {
     auto* r = static_cast<Reader*>(self);
@@ -169,6 +185,11 @@ bool Reader::fill() {
             }
         }
     }
+    if (!plain) {
+        // The field buffer grows by what it holds (and by the slice at
+        // least), so a long field costs its length, not its length squared.
+        csv_set_blk_size(&parser_, std::max({kMinGrowth, csv_get_buffer_size(&parser_), slice}));
+    }
     if (plain) {
     } else if (csv_parse(&parser_, begin, slice, &on_field, &on_record, this) != slice) {
         if (csv_error(&parser_) == CSV_EPARSE)
@@ -176,7 +197,7 @@ bool Reader::fill() {
                         ": a quote inside a field that is not quoted, or text after the quote that closes a field");
         return fail("line " + std::to_string(line_) + ": " + csv_strerror(csv_error(&parser_)));
     }
-    if (csv_get_buffer_size(&parser_) > kMaxRecordBytes || too_long_)
+    if (parser_.entry_pos + building_.text.size() + building_.spans.size() > kMaxRecordBytes || too_long_)
         return fail("line " + std::to_string(record_line_) + ": a record is longer than 16 MiB");
     // The first record completed here began where the last record start was
     // seen; any other one (after a lone carriage return) began inside the line.

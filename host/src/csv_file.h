@@ -69,6 +69,8 @@ public:
     const std::string& error() const { return error_; }
     // Reads of the file so far (each fills the chunk).
     int64_t reads() const { return reads_; }
+    // How often the field buffers of this thread's readers have grown.
+    static int64_t field_buffer_growths();
     // From now on a blank line is a record of one empty field (a data set of
     // one variable, where it is a missing value) instead of no record.
     void keep_blank_lines() { keep_blank_from_ = next_index_; }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "datasets_impl.h"
+#include "kalends/shown_word.h"
 #include "slots.h"
 
 namespace kalends::host {
@@ -140,7 +141,7 @@ int32_t xvfind(void* handle, const char* name, int64_t length, int32_t* number, 
     if (number == nullptr) return kStatusBadArgument;
     const int i = ds->schema.find(trimmed(name, length));
     if (i < 0)
-        return failed(kStatusNoSuchVariable, "data set " + where(*ds) + " has no variable " + trimmed(name, length));
+        return failed(kStatusNoSuchVariable, "data set " + where(*ds) + " has no variable " + shown_word(trimmed(name, length)));
     *number = i + 1;
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "datasets_impl.h"
+#include "kalends/shown_word.h"
 
 namespace kalends::host {
 
@@ -30,13 +31,6 @@ std::string upper(std::string_view s) {
     std::string u(s);
     for (char& c : u)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
-
-std::string lower(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return u;
 }
 
@@ -56,8 +50,6 @@ std::string_view trimmed_view(std::string_view s) {
 
 std::string trim_blanks(std::string_view s) { return std::string(trimmed_view(s)); }
 
-std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
 double file_time(const struct timespec& t) {
     return static_cast<double>(t.tv_sec) + kUnixEpochIn1960;
 }
@@ -74,142 +66,6 @@ bool write_all(int fd, const char* data, std::size_t n) {
         n -= static_cast<std::size_t>(w);
     }
     return true;
-}
-
-FileCallHook& file_call_hook() {
-    static FileCallHook hook;
-    return hook;
-}
-
-// False, with errno set, when the test hook fails the call.
-bool allowed(FileCall call, const std::string& file) {
-    const FileCallHook& hook = file_call_hook();
-    if (!hook) return true;
-    const int err = hook(call, file);
-    if (err == 0) return true;
-    errno = err;
-    return false;
-}
-
-// A library's lock: flock on a descriptor of its directory opened for the
-// purpose, so that every holder, in this process or another, is apart.
-// Exclusive while members are put in place and stale temporaries removed;
-// shared while a member's CSV and descriptor are opened for reading and
-// while a temporary is made. Where the file system takes no locks, none is
-// held.
-class LibraryLock {
-public:
-    LibraryLock(const LibraryDir& lib, bool exclusive) {
-        if (!allowed(FileCall::lock, exclusive ? "exclusive" : "shared")) return;
-        fd_ = ::openat(lib.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        while (fd_ >= 0 && ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0)
-            if (errno != EINTR) release();
-    }
-    ~LibraryLock() { release(); }
-    LibraryLock(const LibraryLock&) = delete;
-    LibraryLock& operator=(const LibraryLock&) = delete;
-
-    void release() {
-        if (fd_ < 0) return;
-        const int err = errno;
-        ::close(fd_);
-        fd_ = -1;
-        errno = err;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-// A fresh name beside the file `base`: ".base.tmp-PID-N" for a file being
-// written, ".base.old-PID-N" for a version kept aside while members are put
-// in place.
-std::string temp_name(DataStore& store, const std::string& base, const char* kind = "tmp") {
-    return "." + base + "." + kind + "-" + std::to_string(::getpid()) + "-" + std::to_string(++store.temp_counter);
-}
-
-// Creates a fresh file beside `base` in the library directory, its name to
-// name (cleared on failure). Its writer holds it (a lock on the file) for as
-// long as it is open, so no other writer takes it for a stale one; it is
-// made under the library's lock taken shared, so a writer removing stale
-// temporaries never sees it before it is held.
-int create_temp(DataStore& store, const LibraryDir& lib, const std::string& base, std::string& name) {
-    LibraryLock making(lib, false);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = temp_name(store, base);
-        const int fd = ::openat(lib.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::flock(fd, LOCK_EX | LOCK_NB);
-            return fd;
-        }
-        if (errno != EEXIST) break;
-    }
-    name.clear();
-    return -1;
-}
-
-// Whether some process holds the temporary file `name` (its writer, while
-// it writes it). A file that cannot be looked at counts as held.
-bool held(const LibraryDir& lib, const std::string& name) {
-    const int fd = ::openat(lib.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return true;
-    const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
-    ::close(fd);
-    return !free;
-}
-
-// Removes what writers of MEMBER (the lower-case base of its files) left
-// when they ended before they finished, under the library's lock taken
-// exclusive: temporaries (".member.csv.tmp-PID-N", ".member.resource.json.tmp-PID-N")
-// that no process holds, whatever their process numbers, and versions kept
-// aside while members were put in place (".member.csv.old-PID-N" ...), which
-// go back to their names when those are missing and are removed otherwise.
-void remove_stale_temporaries(const LibraryDir& lib, const std::string& base) {
-    const int fd = ::openat(lib.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return;
-    }
-    const auto digits = [](std::string_view t) {
-        return !t.empty() && t.size() <= 20 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    struct Found {
-        std::string name;
-        std::string file;  // the member file it belongs to
-        bool kept_aside;
-    };
-    // What a temporary of each member file begins with.
-    struct Kind {
-        std::string prefix;
-        std::string file;
-        bool kept_aside;
-    };
-    std::vector<Kind> kinds;
-    for (const std::string& file : {base + ".csv", base + ".resource.json"})
-        for (const bool kept_aside : {false, true})
-            kinds.push_back({"." + file + (kept_aside ? ".old-" : ".tmp-"), file, kept_aside});
-    std::vector<Found> found;
-    while (const struct dirent* e = ::readdir(dir)) {
-        const std::string_view name(e->d_name);
-        for (const Kind& k : kinds) {
-            if (!name.starts_with(k.prefix)) continue;
-            const std::string_view rest = name.substr(k.prefix.size());
-            const std::size_t dash = rest.find('-');
-            if (dash == std::string_view::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
-                continue;
-            found.push_back({std::string(name), k.file, k.kept_aside});
-        }
-    }
-    ::closedir(dir);
-    for (const Found& f : found) {
-        struct stat st {};
-        if (f.kept_aside && ::fstatat(lib.fd, f.file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-            ::renameat(lib.fd, f.name.c_str(), lib.fd, f.file.c_str());
-        else if (f.kept_aside || !held(lib, f.name))
-            ::unlinkat(lib.fd, f.name.c_str(), 0);
-    }
 }
 
 // Opens a member file of the library for reading: never through a symbolic
@@ -540,7 +396,36 @@ bool read_header(csv::Reader& reader, csv::Record& header) {
 
 }  // namespace
 
+std::string lower(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return u;
+}
+
+std::string in_quotes(std::string_view s) { return "\"" + shown_word(s) + "\""; }
+
+Fit descriptor_fit(const LibraryDir& lib, const std::string& json, const std::string& csv) {
+    std::optional<Descriptor> d;
+    if (!read_descriptor(lib, json, d).empty() || !d || (!d->bytes && d->hash.empty())) return Fit::unknown;
+    const int fd = open_member_file(lib, csv);
+    if (fd < 0) return Fit::unknown;
+    const bool stale = stale_descriptor(*d, fd);
+    ::close(fd);
+    return stale ? Fit::differs : Fit::fits;
+}
+
 std::string where(const DataSet& ds) { return ds.libref + "." + ds.member; }
+
+bool take_told_dataset_failure(uint32_t status) {
+    DataStore& store = current_store();
+    if (!store.failure_told || store.failure_status == 0 || static_cast<uint32_t>(store.failure_status) != status ||
+        !store.failure_detail.empty())
+        return false;
+    store.failure_status = 0;
+    store.failure_told = false;
+    return true;
+}
 
 // ---- Names, libraries ----
 
@@ -559,10 +444,13 @@ Temporal temporal_of(std::string_view format) {
 }
 
 int Schema::find(std::string_view name) const {
-    const std::string key = upper(name);
-    for (std::size_t i = 0; i < vars.size(); ++i)
-        if (vars[i].key == key) return static_cast<int>(i);
-    return -1;
+    if (indexed_ > vars.size()) {
+        index_.clear();
+        indexed_ = 0;
+    }
+    for (; indexed_ < vars.size(); ++indexed_) index_.try_emplace(vars[indexed_].key, static_cast<int>(indexed_));
+    const auto it = index_.find(upper(name));
+    return it == index_.end() ? -1 : it->second;
 }
 
 LibraryDir::~LibraryDir() {
@@ -601,6 +489,8 @@ void note_cut(DataSet& ds, std::size_t var, std::string_view value, std::size_t 
     if (last == std::string_view::npos || last < to) return;
     if (var >= ds.cut_noted.size() || ds.cut_noted[var]) return;
     ds.cut_noted[var] = true;
+    // Once in a step, however often the step opens the data set.
+    if (!current_store().notes_given.insert("cut " + where(ds) + " " + ds.schema.vars[var].name).second) return;
     log_dataset_note("data set " + where(ds) + ", line " + std::to_string(line) + ": values of " +
                      ds.schema.vars[var].name + " are cut to " + std::to_string(to) + " characters");
 }
@@ -707,7 +597,8 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
     if (output) {
         {
             LibraryLock cleaning(*lib, true);
-            remove_stale_temporaries(*lib, base);
+            if (const std::string stuck = remove_stale_temporaries(*lib, base); !stuck.empty())
+                return fail("data set " + where(ds) + " cannot be written: " + stuck);
         }
         ds.out_fd = create_temp(*this, *lib, csv_file, ds.temp_name);
         if (ds.out_fd < 0)
@@ -1030,228 +921,23 @@ std::string prepare_output(DataStore& store, DataSet& ds) {
     if (!ds.write_error.empty()) return ds.write_error;
     if (!ds.header_written) append_header(ds);
     if (!flush(ds)) return ds.write_error;
-    if (!allowed(FileCall::fsync, ds.temp_name) || ::fsync(ds.out_fd) != 0) return std::strerror(errno);
+    if (!file_call_allowed(FileCall::fsync, ds.temp_name) || ::fsync(ds.out_fd) != 0) return std::strerror(errno);
     struct stat st {};
     if (::fstat(ds.out_fd, &st) != 0) return std::strerror(errno);
     ds.json_fd = create_temp(store, *ds.lib, lower(ds.member) + ".resource.json", ds.json_temp);
     if (ds.json_fd < 0) return std::string("the descriptor cannot be made: ") + std::strerror(errno);
     const std::string json = descriptor_text(ds, static_cast<int64_t>(st.st_size), ds.written_hash.text());
-    if (!write_all(ds.json_fd, json.data(), json.size()) || !allowed(FileCall::fsync, ds.json_temp) ||
+    if (!write_all(ds.json_fd, json.data(), json.size()) || !file_call_allowed(FileCall::fsync, ds.json_temp) ||
         ::fsync(ds.json_fd) != 0)
         return std::string("the descriptor cannot be written: ") + std::strerror(errno);
     return {};
-}
-
-std::string cannot_replace(const std::string& file, int err) {
-    return in_quotes(file) + " cannot be replaced: " + std::strerror(err);
-}
-
-// One file of an output being put in place: the member's file, and the name
-// that holds its other version (the new one before, the old one after).
-struct Swap {
-    LibraryDir* lib;
-    std::string name;
-    std::string other;
-    std::string stranded;  // where name's file is when it could not go back
-};
-
-// Swaps what s.name and s.other hold (either may hold nothing); swapping
-// again swaps back. When both hold a file, name's is first kept under a
-// fresh name (a second link, or where no link can be made, moved there),
-// which becomes s.other; with links, name is never without a file. "" or
-// why not; then both hold what they held, or, when name's file cannot even
-// be moved back, s.stranded names where it is (a writer of the member puts
-// it back).
-std::string swap_versions(DataStore& store, Swap& s) {
-    const int dir = s.lib->fd;
-    struct stat st {};
-    const bool here = ::fstatat(dir, s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (here && S_ISDIR(st.st_mode)) return cannot_replace(s.name, EISDIR);
-    const bool there = ::fstatat(dir, s.other.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!here && !there) return {};
-    if (!here || !there) {
-        const std::string& from = here ? s.name : s.other;
-        const std::string& to = here ? s.other : s.name;
-        if (!allowed(FileCall::rename, to) || ::renameat(dir, from.c_str(), dir, to.c_str()) != 0)
-            return cannot_replace(s.name, errno);
-        return {};
-    }
-    std::string kept;
-    bool linked = false;
-    for (int attempt = 0;; ++attempt) {
-        kept = temp_name(store, s.name, "old");
-        if (allowed(FileCall::link, kept) && ::linkat(dir, s.name.c_str(), dir, kept.c_str(), 0) == 0) {
-            linked = true;
-            break;
-        }
-        if (errno == EEXIST && attempt < 100) continue;
-        if (allowed(FileCall::rename, kept) && ::renameat(dir, s.name.c_str(), dir, kept.c_str()) == 0) break;
-        return cannot_replace(s.name, errno);
-    }
-    if (allowed(FileCall::rename, s.name) && ::renameat(dir, s.other.c_str(), dir, s.name.c_str()) == 0) {
-        s.other = kept;
-        return {};
-    }
-    const std::string why = cannot_replace(s.name, errno);
-    if (linked) {
-        // A second link left behind is removed as stale by the next writer.
-        if (allowed(FileCall::unlink, kept)) ::unlinkat(dir, kept.c_str(), 0);
-        return why;
-    }
-    for (int attempt = 0; attempt < 3; ++attempt)
-        if (allowed(FileCall::rename, s.name) && ::renameat(dir, kept.c_str(), dir, s.name.c_str()) == 0) return why;
-    s.stranded = kept;
-    return why;
-}
-
-// The libraries of outputs, each once (two names of one directory are one),
-// in the order their locks are taken.
-std::vector<LibraryDir*> libraries_of(const std::vector<DataSet*>& outputs) {
-    struct Dir {
-        dev_t dev;
-        ino_t ino;
-        LibraryDir* lib;
-    };
-    std::vector<Dir> dirs;
-    for (DataSet* ds : outputs) {
-        struct stat st {};
-        if (::fstat(ds->lib->fd, &st) != 0) st.st_ino = static_cast<ino_t>(dirs.size() + 1), st.st_dev = 0;
-        // One library is locked once, also when its identity cannot be read.
-        if (std::none_of(dirs.begin(), dirs.end(), [&](const Dir& d) {
-                return d.lib == ds->lib.get() || (d.dev == st.st_dev && d.ino == st.st_ino);
-            }))
-            dirs.push_back({st.st_dev, st.st_ino, ds->lib.get()});
-    }
-    std::sort(dirs.begin(), dirs.end(),
-              [](const Dir& a, const Dir& b) { return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino; });
-    std::vector<LibraryDir*> out;
-    for (const Dir& d : dirs) out.push_back(d.lib);
-    return out;
-}
-
-// How often putting outputs in place may fail before they are left as they
-// stand: each failure turns back (towards the old versions, or after a
-// failure going back, towards the new ones again).
-constexpr int kMaxPlacingFailures = 4;
-
-// Puts written outputs in place together. Every output is written and synced
-// with its descriptor first; none goes in place when one cannot be. Then,
-// under the lock of each library taken exclusive, each output's CSV and
-// descriptor are swapped with the new ones; when a swap fails, those made
-// are swapped back, so every output is its old pair or (after a failure
-// going back, going forward again) its new pair whole. The library
-// directories are synced after the last rename. Each output not put in
-// place is logged saying what it is; 0 or kStatusDataSetFailed.
-int32_t commit_outputs(DataStore& store, const std::vector<DataSet*>& outputs) {
-    std::vector<std::string> why(outputs.size());
-    std::size_t culprit = outputs.size();  // the output that failed first
-    for (std::size_t k = 0; k < outputs.size(); ++k) {
-        why[k] = prepare_output(store, *outputs[k]);
-        if (!why[k].empty() && culprit == outputs.size()) culprit = k;
-    }
-    const auto left_as_it_was = [&](std::size_t k) {
-        if (!why[k].empty()) {
-            outputs[k]->write_error = why[k];
-            log_dataset_error("data set " + where(*outputs[k]) + " cannot be written and is left as it was: " + why[k]);
-        } else {
-            log_dataset_note("data set " + where(*outputs[k]) + " is left as it was: " + where(*outputs[culprit]) +
-                             " cannot be written");
-        }
-    };
-    if (culprit < outputs.size()) {
-        for (std::size_t k = 0; k < outputs.size(); ++k) left_as_it_was(k);
-        return kStatusDataSetFailed;
-    }
-
-    const std::vector<LibraryDir*> libs = libraries_of(outputs);
-    std::vector<std::unique_ptr<LibraryLock>> locks;
-    for (LibraryDir* lib : libs) locks.push_back(std::make_unique<LibraryLock>(*lib, true));
-    std::vector<Swap> swaps;
-    for (DataSet* ds : outputs) {
-        const std::string base = lower(ds->member);
-        swaps.push_back(Swap{ds->lib.get(), base + ".csv", std::move(ds->temp_name), {}});
-        swaps.push_back(Swap{ds->lib.get(), base + ".resource.json", std::move(ds->json_temp), {}});
-        ds->temp_name.clear();
-        ds->json_temp.clear();
-    }
-    // Swaps [0, done) are made.
-    std::size_t done = 0;
-    bool forward = true, stranded = false;
-    for (int failures = 0; forward ? done < swaps.size() : done > 0;) {
-        const std::size_t i = forward ? done : done - 1;
-        const std::string e = swap_versions(store, swaps[i]);
-        if (e.empty()) {
-            done = forward ? done + 1 : done - 1;
-            continue;
-        }
-        if (why[i / 2].empty()) why[i / 2] = e;
-        if (culprit == outputs.size()) culprit = i / 2;
-        stranded = !swaps[i].stranded.empty();
-        if (stranded || ++failures == kMaxPlacingFailures) break;
-        forward = !forward;
-    }
-    const bool all_new = done == swaps.size();
-    // What an output is now: its old pair, its new pair or a CSV of one with
-    // the descriptor of the other.
-    enum class Now { old_pair, new_pair, mixed };
-    const auto now = [&](std::size_t k) {
-        if (!swaps[2 * k].stranded.empty() || !swaps[2 * k + 1].stranded.empty()) return Now::mixed;
-        if (2 * k + 2 <= done) return Now::new_pair;
-        if (2 * k >= done) return Now::old_pair;
-        return Now::mixed;
-    };
-    // The other versions of whole outputs go; those of a mixed one stay.
-    for (std::size_t i = 0; i < swaps.size(); ++i)
-        if (now(i / 2) != Now::mixed && allowed(FileCall::unlink, swaps[i].other))
-            ::unlinkat(swaps[i].lib->fd, swaps[i].other.c_str(), 0);
-    std::string unsynced;
-    for (LibraryDir* lib : libs)
-        if ((!allowed(FileCall::sync_directory, lib->directory) || ::fsync(lib->fd) != 0) && unsynced.empty())
-            unsynced = std::strerror(errno);
-    locks.clear();
-
-    if (all_new) {
-        if (unsynced.empty()) return 0;
-        for (DataSet* ds : outputs) {
-            ds->write_error = "the library directory cannot be synced: " + unsynced;
-            log_dataset_error("data set " + where(*ds) + " is written, but the library directory cannot be synced, so "
-                              "a crash may lose it: " + unsynced);
-        }
-        return kStatusDataSetFailed;
-    }
-    for (std::size_t k = 0; k < outputs.size(); ++k) {
-        DataSet& ds = *outputs[k];
-        switch (now(k)) {
-            case Now::old_pair: left_as_it_was(k); break;
-            case Now::new_pair:
-                ds.write_error = where(*outputs[culprit]) + " cannot be written";
-                log_dataset_error("data set " + where(ds) + " is written, but " + where(*outputs[culprit]) +
-                                  " cannot be, and " + where(ds) + " cannot be put back" +
-                                  (why[k].empty() ? std::string() : ": " + why[k]));
-                break;
-            case Now::mixed: {
-                ds.write_error = why[k];
-                const Swap& csv = swaps[2 * k];
-                const Swap* lost = !csv.stranded.empty() ? &csv : &swaps[2 * k + 1];
-                log_dataset_error("data set " + where(ds) + " cannot be written and is left " +
-                                  (!lost->stranded.empty()
-                                       ? "without " + in_quotes(lost->name) + ", which is kept as " +
-                                             in_quotes(lost->stranded) + " until the member is next written"
-                                       : "with its new " + in_quotes(csv.name) +
-                                             " beside the descriptor of the version before, which is ignored") +
-                                  ": " + why[k]);
-                break;
-            }
-        }
-    }
-    return kStatusDataSetFailed;
 }
 
 }  // namespace
 
 int32_t DataStore::write_row(DataSet& ds) {
     if (!ds.open || !ds.output) return kStatusNotOpen;
-    if (!ds.write_error.empty()) return kStatusDataSetFailed;
+    if (!ds.write_error.empty()) return told_failure(kStatusDataSetFailed);
     if (!ds.header_written) append_header(ds);
     const std::size_t nvars = ds.schema.vars.size();
     for (std::size_t i = 0; i < nvars; ++i) {
@@ -1283,9 +969,16 @@ int32_t DataStore::write_row(DataSet& ds) {
     ++ds.written;
     if (ds.out.size() >= kFlushBytes && !flush(ds)) {
         log_dataset_error("data set " + where(ds) + " cannot be written: " + ds.write_error);
-        return kStatusDataSetFailed;
+        return told_failure(kStatusDataSetFailed);
     }
     return 0;
+}
+
+int32_t DataStore::told_failure(int32_t status) {
+    failure_status = status;
+    failure_detail.clear();
+    failure_told = true;
+    return status;
 }
 
 int32_t DataStore::close(DataSet& ds, bool commit) {
@@ -1310,7 +1003,13 @@ int32_t DataStore::close_together(std::span<DataSet* const> sets, bool commit) {
         ds->record = csv::Record{};
         ds->lib.reset();
     }
-    const int32_t status = commit && !outputs.empty() ? commit_outputs(*this, outputs) : 0;
+    int32_t status = 0;
+    if (commit && !outputs.empty()) {
+        std::vector<std::string> why;
+        for (DataSet* ds : outputs) why.push_back(prepare_output(*this, *ds));
+        status = commit_outputs(*this, outputs, std::move(why));
+        if (status != 0) told_failure(status);
+    }
     for (DataSet* ds : outputs) {
         // Files not put in place go; each is held until it is gone.
         for (auto [fd, name] : {std::pair{&ds->out_fd, &ds->temp_name}, std::pair{&ds->json_fd, &ds->json_temp}}) {
@@ -1412,6 +1111,17 @@ std::string dataset_name(void* handle) {
     return ds != nullptr ? ds->libref + "." + ds->member : std::string();
 }
 
+bool same_file(void* a, void* b) {
+    DataStore& store = current_store();
+    const DataSet* x = store.dataset(a);
+    const DataSet* y = store.dataset(b);
+    if (x == nullptr || y == nullptr || x == y || !x->lib || !y->lib || x->member != y->member) return false;
+    if (x->lib == y->lib) return true;
+    struct stat sx {}, sy {};
+    return ::fstat(x->lib->fd, &sx) == 0 && ::fstat(y->lib->fd, &sy) == 0 && sx.st_dev == sy.st_dev &&
+           sx.st_ino == sy.st_ino;
+}
+
 std::string row_being_read() {
     const DataSet* ds = current_store().row_read;
     return ds != nullptr ? "data set " + where(*ds) + ", line " + std::to_string(ds->record.line) : std::string();
@@ -1494,7 +1204,5 @@ bool next_by_group(void* handle) {
     DataSet* ds = store.dataset(handle);
     return ds != nullptr && store.next_group(*ds);
 }
-
-void set_file_call_hook(FileCallHook hook) { file_call_hook() = std::move(hook); }
 
 }  // namespace kalends::host

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "commit.h"
 #include "csv_file.h"
 #include "kalends/datasets.h"
 #include "standin_impl.h"
@@ -48,8 +49,13 @@ Temporal temporal_of(std::string_view format);
 
 struct Schema {
     std::string label;
-    std::vector<Variable> vars;
+    std::vector<Variable> vars;  // only added to
     int find(std::string_view name) const;   // index, or -1
+
+    // Upper-case names of vars[0, indexed) to their first index, brought up
+    // to date by each lookup.
+    mutable std::unordered_map<std::string, int> index_;
+    mutable std::size_t indexed_ = 0;
 };
 
 struct LibraryDir {
@@ -159,6 +165,9 @@ struct DataStore {
     // for the status log (xprrlog) to print; an opening starts afresh.
     int32_t failure_status = 0;
     std::string failure_detail;
+    // The last failure was logged with its reason by the data-set layer (a
+    // failed write): the status log adds nothing.
+    bool failure_told = false;
     // The input whose observation a reader read last, while that observation
     // is current: null after any other read, the end of its data, a rewind,
     // a repositioning or its closing.
@@ -193,17 +202,22 @@ struct DataStore {
 
     // Output.
     int32_t write_row(DataSet& ds);
+
+    // Keeps a failure that the layer has logged with its reason (the status
+    // log adds nothing to it); the status.
+    int32_t told_failure(int32_t status);
 };
 
-// The file-system calls of putting members in place, taking a library's
-// lock and making temporaries, as a test hook sees them.
-enum class FileCall { lock, link, rename, unlink, fsync, sync_directory };
-// A test's hook, called before each such call with the file it acts on (for
-// link and rename the name it makes; for lock "shared" or "exclusive"): an
-// answer other than 0 fails the call with that errno. It may also hold the
-// process there. None in the product.
-using FileCallHook = std::function<int(FileCall call, const std::string& file)>;
-void set_file_call_hook(FileCallHook hook);
+// A name in lower case (a member's files) and a text between double quotes
+// (a file in a message).
+std::string lower(std::string_view s);
+std::string in_quotes(std::string_view s);
+
+// Whether the descriptor file `json` of a library records the size and hash
+// of the CSV file `csv`: fits, differs, or unknown when it records neither or
+// either file cannot be read.
+enum class Fit { fits, differs, unknown };
+Fit descriptor_fit(const LibraryDir& lib, const std::string& json, const std::string& csv);
 
 // "LIB.MEMBER" of a data set, as the layer's messages name it.
 std::string where(const DataSet& ds);
@@ -216,6 +230,9 @@ void log_dataset_note_once(DataStore& store, const std::string& text);
 // The reason of the data-set layer's last failure when it failed with this
 // status, taken once; empty otherwise.
 std::string take_dataset_failure(uint32_t status);
+// Whether the data-set layer's last failure, with this status, is one it
+// logged with its reason (taken once).
+bool take_told_dataset_failure(uint32_t status);
 // Notes, once per variable of an input, that its values are cut to `to`
 // characters, naming the line of the first one: when value holds more than
 // that besides trailing blanks.

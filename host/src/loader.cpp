@@ -22,6 +22,7 @@
 #endif
 
 #include "kalends/shell.h"
+#include "kalends/shown_word.h"
 
 namespace kalends::host {
 
@@ -117,7 +118,7 @@ Deliverable::~Deliverable() = default;
 
 std::unique_ptr<Deliverable> Deliverable::open(const std::string& path, StandIn& host, std::string* error) {
     auto fail = [&](const std::string& reason) -> std::unique_ptr<Deliverable> {
-        if (error != nullptr) *error = path + ": " + reason;
+        if (error != nullptr) *error = shown_word(path) + ": " + reason;
         return nullptr;
     };
     auto impl = std::make_unique<Impl>();

@@ -344,7 +344,7 @@ void log_message(int32_t catalogue, int32_t number, va_list ap) {
                                             std::to_string(number) + " has no text.");
         return;
     }
-    impl.add_log(catalogue, number, format_text(text->c_str(), ap));
+    impl.add_log(catalogue, number, format_text(text->c_str(), ap, true));
 }
 
 void xpmlog(int32_t catalogue, int32_t number, va_list ap) { log_message(catalogue, number, ap); }
@@ -385,9 +385,11 @@ int64_t xpsstr(char* buffer, int64_t capacity, const char* format, va_list ap) {
     return n;
 }
 
-// The message of a status word: the data-set layer's reason when it failed
-// with that status, else the word itself.
+// The message of a status word: nothing when the data-set layer logged its
+// failure with that status with the reason (a failed write), the reason it
+// kept for it otherwise, else the word itself.
 void xprrlog(int32_t, uint32_t status) {
+    if (take_told_dataset_failure(status)) return;
     if (std::string detail = take_dataset_failure(status); !detail.empty()) {
         current_impl().add_log(0, 0, "ERROR: " + detail + ".");
         return;

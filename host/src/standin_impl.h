@@ -197,7 +197,8 @@ StandIn::Impl& current_impl();
 // printf-style formatting as the host's print services do it. Besides the C
 // conversions it knows %n (a line break) and %T (a text given as a 64-bit
 // length and a pointer; a negative length or a null pointer prints nothing).
-std::string format_text(const char* format, va_list ap);
+// With shown, each text argument is written as shown_word shows it.
+std::string format_text(const char* format, va_list ap, bool shown = false);
 
 // ---- Message catalogues ----
 

@@ -137,9 +137,13 @@ TEST_F(CommandTest, HelpAndUsageErrors) {
     struct Case {
         std::vector<std::string> args;
         std::string message;
+        std::map<std::string, std::string> env = {};
     } cases[] = {
         {{}, "no command"},
-        {{"frobnicate"}, "unknown command frobnicate"},
+        {{"frobnicate"}, "unknown command frobnicate (kalends --help)"},
+        {{"runn", "job.kal"}, "unknown command runn (did you mean run?) (kalends --help)"},
+        {{"cal", "INTNX", "MONTH", "0", "1"}, "unknown command cal (did you mean call?)"},
+        {{"FUNCTION"}, "unknown command FUNCTION (did you mean functions?)"},
         {{"call"}, "needs a function name"},
         {{"call", "X", "--batch", "f"}, "not both"},
         {{"call", "X", "--bogus"}, "unknown option --bogus"},
@@ -155,12 +159,15 @@ TEST_F(CommandTest, HelpAndUsageErrors) {
         {{"call", "X", "--jsn"}, "unknown option --jsn (did you mean --json?)"},
         {{"call", "X", "--max"}, "unknown option --max (did you mean --max-line?)"},
         {{"call", "X", "--frobnicate"}, "unknown option --frobnicate (put -- before words that are not options)"},
-        {{"call", "X", "--" + std::string(200, 'x')}, "unknown option --" + std::string(78, 'x') + "... (put"},
+        {{"call", "X", "--" + std::string(200, 'x')}, "unknown option --" + std::string(75, 'x') + "... (put"},
         {{"call", "X", "--json=1"}, "--json takes no value"},
-        {{"call", "X", "--yearcutoff=26"}, "year cutoff must be a year"},
+        {{"call", "X", "--yearcutoff=26"}, "--yearcutoff: the year cutoff must be a year from 1582 to 20000, not \"26\""},
+        // A bad value from the environment names its variable.
+        {{"call", "X"}, "KALENDS_YEARCUTOFF: the year cutoff must be a year from 1582 to 20000, not \"26\"",
+         {{"KALENDS_YEARCUTOFF", "26"}}},
     };
     for (const auto& c : cases) {
-        Outcome r = kalends(c.args);
+        Outcome r = kalends(c.args, c.env);
         EXPECT_EQ(r.exit_code, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << c.message;
@@ -297,6 +304,12 @@ TEST_F(CommandTest, RefusesWordsOfTheWrongType) {
         {{"TSTNUM", "2026-13-01"}, "\"2026-13-01\" is not a date: the month must be 01 to 12"},
         {{"TSTNUM", "2023-2-3"}, "\"2023-2-3\" has a one-digit month or day: write two digits, as in 2023-02-03"},
         {{"TSTNUM", "2023-12-3T10:00:00"}, "write two digits, as in 2023-12-03"},
+        // The example is a day of the calendar, however far the parts lie out.
+        {{"TSTNUM", "2026-01-0"}, "\"2026-01-0\" has a one-digit month or day: write two digits, as in 2026-01-01"},
+        {{"TSTNUM", "2026-2-31"}, "write two digits, as in 2026-02-28"},
+        {{"TSTNUM", "2024-2-30"}, "write two digits, as in 2024-02-29"},
+        {{"TSTNUM", "2026-0-99"}, "write two digits, as in 2026-01-31"},
+        {{"TSTNUM", "1000-1-5"}, "write two digits, as in 1582-01-05"},
         {{"TSTNUM", "20001-01-01"}, "\"20001-01-01\" is not a day of the calendar"},
         {{"TSTNUM", "2026-12-14T24:00:00"}, "is not a number, date, datetime or missing value"},
         {{"TSTNUM", "2026-12-14T10:30"}, "is not a number, date, datetime or missing value"},
@@ -504,7 +517,8 @@ TEST_F(CommandTest, DataSetOptionsThatDoNotOpen) {
     const std::string lib = "ev=" + (dir_ / "ev").string();
     const struct {
         std::vector<std::string> options;
-        std::string err;
+        std::string err;   // standard error, whole (or its start, when it does not end a line)
+        std::string ends;  // and its end
     } cases[] = {
         {{"--eventds", "(ev.shut)"}, ""},
         {{"--eventds", "ev.shut", "--intervalds", ""}, ""},
@@ -519,8 +533,17 @@ TEST_F(CommandTest, DataSetOptionsThatDoNotOpen) {
         {{"--eventds", "(ev.a,ev.b)"},
          "kalends: warning: EVENTDS item ev.a,ev.b: not a data set name (LIBRARY.MEMBER or MEMBER)\n"},
         {{"--eventds", "(ev.shut"},
-         "kalends: warning: EVENTDS \"(ev.shut\" does not read: it is (ITEM ...), each item a data set, DEFAULTS or "
-         "NODEFAULTS\n"},
+         "kalends: warning: EVENTDS \"(ev.shut\" does not read: the ')' that ends its items is missing\n"},
+        {{"--eventds", "(ev.shut (ev.x)"},
+         "kalends: warning: EVENTDS \"(ev.shut (ev.x)\" does not read: it is (ITEM ...), each item a data set, "
+         "DEFAULTS or NODEFAULTS\n"},
+        // A misspelt word of the option reads as a data set of WORK.
+        {{"--eventds", "(ev.shut NODEFAULT)"},
+         "kalends: warning: EVENTDS item NODEFAULT: data set WORK.NODEFAULT does not exist",
+         " (did you mean NODEFAULTS?)\n"},
+        {{"--eventds", "(ev.shut defaultz)"},
+         "kalends: warning: EVENTDS item defaultz: data set WORK.DEFAULTZ does not exist",
+         " (did you mean DEFAULTS?)\n"},
         {{"--intervalds", "FY=ev.shut Q"},
          "kalends: warning: INTERVALDS \"FY=ev.shut Q\" does not read: it is (NAME=DATASET ...), Q has no data set\n"},
         {{"--intervalds", "(FY=ev.fy)"}, "kalends: warning: INTERVALDS FY=ev.fy: data set EV.FY does not exist"},
@@ -546,6 +569,7 @@ TEST_F(CommandTest, DataSetOptionsThatDoNotOpen) {
             EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         }
+        EXPECT_TRUE(r.err.ends_with(c.ends)) << r.err;
     }
 }
 
@@ -677,6 +701,8 @@ TEST_F(RunCommandTest, HelpAndUsageErrors) {
         const char* message;
     } cases[] = {
         {{"run"}, "run needs a job file"},
+        // --batch takes the word after it: no job is left, and --batch is what is wrong.
+        {{"run", "--batch", "x"}, "--batch does not apply to run"},
         {{"run", "--bogus", "x"}, "unknown option --bogus"},
         {{"run", "--locle=fr", "x"}, "did you mean --locale?"},
         {{"--batch", "calls.txt", "run", "x"}, "--batch does not apply to run"},
@@ -850,7 +876,7 @@ TEST_F(CommandTest, LineOptionsAndEcho) {
 }
 
 // A line longer than --max-line (1 MB by default) gives an error line; the
-// batch goes on; an error line shows at most 80 bytes of a word.
+// batch goes on; an error line shows at most 80 bytes of a word, "..." included.
 TEST_F(CommandTest, LongLinesAndWords) {
     NEED_PLUGIN();
     const std::string huge_name(3 << 20, 'X');
@@ -858,7 +884,7 @@ TEST_F(CommandTest, LongLinesAndWords) {
                         "TSTNUM 1\n" + huge_name + " 1\nTSTNUM 2\n" + huge_name + "\nTSTNUM 3");
     EXPECT_EQ(r.exit_code, 1);
     const std::string refused = "longer than 1048576 bytes (--max-line sets the limit); it begins \"" +
-                                std::string(80, 'X') + "...\"";
+                                std::string(77, 'X') + "...\"";
     EXPECT_EQ(lines(r.out), (std::vector<std::string>{"1", "error: line 2: " + refused, "2",
                                                       "error: line 4: " + refused, "3"}));
 
@@ -872,13 +898,102 @@ TEST_F(CommandTest, LongLinesAndWords) {
     const std::string long_word(5000, 'y');
     Outcome words = kalends({"call", "--batch", "-"}, {}, long_word + "\nTSTNUM " + long_word + "\n");
     EXPECT_EQ(lines(words.out),
-              (std::vector<std::string>{"error: line 1: unknown function " + std::string(80, 'y') + "...",
-                                        "error: line 2: argument 1 of TSTNUM: \"" + std::string(80, 'y') +
+              (std::vector<std::string>{"error: line 1: unknown function " + std::string(77, 'y') + "...",
+                                        "error: line 2: argument 1 of TSTNUM: \"" + std::string(77, 'y') +
                                             "...\" is not a number, date, datetime or missing value"}));
 }
 
 // An interval name of blanks: the log names it without reading past it, and
 // a batch goes on.
+// Text from outside (job words, command-line values, data-set names and
+// cells, batch lines, interval names) reaches a message as every message
+// shows it: control bytes as \xHH, at most 80 bytes of it, "..." where cut.
+TEST_F(RunCommandTest, OutsideTextInMessagesIsBoundedAndEscaped) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    const std::string esc = "\x1b[31m";
+    const std::string nul(1, '\0');
+    const std::string mega(1000000, 'C');
+    std::ofstream(data / "sales.csv") << "date,amount\n2026-01-01,1\n2026-02-01,2\n";
+    std::ofstream(data / "esc.csv", std::ios::binary) << "date,a" << esc << "b\n2026-01-01,1\n";
+    std::ofstream(data / "wide.csv", std::ios::binary) << "date," << mega << "\n2026-01-01,1\n";
+    std::ofstream(data / "cell.csv", std::ios::binary) << "d,v\n\"x" << esc << "y" << nul << "z\",2\n";
+    std::ofstream(data / "fmt.csv") << "date,amount\n2026-01-01,1\n2026-01-02,2\n";
+    std::ofstream(data / "fmt.resource.json")
+        << R"({"schema": {"fields": [{"name": "date", "type": "date", "formatName": "DATE\u001b[31m"}]}})";
+    const std::string lib = "d=" + data.string();
+    const std::string timeid = "PROC TIMEID DATA=d.sales ID=date;\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string shown;  // how the hostile text appears
+    };
+    const Case cases[] = {
+        {{"run", "-"}, "LIBRARY x \"" + std::string(1000000, 'A') + "\";", "\"" + std::string(77, 'A') + "...\""},
+        {{"run", "-"}, "LIBRARY x \"a" + esc + "b\";", "\"a\\x1B[31mb\" does not exist"},
+        {{"run", "-"}, "LIBRARY x \"a" + esc + "b" + nul + "c\";", "NUL byte: 'a\\x1B[31mb\\x00'"},
+        {{"run", "--library", lib, "-"}, "OPTIONS EVENTDS=\"(d.x" + esc + ")\";\n" + timeid, "item d.x\\x1B[31m:"},
+        {{"run", "--library", lib, "-"}, "OPTIONS EVENTDS=\"(d." + std::string(1000000, 'Z') + ")\";\n" + timeid,
+         "item d." + std::string(75, 'Z') + "...:"},
+        {{"run", "--library", lib, "-"}, "OPTIONS INTERVALDS=\"(A=d.q" + esc + ")\";\n" + timeid,
+         "INTERVALDS A=d.q\\x1B[31m:"},
+        {{"run", "--library", lib, "--eventds", "d.x" + esc, "-"}, timeid, "item d.x\\x1B[31m:"},
+        {{"run", "--library", lib, "--eventds", "d." + std::string(100000, 'Z'), "-"}, timeid,
+         "item d." + std::string(75, 'Z') + "...:"},
+        {{"run", "--library", "x" + esc + "=" + data.string(), "-"}, timeid, "\"X\\x1B[31M\""},
+        {{"run", "--library", "x=" + data.string() + esc, "-"}, timeid, "\\x1B[31m\" does not exist"},
+        {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.esc ID=date;", "\"a\\x1B[31mb\""},
+        {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.wide ID=date;", "\"" + std::string(77, 'C') + "...\""},
+        {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.cell ID=d;", "\"x\\x1B[31my\\x00z\""},
+        {{"run", "--library", lib, "-"}, "PROC TIMEID DATA=d.fmt ID=date INTERVAL=HOUR;", "(format DATE\\x1B[31M.)"},
+        {{"call", "--batch", "-"}, "F" + esc + nul + "x 1\n", "unknown function F\\x1B[31m\\x00x"},
+        {{"call", "--batch", "-"}, std::string(1000000, 'F') + " 1\n", "unknown function " + std::string(77, 'F') + "..."},
+        {{"call", "--batch", "-"}, "INTNX MO" + nul + "NTH 0 1\n", "\"MO\\x00NTH\""},
+        {{"call", "--batch", "-"}, "INTNX " + std::string(1000000, 'M') + " 0 1\n", "\"" + std::string(77, 'M') + "...\""},
+        {{"call", "INTNX", "MON" + esc + "TH", "0", "1"}, "", "Invalid interval name \"MON\\x1B[31mTH\""},
+        {{"--plugins", "no" + esc + "ne", "call", "INTNX", "MONTH", "0", "1"}, "", "plug-in directory no\\x1B[31mne:"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.args.front() + " " + c.input.substr(0, 60);
+        Outcome r = run(c.args, {}, c.input, true);
+        EXPECT_NE(r.out.find(c.shown), std::string::npos) << label << "\n" << r.out.substr(0, 2000);
+        for (const std::string& line : lines(r.out)) {
+            EXPECT_LE(line.size(), 300u) << label << "\n" << line.substr(0, 300);
+            const bool control = std::any_of(line.begin(), line.end(), [](char ch) {
+                const auto u = static_cast<unsigned char>(ch);
+                return (u < 0x20 && ch != '\t') || u == 0x7F;
+            });
+            EXPECT_FALSE(control) << label << "\n" << line.substr(0, 300);
+        }
+    }
+}
+
+// What a job writes, a job reads: a label with any byte a job text may hold
+// comes back as written; a NUL, which no data set keeps, is refused when
+// the job is read, before any step runs.
+TEST_F(RunCommandTest, EventDataAJobWritesReadsBack) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    const std::string lib = "d=" + data.string();
+    for (const std::string inner : {"\x01", "\t", "\n", "\r", "\x1b[31m", "\x7f", "\"\"", ",", " "}) {
+        const std::string job = "PROC EVENT;\nDEFINE x DATES=2026-01-01 LABEL=\"a" + inner +
+                                "b\";\nDATA OUT=d.one;\nRUN;\nPROC EVENT;\nDATA IN=d.one;\nKEY x;\nDATA OUT=d.two;\nRUN;\n";
+        Outcome r = run({"run", "--library", lib, "-"}, {}, job);
+        EXPECT_EQ(r.exit_code, 0) << job << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << job;
+        EXPECT_EQ(slurp(data / "one.csv"), slurp(data / "two.csv")) << job;
+        fs::remove(data / "one.csv");
+        fs::remove(data / "two.csv");
+    }
+    const std::string nul = std::string("PROC EVENT;\nDEFINE x DATES=2026-01-01 LABEL=\"a") + '\0' +
+                            "b\";\nDATA OUT=d.one;\nRUN;\n";
+    Outcome r = run({"run", "--library", lib, "-"}, {}, nul);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("(stdin):2:35: a text cannot hold a NUL byte: 'a\\x00'"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(data / "one.csv"));
+}
+
 TEST_F(CommandTest, BlankIntervalName) {
     Outcome one = kalends({"call", "INTNX", " ", "0", "1"});
     EXPECT_EQ(one.exit_code, 0);
@@ -983,8 +1098,8 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
          "kalends: (stdin):1:49: METHOD takes one of SUM MEAN FIRST LAST MIN MAX MEDIAN STD USS CSS NOBS N NMISS, "
          "not 'average'\n"},
         {"PROC ACCUMULATE DATA=d.back ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=d.o;",
-         "kalends: ACCUMULATE: the time IDs of D.BACK are not sorted: observation 3 (2026-02-02) lies in an "
-         "interval MONTH before that of the observation before it\n"},
+         "kalends: (stdin):1:32: ACCUMULATE: the time IDs of D.BACK are not sorted: observation 3 (2026-02-02, line 4) "
+         "lies in an interval MONTH before that of the observation before it\n"},
         {"PROC TIMEID DATA=d.none ID=date;", "cannot open d.none: data set D.NONE does not exist"},
         {"PROC TIMEID DATA=d.sales ID=\"" + std::string(100000, 'x') + "\";",
          "D.SALES has no variable " + std::string(77, 'x') + "...\n"},
@@ -1330,11 +1445,11 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
          "EVENT: 1 event: a(SIMPLE)\n  series _TIMEID_: 1 observation DAY from 2026-01-01 to 2026-01-01\n"
          "  _TIMEID_                   X\n  2026-01-01                 0\n",
          "kalends: (stdin):1:1: " + undefined + "kalends: (stdin):1:1: " + keyname + "kalends: (stdin):1:1: " +
-             undefined + "kalends: (stdin):2:39: NOTE: CHRISTMS is named as a datekey here (did you mean CHRISTMAS?).\n"},
+             undefined + "kalends: (stdin):2:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?\n"},
         {{"run", "-"}, "PROC DATEKEY;\n  KEY THANKSGIVNG;\nRUN;\n", "DATEKEY: 0 datekeys: none\n",
          "kalends: (stdin):2:3: WARNING: THANKSGIVNG, named as a datekey, is no predefined holiday, season or datekey "
          "(of the EVENTDS data sets or of its own DATEKEY step; never an event), so it is left out.\n"
-         "kalends: (stdin):2:7: NOTE: THANKSGIVNG is named as a datekey here (did you mean THANKSGIVING?).\n"},
+         "kalends: (stdin):2:3: NOTE: Did you mean THANKSGIVING instead of THANKSGIVNG?\n"},
         {{"--eventds", "ev.nameless", "run", "-"}, "PROC EVENT;\n  KEY CHRISTMAS;\nRUN;\n",
          "EVENT: 1 event: CHRISTMAS(SIMPLE)\n",
          "kalends: warning: EVENTDS item ev.nameless: data set EV.NAMELESS has no variable _NAME_, so it holds no "
@@ -1374,4 +1489,52 @@ TEST_F(CommandTest, CustomTablesThatCannotBeUsedAreSaidOnce) {
         EXPECT_EQ(said, 1u) << r.err;
         EXPECT_EQ(r.err.find("status 0x"), std::string::npos) << r.err;
     }
+}
+
+// A holiday function's unknown holiday name, and an interval name close to a
+// custom interval the INTERVALDS option registers, get the closest name: in
+// a call after the function's own message, in a job in the step's message.
+TEST_F(CommandTest, CallsAndJobsSuggestHolidayAndCustomIntervalNames) {
+    fs::create_directories(dir_ / "cal");
+    std::ofstream(dir_ / "cal" / "myfy.csv") << "BEGIN,END,SEASON\n2026-11-29,2026-12-26,11\n"
+                                                 "2026-12-27,2027-01-30,12\n";
+    std::ofstream(dir_ / "cal" / "s.csv") << "d\n2026-12-01\n2027-01-05\n";
+    const std::vector<std::string> custom = {"--library", "cal=" + (dir_ / "cal").string(), "--intervalds",
+                                             "(MYFY=cal.myfy)"};
+    const struct {
+        std::vector<std::string> args;
+        std::string err;  // standard error, whole
+    } calls[] = {
+        {{"call", "HOLIDAY", "CHRISTMS", "2026"},
+         "NOTE: Invalid argument to HOLIDAY: CHRISTMS is neither a predefined holiday nor a datekey of the EVENTDS data sets (only their DATEKEY rows, and rows without a _CLASS_, are holidays here).\n"
+         "kalends: unknown holiday name: \"CHRISTMS\" (did you mean CHRISTMAS?)\n"},
+        {{"call", "HOLIDAYNX", "thanksgivng", "2026-01-01", "1"},
+         "NOTE: Invalid argument to HOLIDAYNX: thanksgivng is neither a predefined holiday nor a datekey of the EVENTDS data sets (only their DATEKEY rows, and rows without a _CLASS_, are holidays here).\n"
+         "kalends: unknown holiday name: \"thanksgivng\" (did you mean THANKSGIVING?)\n"},
+        {{"call", "HOLIDAY", "FOUNDERSDAY", "2026"},
+         "NOTE: Invalid argument to HOLIDAY: FOUNDERSDAY is neither a predefined holiday nor a datekey of the EVENTDS data sets (only their DATEKEY rows, and rows without a _CLASS_, are holidays here).\n"},
+        {{"call", "INTNX", "MYFYY", "2026-12-14", "1"},
+         "ERROR: Invalid interval name \"MYFYY\".\nkalends: unknown interval name: \"MYFYY\" (did you mean MYFY?)\n"},
+        {{"call", "INTCINDEX", "myfyy", "2026-12-14"},
+         "kalends: unknown interval name: \"myfyy\" (did you mean MYFY?)\n"},
+    };
+    for (const auto& c : calls) {
+        std::vector<std::string> args = custom;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = run(args);
+        EXPECT_EQ(r.exit_code, 0) << c.err;
+        EXPECT_EQ(r.out.rfind(".\tstatus=", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, c.err);
+    }
+
+    // A job: the name comes from the command line or from OPTIONS.
+    const std::string step = "PROC TIMEID DATA=cal.s ID=d INTERVAL=MYFYY;\n";
+    Outcome flag = run({"run", custom[0], custom[1], custom[2], custom[3], "-"}, {}, step);
+    EXPECT_EQ(flag.exit_code, 1);
+    EXPECT_EQ(flag.err.rfind("kalends: (stdin):1:29: unknown interval name: 'MYFYY' (did you mean MYFY?)\n", 0), 0u)
+        << flag.err;
+    Outcome options = run({"run", custom[0], custom[1], "-"}, {}, "OPTIONS INTERVALDS=\"(MYFY=cal.myfy)\";\n" + step);
+    EXPECT_EQ(options.err.rfind("kalends: (stdin):2:29: unknown interval name: 'MYFYY' (did you mean MYFY?)\n", 0),
+              0u)
+        << options.err;
 }

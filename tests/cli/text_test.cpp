@@ -99,10 +99,10 @@ TEST(SplitLine, WordsAndQuotes) {
 TEST(QuoteWord, AtMost80Bytes) {
     EXPECT_EQ(quote_word("abc"), "\"abc\"");
     const std::string long_word(1000, 'x');
-    EXPECT_EQ(quote_word(long_word), "\"" + std::string(80, 'x') + "...\"");
-    // Not cut inside a character: the two-byte e-acute at bytes 79 and 80 goes whole.
-    const std::string accented = std::string(79, 'x') + "\xc3\xa9" + std::string(10, 'y');
-    EXPECT_EQ(quote_word(accented), "\"" + std::string(79, 'x') + "...\"");
+    EXPECT_EQ(quote_word(long_word), "\"" + std::string(77, 'x') + "...\"");
+    // Not cut inside a character: the two-byte e-acute at bytes 77 and 78 goes whole.
+    const std::string accented = std::string(76, 'x') + "\xc3\xa9" + std::string(10, 'y');
+    EXPECT_EQ(quote_word(accented), "\"" + std::string(76, 'x') + "...\"");
 }
 
 // Lines up to the limit are read whole, across the reader's refills; longer

@@ -163,6 +163,79 @@ TEST_F(Dummies, CombinationMemberNotFoundFails) {
     EXPECT_NE(code, 0);
 }
 
+// Combinations that share members (diamonds) over one list: each level's
+// two combinations name both of the level below, so the top reaches the
+// bottom by 2^depth paths. The columns are what the rules give, a deep
+// diamond included.
+TEST_F(Dummies, DiamondsOfCombinations) {
+    const SeriesSpan daily = span_of("DAY", day(2021, 1, 1), 4);
+    // A combination of the given members by the rule.
+    const auto comb = [](EventList* l, const std::string& name, const std::vector<std::string>& members,
+                         int32_t rule) {
+        ZTSEVInitCombEvent(l, nullptr, name.c_str(), 0, datekey(members[0].c_str()));
+        EventItem* c = ZTSEVFindEvent(l, name.c_str(), nullptr);
+        for (std::size_t i = 1; i < members.size(); ++i)
+            ZTSEVAddEventName(l, &c->members, members[i].c_str(), kEvAddNamedTolerant);
+        set(l, name.c_str(), kEvQualRule, rule);
+    };
+    const struct {
+        const char* name;
+        int depth;
+        int32_t rule;
+        const char* bottom;  // a member of C1 and B1 besides C0 and B0 ("" for none)
+        std::vector<double> want;  // the column of C<depth>
+        int32_t code;
+    } cases[] = {
+        {"ADD, depth 3", 3, kEvRuleAdd, "", {0, 4, 4, 0}, 0},
+        {"MAX, depth 3", 3, kEvRuleMax, "", {0, 1, 1, 0}, 0},
+        {"MULT, depth 3", 3, kEvRuleMult, "", {0, 0, 0, 0}, 0},
+        {"OR, depth 3", 3, kEvRuleOr, "", {0, 1, 1, 0}, 0},
+        // 2^40 paths: each member is made once, whatever the paths to it.
+        {"ADD, depth 40", 40, kEvRuleAdd, "", {0, 549755813888.0, 549755813888.0, 0}, 0},
+        // A third member of the first level, shared as C0 and B0 are.
+        {"ADD, depth 3, a third member", 3, kEvRuleAdd, "E", {0, 4, 4, 4}, 0},
+        // A ring below the diamond fails every combination that reaches it.
+        {"ADD, depth 30, a ring below", 30, kEvRuleAdd, "R", {0, 0, 0, 0}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventList* l = list();
+        simple(l, "C0", {day(2021, 1, 2)}, kEvKindDate);
+        simple(l, "B0", {day(2021, 1, 3)}, kEvKindDate);
+        simple(l, "E", {day(2021, 1, 4)}, kEvKindDate);
+        if (std::string(c.bottom) == "R") {
+            comb(l, "R", {"C0", "S"}, kEvRuleAdd);
+            comb(l, "S", {"R"}, kEvRuleAdd);
+        }
+        for (int i = 1; i <= c.depth; ++i) {
+            const std::string below = std::to_string(i - 1);
+            std::vector<std::string> members{"C" + below, "B" + below};
+            if (i == 1 && *c.bottom != '\0') members.push_back(c.bottom);
+            comb(l, "C" + std::to_string(i), members, c.rule);
+            comb(l, "B" + std::to_string(i), members, c.rule);
+        }
+        finish(l);
+        const std::string top = "C" + std::to_string(c.depth);
+        int32_t code = -1;
+        expect_column(dummy(l, ZTSEVFindEvent(l, top.c_str(), nullptr), daily, &code), c.want);
+        EXPECT_EQ(code, c.code);
+        // A combination in the middle of the diamond gives the same column
+        // whether asked for alone or through the top.
+        if (c.depth >= 3 && c.code == 0) {
+            const std::vector<double> middle = dummy(l, ZTSEVFindEvent(l, "B2", nullptr), daily, &code);
+            EXPECT_EQ(code, 0);
+            comb(l, "TOP", {"B2", "C3"}, kEvRuleMax);
+            finish(l);
+            const std::vector<double> both = dummy(l, ZTSEVFindEvent(l, "TOP", nullptr), daily, &code);
+            EXPECT_EQ(code, 0);
+            const std::vector<double> third = dummy(l, ZTSEVFindEvent(l, "C3", nullptr), daily, &code);
+            ASSERT_EQ(both.size(), middle.size());
+            ASSERT_EQ(third.size(), middle.size());
+            for (std::size_t i = 0; i < both.size(); ++i) EXPECT_EQ(both[i], std::max(middle[i], third[i])) << "at " << i;
+        }
+    }
+}
+
 TEST_F(Dummies, AndModeNeedsEveryOperand) {
     const SeriesSpan daily = span_of("DAY", day(2021, 12, 20), 12);
     EventList* l = list();
@@ -243,6 +316,156 @@ TEST_F(Dummies, UserEventsNamedByDatekeys) {
     EXPECT_EQ(kinds[0], kEvKindDate);
     vmfree_handler(pool_, dates, -1, 4);
     vmfree_handler(pool_, kinds, -1, 4);
+}
+
+// A datekey list where L0 has a date and each L<i> names L<i-1> twice.
+void diamonds(EventList* d, int levels) {
+    EventItem* first = ZTSEVNewItem(d, nullptr, "L0", kEvClassDatekey, nullptr);
+    const double eve = day(2021, 12, 24);
+    ZTSEVAddDatesToEvent(d, nullptr, "L0", &eve, 1, kEvKindDate, 2);
+    ASSERT_NE(first, nullptr);
+    for (int i = 1; i <= levels; ++i) {
+        const std::string name = "L" + std::to_string(i), before = "L" + std::to_string(i - 1);
+        ZTSEVNewItem(d, nullptr, name.c_str(), kEvClassDatekey, nullptr);
+        const DatekeyName key = datekey(before.c_str());
+        ZTSEVAddDatekeyToEvent(d, name.c_str(), &key, 2);
+        ZTSEVAddDatekeyToEvent(d, name.c_str(), &key, 2);
+    }
+}
+
+// A date lent along k paths of references counts k times, whatever the
+// shape and rule: the column of an event naming a diamond of references is
+// the shape of the date written k times over (12 paths), and 2^30 paths add
+// up at once.
+TEST_F(Dummies, DatesLentAlongManyPathsCountOncePerPath) {
+    const SeriesSpan daily = span_of("DAY", day(2021, 12, 18), 14);
+    const struct {
+        int32_t type;
+        int32_t rule;
+        double value;
+    } cases[] = {
+        {kEvTypePoint, kEvRuleAdd, 1.5},  {kEvTypePoint, kEvRuleMult, 2},   {kEvTypePoint, kEvRuleMax, 3},
+        {kEvTypePoint, kEvRuleOr, 5},     {kEvTypeLs, kEvRuleAdd, -0.1},    {kEvTypeRamp, kEvRuleAdd, 0.7},
+        {kEvTypeRamp, kEvRuleMinMag, -2}, {kEvTypeTc, kEvRuleMult, 1.1},    {kEvTypeLinear, kEvRuleAdd, 0.3},
+        {kEvTypeLog, kEvRuleMinNz, 2},    {kEvTypeInverse, kEvRuleAnd, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " rule " + std::to_string(c.rule));
+        EventList* l = list();
+        diamonds(l->companion, 2);
+        // L3 names L2 three times: 12 paths to L0's date.
+        ZTSEVNewItem(l->companion, nullptr, "L3", kEvClassDatekey, nullptr);
+        const DatekeyName l2 = datekey("L2");
+        for (int k = 0; k < 3; ++k) ZTSEVAddDatekeyToEvent(l->companion, "L3", &l2, 2);
+        simple(l, "X", {}, 0, "L3");
+        set(l, "X", kEvQualType, c.type);
+        set(l, "X", kEvQualRule, c.rule);
+        set(l, "X", kEvQualValue, c.value);
+        set(l, "X", kEvQualBefore, 2);
+        set(l, "X", kEvQualAfter, 3);
+        finish(l);
+        EventItem* x = ZTSEVFindEvent(l, "X", nullptr);
+        EventItem* l3 = ZTSEVFindEvent(l->companion, "L3", nullptr);
+        int32_t code = -1;
+        const std::vector<double> got = dummy(l, x, daily, &code);
+        EXPECT_EQ(code, 0);
+        std::vector<double> want = missing_column(daily.observations);
+        if (c.rule == kEvRuleAnd) std::fill(want.begin(), want.end(), 1.0);
+        std::vector<double> operand = missing_column(daily.observations);
+        const double eve = day(2021, 12, 24);
+        for (int k = 0; k < 12; ++k) ZTSEVDate2Shape(&eve, kEvKindDate, x, l3, &daily, operand.data());
+        if (c.rule == kEvRuleAnd) {
+            ZTSEVCombDummyFromRule(operand.data(), want.data(), want.data(), daily.observations, kEvRuleAnd);
+        } else {
+            want = operand;
+        }
+        for (double& v : want) v = is_missing(v) ? 0 : v;
+        expect_column(got, want);
+    }
+
+    EventList* l = list();
+    diamonds(l->companion, 30);
+    simple(l, "X", {}, 0, "L30");
+    finish(l);
+    int32_t code = -1;
+    std::vector<double> want(14, 0);
+    want[6] = 1073741824;
+    expect_column(dummy(l, ZTSEVFindEvent(l, "X", nullptr), daily, &code), want);
+    EXPECT_EQ(code, 0);
+}
+
+// The dates of a user event as a list hold each date once per path; past
+// the list's bound (2^20 paths) they are refused, naming the event (883/603).
+TEST_F(Dummies, DatesOfADiamondAsAListAreBounded) {
+    const SeriesSpan daily = span_of("DAY", day(2021, 12, 18), 14);
+    EventList* d = datekey_list();
+    diamonds(d, 20);
+    finish(d);
+    double* dates = nullptr;
+    int32_t* kinds = nullptr;
+    int64_t count = 0;
+    EXPECT_EQ(ZTSEVDatesFromUserDatekey(ZTSEVFindEvent(d, "L10", nullptr), d, &daily, pool_, &dates, &count, &kinds,
+                                        0, nullptr), 0);
+    ASSERT_EQ(count, 1024);
+    EXPECT_EQ(dates[0], day(2021, 12, 24));
+    EXPECT_EQ(dates[1023], day(2021, 12, 24));
+    EXPECT_EQ(kinds[1023], kEvKindDate);
+    vmfree_handler(pool_, dates, -1, 4);
+    vmfree_handler(pool_, kinds, -1, 4);
+    dates = nullptr;
+    kinds = nullptr;
+    count = 0;
+    const int64_t before = logged(603);
+    EXPECT_EQ(ZTSEVDatesFromUserDatekey(ZTSEVFindEvent(d, "L20", nullptr), d, &daily, pool_, &dates, &count, &kinds,
+                                        0, nullptr), 13);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(dates, nullptr);
+    EXPECT_EQ(logged(603), before + 1);
+}
+
+// Periodic dates shaped by POINT and LS pulses give the column of every
+// repetition shaped one by one, whatever the counts (0 runs to the edge,
+// where the repetitions reach the calendar's ends), the shift and the
+// period.
+TEST_F(Dummies, RepetitionsToTheEdgeAgreeWithEachRepetitionShaped) {
+    const SeriesSpan daily = span_of("DAY", day(2026, 5, 20), 40);
+    const struct {
+        int32_t type;
+        int32_t period;
+        int64_t before, after, shift;
+    } cases[] = {
+        {kEvTypePoint, kIntTenday, 0, 0, 0}, {kEvTypePoint, kIntTenday, 1, 0, 0}, {kEvTypePoint, kIntWeek, 0, 1, 0},
+        {kEvTypePoint, kIntMonth, 2, 3, 0},  {kEvTypeLs, kIntTenday, 1, 0, 5},    {kEvTypePoint, kIntWeek, 0, 2, -3},
+        {kEvTypeLs, kIntYear, 0, 0, 2},      {kEvTypePoint, kIntDay, 3, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " period " + std::to_string(c.period) + " counts " +
+                     std::to_string(c.before) + " " + std::to_string(c.after) + " shift " + std::to_string(c.shift));
+        EventList* l = list();
+        simple(l, "P", {day(2026, 6, 1)}, kEvKindDate);
+        set(l, "P", kEvQualType, c.type);
+        set(l, "P", kEvQualPeriod, c.period);
+        finish(l);
+        // Effective counts (with the date; 0 to the edge) and shift.
+        EventItem* p = ZTSEVFindEvent(l, "P", nullptr);
+        p->effective.before = c.before;
+        p->effective.after = c.after;
+        p->effective.shift = c.shift;
+        int32_t code = -1;
+        const std::vector<double> got = dummy(l, p, daily, &code);
+        EXPECT_EQ(code, 0);
+        int64_t count = 0;
+        int32_t kind = kEvKindDate, status = -1;
+        double* repeated = ZTSEVMakePeriodicDates(&daily, &p->effective.period, &p->effective, &count, &kind, pool_,
+                                                  day(2026, 6, 1), &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_GT(count, 1);
+        std::vector<double> want = missing_column(daily.observations);
+        for (int64_t r = 0; r < count; ++r) ZTSEVDate2Shape(&repeated[r], kind, p, nullptr, &daily, want.data());
+        vmfree_handler(pool_, repeated, -1, 4);
+        for (double& v : want) v = is_missing(v) ? 0 : v;
+        expect_column(got, want);
+    }
 }
 
 TEST_F(Dummies, PeriodicDatesAndPlacementFailures) {

@@ -176,7 +176,7 @@ TEST_F(StatementTest, LongLabelsAndLocalesAreCut) {
     const std::vector<std::string> cut = texts(208, 176);
     ASSERT_EQ(cut.size(), 2u);
     EXPECT_EQ(cut[0], "WARNING: The label beginning \"" + std::string(20, 'L') +
-                          "\" is too long and has been cut to \"" + std::string(256, 'L') + "\".");
+                          "\" is too long and has been cut to \"" + std::string(77, 'L') + "...\".");
     EXPECT_EQ(cut[1], "WARNING: The locale beginning \"" + std::string(20, 'x') +
                           "\" is too long and has been cut to \"" + std::string(32, 'x') + "\".");
 }

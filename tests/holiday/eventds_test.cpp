@@ -459,6 +459,97 @@ TEST_F(EventdsHolidays, LongChainsOfReferences) {
     EXPECT_EQ(call_number("HOLIDAYCK", {"R1", day(2026, 1, 1), day(2026, 12, 31)}), 1);
 }
 
+// A periodic row with both durations missing repeats every ten days over
+// the whole calendar, each repetition running to both edges: every day is
+// one of its days, answered for a day, a century or the whole calendar
+// without laying each repetition over the days asked about.
+TEST_F(EventdsHolidays, PeriodicRowsToTheEdge) {
+    write("tenday.csv",
+          "_NAME_,_CLASS_,_STARTDATE_,_DUR_BEFORE_,_DUR_AFTER_,_PERIOD_\n"
+          "TD,DATEKEY,2026-06-01,.,.,TENDAY\n"
+          "TA,DATEKEY,2026-06-01,0,.,MONTH\n");
+    host_.set_eventds(std::string("(ev.tenday NODEFAULTS)"));
+    const double first = -138061, last = 6589335;  // 1 January 1582, 31 December 20000
+    const struct {
+        const char* function;
+        std::vector<kalends::host::Value> args;
+        double answer;
+    } cases[] = {
+        {"HOLIDAYTEST", {"TD", day(1900, 2, 3)}, 1},
+        {"HOLIDAYCK", {"TD", day(2000, 1, 1), day(2099, 12, 31)}, 36525},
+        {"HOLIDAYCK", {"TD", first, last}, last - first + 1},
+        {"HOLIDAYNX", {"TD", day(2026, 6, 1), 3.0}, day(2026, 6, 4)},
+        // Each month from its first day to the edge: every day from the first
+        // month of the calendar on.
+        {"HOLIDAYCK", {"TA", first, last}, last - first + 1},
+        {"HOLIDAY", {"TA", 1582.0}, first},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        EXPECT_EQ(call_number(c.function, c.args), c.answer);
+    }
+}
+
+// Events that each name the one before twice, 60 levels deep (1 kB): every
+// path of references lends the first event's date, yet each function
+// answers at once, as for a chain.
+TEST_F(EventdsHolidays, DiamondsOfReferences) {
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nD0,DATEKEY,.,2026-03-20\n";
+    for (int i = 1; i <= 60; ++i)
+        rows += "D" + std::to_string(i) + ",DATEKEY,D" + std::to_string(i - 1) + ",\nD" + std::to_string(i) +
+                ",DATEKEY,D" + std::to_string(i - 1) + ",\n";
+    write("diamonds.csv", rows.c_str());
+    host_.set_eventds(std::string("(ev.diamonds NODEFAULTS)"));
+    const struct {
+        const char* function;
+        std::vector<kalends::host::Value> args;
+        double answer;
+    } cases[] = {
+        {"HOLIDAYTEST", {"D60", day(2026, 3, 20)}, 1},
+        {"HOLIDAYTEST", {"D60", day(2026, 3, 21)}, 0},
+        {"HOLIDAYTEST", {"D26", day(2026, 3, 20)}, 1},
+        {"HOLIDAY", {"D60", 2026.0}, day(2026, 3, 20)},
+        {"HOLIDAYCK", {"D60", day(2026, 1, 1), day(2026, 12, 31)}, 1},
+        {"HOLIDAYNX", {"D45", day(2026, 1, 1)}, day(2026, 3, 20)},
+        {"HOLIDAYNY", {"D30", 2026.0, 1.0}, day(2026, 3, 20)},
+        {"HOLIDAYCOUNT", {day(2026, 3, 20)}, 61},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        const auto r = run(c.function, c.args);
+        EXPECT_EQ(r.status, 0u);
+        EXPECT_EQ(number(r), c.answer);
+        EXPECT_TRUE(r.log.empty()) << r.log.front().text;
+    }
+    EXPECT_EQ(text(run("HOLIDAYNAME", {day(2026, 3, 20), 61.0})), "D60");
+}
+
+// Twelve events each naming all the others: the paths of references that
+// never meet an event twice number 10^7 from each named event. Past the
+// list's bound on dates a named event's dates are refused with a message
+// naming it; the event's own date and the other events still answer.
+TEST_F(EventdsHolidays, AWebOfReferencesPastTheBoundIsRefused) {
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\n";
+    for (int i = 0; i < 12; ++i) {
+        rows += "W" + std::to_string(i) + ",DATEKEY,.,2026-03-" + std::to_string(10 + i) + "\n";
+        for (int j = 0; j < 12; ++j)
+            if (j != i) rows += "W" + std::to_string(i) + ",DATEKEY,W" + std::to_string(j) + ",\n";
+    }
+    rows += "LONE,DATEKEY,.,2026-03-01\n";
+    write("web.csv", rows.c_str());
+    host_.set_eventds(std::string("(ev.web NODEFAULTS)"));
+    const auto web = run("HOLIDAYTEST", {"W0", day(2026, 3, 10)});
+    EXPECT_EQ(web.status, 0u);
+    EXPECT_EQ(number(web), 1);
+    std::vector<std::string> refused;
+    for (const auto& record : web.log) refused.push_back(record.text);
+    std::vector<std::string> named;
+    for (int j = 1; j < 12; ++j)
+        named.push_back("WARNING: The dates of the event W" + std::to_string(j) + " could not be produced.");
+    EXPECT_EQ(refused, named);
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"LONE", day(2026, 3, 1)}), 1);
+}
+
 // Every event of a 20,001-row chain falls on the dated event's day: the
 // count of the day's holidays asks each of them, and each reaches the end of
 // the chain.
@@ -559,6 +650,47 @@ TEST_F(EventdsHolidays, RowsPastTheBoundOnValuesAreSkipped) {
     EXPECT_NE(log.find("data set EV.WIDE, line 44: WARNING: The dates of the event E would take"), std::string::npos)
         << log;
     EXPECT_EQ(log.find("line 0"), std::string::npos) << log;
+}
+
+// The bound on a list's dates grows by 1,000 with each row whose dates are
+// taken: 10,000 campaigns of 120 days each (1.2 million dates, 470 kB) are
+// all kept, while a row past the bound the rows before it make is skipped
+// with that bound in its message.
+TEST_F(EventdsHolidays, TheBoundOnValuesGrowsWithTheRows) {
+    constexpr int kCampaigns = 10000;
+    std::string campaigns = "_NAME_,_CLASS_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n";
+    for (int i = 0; i < kCampaigns; ++i) {
+        const double first = day(2000, 1, 1) + i;
+        campaigns += "C" + std::to_string(i) + ",DATEKEY," + std::to_string(static_cast<int>(first)) + "," +
+                     std::to_string(static_cast<int>(first) + 119) + ",DAY\n";
+    }
+    write("campaigns.csv", campaigns.c_str());
+    host_.set_eventds(std::string("(ev.campaigns NODEFAULTS)"));
+    const auto last = run("HOLIDAYCK", {"C9999", day(2000, 1, 1), day(2040, 12, 31)});
+    EXPECT_EQ(last.status, 0u);
+    EXPECT_EQ(number(last), 120);
+    EXPECT_TRUE(last.log.empty()) << last.log.front().text;
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"C5000", day(2000, 1, 1) + 5000 + 119}), 1);
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2000, 1, 1) + 9999}), 120);
+
+    // Five rows of one date and one of a million: 1,000,005 dates within
+    // 1,006,000; ten thousand more pass 1,007,000.
+    std::string past = "_NAME_,_CLASS_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n";
+    for (int i = 0; i < 5; ++i) past += "ONE" + std::to_string(i) + ",DATEKEY,2026-03-2" + std::to_string(i) + ",,.\n";
+    const double from = day(2000, 1, 1);
+    past += "MILLION,DATEKEY," + std::to_string(static_cast<int>(from)) + "," +
+            std::to_string(static_cast<int>(from) + 999999) + ",DAY\n";
+    past += "MORE,DATEKEY,2026-01-01,2053-05-18,DAY\n";
+    write("past.csv", past.c_str());
+    host_.set_eventds(std::string("(ev.past NODEFAULTS)"));
+    const auto million = run("HOLIDAYCK", {"MILLION", from, from + 999999});
+    EXPECT_EQ(million.status, 0u);
+    EXPECT_EQ(number(million), 1000000);
+    std::string log;
+    for (const auto& record : million.log) log += record.text + "\n";
+    EXPECT_EQ(log, "data set EV.PAST, line 8: WARNING: The dates of the event MORE would take the event list past "
+                   "1007000 values, so the row is skipped.\n");
+    EXPECT_EQ(run("HOLIDAYTEST", {"MORE", day(2026, 1, 1)}).status, kInvalid);
 }
 
 // A period finer than the event's dates is refused when the row is read:

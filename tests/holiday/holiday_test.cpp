@@ -235,6 +235,8 @@ TEST_F(HolidayFunctions, UnknownNames) {
         {"EAST", "EAST"},           {"CHRIST MAS", "CHRIST MAS"}, {"CHRISTMAS2", "CHRISTMAS2"},
         {"", ""},                   {"    ", ""},                 {long_name, long_name.substr(0, 31)},
         {std::string("EASTER\0", 7), std::string("EASTER")},
+        // Control bytes reach the log escaped.
+        {"NO\x1b[2JPE", "NO\\x1B[2JPE"},       {"A\tB\x7f", "A\\x09B\\x7F"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

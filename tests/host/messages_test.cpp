@@ -4,7 +4,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "call_slot.h"
@@ -56,11 +59,49 @@ TEST(Messages, CatalogueTextsTakeTheirArguments) {
     EXPECT_EQ(log[8].catalogue, 883);
     EXPECT_EQ(log[9].catalogue, 208);
     EXPECT_NE(log[9].text.find("label"), std::string::npos);
-    EXPECT_NE(log[9].text.find(std::string(256, 'x')), std::string::npos);
+    EXPECT_NE(log[9].text.find(std::string(77, 'x') + "..."), std::string::npos);
     EXPECT_EQ(log[9].text.find(std::string(257, 'x')), std::string::npos);
     for (const LogRecord& r : log) EXPECT_EQ(r.text.find('%'), std::string::npos) << r.text;
     host.clear_log();
     EXPECT_TRUE(host.log().empty());
+}
+
+// A plug-in's message shows the texts it passes (names read from data sets,
+// values of a call) as every message shows outside text: control bytes as
+// \xHH (a NUL does not end the line), at most 80 bytes, "..." where cut.
+TEST(Messages, TextArgumentsAreBoundedAndEscaped) {
+    StandIn host;
+    const std::string esc = std::string("E\x1b[31m") + '\0' + "X";  // %T reads past the NUL
+    const std::string mega(1000000, 'N');
+    const std::string cut = std::string(77, 'N') + "...";
+    struct Case {
+        std::function<void()> log;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {[&] { svc::xpmrlog(task(host), 883, 304, static_cast<int64_t>(esc.size()), esc.data()); },
+         "The event E\\x1B[31m\\x00X is not defined."},
+        {[&] { svc::xpmrlog(task(host), 883, 304, static_cast<int64_t>(mega.size()), mega.data()); },
+         "The event " + cut + " is not defined."},
+        {[&] { svc::xpmlog(1023, 352, "HOLIDAY", "NO\x1b[2JPE"); }, "HOLIDAY: NO\\x1B[2JPE is neither"},
+        {[&] { svc::xpmlog(1023, 352, "HOLIDAY", mega.c_str()); }, "HOLIDAY: " + cut + " is neither"},
+        {[&] { svc::xpmrlog(task(host), 883, 603, "E\x07\x7F"); }, "the event E\\x07\\x7F could not"},
+        {[&] { svc::xpmlog(744, 351, "HOLIDAYCOUNT", 4, "a\tb\n"); }, "for the locale a\\x09b\\x0A:"},
+        {[&] {
+             svc::xpmrlog(task(host), 883, 693, int64_t{1}, "E", "_TYPE_", static_cast<int64_t>(mega.size()),
+                          mega.data());
+         },
+         "the unknown _TYPE_ value " + cut + ";"},
+    };
+    for (const Case& c : cases) {
+        host.clear_log();
+        c.log();
+        ASSERT_EQ(host.log().size(), 1u) << c.shown;
+        const std::string& text = host.log()[0].text;
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text.substr(0, 300);
+        EXPECT_LE(text.size(), 300u);
+        for (char ch : text) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << c.shown;
+    }
 }
 
 TEST(Messages, EveryNamedMessageHasAText) {
@@ -212,6 +253,78 @@ TEST(Messages, StatusLogGivesTheDataSetLayersReason) {
     };
     ASSERT_EQ(host.log().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(host.log()[i].text, expected[i]);
+    std::filesystem::remove_all(dir);
+}
+
+// A write that fails (here past the file-size limit, with SIGXFSZ ignored
+// as the command ignores it) is logged by the data-set layer naming the
+// data set and the reason; the status log a writer asks for after the failed
+// row, and after the failed close, adds no status word. A later failure
+// still gets its own reason, and a bare status its word.
+TEST(Messages, AFailedWriteGivesNoStatusWord) {
+    StandIn host;
+    const auto dir = std::filesystem::temp_directory_path() / ("kalends-write-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(host::assign_library("m", dir.string()), "");
+    const auto block = [](const char* member, int32_t access) {
+        HostOpenBlock b{};
+        std::memset(b.libref, ' ', sizeof b.libref);
+        b.libref[0] = 'M';
+        std::memset(b.member, ' ', sizeof b.member);
+        std::memcpy(b.member, member, std::strlen(member));
+        b.member_length = static_cast<int16_t>(std::strlen(member));
+        b.minus_one = -1;
+        b.access = access;
+        return b;
+    };
+    const auto status = [](int32_t s) { return static_cast<uint32_t>(s); };
+    HostOpenBlock out = block("BIG", kOpenOutput);
+    void* handle = nullptr;
+    ASSERT_EQ(svc::xoopen(&handle, &out), 0);
+    void* transfer = nullptr;
+    ASSERT_EQ(svc::xvputi(handle, 1, 32, &transfer), 0);
+    double x = 0;
+    char name[32];
+    std::memset(name, ' ', sizeof name);
+    name[0] = 'X';
+    svc::xvnamei(transfer);
+    ASSERT_EQ(svc::xvputd(transfer, name, 0, &x, 8, 0, 0), 0);
+    ASSERT_EQ(svc::xvpute(transfer), 0);
+    int32_t row_status = 0, close_status = 0;
+    {
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        const sighandler_t handler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old;
+        limit.rlim_cur = 256 << 10;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        for (int64_t i = 0; i < 400000 && row_status == 0; ++i) {
+            x = static_cast<double>(i) + 0.125;
+            row_status = svc::xyvput(transfer, 0);
+        }
+        svc::xprrlog(0, status(row_status));
+        svc::xyvput(transfer, 0);
+        svc::xprrlog(0, status(row_status));
+        close_status = svc::xoclose(handle, 0);
+        svc::xprrlog(0, status(close_status));
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, handler);
+    }
+    EXPECT_EQ(row_status, kStatusDataSetFailed);
+    EXPECT_EQ(close_status, kStatusDataSetFailed);
+    HostOpenBlock in = block("NOPE", kOpenInput);
+    EXPECT_EQ(svc::xoopen(&handle, &in), kStatusDataSetFailed);
+    svc::xprrlog(0, status(kStatusDataSetFailed));
+    svc::xprrlog(0, status(kStatusDataSetFailed));
+    const std::vector<std::string> expected = {
+        "ERROR: data set M.BIG cannot be written: File too large",
+        "ERROR: data set M.BIG cannot be written and is left as it was: File too large",
+        "ERROR: data set M.NOPE does not exist (\"nope.csv\" in \"" + dir.string() + "\").",
+        "ERROR: A host service failed with status 0x80000801.",
+    };
+    std::vector<std::string> lines;
+    for (const LogRecord& r : host.log()) lines.push_back(r.text);
+    EXPECT_EQ(lines, expected);
     std::filesystem::remove_all(dir);
 }
 

@@ -1,14 +1,15 @@
 // Putting outputs in place: every failure of the calls that do it (through
 // the commit's test hook), several outputs at once, and other processes
 // writing and reading the member meanwhile.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "datasets_impl.h"
 #include "fixture.h"
@@ -228,6 +229,208 @@ TEST_F(DataSetsTest, OutputsThatCannotAllGoInPlaceAreAllPutBack) {
     EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"a.csv", "a.resource.json", "b.resource.json"}));
 }
 
+// Going forward the new version of each file must be there, and the state
+// of every file must be readable: a temporary that is gone, or a look at a
+// file that fails for any reason but its absence, fails the commit; the
+// message names the data set and the file, every output is as it was
+// (nothing, for a first write), and no file of the member is removed.
+TEST_F(DataSetsTest, ANewVersionGoneOrUnreadableFailsTheCommit) {
+    const struct {
+        const char* what;
+        bool existing;          // LIB.M has an old pair
+        const char* looked_at;  // the look that fails: a prefix of the file's name
+        int err;
+        const char* also_renamed;  // a rename that fails too (its target), or null
+        const char* said;          // in the message, after "cannot be written and is left as it was: "
+    } cases[] = {
+        {"temporary CSV gone", true, ".m.csv.tmp-", ENOENT, nullptr, "the new version of \"m.csv\", is gone"},
+        {"temporary CSV gone, first write", false, ".m.csv.tmp-", ENOENT, nullptr,
+         "the new version of \"m.csv\", is gone"},
+        {"temporary descriptor gone", true, ".m.resource.json.tmp-", ENOENT, nullptr,
+         "the new version of \"m.resource.json\", is gone"},
+        {"stale handle on the temporary", true, ".m.csv.tmp-", ESTALE, nullptr, "cannot be looked at: Stale file handle"},
+        {"I/O error on the temporary, first write", false, ".m.csv.tmp-", EIO, nullptr,
+         "cannot be looked at: Input/output error"},
+        {"member's CSV unreadable, descriptor cannot be replaced", true, "m.csv", EIO, "m.resource.json",
+         "\"m.csv\" cannot be looked at: Input/output error"},
+        {"member's CSV not to be looked at", true, "m.csv", EACCES, nullptr,
+         "\"m.csv\" cannot be looked at: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+        if (c.existing) {
+            ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+        }
+        const std::string old_csv = c.existing ? read_file(path("m.csv")) : "";
+        const std::string old_json = c.existing ? read_file(path("m.resource.json")) : "";
+        void* h = begin_output("M", "new", {7, 8, 9});
+        ASSERT_NE(h, nullptr);
+        standin.clear_log();
+        int32_t status = 0;
+        {
+            Hook hook([&](host::FileCall call, const std::string& file) {
+                if (call == host::FileCall::look && file.starts_with(c.looked_at)) return c.err;
+                if (call == host::FileCall::rename && c.also_renamed != nullptr && file == c.also_renamed) return EIO;
+                return 0;
+            });
+            status = host::close_dataset(h);
+        }
+        EXPECT_NE(status, 0);
+        EXPECT_TRUE(logged("ERROR: data set LIB.M cannot be written and is left as it was: "));
+        EXPECT_TRUE(logged(c.said));
+        if (c.existing) {
+            EXPECT_EQ(read_file(path("m.csv")), old_csv);
+            EXPECT_EQ(read_file(path("m.resource.json")), old_json);
+            EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"m.csv", "m.resource.json"}));
+        } else {
+            EXPECT_EQ(dir_entries(dir), std::vector<std::string>{});
+        }
+    }
+}
+
+// The same without any hook: another process removes the temporary while
+// the step writes. The commit fails naming it; the old pair stays; a step
+// writing two outputs puts the other one back.
+TEST_F(DataSetsTest, ATemporaryRemovedWhileTheStepRunsFailsTheStep) {
+    for (const bool existing : {true, false}) {
+        for (const bool two_outputs : {false, true}) {
+            SCOPED_TRACE(std::string(existing ? "a member written before" : "a first write") +
+                         (two_outputs ? ", with another output" : ""));
+            for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+            if (existing) {
+                ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+            }
+            ASSERT_EQ(write_dataset("LIB", "A", {{"x", true, 0, "old A"}}, {{1.0}}), 0);
+            const std::vector<std::string> before = dir_entries(dir);
+            const std::string old_a = read_file(path("a.csv"));
+            const std::string old_m = existing ? read_file(path("m.csv")) : "";
+            if (two_outputs) {
+                ASSERT_NE(begin_output("A", "new A", {5}), nullptr);
+            }
+            ASSERT_NE(begin_output("M", "new", {7, 8, 9}), nullptr);
+            std::string removed;
+            for (const std::string& name : dir_entries(dir))
+                if (name.starts_with(".m.csv.tmp-")) removed = name;
+            ASSERT_FALSE(removed.empty());
+            ASSERT_TRUE(std::filesystem::remove(path(removed)));
+            standin.clear_log();
+            EXPECT_NE(host::close_all_datasets(), 0);
+            EXPECT_TRUE(logged("ERROR: data set LIB.M cannot be written and is left as it was: \"" + removed +
+                               "\", the new version of \"m.csv\", is gone"));
+            if (two_outputs) {
+                EXPECT_TRUE(logged("NOTE: data set LIB.A is left as it was: LIB.M cannot be written"));
+            }
+            EXPECT_EQ(dir_entries(dir), before);
+            EXPECT_EQ(read_file(path("a.csv")), old_a);
+            if (existing) {
+                EXPECT_EQ(read_file(path("m.csv")), old_m);
+                EXPECT_EQ(seen("M"), "old:1,2");
+            }
+        }
+    }
+}
+
+// A writer of A and B is killed at each rename in turn once B's descriptor
+// cannot go in place and A's new pair is being put back, with links and
+// where no link can be made (then a version is moved aside before another
+// comes back, and a kill between the two leaves the member without its
+// file). The next writer's cleaning makes each member a whole pair, old or
+// new: never a CSV beside the descriptor of another version, and nothing
+// kept aside is left.
+TEST_F(DataSetsTest, CleaningAfterAKilledPutBackLeavesWholePairs) {
+    for (const bool links : {false, true}) {
+        for (int kill_at = 1;; ++kill_at) {
+            SCOPED_TRACE(std::string(links ? "links" : "no links") + ", killed at rename " + std::to_string(kill_at) +
+                         " after the failure");
+            for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+            for (const char* m : {"A", "B"})
+                ASSERT_EQ(write_dataset("LIB", m, {{"x", true, 0, std::string("old ") + m}}, {{1.0}, {2.0}}), 0);
+            const pid_t writer = ::fork();
+            ASSERT_GE(writer, 0);
+            if (writer == 0) {
+                bool failed = false;
+                int renames = 0;
+                host::set_file_call_hook([&](host::FileCall c, const std::string& file) {
+                    if (c == host::FileCall::link && !links) return EPERM;
+                    if (c != host::FileCall::rename) return 0;
+                    if (!failed && (file == "b.resource.json" || file.starts_with(".b.resource.json.old-"))) {
+                        failed = true;
+                        return EIO;
+                    }
+                    if (failed && ++renames == kill_at) ::_exit(9);
+                    return 0;
+                });
+                for (const char* m : {"A", "B"})
+                    if (begin_output(m, std::string("new ") + m, {7, 8, 9}) == nullptr) ::_exit(3);
+                ::_exit(host::close_all_datasets() != 0 ? 0 : 4);
+            }
+            int status = -1;
+            ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            const int code = WEXITSTATUS(status);
+            ASSERT_TRUE(code == 0 || code == 9) << code;
+            for (const char* m : {"A", "B"}) {
+                const host::OpenedDataSet cleaning = host::open_dataset(std::string("LIB.") + m, host::DataSetAccess::write);
+                EXPECT_TRUE(cleaning) << cleaning.error;
+            }
+            host::abandon_all_datasets();
+            for (const std::string m : {"A", "B"}) {
+                const std::string now = seen(m);
+                EXPECT_TRUE(now == "old " + m + ":1,2" || now == "new " + m + ":7,8,9") << m << ": " << now;
+            }
+            EXPECT_EQ(dir_entries(dir),
+                      (std::vector<std::string>{"a.csv", "a.resource.json", "b.csv", "b.resource.json"}));
+            if (code == 0) break;  // the put-back finished before the kill
+            ASSERT_LT(kill_at, 50);
+        }
+    }
+}
+
+// Two versions of the CSV kept aside and none in place, as a put-back
+// killed between moving the new CSV aside and the old one back leaves them:
+// whichever name holds which, the one that fits the descriptor in place
+// comes back and the other goes. When neither fits, both stay where they
+// are and the writer is refused with a message naming them.
+TEST_F(DataSetsTest, TheVersionKeptAsideThatFitsTheDescriptorComesBack) {
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "new"}}, {{7.0}, {8.0}, {9.0}}), 0);
+    const std::string new_csv = read_file(path("m.csv"));
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+    const std::string old_csv = read_file(path("m.csv"));
+    const std::string first = ".m.csv.old-7-1", second = ".m.csv.old-7-2";
+    const struct {
+        const char* what;
+        std::string in_first, in_second;
+        bool fits;
+    } cases[] = {
+        {"the old one first", old_csv, new_csv, true},
+        {"the old one second", new_csv, old_csv, true},
+        {"neither fits", new_csv, new_csv + "10\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path("m.csv"));
+        write_file(path(first), c.in_first);
+        write_file(path(second), c.in_second);
+        const std::vector<std::string> left = dir_entries(dir);
+        const host::OpenedDataSet cleaning = host::open_dataset("LIB.M", host::DataSetAccess::write);
+        host::abandon_all_datasets();
+        if (c.fits) {
+            EXPECT_TRUE(cleaning) << cleaning.error;
+            EXPECT_EQ(seen("M"), "old:1,2");
+            EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"m.csv", "m.resource.json"}));
+        } else {
+            EXPECT_FALSE(cleaning);
+            EXPECT_EQ(cleaning.error, "data set LIB.M cannot be written: \"m.csv\" is missing and no version kept "
+                                      "aside makes a whole pair; they are left where they are: \"" +
+                                          first + "\", \"" + second + "\"");
+            EXPECT_EQ(dir_entries(dir), left);
+            EXPECT_EQ(read_file(path(first)), c.in_first);
+            EXPECT_EQ(read_file(path(second)), c.in_second);
+        }
+    }
+}
+
 // A reader counts the observations of the version it opened, also after the
 // member was replaced.
 TEST_F(DataSetsTest, ReadersCountTheVersionTheyOpened) {
@@ -243,9 +446,11 @@ TEST_F(DataSetsTest, ReadersCountTheVersionTheyOpened) {
 
 // Writer A of LIB.M is held between putting its CSV and its descriptor in
 // place; meanwhile another process writes LIB.M, or reads it. Neither sees
-// nor leaves a CSV with another writer's descriptor: the second writer
-// waits for A and puts its whole pair in place after it, the reader waits
-// and reads A's pair.
+// nor leaves a CSV with another writer's descriptor: the second process
+// tells when it finds the library's lock held and waits for it, A is let go
+// only then, and the second writer puts its whole pair in place after A,
+// the reader reads A's pair. A second process that went on without waiting
+// ends without telling, which fails the test.
 TEST_F(DataSetsTest, OtherProcessesNeverSeeHalfAPair) {
     for (const bool second_writes : {true, false}) {
         SCOPED_TRACE(second_writes ? "a second writer" : "a reader");
@@ -257,6 +462,8 @@ TEST_F(DataSetsTest, OtherProcessesNeverSeeHalfAPair) {
         const pid_t a = ::fork();
         ASSERT_GE(a, 0);
         if (a == 0) {
+            ::close(waiting[0]);
+            ::close(waiting[1]);
             host::set_file_call_hook([&](host::FileCall c, const std::string& file) {
                 if (c == host::FileCall::rename && file == "m.resource.json") {
                     char x = 'a';
@@ -272,10 +479,11 @@ TEST_F(DataSetsTest, OtherProcessesNeverSeeHalfAPair) {
         const pid_t b = ::fork();
         ASSERT_GE(b, 0);
         if (b == 0) {
-            // Tells when it is about to wait for the library's lock.
+            ::close(waiting[0]);
+            // Tells when it finds the library's lock held and waits for it.
             bool told = false;
             host::set_file_call_hook([&](host::FileCall c, const std::string&) {
-                if (c == host::FileCall::lock && !told) {
+                if (c == host::FileCall::lock_wait && !told) {
                     told = true;
                     char y = 'b';
                     if (::write(waiting[1], &y, 1) != 1) ::_exit(21);
@@ -289,18 +497,104 @@ TEST_F(DataSetsTest, OtherProcessesNeverSeeHalfAPair) {
             const std::string now = seen("M");
             ::_exit(now == "A:5" ? 0 : 2);
         }
-        ASSERT_EQ(::read(waiting[0], &x, 1), 1);
-        // Time for the second process to go on as far as it can.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::close(waiting[1]);
+        // One byte when the second process waits for the lock; none when it
+        // went on and ended.
+        const ssize_t told = ::read(waiting[0], &x, 1);
+        EXPECT_EQ(told, 1) << "the second process did not wait for writer A";
         ASSERT_EQ(::write(release[1], &x, 1), 1);
         for (const pid_t p : {a, b}) {
             int status = -1;
             ASSERT_EQ(::waitpid(p, &status, 0), p);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (p == a ? "writer A " : "second ") << status;
         }
-        for (int fd : {held[0], held[1], release[0], release[1], waiting[0], waiting[1]}) ::close(fd);
-        EXPECT_EQ(seen("M"), second_writes ? "B:6,6" : "A:5");
+        for (int fd : {held[0], held[1], release[0], release[1], waiting[0]}) ::close(fd);
+        if (told == 1) {
+            EXPECT_EQ(seen("M"), second_writes ? "B:6,6" : "A:5");
+        }
         EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"m.csv", "m.resource.json"}));
+    }
+}
+
+// Another process holds the library's lock (as `flock` on the directory
+// does): a step that needs it waits, and after a while one note among its
+// messages names the library and says that another process holds it and
+// that the step waits; when the holder lets go, the step goes on. A holder
+// taking it shared stops writers; one taking it exclusive stops readers too.
+TEST_F(DataSetsTest, WaitingForALibraryHeldByAnotherProcessIsNoted) {
+    const struct {
+        const char* what;
+        int hold;
+        bool writes;
+    } cases[] = {
+        {"held shared, a writer waits", LOCK_SH, true},
+        {"held exclusive, a reader waits", LOCK_EX, false},
+    };
+    const std::string note =
+        "NOTE: library LIB (\"" + dir + "\") is held by another process; the step waits until it is free";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+        int messages[2], held[2], release[2];
+        ASSERT_EQ(::pipe(messages), 0);
+        ASSERT_EQ(::pipe(held), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        const pid_t holder = ::fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+            if (fd < 0 || ::flock(fd, c.hold) != 0) ::_exit(30);
+            char x = 'h';
+            if (::write(held[1], &x, 1) != 1) ::_exit(31);
+            // Lets go when told, or at the latest after a minute, so that a
+            // step that never tells ends the test instead of hanging it.
+            pollfd p{release[0], POLLIN, 0};
+            ::poll(&p, 1, 60000);
+            ::_exit(0);
+        }
+        char x = 0;
+        ASSERT_EQ(::read(held[0], &x, 1), 1);
+        const pid_t step = ::fork();
+        ASSERT_GE(step, 0);
+        if (step == 0) {
+            ::close(messages[0]);
+            std::FILE* out = ::fdopen(messages[1], "w");
+            if (out == nullptr) ::_exit(40);
+            standin.set_log_echo(out);
+            int code = 0;
+            if (c.writes) {
+                void* h = begin_output("M", "new", {3});
+                code = h != nullptr && host::close_dataset(h) == 0 ? 0 : 1;
+            } else {
+                code = seen("M") == "old:1,2" ? 0 : 2;
+            }
+            std::fflush(out);
+            ::_exit(code);
+        }
+        ::close(messages[1]);
+        // The step's messages up to the note, which comes while it waits.
+        std::string text;
+        char buf[512];
+        while (text.find(note) == std::string::npos) {
+            const ssize_t n = ::read(messages[0], buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+        EXPECT_NE(text.find(note), std::string::npos) << text;
+        ASSERT_EQ(::write(release[1], &x, 1), 1);
+        for (ssize_t n; (n = ::read(messages[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+        for (const pid_t p : {holder, step}) {
+            int status = -1;
+            ASSERT_EQ(::waitpid(p, &status, 0), p);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (p == holder ? "holder " : "step ") << status;
+        }
+        for (int fd : {messages[0], held[0], held[1], release[0], release[1]}) ::close(fd);
+        std::size_t notes = 0;
+        for (std::size_t at = text.find("is held by another process"); at != std::string::npos;
+             at = text.find("is held by another process", at + 1))
+            ++notes;
+        EXPECT_EQ(notes, 1u) << text;
+        EXPECT_EQ(seen("M"), c.writes ? "new:3" : "old:1,2");
     }
 }
 

@@ -172,6 +172,53 @@ TEST(CsvReader, StrictFieldsAndTheRecordLimit) {
     }
 }
 
+// A field of several megabytes reads back whole, quoted (with commas,
+// quotes and line breaks inside) or not, over chunks of any size; its
+// buffer grows a few dozen times, not once per 128 bytes. A record just
+// past the limit is still refused.
+TEST(CsvReader, LongFieldsReadBack) {
+    std::string plain(6 << 20, 'x');
+    for (std::size_t i = 0; i < plain.size(); i += 97) plain[i] = static_cast<char>('a' + i % 26);
+    std::string inside = plain;
+    for (std::size_t i = 50; i < inside.size(); i += 4099) inside[i] = i % 3 == 0 ? ',' : i % 3 == 1 ? '\n' : '"';
+    std::string quoted = "\"";
+    for (char c : inside) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    quoted += "\"";
+    const struct {
+        const char* what;
+        std::string cell;   // as written
+        std::string value;  // as read
+        std::size_t chunk;
+    } cases[] = {
+        {"unquoted", plain, plain, std::size_t{1} << 20},
+        {"unquoted, small chunks", plain, plain, std::size_t{64} << 10},
+        {"quoted", quoted, inside, std::size_t{1} << 20},
+        {"quoted, small chunks", quoted, inside, std::size_t{64} << 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reader r(memory_file("a,b\n1," + c.cell + "\n2,short\n"), c.chunk);
+        const int64_t growths = Reader::field_buffer_growths();
+        Record rec;
+        ASSERT_TRUE(r.next(rec));
+        ASSERT_TRUE(r.next(rec)) << r.error();
+        ASSERT_EQ(rec.size(), 2u);
+        EXPECT_EQ(rec[0], "1");
+        EXPECT_TRUE(rec[1] == c.value) << rec[1].size() << " bytes";
+        ASSERT_TRUE(r.next(rec));
+        EXPECT_EQ(rec[1], "short");
+        EXPECT_FALSE(r.next(rec));
+        EXPECT_TRUE(r.error().empty()) << r.error();
+        EXPECT_LE(Reader::field_buffer_growths() - growths, 64);
+    }
+    // One field past the limit, quoted so the parser reads it.
+    Reader over(memory_file("a\n\"" + std::string(Reader::kMaxRecordBytes, 'y') + "\"\n"));
+    Record rec;
+    EXPECT_TRUE(over.next(rec));
+    EXPECT_FALSE(over.next(rec));
+    EXPECT_NE(over.error().find("line 2: a record is longer than 16 MiB"), std::string::npos) << over.error();
+}
+
 TEST(CsvCells, NumericCellForms) {
     const struct {
         const char* cell;

@@ -81,6 +81,53 @@ TEST_F(DataSetsTest, InformationItems) {
     EXPECT_EQ(svc::xoclose(h, 0), 0);
 }
 
+// Variables are found by name whatever its case, in an input of many
+// columns and in an output whose variables are defined between lookups.
+TEST_F(DataSetsTest, VariablesAreFoundByName) {
+    std::string csv;
+    for (int v = 0; v < 3000; ++v) csv += (v > 0 ? ",Col" : "Col") + std::to_string(v);
+    csv += "\n";
+    for (int v = 0; v < 3000; ++v) csv += v > 0 ? ",1" : "1";
+    write_member("wide", csv + "\n", nullptr);
+    void* in = open_input("WIDE");
+    ASSERT_NE(in, nullptr);
+    const auto find = [](void* h, const std::string& name) {
+        int32_t number = -1;
+        const int32_t status = svc::xvfind(h, name.c_str(), static_cast<int64_t>(name.size()), &number, 0);
+        return status == 0 ? number : -1;
+    };
+    for (int v = 2999; v >= 0; v -= 7) {
+        EXPECT_EQ(find(in, "col" + std::to_string(v)), v + 1) << v;
+        EXPECT_EQ(find(in, " COL" + std::to_string(v) + "  "), v + 1) << v;
+    }
+    EXPECT_EQ(find(in, "col3000"), -1);
+    EXPECT_EQ(svc::xoclose(in, 0), 0);
+
+    HostOpenBlock b = open_block("LIB", "OUT", kOpenOutput);
+    void* out = nullptr;
+    ASSERT_EQ(svc::xoopen(&out, &b), 0);
+    void* tr = nullptr;
+    ASSERT_EQ(svc::xvputi(out, 3, 32, &tr), 0);
+    double x = 0;
+    for (const char* name : {"a", "B", "c"}) {
+        EXPECT_EQ(find(out, name), -1) << name;
+        char field[32];
+        pad(field, sizeof field, name);
+        svc::xvnamei(tr);
+        ASSERT_EQ(svc::xvputd(tr, field, 0, &x, 8, 0, 0), 0);
+        EXPECT_EQ(find(out, "A"), 1);
+    }
+    EXPECT_EQ(find(out, "b"), 2);
+    EXPECT_EQ(find(out, "C"), 3);
+    char again[32];
+    pad(again, sizeof again, "b");
+    svc::xvnamei(tr);
+    EXPECT_LT(svc::xvputd(tr, again, 0, &x, 8, 0, 0), 0);  // a name given twice
+    EXPECT_EQ(find(out, "B"), 2);
+    EXPECT_EQ(svc::xvpute(tr), 0);
+    EXPECT_EQ(svc::xoclose(out, 0), 0);
+}
+
 TEST_F(DataSetsTest, SeveralHandlesReadOneMemberEachAtItsOwnPlace) {
     std::vector<Row> rows;
     for (int i = 1; i <= 3000; ++i) rows.push_back({static_cast<double>(i)});

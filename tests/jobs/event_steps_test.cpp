@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "kalends/event_model.h"
 #include "kalends/jobs/event_procedures.h"
 #include "kalends/jobs/host_datasets.h"
 #include "kalends_test/scratch_dir.h"
@@ -360,6 +361,26 @@ TEST_F(EventStepTest, EveryDateOfAGroupOrRangeIsKept) {
     }
 }
 
+// A range holds up to as many values as a row of an event data set: twelve
+// years of hours is kept whole; past the bound the step says so.
+TEST_F(EventStepTest, LongRangesAreKeptUpToTheirBound) {
+    ASSERT_EQ(run("PROC EVENT;\n  DEFINE h DATES=(2014-01-01T00:00:00 TO 2025-12-31T23:00:00 BY HOUR);\n"
+                  "  SERIES START=2025-12-31T22:00:00 END=2026-01-01T01:00:00 INTERVAL=HOUR;\n  SHOW DUMMIES=(h);\n"),
+              0)
+        << messages();
+    std::istringstream shown(output());
+    std::string line, cells;
+    while (std::getline(shown, line))
+        if (line.rfind("  2025-12-31T", 0) == 0 || line.rfind("  2026-01-01T", 0) == 0) cells += line.back();
+    EXPECT_EQ(cells, "1100") << output();
+    // 1,250,000 days (from 1700) is more than the bound.
+    EXPECT_EQ(run("PROC EVENT;\n  DEFINE d DATES=(1700-01-01 TO 5122-05-18);\n"
+                  "  SERIES START=2026-01-01 END=2026-01-02 INTERVAL=DAY;\n  SHOW DUMMIES=(d);\n"),
+              1);
+    EXPECT_NE(messages().find("a range holds more than 1000000 values: '5122-05-18'"), std::string::npos)
+        << messages();
+}
+
 // A shifted event lies where the same event without the shift, dated at the
 // shifted date, lies: a datetime or an observation number stepped by a date
 // pulse, and an OBS pulse on a dated series stepping by its observations.
@@ -467,6 +488,69 @@ TEST_F(EventStepTest, LongChainsOfReferencesAreFollowed) {
     while (std::getline(shown, line))
         if (line.rfind("  2026-03-", 0) == 0) cells += line.back();
     EXPECT_EQ(cells, "010") << output();
+}
+
+// Events that each name the one before twice (a diamond of references per
+// level) lend the first event's date once per path: 2^24 on its day from
+// KEY FROM= of the 24th, at once however deep; a DATEKEY step whose DEFINEs
+// form 40 such levels marks the day. A shifted level moves every path's
+// date once.
+TEST_F(EventStepTest, DiamondsOfReferencesCountEveryPathAtOnce) {
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_SHIFT_\nD0,DATEKEY,.,2026-03-20,\n";
+    for (int i = 1; i <= 60; ++i)
+        for (int twice = 0; twice < 2; ++twice)
+            rows += "D" + std::to_string(i) + ",DATEKEY,D" + std::to_string(i - 1) + ",," + (i == 30 ? "1" : "") + "\n";
+    write("diamonds", rows);
+    const std::string series = "  SERIES START=2026-03-19 END=2026-03-22 INTERVAL=DAY;\n";
+    ASSERT_EQ(run("OPTIONS EVENTDS=\"(lib.diamonds)\";\nPROC EVENT;\n  KEY x FROM=D24;\n  KEY y FROM=D32;\n"
+                  "  KEY z FROM=D60;\n  DUMMY OUT=lib.keyed;\n" + series),
+              0)
+        << messages();
+    std::vector<std::string> days;
+    for (const Row& r : table(dir_ / "keyed.csv")) days.push_back(r.at("x") + " " + r.at("y") + " " + r.at("z"));
+    EXPECT_EQ(days, (std::vector<std::string>{"0 0 0", "16777216 0 0", "0 4294967296 1152921504606846976",
+                                              "0 0 0"}));
+
+    std::string job = "PROC DATEKEY;\n  DEFINE d0 DATES=2026-03-20;\n";
+    for (int i = 1; i <= 40; ++i)
+        job += "  DEFINE d" + std::to_string(i) + " DATEKEYS=(d" + std::to_string(i - 1) + " d" +
+               std::to_string(i - 1) + ");\n";
+    ASSERT_EQ(run(job + "  DUMMY OUT=lib.marked;\n" + series), 0) << messages();
+    std::string marked;
+    for (const Row& r : table(dir_ / "marked.csv")) marked += r.at("d40");
+    EXPECT_EQ(marked, "0100");
+    EXPECT_EQ(messages(), "");
+}
+
+// Combinations sharing their members level after level (a diamond of 40
+// levels, 2^40 paths from the top to the bottom): the dummies the step writes
+// and the SHOW columns are what the rules give.
+TEST_F(EventStepTest, DeepDiamondsOfCombinations) {
+    constexpr int kDepth = 40;
+    std::string job = "PROC EVENT;\n  DEFINE c0 DATES=2026-03-20;\n  DEFINE b0 DATES=2026-03-21;\n";
+    for (int i = 1; i <= kDepth; ++i) {
+        const std::string below = "(c" + std::to_string(i - 1) + " b" + std::to_string(i - 1) + ")";
+        job += "  COMBINE c" + std::to_string(i) + " " + below + ";\n  COMBINE b" + std::to_string(i) + " " + below +
+               " RULE=MAX;\n";
+    }
+    job += "  DUMMY OUT=lib.diamond;\n  SERIES START=2026-03-19 END=2026-03-22 INTERVAL=DAY;\n"
+           "  SHOW DUMMIES=(c40 b40 c2);\n";
+    ASSERT_EQ(run(job), 0) << messages();
+    // On both days c_i = c_(i-1) + b_(i-1) and b_i = c_(i-1) from level 2 on:
+    // the Fibonacci numbers, c_i = F(i + 1) and b_i = F(i).
+    std::vector<double> fibonacci{0, 1};
+    while (fibonacci.size() <= kDepth + 1) fibonacci.push_back(fibonacci.end()[-1] + fibonacci.end()[-2]);
+    std::map<std::string, std::vector<double>> want{{"c0", {0, 1, 0, 0}}, {"b0", {0, 0, 1, 0}}};
+    for (int i = 1; i <= kDepth; ++i) {
+        const double c = fibonacci[static_cast<std::size_t>(i) + 1], b = fibonacci[static_cast<std::size_t>(i)];
+        want["c" + std::to_string(i)] = {0, c, c, 0};
+        want["b" + std::to_string(i)] = {0, b, b, 0};
+    }
+    const std::vector<Row> rows = table(dir_ / "diamond.csv");
+    ASSERT_EQ(rows.size(), 4u);
+    for (const auto& [name, column] : want)
+        for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(number(rows[k].at(name)), column[k]) << name << " " << k;
+    EXPECT_NE(output().find("  2026-03-20          1.6558e+08 1.02334e+08        2\n"), std::string::npos) << output();
 }
 
 // No cell is ever infinite: values beyond the largest double keep their sign
@@ -810,6 +894,25 @@ TEST_F(EventStepTest, AFailedStepPointsAtItsStatement) {
          "job.kal:5:2: SHOW: no dummy for g: it is a group (GROUPS=)"},
         {"PROC EVENT;\nSERIES DATA=lib.series ID=date;\n SHOW GROUPS=nosuch;",
          "job.kal:4:2: SHOW: no group nosuch: not a group of the list nor a predefined group"},
+        // The closest name: a variable, an event or keyword, a group.
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=dates;", "job.kal:3:1: SERIES: LIB.SERIES has no variable dates (did you mean date?)"},
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=date BY=stor;",
+         "job.kal:3:1: SERIES: LIB.SERIES has no BY variable stor (did you mean store?)"},
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=date COPY=(store unit);",
+         "job.kal:3:1: SERIES: LIB.SERIES has no variable unit to copy (did you mean units?)"},
+        {"PROC EVENT;\nDEFINE launch DATES=2026-01-02;\nSERIES DATA=lib.series ID=date;\n SHOW DUMMIES=(CHRISTMS);",
+         "job.kal:5:2: SHOW: no dummy for CHRISTMS: no event or keyword of that name (did you mean CHRISTMAS?)"},
+        {"PROC EVENT;\nDEFINE launch DATES=2026-01-02;\nSERIES DATA=lib.series ID=date;\n SHOW DUMMIES=lunch;",
+         "job.kal:5:2: SHOW: no dummy for lunch: no event or keyword of that name (did you mean launch?)"},
+        {"PROC EVENT;\nSERIES DATA=lib.series ID=date;\n SHOW GROUPS=(SEASONALL);",
+         "job.kal:4:2: SHOW: no group SEASONALL: not a group of the list nor a predefined group (did you mean SEASONAL?)"},
+        {"PROC DATEKEY;\nGROUP pair (CHRISTMAS NEWYEAR);\nSERIES DATA=lib.series ID=date;\n SHOW GROUPS=pairs;",
+         "job.kal:5:2: SHOW: no group pairs: not a group of the list nor a predefined group (did you mean pair?)"},
+        // A group among a group's members: what is wrong, no code.
+        {"PROC EVENT;\nDEFINE a DATES=2026-01-02;\nGROUP g1 (a CHRISTMAS);\nGROUP g2 (g1);\n"
+         "SERIES DATA=lib.series ID=date;\n SHOW GROUPS=g2;",
+         "job.kal:7:2: SHOW: no group g2: its member g1 is a group itself; a group's members are events, so list the "
+         "members of g1 instead"},
         // A dummy column the data set could not hold.
         {"PROC EVENT;\nDEFINE DATE DATES=2026-01-02;\nDUMMY OUT=lib.d;\nSERIES DATA=lib.series ID=date;",
          "job.kal:4:1: DUMMY: the event DATE cannot have a dummy column: the time ID is named date"},
@@ -930,6 +1033,53 @@ TEST_F(EventStepTest, EngineMessagesNameTheirStatement) {
     EXPECT_EQ(host_.log()[0].text, "after the job");
 }
 
+// Every name the engine does not recognise gets the closest one at its
+// statement, in EVENT and DATEKEY steps alike: a KEY's keyword, a GROUP's
+// predefined group, a DATEKEYS= name (never an event's name, which is no
+// misspelt datekey); a member a COMBINE lists twice is named as GROUP names it.
+TEST_F(EventStepTest, MisspeltNamesGetTheClosestOne) {
+    const std::string series = "  SERIES START=2026-12-23 END=2026-12-26 INTERVAL=DAY;\n";
+    const struct {
+        std::string job;
+        std::vector<std::string> notes;  // the NOTE and WARNING lines that name a repeat or the closest name
+    } cases[] = {
+        {"PROC DATEKEY;\n  KEY xmas FROM=CHRISTMS;\n  KEY THANKSGIVNG;\n",
+         {"kalends: job.kal:3:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?",
+          "kalends: job.kal:4:3: NOTE: Did you mean THANKSGIVING instead of THANKSGIVNG?"}},
+        {"PROC DATEKEY;\n  DEFINE mine DATES=2026-12-24;\n  DEFINE d DATEKEYS=(MINEE JANUARI CHRISTMAS);\n" + series,
+         {"kalends: job.kal:4:3: NOTE: Did you mean mine instead of MINEE?",
+          "kalends: job.kal:4:3: NOTE: Did you mean JANUARY instead of JANUARI?"}},
+        {"PROC EVENT;\n  DEFINE a DATES=2026-12-24;\n  DEFINE d DATES=2026-12-25 DATEKEYS=(CHRISTMS a MONDY);\n" + series,
+         {"kalends: job.kal:4:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?",
+          "kalends: job.kal:4:3: NOTE: Did you mean MONDAY instead of MONDY?"}},
+        {"PROC EVENT;\n  GROUP s PREDEFINED=SEASONALL;\n  GROUP DAYZ;\n",
+         {"kalends: job.kal:3:3: NOTE: Did you mean SEASONAL instead of SEASONALL?",
+          "kalends: job.kal:4:3: NOTE: Did you mean DAYS instead of DAYZ?"}},
+        {"PROC DATEKEY;\n  GROUP q PREDEFINED=QUADTRND;\n", {"kalends: job.kal:3:3: NOTE: Did you mean QUADTREND instead of QUADTRND?"}},
+        {"PROC EVENT;\n  COMBINE c (CHRISTMAS christmas) RULE=ADD;\n",
+         {"kalends: job.kal:3:3: WARNING: The member christmas is listed more than once; it is taken once."}},
+        {"PROC DATEKEY;\n  COMBINE c (CHRISTMAS NEWYEAR CHRISTMAS);\n",
+         {"kalends: job.kal:3:3: WARNING: The member CHRISTMAS is listed more than once; it is taken once."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        host_.clear_log();
+        ASSERT_EQ(run(c.job), 0) << messages();
+        std::vector<std::string> notes;
+        for (const host::LogRecord& r : host_.log())
+            if (r.text.find("NOTE: Did you mean") != std::string::npos || r.text.find("more than once") != std::string::npos)
+                notes.push_back(r.text);
+        EXPECT_EQ(notes, c.notes);
+    }
+    // A combination takes a member once, however often it is listed.
+    host_.clear_log();
+    ASSERT_EQ(run("PROC EVENT;\n  COMBINE c (CHRISTMAS CHRISTMAS) RULE=ADD;\n  DUMMY OUT=lib.d;\n" + series), 0)
+        << messages();
+    std::vector<std::string> column;
+    for (const Row& r : table(dir_ / "d.csv")) column.push_back(r.at("c"));
+    EXPECT_EQ(column, (std::vector<std::string>{"0", "0", "1", "0"}));
+}
+
 // Messages about a row of an event data set name the data set and the row's
 // line (blank lines and a label over two lines counted); the step's other
 // messages keep their statement's place alone.
@@ -975,6 +1125,38 @@ TEST_F(EventStepTest, RowMessagesNameTheirDataSetAndLine) {
                                "qualifiers that differ from the previous row.");
         EXPECT_EQ(warnings[2].rfind("kalends: job.kal:4:3: WARNING: ", 0), 0u) << warnings[2];
         EXPECT_EQ(warnings.back(), "kalends: job.kal:7:3: WARNING: The dummy variable for later is zero everywhere.");
+    }
+}
+
+// Warnings a data set repeats row after row (blank coded texts, a ring of
+// references that gives no dates, references to events a datekey cannot
+// name) count against the warning limit: a few dozen lines, then the note
+// that no more are shown, and the step still runs.
+TEST_F(EventStepTest, RepeatedWarningsStopAtTheWarningLimit) {
+    std::string blanks = "_NAME_,_STARTDATE_,_TYPE_,_RULE_,_PULSE_,_PERIOD_\n";
+    for (int i = 0; i < 1000; ++i) blanks += "E" + std::to_string(i) + ",2026-01-0" + std::to_string(1 + i % 9) + ",,,,\n";
+    write("blanks", blanks);
+    std::string ring = "_NAME_,_STARTDATE_,_KEYNAME_\n";
+    for (int i = 0; i < 2000; ++i) ring += "E" + std::to_string(i) + ",.,E" + std::to_string((i + 1) % 2000) + "\n";
+    write("ring", ring);
+    const std::string series = "  SERIES START=2026-01-01 END=2026-01-31 INTERVAL=DAY;\n";
+    const std::string cases[] = {
+        "PROC EVENT;\n  DATA IN=lib.blanks;\n  KEY E1;\n" + series,
+        "PROC DATEKEY;\n  DATA IN=lib.blanks;\n  KEY E1;\n" + series,
+        "PROC EVENT;\n  DATA IN=lib.ring;\n  KEY E7;\n" + series,
+        "OPTIONS EVENTDS=\"(lib.ring)\";\nPROC EVENT;\n  KEY E7;\n  DUMMY OUT=lib.o;\n" + series,
+    };
+    for (const std::string& job : cases) {
+        host_.clear_log();
+        EXPECT_EQ(run(job), 0) << job << messages();
+        int64_t warnings = 0, notes = 0;
+        for (const host::LogRecord& r : host_.log()) {
+            if (r.text.find("WARNING") == std::string::npos) continue;
+            ++warnings;
+            if (r.text.find("The warning limit has been reached") != std::string::npos) ++notes;
+        }
+        EXPECT_GE(notes, 1) << job;
+        EXPECT_LE(warnings, 2 * (kEvDefaultWarningLimit + 2)) << job;
     }
 }
 

@@ -90,6 +90,57 @@ TEST_F(HostDataSetsJobTest, AnEndedStepLeavesItsOutputsAsTheyWere) {
     EXPECT_EQ(files, std::vector<std::string>{"old.csv"});
 }
 
+// Two outputs of a step that are one file, through two library names of one
+// directory (another spelling of its path, or a symbolic link to it), are
+// refused when the step starts: the message names both outputs and where
+// each is written, the step does not run, and the member stays as it was.
+TEST_F(HostDataSetsJobTest, TwoOutputsThatAreOneFileAreRefused) {
+    const std::string link = dir_.string() + "-link";
+    std::error_code ec;
+    fs::remove(link, ec);
+    ASSERT_TRUE(fs::is_directory(dir_));
+    fs::create_directory_symlink(dir_, link);
+    const struct {
+        const char* what;
+        std::string other;  // the second library's directory
+    } cases[] = {
+        {"the directory spelled another way", dir_.string() + "/."},
+        {"a symbolic link to the directory", link},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ran = false;
+        registry_ = jobs::Registry{};
+        registry_.add(jobs::Procedure{&kTestProcedure, [&](jobs::StepContext&) {
+                                          ran = true;
+                                          return 0;
+                                      },
+                                      nullptr});
+        job_ = {};
+        ASSERT_EQ(read(job("LIBRARY k \"" + c.other + "\";\nPROC TESTPROC;\nDATA OUT=lib.old;\nDATA OUT=k.old;")),
+                  std::nullopt);
+        const std::string before = slurp(dir_ / "old.csv");
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* messages = ::open_memstream(&text, &size);
+        ASSERT_NE(messages, nullptr);
+        EXPECT_EQ(jobs::run_job(job_, datasets_, messages), 1);
+        std::fclose(messages);
+        const std::string said(text, size);
+        std::free(text);
+        EXPECT_EQ(said,
+                  "kalends: job.kal:5:6: K.OLD and LIB.OLD (DATA OUT= at job.kal:4:6) are one file, as their "
+                  "libraries are one directory; a step writes each data set once\n"
+                  "kalends: step 1 (PROC TESTPROC at job.kal:3:1) not run\n");
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(slurp(dir_ / "old.csv"), before);
+        std::vector<std::string> files;
+        for (const auto& e : fs::directory_iterator(dir_)) files.push_back(e.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{"old.csv"});
+    }
+    fs::remove(link, ec);
+}
+
 }  // namespace
 }  // namespace kalends::test
 #endif

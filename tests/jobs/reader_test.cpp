@@ -63,9 +63,10 @@ TEST_F(JobTest, EveryTokenKind) {
 }
 
 TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
+    using namespace std::string_literals;
     const struct {
-        const char* job;
-        const char* error;
+        std::string job;
+        std::string error;
     } cases[] = {
         {"PROC NOSUCH;", "job.kal:1:6: unknown procedure 'NOSUCH'"},
         {"PROC TESTPROC;\nDEF x VALUE=\"a\";", "job.kal:2:7: VALUE takes a number, date or datetime, not 'a'"},
@@ -97,9 +98,12 @@ TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
         {"PROC TESTPROC; DEF x DATES=(2026-01-01 TO 2026-02-01 BY HOUR);", "job.kal:1:57: a range of dates cannot step by 'HOUR'"},
         {"PROC TESTPROC; DEF x DATES=(2026-01-01T00:00:00 TO 2026-01-02T00:00:00 BY DTWEK);", "job.kal:1:75: unknown interval name: 'DTWEK' (did you mean DTWEEK?)"},
         {"PROC TESTPROC; DEF x DATES=(2026-01-01T25:00:00);", "job.kal:1:29: not a time of day in '2026-01-01T25:00:00'"},
-        {"PROC TESTPROC; DEF x VALUE=12abc;", "job.kal:1:28: not a number, date or datetime '12abc'"},
+        {"PROC TESTPROC; DEF x VALUE=12abc;", "job.kal:1:28: not a number, date or datetime, nor a name (a name begins with a letter or '_'): '12abc'"},
         {"PROC TESTPROC; DEF x VALUE=1 @;", "job.kal:1:30: unexpected character '@'"},
         {"PROC TESTPROC; DEF x VALUE=\xC3\xA9;", "job.kal:1:28: unexpected character '0xC3'"},
+        // No data set keeps a NUL: a text with one would not read back.
+        {"PROC TESTPROC; DEF x LABEL=\"a\0b\";"s, "job.kal:1:30: a text cannot hold a NUL byte: 'a\\x00'"},
+        {"LIBRARY d \"/tmp\0\";"s, "job.kal:1:16: a text cannot hold a NUL byte: '/tmp\\x00'"},
         {"DEF x;", "job.kal:1:1: statement outside a procedure step: 'DEF'"},
         {"PROC TESTPROC;\r\nFOO;", "job.kal:2:1: not a statement of PROC TESTPROC: 'FOO'"},
         {"PROC TESTPROC; DEF x BOGUS=1;", "job.kal:1:22: unknown option of DEF: 'BOGUS'"},
@@ -108,7 +112,7 @@ TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
         {"PROC TESTPROC; DEF x y;", "job.kal:1:22: unexpected value in DEF: 'y'; several names go in parentheses: (x y)"},
         {"PROC TESTPROC; DEF x VALUE=1 value=2;", "job.kal:1:30: given twice: 'value'"},
         {"PROC TESTPROC; DEF x PROC=1;", "job.kal:1:22: unknown option of DEF: 'PROC'"},
-        {"PROC TESTPROC; DATA IN=1abc.x;", "job.kal:1:24: not a number, date or datetime '1abc.x'"},
+        {"PROC TESTPROC; DATA IN=1abc.x;", "job.kal:1:24: not a number, date or datetime, nor a name (a name begins with a letter or '_'): '1abc.x'"},
         {"PROC TESTPROC; DATA IN=toolonglib.x;", "job.kal:1:21: a libref has 1 to 8 letters, digits or '_' and does not start with a digit: 'toolonglib.x'"},
         {"PROC TESTPROC; DATA OUT=a.b.c;", "job.kal:1:21: a member name has 1 to 32 letters, digits or '_' and does not start with a digit: 'a.b.c'"},
         {"PROC TESTPROC; DATA OUT=\"a\";", "job.kal:1:21: OUT takes a data-set name LIB.MEMBER or MEMBER, not 'a'"},
@@ -124,6 +128,9 @@ TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
         {"OPTIONS FOO=1;", "job.kal:1:9: unknown option of OPTIONS: 'FOO'"},
         {"OPTIONS INTERVALD=\"(A=b.c)\";", "job.kal:1:9: unknown option of OPTIONS: 'INTERVALD' (did you mean INTERVALDS=?)"},
         {"OPTIONS;", "job.kal:1:1: OPTIONS needs EVENTDS=, INTERVALDS=, YEARCUTOFF= or LOCALE=: 'OPTIONS'"},
+        // An option set twice in one statement.
+        {"OPTIONS EVENTDS=\"(a.b)\" eventds=\"(c.d)\";", "job.kal:1:25: given twice: 'eventds'"},
+        {"OPTIONS YEARCUTOFF=1950 LOCALE=fr\n  YEARCUTOFF=1960;", "job.kal:2:3: given twice: 'YEARCUTOFF'"},
         {"RUN;", "job.kal:1:1: RUN outside a procedure step: 'RUN'"},
         {"PROC TESTPROC; RUN x;", "job.kal:1:20: RUN takes nothing: 'x'"},
         {"PROC;", "job.kal:1:1: PROC needs a procedure name: 'PROC'"},
@@ -179,9 +186,12 @@ TEST_F(JobTest, OffendingWordsAreShownBounded) {
     const std::string name(1000000, 'n');
     EXPECT_EQ(read("PROC " + name + ";").value_or(""),
               "job.kal:1:6: unknown procedure '" + std::string(77, 'n') + "...'");
-    const char control[] = "PROC TESTPROC; DEF x VALUE=\"a\0b\x1B\";";
+    const char control[] = "PROC TESTPROC; DEF x VALUE=\"a\x01" "b\x1B\";";
     EXPECT_EQ(read(std::string(control, sizeof control - 1)).value_or(""),
-              "job.kal:1:22: VALUE takes a number, date or datetime, not 'a\\x00b\\x1B'");
+              "job.kal:1:22: VALUE takes a number, date or datetime, not 'a\\x01b\\x1B'");
+    const char nul[] = "PROC TESTPROC; DEF x VALUE=\"a\0b\x1B\";";
+    EXPECT_EQ(read(std::string(nul, sizeof nul - 1)).value_or(""),
+              "job.kal:1:30: a text cannot hold a NUL byte: 'a\\x00'");
     EXPECT_EQ(read("PROC TESTPROC; DEF x VALUE=2026-01-01T25:00:00." + std::string(100, '9') + ";").value_or(""),
               "job.kal:1:28: not a time of day in '2026-01-01T25:00:00." + std::string(57, '9') + "...'");
 

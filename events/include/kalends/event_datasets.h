@@ -120,8 +120,8 @@ void close_data_sets(EventList* list);
 // for) are kept, as the event gives them before its own shift, and a later
 // expansion that reaches the event takes them instead of walking its
 // datekeys again. Only an expansion that logged nothing and met no
-// unresolved name is kept. The dates live in the list's current pool and go
-// back to it with the scope. The list's items must not change meanwhile.
+// unresolved name is kept. The dates go with the scope. The list's items
+// must not change meanwhile.
 class ReferenceReuse {
 public:
     explicit ReferenceReuse(EventList* list);

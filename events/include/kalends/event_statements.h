@@ -126,5 +126,8 @@ namespace kalends::events {
 // The words a KEY takes as keywords besides holiday and season-name rules:
 // the trend terms, WEASTER, the days and the months.
 std::span<const std::string_view> keyword_words();
+// The predefined group names ZTSEVFindGroup takes besides an interval's
+// name followed by S: the trend groups, DAYS, MONTHS, SEASONAL, WEEKDAYS.
+std::span<const std::string_view> group_words();
 
 }  // namespace kalends::events

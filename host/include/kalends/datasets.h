@@ -75,6 +75,10 @@ OpenedDataSet open_dataset(std::string_view name, DataSetAccess access);
 // stand-in's log). Closing a closed handle does nothing and answers 0.
 int32_t close_dataset(void* handle);
 
+// Whether two open data sets are one file: the same member of one
+// directory, whatever library names (or symbolic links) lead there.
+bool same_file(void* a, void* b);
+
 // "LIB.MEMBER" of a handle (also after it was closed); "" for an unknown handle.
 std::string dataset_name(void* handle);
 

@@ -74,7 +74,7 @@ bool range(const Value& first, const Value& end, const Value* by, bool expand,
             step = by->number;
         }
         if ((end.number - first.number) / step >= static_cast<double>(kMostRangeValues))
-            return fail(e, end, "a range holds more than 100000 values:");
+            return fail(e, end, "a range holds more than " + std::to_string(kMostRangeValues) + " values:");
         if (expand)
             for (double x = first.number; x <= end.number; x += step) g->values.push_back(x);
         return true;
@@ -93,7 +93,7 @@ bool range(const Value& first, const Value& end, const Value* by, bool expand,
         const double x = zintnx3(&d, "S", nullptr, first.number, k);
         if (is_missing(x) || x > end.number) break;
         if (!(x > previous)) return fail(e, by != nullptr ? *by : end, "a range does not advance by");
-        if (g->values.size() == kMostRangeValues) return fail(e, end, "a range holds more than 100000 values:");
+        if (g->values.size() == kMostRangeValues) return fail(e, end, "a range holds more than " + std::to_string(kMostRangeValues) + " values:");
         g->values.push_back(x);
         previous = x;
     }

@@ -41,8 +41,8 @@ struct DateGroupError {
 // The date kind of a constant: a date, a datetime, else an observation number.
 int16_t date_kind(const Value& v);
 
-// The most values one range may hold.
-constexpr std::size_t kMostRangeValues = 100000;
+// The most values one range may hold: as many as a row of an event data set.
+constexpr std::size_t kMostRangeValues = 1000000;
 
 // Reads v into groups. Without expand only the shape and the interval names
 // ranges step by are checked (when the job is read), leaving to the step the

@@ -224,8 +224,8 @@ constexpr std::array kSeriesOptions = {
     OptionSpec{"SKIPGAPS", Form::Flag, -1, kSeriesSkipGaps},
 };
 constexpr std::array kShowOptions = {
-    OptionSpec{"DUMMIES", Form::Names, kShowDummies, 0, 0, false, {}, nullptr, &check_names},
-    OptionSpec{"GROUPS", Form::Names, kShowGroups, 0, 0, false, {}, nullptr, &check_names},
+    OptionSpec{"DUMMIES", Form::Names, kShowDummies, 0, 0, false, {}, nullptr, &check_names, true},
+    OptionSpec{"GROUPS", Form::Names, kShowGroups, 0, 0, false, {}, nullptr, &check_names, true},
     OptionSpec{"AO", Form::Custom, kShowAo, 0, 0, false, {}, &build_outlier_dates, &check_outlier_dates},
     OptionSpec{"LS", Form::Custom, kShowLs, 0, 0, false, {}, &build_outlier_dates, &check_outlier_dates},
 };

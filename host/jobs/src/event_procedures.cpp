@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +36,7 @@
 #include "kalends/messages.h"
 #include "kalends/shell.h"
 #include "kalends/timeid.h"
+#include "event_grammar.h"
 #include "series_columns.h"
 #include "upper.h"
 
@@ -186,7 +189,7 @@ std::string setup_series(const Statement& s, Series* series) {
         for (const std::string& name : series->by) {
             int32_t number = 0;
             if (xvfind(series->handle, name.data(), static_cast<int64_t>(name.size()), &number, 0) != 0 || number < 1)
-                return series->data_set + " has no BY variable " + name;
+                return series->data_set + " has no BY variable " + name + variable_suggestion(series->handle, name);
             series->by_numbers.push_back(number);
         }
         if (!series->by.empty())
@@ -195,7 +198,8 @@ std::string setup_series(const Statement& s, Series* series) {
             CopiedVariable v{};
             if (xvfind(series->handle, name.data(), static_cast<int64_t>(name.size()), &v.number, 0) != 0 ||
                 v.number < 1)
-                return series->data_set + " has no variable " + name + " to copy";
+                return series->data_set + " has no variable " + name + " to copy" +
+                       variable_suggestion(series->handle, name);
             if (upper(name) == upper(series->id.name)) return name + " is the time ID; it is written without COPY=";
             series->copies.push_back(v);
         }
@@ -314,6 +318,63 @@ std::string make_span(Series& series, int64_t group, Span* out) {
     return "";
 }
 
+// ---- Suggestions ----
+
+std::string_view item_name(const EventItem* i) {
+    return {i->name, static_cast<std::size_t>(std::clamp<int16_t>(i->name_length, 0, 32))};
+}
+
+// The keyword or event closest to a KEY's word the engine did not
+// recognise: predefined holidays, trend terms, WEASTER, days and months,
+// then the step's events (its own and those of the EVENTDS data sets).
+std::optional<std::string> closest_keyword(std::string_view word, const EventList* list) {
+    std::vector<std::string_view> candidates;
+    for (std::size_t i = 0; i < std::size(datekeyname); ++i)
+        candidates.emplace_back(datekeyname[i], static_cast<std::size_t>(std::clamp(datekeynamel[i], 0, 32)));
+    const auto keywords = events::keyword_words();
+    candidates.insert(candidates.end(), keywords.begin(), keywords.end());
+    for (const EventList* l : {list, list != nullptr ? static_cast<const EventList*>(list->companion) : nullptr})
+        for (const EventItem* i = l != nullptr ? l->first : nullptr; i != nullptr; i = i->next)
+            candidates.push_back(item_name(i));
+    const auto closest = closest_word(word, candidates);
+    if (!closest) return std::nullopt;
+    return std::string(*closest);
+}
+
+// The group closest to a name SHOW GROUPS= does not know: the predefined
+// groups, then the step's groups.
+std::optional<std::string> closest_group(std::string_view word, const EventList* list) {
+    const auto groups = events::group_words();
+    std::vector<std::string_view> candidates(groups.begin(), groups.end());
+    for (const EventItem* i = list != nullptr ? list->first : nullptr; i != nullptr; i = i->next)
+        if (i->event_class == kEvClassComplex || i->event_class == kEvClassPredefComp) candidates.push_back(item_name(i));
+    const auto closest = closest_word(word, candidates);
+    if (!closest) return std::nullopt;
+    return std::string(*closest);
+}
+
+std::string did_you_mean(const std::optional<std::string>& closest) {
+    return closest ? " (did you mean " + *closest + "?)" : std::string();
+}
+
+// Why a group of the list gives no columns: its first member that is a
+// group itself or is not defined.
+std::string group_problem(EventList* list, const std::string& group) {
+    int32_t status = 0;
+    const EventItem* item = ZTSEVFindEvent(list, group.c_str(), &status);
+    for (const EventNameNode* m = item != nullptr ? item->members : nullptr; m != nullptr; m = m->next) {
+        const std::string member(m->name, static_cast<std::size_t>(std::clamp<int16_t>(m->name_length, 0, 32)));
+        const EventItem* found = ZTSEVFindEvent(list, member.c_str(), &status);
+        if (found == nullptr)
+            return "its member " + shown_word(member) + " is not defined";
+        if (found->event_class == kEvClassComplex || found->event_class == kEvClassPredefComp)
+            return "its member " + shown_word(member) +
+                   " is a group itself; a group's members are events, so list the members of " + shown_word(member) +
+                   " instead";
+    }
+    return "its columns cannot be made";
+}
+
 // ---- SHOW ----
 
 struct ShownColumn {
@@ -345,10 +406,11 @@ std::string show_columns(const StatementNode& node, EventList* list, const Serie
             continue;
         }
         if (d == nullptr || code != 0)
-            return "no dummy for " + name + (code == 3    ? ": no event or keyword of that name"
+            return "no dummy for " + name + (code == 3    ? ": no event or keyword of that name" +
+                                                                did_you_mean(closest_keyword(name, list))
                                              : code == 33 ? ": it is a group (GROUPS=)"
                                              : code == 16 ? ": it has no dates and no datekeys"
-                                                          : ": its dummy cannot be made");
+                                                          : ": its column cannot be made");
         out->push_back({name, std::vector<double>(d->values, d->values + n)});
     }
     for (const std::string& name : option_names(option_given(node, kShowGroups))) {
@@ -356,8 +418,9 @@ std::string show_columns(const StatementNode& node, EventList* list, const Serie
         EventNameNode* members = nullptr;
         RegMatrix* m = ZTSEVGetGroup(name.c_str(), list, &span, &pool, &members, &code);
         if (m == nullptr || code != 0)
-            return "no group " + name + (code == 32 ? ": not a group of the list nor a predefined group"
-                                                    : ": its columns cannot be made");
+            return "no group " + name + (code == 32 ? ": not a group of the list nor a predefined group" +
+                                                          did_you_mean(closest_group(name, list))
+                                                    : ": " + group_problem(list, name));
         int32_t j = 0;
         for (const EventNameNode* member = members; member != nullptr && j < m->columns_filled; member = member->next, ++j) {
             const double* column = m->values + static_cast<std::size_t>(j) * n;
@@ -495,8 +558,6 @@ std::string write_problem(const DataSetNode* chain, std::optional<uint64_t> util
     return {};
 }
 
-// ---- Suggestions ----
-
 // The event a KEY statement makes its event from: FROM= when given, else its name.
 std::string key_word(const CheckedStatement& s) {
     std::string word;
@@ -508,18 +569,60 @@ std::string key_word(const CheckedStatement& s) {
     return word;
 }
 
-// The keyword or event closest to a KEY's word the engine did not
-// recognise: predefined holidays, trend terms, WEASTER, days and months,
-// then the step's events (its own and those of the EVENTDS data sets).
-std::optional<std::string> closest_keyword(std::string_view word, const EventList* list) {
+bool is_record(const host::LogRecord& r, const auto& message) {
+    return r.catalogue == message.catalogue && r.number == message.number;
+}
+
+// The predefined group a GROUP statement names: PREDEFINED= when given, else
+// its name.
+std::string group_word(const CheckedStatement& s) {
+    std::string word;
+    for (const Setting& x : s.settings) {
+        if (!x.value || (x.spec->option != kOptName && x.spec->option != kOptSecond) || x.spec->word == "MEMBERS")
+            continue;
+        const Value& v = x.value->kind == Value::Kind::List && !x.value->items.empty() ? x.value->items[0] : *x.value;
+        if (x.spec->option == kOptSecond || word.empty()) word = v.text;
+    }
+    return word;
+}
+
+// The names of a DEFINE's DATEKEYS=.
+std::vector<std::string> datekey_words(const CheckedStatement& s) {
+    std::vector<std::string> out;
+    for (const Setting& x : s.settings) {
+        if (!x.value || x.spec->word != "DATEKEYS") continue;
+        if (x.value->kind != Value::Kind::List) out.push_back(x.value->text);
+        for (const Value& v : x.value->items) out.push_back(v.text);
+    }
+    return out;
+}
+
+// The name of the engine's warning that a datekey names no datekey, upper case.
+std::string undefined_datekey(std::string_view text) {
+    constexpr std::string_view kBefore = "WARNING: ", kAfter = ", named as a datekey";
+    const std::size_t from = text.find(kBefore);
+    const std::size_t to = text.find(kAfter);
+    if (from == std::string_view::npos || to == std::string_view::npos || to < from + kBefore.size()) return {};
+    return upper(text.substr(from + kBefore.size(), to - from - kBefore.size()));
+}
+
+// The datekey closest to a DATEKEYS= name that is none: predefined holidays,
+// days and months, the datekeys of the EVENTDS data sets and, in a DATEKEY
+// step, the step's own.
+std::optional<std::string> closest_datekey(std::string_view word, EventList* list, bool datekey) {
+    // An event's name is no misspelt datekey: the warning says what it is.
+    int32_t status = 0;
+    if (list != nullptr && ZTSEVFindEvent(list, std::string(word).c_str(), &status) != nullptr)
+        return std::nullopt;
     std::vector<std::string_view> candidates;
     for (std::size_t i = 0; i < std::size(datekeyname); ++i)
         candidates.emplace_back(datekeyname[i], static_cast<std::size_t>(std::clamp(datekeynamel[i], 0, 32)));
-    const auto keywords = events::keyword_words();
-    candidates.insert(candidates.end(), keywords.begin(), keywords.end());
-    for (const EventList* l : {list, list != nullptr ? static_cast<const EventList*>(list->companion) : nullptr})
+    for (const std::string_view w : events::keyword_words())
+        if (datekey_code(w) != kUserDatekey) candidates.push_back(w);
+    for (const EventList* l : {datekey ? static_cast<const EventList*>(list) : nullptr,
+                               list != nullptr ? static_cast<const EventList*>(list->companion) : nullptr})
         for (const EventItem* i = l != nullptr ? l->first : nullptr; i != nullptr; i = i->next)
-            candidates.emplace_back(i->name, static_cast<std::size_t>(std::clamp<int16_t>(i->name_length, 0, 32)));
+            if (i->event_class == kEvClassDatekey) candidates.push_back(item_name(i));
     const auto closest = closest_word(word, candidates);
     if (!closest) return std::nullopt;
     return std::string(*closest);
@@ -553,60 +656,6 @@ void report_event_rows(const EventList* list) {
             std::string what = problem.what;
             if (!what.empty() && what[0] >= 'a' && what[0] <= 'z') what[0] = static_cast<char>(what[0] - 'a' + 'A');
             xpsprn("%s", (problem.row + ": WARNING: " + what).c_str());
-        }
-    }
-}
-
-// The value of a statement whose text is word, in any case; null when none.
-const Value* value_named(const std::vector<Setting>& settings, std::string_view word) {
-    const std::string w = upper(word);
-    for (const Setting& x : settings) {
-        if (!x.value) continue;
-        if (x.value->kind == Value::Kind::Word && upper(x.value->text) == w) return &*x.value;
-        for (const Value& v : x.value->items)
-            if (v.kind == Value::Kind::Word && upper(v.text) == w) return &v;
-    }
-    return nullptr;
-}
-
-// Each name the engine found to be no datekey (logged since from) is
-// pointed at where a statement of the step names it, with the closest
-// predefined holiday or event.
-void point_at_datekeys(StepContext& step, const std::vector<Statement>& all, const EventList* list,
-                       std::size_t from, const CheckedStatement** handled) {
-    std::vector<std::string> words;
-    for (std::size_t i = from; i < step.host.log().size(); ++i) {
-        const host::LogRecord& r = step.host.log()[i];
-        if (r.catalogue != messages::kDatekeyEventUndefined.catalogue ||
-            r.number != messages::kDatekeyEventUndefined.number)
-            continue;
-        const std::size_t start = r.text.find("WARNING: ");
-        const std::size_t end = r.text.find(", named as a datekey");
-        if (start == std::string::npos || end == std::string::npos || end < start + 9) continue;
-        const std::string word = r.text.substr(start + 9, end - start - 9);
-        if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
-    }
-    for (const std::string& word : words) {
-        for (const Statement& s : all) {
-            if (s.checked == nullptr) continue;
-            const Value* v = value_named(s.checked->settings, word);
-            if (v == nullptr) continue;
-            std::vector<std::string_view> candidates;
-            for (std::size_t k = 0; k < std::size(datekeyname); ++k)
-                candidates.emplace_back(datekeyname[k], static_cast<std::size_t>(std::clamp<int32_t>(datekeynamel[k], 0, 32)));
-            for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
-                for (const EventItem* i = l != nullptr ? l->first : nullptr; i != nullptr; i = i->next)
-                    if (i->event_class == kEvClassDatekey)
-                        candidates.emplace_back(i->name, static_cast<std::size_t>(std::clamp<int16_t>(i->name_length, 0, 32)));
-            const auto closest = closest_word(word, candidates);
-            CheckedStatement at = *s.checked;
-            at.at = v->at;
-            *handled = &at;
-            xpsprn("%s", ("NOTE: " + word + " is named as a datekey here" +
-                          (closest ? " (did you mean " + std::string(*closest) + "?)" : std::string()) + ".")
-                             .c_str());
-            *handled = nullptr;
-            break;
         }
     }
 }
@@ -691,28 +740,57 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     walking = false;
     held->list = list;
     if (list == nullptr) return fail(p, step, nullptr, "the event list cannot be made");
+    // A KEY or a GROUP's predefined name the engine did not recognise: the
+    // closest keyword, event or group.
     reading_rows = false;
     report_event_rows(list);
-    // A KEY the engine did not recognise: the closest keyword or event.
-
+    // Each word is looked up once, and only so many: a step with many
+    // unknown names costs no more than a few look-ups over the list.
+    constexpr std::size_t kMostLookedUp = 64;
+    std::map<std::string, std::optional<std::string>, std::less<>> looked_up;  // kind letter + word
+    const auto note = [&](const CheckedStatement* at, char kind, const std::string& word) {
+        const std::string key = kind + upper(word);
+        auto found = looked_up.find(key);
+        if (found == looked_up.end()) {
+            if (looked_up.size() >= kMostLookedUp) return;
+            found = looked_up
+                        .emplace(key, kind == 'g'   ? closest_group(word, list)
+                                      : kind == 'd' ? closest_datekey(word, list, datekey)
+                                                    : closest_keyword(word, list))
+                        .first;
+        }
+        if (!found->second) return;
+        handled = at;
+        xpsprn("%s", ("NOTE: Did you mean " + *found->second + " instead of " + word + "?").c_str());
+        handled = nullptr;
+    };
     const std::size_t walk_end = step.host.log().size();
     for (std::size_t i = walk_start; i < walk_end; ++i) {
         const host::LogRecord& r = step.host.log()[i];
         const auto at = placed.find(i);
-        if (r.catalogue != messages::kEventKeywordUnknown.catalogue || r.number != messages::kEventKeywordUnknown.number ||
-            at == placed.end() || at->second->spec->keyword != "EVENTK")
-            continue;
-        const std::string word = key_word(*at->second);
-        if (const auto closest = closest_keyword(word, list)) {
-            handled = at->second;
-            xpsprn("%s", ("NOTE: Did you mean " + *closest + " instead of " + word + "?").c_str());
-            handled = nullptr;
-        }
+        if (at == placed.end()) continue;
+        const std::string_view keyword = at->second->spec->keyword;
+        const bool key = (is_record(r, messages::kEventKeywordUnknown) && keyword == "EVENTK") ||
+                         (is_record(r, messages::kDatekeyEventUndefined) && keyword == "DATEKEYK");
+        const bool group = is_record(r, messages::kGroupUnknown) && (keyword == "EVENTG" || keyword == "DATEKEYG");
+        if (!key && !group) continue;
+        if (group) note(at->second, 'g', group_word(*at->second));
+        else note(at->second, 'k', key_word(*at->second));
     }
     reading_rows = true;
     ZTSEVCreateEvents(list, nullptr);
     reading_rows = false;
-    point_at_datekeys(step, all, list, walk_start, &handled);
+    // A DATEKEYS= name that is no datekey: the closest datekey, at each
+    // DEFINE that names it.
+    std::set<std::string> undefined;
+    for (std::size_t i = walk_end; i < step.host.log().size(); ++i)
+        if (const host::LogRecord& r = step.host.log()[i]; is_record(r, messages::kDatekeyEventUndefined))
+            undefined.insert(undefined_datekey(r.text));
+    for (const Statement& s : all) {
+        if (undefined.empty() || !(is(s, "EVENTDE") || is(s, "DATEKEYDE"))) continue;
+        for (const std::string& word : datekey_words(*s.checked))
+            if (undefined.count(upper(word)) != 0) note(s.checked, 'd', word);
+    }
 
     std::vector<std::string> items;
     int32_t shown = 0;

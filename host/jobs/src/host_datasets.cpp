@@ -28,6 +28,8 @@ bool HostDataSets::end_step(bool completed) {
     return true;
 }
 
+bool HostDataSets::same_file(void* a, void* b) { return host::same_file(a, b); }
+
 void HostDataSets::set_locale(const std::string& locale) { host::StandIn::current().set_locale(locale); }
 
 }  // namespace kalends::jobs

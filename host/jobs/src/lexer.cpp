@@ -1,8 +1,11 @@
 #include "lexer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "kalends/jobs/words.h"
 #include "kalends/shell.h"
@@ -140,6 +143,8 @@ bool Lexer::next(Token* out, ReadError* error) {
             t.text = std::string(s_.substr(from, i_ - from));
         } else if (starts_number()) {
             if (!number(t, error)) return false;
+        } else if (c == '\'') {
+            return single_quoted(t.at, error);
         } else {
             return fail(error, t.at, "unexpected character", shown_byte(c));
         }
@@ -198,6 +203,8 @@ bool Lexer::text(Token& t, ReadError* error) {
             return true;
         }
         t.text.push_back(s_[i_]);
+        // No data set keeps a NUL, so a step could not read back what it wrote.
+        if (s_[i_] == '\0') return fail(error, here(), "a text cannot hold a NUL byte:", t.text);
         advance(1);
     }
 }
@@ -219,13 +226,61 @@ bool Lexer::number(Token& t, ReadError* error) {
         advance(1);
     }
     t.text = std::string(s_.substr(from, i_ - from));
+    if (i_ < s_.size() && s_[i_] == '/') return slashed_date(from, t.at, error);
     if (read_decimal(t)) return true;
     std::string problem;
     if (read_date(t, &problem)) return true;
+    // Digits then letters, with nothing of a date or an exponent's sign:
+    // meant as a name.
+    const bool named = std::any_of(t.text.begin(), t.text.end(), is_letter) &&
+                       t.text.find_first_of(":+-") == std::string::npos;
+    if (problem.empty() && named)
+        return fail(error, t.at, "not a number, date or datetime, nor a name (a name begins with a letter or '_'):",
+                    t.text);
     if (problem.empty()) return fail(error, t.at, "not a number, date or datetime", t.text);
     error->at = t.at;
     error->message = problem;
     return false;
+}
+
+bool Lexer::single_quoted(Position at, ReadError* error) {
+    const std::size_t end = s_.find_first_of("'\n", i_ + 1);
+    error->at = at;
+    if (end == std::string_view::npos || s_[end] != '\'') {
+        error->message = "a text goes in double quotes (\"text\"), not single ones:" + std::string(" ") + quoted("'");
+        return false;
+    }
+    const std::string inside = shown_word(s_.substr(i_ + 1, end - i_ - 1));
+    error->message = "a text goes in double quotes: write \"" + inside + "\", not '" + inside + "'";
+    return false;
+}
+
+bool Lexer::slashed_date(std::size_t from, Position at, ReadError* error) {
+    while (i_ < s_.size() && (is_digit(s_[i_]) || s_[i_] == '/')) advance(1);
+    const std::string_view word = s_.substr(from, i_ - from);
+    // m/d/yyyy, else d/m/yyyy, as the example of the form.
+    std::string example = "2026-12-24";
+    const std::vector<std::string_view> parts = words_of(word, "/");
+    const bool digits_only = std::all_of(parts.begin(), parts.end(), [](std::string_view p) {
+        return !p.empty() && std::all_of(p.begin(), p.end(), is_digit);
+    });
+    if (digits_only && parts.size() == 3 && parts[2].size() == 4 && parts[0].size() <= 2 && parts[1].size() <= 2) {
+        const auto number = [](std::string_view p) {
+            int32_t v = 0;
+            for (const char c : p) v = v * 10 + (c - '0');
+            return v;
+        };
+        int32_t month = number(parts[0]), day = number(parts[1]);
+        if (month > 12) std::swap(month, day);
+        const int32_t year = number(parts[2]);
+        if (!is_missing(ziddmdy(month, day, year))) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(year), static_cast<int>(month),
+                          static_cast<int>(day));
+            example = text;
+        }
+    }
+    return fail(error, at, "a date is written year-month-day, as in " + example + ", not", word);
 }
 
 }  // namespace kalends::jobs

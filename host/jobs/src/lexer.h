@@ -36,6 +36,11 @@ private:
     bool text(Token& t, ReadError* error);
     bool starts_number() const;
     bool number(Token& t, ReadError* error);
+    // A text in single quotes, refused with the double-quoted form.
+    bool single_quoted(Position at, ReadError* error);
+    // A number the lexer read up to a '/' (from: its first byte): a date
+    // written with slashes, refused with the form dates take.
+    bool slashed_date(std::size_t from, Position at, ReadError* error);
 
     std::string_view s_;
     std::size_t i_ = 0;

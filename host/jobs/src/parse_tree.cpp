@@ -228,6 +228,8 @@ bool StepTree::fill(const Entry& entry, JobServices& services, BuildError* error
     error->at = entry.at;
     const Step& step = std::get<Step>(entry.what);
     release();
+    outputs_.clear();
+    file_ = entry.file;
     pool_ = xmpoolc(0, 1024, 6);
     auto* r1 = static_cast<uint8_t*>(allocate(kChainRecord1));
     auto* r2 = static_cast<uint8_t*>(allocate(kChainRecord2));
@@ -330,7 +332,7 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
                 break;
             }
             if (const IntervalParse p = parse_interval_name(v.text, d); p.code != 0) {
-                *error = p.refusal + " " + quoted(v.text);
+                *error = p.refusal + " " + quoted(v.text) + p.suggestion;
                 return false;
             }
             return out.pointer(kOptionPointer, d);
@@ -344,6 +346,23 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
             if (!name || !services.open(*name, mode, &handle, &why)) {
                 *error = "cannot open " + shown_word(v.text) + ": " + why;
                 return false;
+            }
+            if (o.form == Form::DataSetOut) {
+                // Two outputs that are one file (two library names of one
+                // directory) would overwrite each other.
+                Output output{handle, (name->libref.empty() ? std::string("WORK") : name->libref) + "." + name->member,
+                              (&spec == &p.spec->procedure ? "PROC " + std::string(p.spec->name)
+                                                           : std::string(spec.word)) +
+                                  " " + std::string(o.word) + "=",
+                              setting.at};
+                for (const Output& earlier : outputs_) {
+                    if (!services.same_file(earlier.handle, handle)) continue;
+                    *error = output.name + " and " + earlier.name + " (" + earlier.by + " at " +
+                             where(file_, earlier.at) + ") are one file, as their libraries are one directory; "
+                             "a step writes each data set once";
+                    return false;
+                }
+                outputs_.push_back(std::move(output));
             }
             return out.pointer(kOptionHandle, handle);
         }

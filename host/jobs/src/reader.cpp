@@ -481,12 +481,14 @@ std::optional<Failure> library(const RawStatement& s, Library* out) {
 // OPTIONS EVENTDS= INTERVALDS= YEARCUTOFF= LOCALE=;
 std::optional<Failure> options(const RawStatement& s, Options* out) {
     if (s.items.empty()) return failure(s.at, "OPTIONS needs EVENTDS=, INTERVALDS=, YEARCUTOFF= or LOCALE=:", s.word);
+    std::set<std::string> given;
     for (const Item& item : s.items) {
         const Value& v = item.value;
         if (item.name.empty()) {
             if (auto f = missing_end(v, "OPTIONS", nullptr)) return f;
             return failure(item.at, "OPTIONS takes NAME=value, not", v.text);
         }
+        if (!given.insert(item.name).second) return failure(item.at, "given twice:", item.word);
         std::optional<std::string>* text = item.name == "EVENTDS"      ? &out->eventds
                                            : item.name == "INTERVALDS" ? &out->intervalds
                                            : item.name == "LOCALE"     ? &out->locale

@@ -115,8 +115,12 @@ void eventds_problems(std::string_view given, JobServices& services, Problems* o
     const std::string_view v = trimmed(value);
     if (v.empty()) return;
     const std::string_view inside = v.size() < 2 ? std::string_view() : v.substr(1, v.size() - 2);
+    if (v.find_first_of("()", 1) == std::string_view::npos) {
+        out->add("EVENTDS \"" + shown_word(given) + "\" does not read: the ')' that ends its items is missing");
+        return;
+    }
     if (v.size() < 2 || v.back() != ')' || inside.find_first_of("()") != std::string_view::npos) {
-        out->add("EVENTDS \"" + std::string(given) + "\" does not read: it is (ITEM ...), each item a data set, "
+        out->add("EVENTDS \"" + shown_word(given) + "\" does not read: it is (ITEM ...), each item a data set, "
                  "DEFAULTS or NODEFAULTS");
         return;
     }
@@ -128,7 +132,12 @@ void eventds_problems(std::string_view given, JobServices& services, Problems* o
         int32_t number = 0;
         if (why.empty() && handle != nullptr && (xvfind(handle, "_NAME_", 6, &number, 0) != 0 || number < 1))
             why = "data set " + host::dataset_name(handle) + " has no variable _NAME_, so it holds no events";
-        if (!why.empty()) out->add("EVENTDS item " + std::string(item) + ": " + why);
+        // A misspelt DEFAULTS or NODEFAULTS reads as a data set of WORK.
+        if (!why.empty() && item.find('.') == std::string_view::npos) {
+            static constexpr std::string_view kWords[] = {"DEFAULTS", "NODEFAULTS"};
+            why += did_you_mean(item, kWords);
+        }
+        if (!why.empty()) out->add("EVENTDS item " + shown_word(item) + ": " + why);
         if (why.empty() && rows && handle != nullptr) opened.push_back(handle);
     }
     // A row may name an event of any of the data sets.
@@ -142,8 +151,8 @@ void eventds_problems(std::string_view given, JobServices& services, Problems* o
 void intervalds_problems(std::string_view given, JobServices& services, Problems* out) {
     const std::vector<std::string_view> words = words_of(given, " (),=");
     if (words.size() % 2 != 0) {
-        out->add("INTERVALDS \"" + std::string(given) + "\" does not read: it is (NAME=DATASET ...), " +
-                 std::string(words.back()) + " has no data set");
+        out->add("INTERVALDS \"" + shown_word(given) + "\" does not read: it is (NAME=DATASET ...), " +
+                 shown_word(words.back()) + " has no data set");
     }
     for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
         const std::string entry = "INTERVALDS " + shown_word(words[i]) + "=" + shown_word(words[i + 1]);

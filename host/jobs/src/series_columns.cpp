@@ -32,7 +32,8 @@ std::string counted(int64_t n, const char* noun) {
 std::string number_text(double x) {
     if (is_missing(x)) return ".";
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.12g", x);
+    // A negative zero is shown 0, as the data sets write it.
+    std::snprintf(buffer, sizeof buffer, "%.12g", x == 0 ? 0.0 : x);
     return buffer;
 }
 
@@ -79,7 +80,7 @@ std::string kind_misfit(const Column& id, const std::string& data_set, const Int
     if (id.attributes.format_width > 0) format += std::to_string(id.attributes.format_width);
     format += ".";
     const std::string holds = "the time ID " + id.name + " of " + data_set + " holds " +
-                              (kind == 'd' ? "dates" : "datetimes") + " (format " + format + "), but interval " + name;
+                              (kind == 'd' ? "dates" : "datetimes") + " (format " + shown_word(format) + "), but interval " + name;
     return kind == 'd' ? holds + " counts seconds: give an interval of days (DAY, WEEK, MONTH, ...)"
                        : holds + " counts days: give an interval of seconds (DTDAY, DTMONTH, HOUR, ...)";
 }
@@ -112,11 +113,20 @@ int32_t guess_interval(const std::vector<double>& t, char units, IntervalDescrip
     return found;
 }
 
+std::string variable_suggestion(void* handle, std::string_view name) {
+    std::vector<std::string> names;
+    VariableAttributes a{};
+    for (int32_t k = 1; xvname(handle, k, &a) == 0; ++k)
+        names.emplace_back(a.name, static_cast<std::size_t>(std::clamp<int16_t>(a.name_length, 0, 32)));
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    return did_you_mean(name, views);
+}
+
 // Finds a numeric variable; "" or the message.
 std::string find_numeric(void* handle, const std::string& data_set, const std::string& role, Column* column) {
     if (xvfind(handle, column->name.data(), static_cast<int64_t>(column->name.size()), &column->number, 0) != 0 ||
         column->number < 1)
-        return data_set + " has no variable " + shown_word(column->name);
+        return data_set + " has no variable " + shown_word(column->name) + variable_suggestion(handle, column->name);
     if (xvname(handle, column->number, &column->attributes) != 0) return "cannot read the attributes of " + column->name;
     column->name.assign(column->attributes.name,
                         static_cast<std::size_t>(std::clamp<int16_t>(column->attributes.name_length, 0, 32)));

@@ -43,6 +43,9 @@ struct Column {
     std::vector<double> values;
 };
 
+// " (did you mean NAME?)" when a variable of the open data set lies close
+// to name, else "".
+std::string variable_suggestion(void* handle, std::string_view name);
 // Finds a numeric variable; "" or the message.
 std::string find_numeric(void* handle, const std::string& data_set, const std::string& role, Column* column);
 // Reads every observation of the columns (of the current BY group of a BY

@@ -285,8 +285,20 @@ int32_t run_timeid(const Printer& p, StepContext& step) {
 
 // ---- ACCUMULATE ----
 
-// Most output cells (intervals times variables) a step holds in memory.
-constexpr int64_t kMostCells = int64_t{1} << 24;
+// Most output cells (intervals times variables) a step holds in memory:
+// 256 MiB of values, room for 10^6 intervals of 32 variables.
+constexpr int64_t kMostCells = int64_t{1} << 25;
+
+// The decimal text of a product too large for int64_t.
+std::string product_text(int64_t a, int64_t b) {
+    unsigned __int128 x = static_cast<unsigned __int128>(a) * static_cast<unsigned __int128>(b);
+    std::string text;
+    do {
+        text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(x % 10)));
+        x /= 10;
+    } while (x != 0);
+    return text;
+}
 
 int32_t run_accumulate(const Printer& p, StepContext& step) {
     const StatementNode& node = *step.tree.first();
@@ -309,13 +321,18 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
                                  : word_place(step, kTimeIdOptVar, i - 1, "ACCUMULATE"),
                           why);
     }
-    if (std::string why = read_columns(in, columns); !why.empty()) return fail(data_set + ": " + why);
+    std::vector<int64_t> lines;
+    if (std::string why = read_columns(in, columns, &lines); !why.empty()) return fail(data_set + ": " + why);
     const std::vector<double>& t = columns[0].values;
     const auto nobs = static_cast<int64_t>(t.size());
     if (nobs == 0) return fail(data_set + " has no observations");
+    // A data error names the observation's line and the ID= of the statement.
+    const auto data_error = [&](const std::string& text) {
+        return p.fail(word_place(step, kTimeIdOptId, 0, "ACCUMULATE"), text);
+    };
     for (int64_t i = 0; i < nobs; ++i)
         if (is_missing(t[static_cast<std::size_t>(i)]))
-            return fail("observation " + std::to_string(i + 1) + " of " + data_set + ": the time ID is missing");
+            return data_error(observation_text(t, lines, i + 1, 'n') + " of " + data_set + ": the time ID is missing");
 
     // The interval, given or guessed.
     IntervalDescriptor interval{};
@@ -346,9 +363,10 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
     if (order == kOrderDecreases) {
         for (std::size_t i = 1; i < slots.size(); ++i)
             if (slots[i] < slots[i - 1])
-                return fail("the time IDs of " + data_set + " are not sorted: observation " + std::to_string(i + 1) +
-                            " (" + time_text(t[i], shown_units(columns[0].attributes, interval.units)) + ") lies in an interval " + name +
-                            " before that of the observation before it");
+                return data_error("the time IDs of " + data_set + " are not sorted: " +
+                                  observation_text(t, lines, static_cast<int64_t>(i) + 1,
+                                                   shown_units(columns[0].attributes, interval.units)) +
+                                  " lies in an interval " + name + " before that of the observation before it");
     }
     if (order == kIndexOverflow) return fail("the time IDs of " + data_set + " do not fit interval " + name + " (too many intervals)");
     if (order < 0) {
@@ -372,32 +390,31 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
     const auto nvars = static_cast<int32_t>(columns.size() - 1);
     if (nvars < 1) return fail("VAR names no variable");
     if (end_index >= kMostCells / nvars)
-        return fail("too many intervals " + name + " between the first and the last time ID");
+        return fail("too many cells: " + counted(end_index + 1, "interval") + " " + name + " of " +
+                    counted(nvars, "variable") + " make " + product_text(end_index + 1, nvars) +
+                    " cells, more than the " + std::to_string(kMostCells) + " a step holds");
     const int64_t n = end_index + 1;
 
-    // One value per interval and variable.
-    std::vector<double> values(static_cast<std::size_t>(nobs * nvars));
-    for (int32_t v = 0; v < nvars; ++v)
-        for (int64_t o = 0; o < nobs; ++o)
-            values[static_cast<std::size_t>(o * nvars + v)] = columns[static_cast<std::size_t>(v + 1)].values[static_cast<std::size_t>(o)];
+    // One value per interval and variable, a variable at a time: the cells of
+    // variable v are cells[v * n .. v * n + n - 1]; its input goes once read.
     std::vector<double> cells(static_cast<std::size_t>(n * nvars));
-    if (const int32_t r = zinttim2(slots.data(), nobs, values.data(), nvars, 0, n, 0, method, cells.data()); r != 0)
-        return fail(r == -2 ? "a value is too large to accumulate" : "out of memory");
-
-    std::vector<double> series(static_cast<std::size_t>(n)), filled(static_cast<std::size_t>(n));
-    const auto column_of = [&](int32_t v) {
-        for (int64_t s = 0; s < n; ++s) series[static_cast<std::size_t>(s)] = cells[static_cast<std::size_t>(s * nvars + v)];
-    };
+    for (int32_t v = 0; v < nvars; ++v) {
+        std::vector<double>& input = columns[static_cast<std::size_t>(v) + 1].values;
+        if (const int32_t r = zinttim2(slots.data(), nobs, input.data(), 1, 0, n, 0, method, cells.data() + v * n);
+            r != 0)
+            return fail(r == -2 ? "a value is too large to accumulate" : "out of memory");
+        std::vector<double>().swap(input);
+    }
+    const auto column_of = [&](int32_t v) { return cells.data() + v * n; };
     if (fill != 0) {
+        std::vector<double> filled(static_cast<std::size_t>(n));
         const double constant = value_option != nullptr ? option_number(*value_option) : 0;
         for (int32_t v = 0; v < nvars; ++v) {
-            column_of(v);
             double replacement = 0;
             int64_t replaced = 0;
-            const int32_t r = zinttis2(series.data(), n, fill, filled.data(), &replacement, &replaced, constant);
+            const int32_t r = zinttis2(column_of(v), n, fill, filled.data(), &replacement, &replaced, constant);
             if (r < 0) return fail("out of memory");
-            if (r == 0)
-                for (int64_t s = 0; s < n; ++s) cells[static_cast<std::size_t>(s * nvars + v)] = filled[static_cast<std::size_t>(s)];
+            if (r == 0) std::copy(filled.begin(), filled.end(), column_of(v));
         }
     }
 
@@ -427,7 +444,7 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
     if (xvpute(transfer) != 0) return fail("cannot define the output variables");
     for (int64_t s = 0; s < n; ++s) {
         row[0] = zintnx2(&interval, base, static_cast<double>(s));
-        for (int32_t v = 0; v < nvars; ++v) row[static_cast<std::size_t>(v) + 1] = cells[static_cast<std::size_t>(s * nvars + v)];
+        for (int32_t v = 0; v < nvars; ++v) row[static_cast<std::size_t>(v) + 1] = column_of(v)[s];
         if (xyvput(transfer, 0) != 0) return fail("cannot write " + host::dataset_name(out));
     }
 
@@ -443,9 +460,8 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
     std::vector<int32_t> seasons(static_cast<std::size_t>(n), 0);
     std::vector<double> scratch(static_cast<std::size_t>(2 * n));
     for (int32_t v = 0; v < nvars; ++v) {
-        column_of(v);
         SeriesStatistics record{}, total{};
-        if (zinttss2(series.data(), positions.data(), n, 0, n, 1, seasons.data(), scratch.data(), &record) < 0)
+        if (zinttss2(column_of(v), positions.data(), n, 0, n, 1, seasons.data(), scratch.data(), &record) < 0)
             return fail("out of memory");
         zinttgs2(&record, 1, &total, record.median);
         result += "  " + columns[static_cast<std::size_t>(v) + 1].name +

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kalends/calendar_limits.h"
+#include "kalends/interval/custom_layer.h"
 #include "kalends/interval_names.h"
 #include "kalends/shell.h"
 #include "upper.h"
@@ -16,38 +17,6 @@ constexpr const char* kMonthNames[] = {"January", "February", "March",     "Apri
                                        "July",    "August",   "September", "October", "November", "December"};
 
 }  // namespace
-
-std::string shown_word(std::string_view word) {
-    constexpr std::string_view kCut = "...";
-    const auto continues = [](unsigned char u) { return (u & 0xC0) == 0x80; };
-    std::string out;
-    std::size_t fit = 0;   // bytes of out that leave room for kCut
-    std::size_t taken = 0; // bytes of word those show
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const auto u = static_cast<unsigned char>(word[i]);
-        if (u < 0x20 || u == 0x7F) {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            out += {'\\', 'x', kHex[u >> 4], kHex[u & 0xF]};
-        } else {
-            out += word[i];
-        }
-        if (out.size() > kShownWordMax) break;
-        if (out.size() + kCut.size() <= kShownWordMax) {
-            fit = out.size();
-            taken = i + 1;
-        }
-    }
-    if (out.size() <= kShownWordMax) return out;
-    out.resize(fit);
-    // Not inside a character: drop the bytes of one the cut splits.
-    if (taken < word.size() && continues(static_cast<unsigned char>(word[taken]))) {
-        while (!out.empty() && continues(static_cast<unsigned char>(out.back()))) out.pop_back();
-        if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
-    }
-    return out + std::string(kCut);
-}
-
-std::string quoted(std::string_view word) { return "'" + shown_word(word) + "'"; }
 
 std::size_t edit_distance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -92,6 +61,11 @@ std::optional<std::string_view> closest_word(std::string_view word, std::span<co
     return std::nullopt;
 }
 
+std::string did_you_mean(std::string_view word, std::span<const std::string_view> candidates) {
+    const auto closest = closest_word(word, candidates);
+    return closest ? " (did you mean " + std::string(*closest) + "?)" : std::string();
+}
+
 std::string date_problem(int32_t year, int32_t month, int32_t day) {
     if (month < 1 || month > 12) return "is not a date: the month must be 01 to 12";
     if (year >= kFirstYear && year <= kLastYear) {
@@ -134,8 +108,17 @@ std::string interval_suggestion(std::string_view name) {
         "SEMIMONTH", "MONTH", "QTR",     "SEMIYEAR", "YEAR",     "YEARV",   "R445MON", "R454MON",
         "R544MON", "R445QTR", "R454QTR", "R544QTR",  "R445YR",   "R454YR",  "R544YR",  "DTSECOND",
         "DTMINUTE", "DTHOUR", "DTDAY",   "DTWEEKDAY", "DTWEEK",  "DTMONTH", "DTQTR",   "DTYEAR"};
-    const auto closest = closest_word(name, kBases);
-    return closest ? " (did you mean " + std::string(*closest) + "?)" : std::string();
+    std::vector<std::string_view> names(std::begin(kBases), std::end(kBases));
+    // Then the custom intervals the INTERVALDS option in force registers.
+    constexpr int32_t kMostEntries = 256;
+    std::vector<IntervalDsEntry> entries(kMostEntries);
+    int32_t count = kMostEntries;
+    parseIntervalOptions(entries.data(), &count);
+    for (int32_t i = 0; i < std::clamp(count, 0, kMostEntries); ++i) {
+        const IntervalDsEntry& e = entries[static_cast<std::size_t>(i)];
+        names.emplace_back(e.name, static_cast<std::size_t>(std::clamp<int16_t>(e.name_length, 0, 32)));
+    }
+    return did_you_mean(name, names);
 }
 
 IntervalParse parse_interval_name(std::string_view name, IntervalDescriptor* d) {

@@ -200,7 +200,8 @@ TEST_F(StepsTest, CustomIntervalFailuresNameTheObservation) {
         const char* message;
     } cases[] = {
         {"ACCUMULATE DATA=lib.back ID=t INTERVAL=spans VAR=x METHOD=SUM OUT=o", 1,
-         "the time IDs of LIB.BACK are not sorted: observation 3 (2026-01-05) lies in an interval SPANS before"},
+         "job.kal:2:34: ACCUMULATE: the time IDs of LIB.BACK are not sorted: observation 3 (2026-01-05, line 4) lies in "
+         "an interval SPANS before"},
         {"ACCUMULATE DATA=lib.gap ID=t INTERVAL=spans VAR=x METHOD=SUM OUT=o", 1,
          "the time IDs of LIB.GAP do not fit interval SPANS: observation 2 (2026-01-15) lies in a gap of the custom "
          "interval SPANS"},
@@ -287,6 +288,27 @@ TEST_F(StepsTest, DescriptorsReadAsDeclaredAndNotedOncePerStep) {
     }
 }
 
+// A value cut to its variable's length is noted once per variable in a step,
+// however often the step reads the data set; a statistic that is a negative
+// zero is printed 0.
+TEST_F(StepsTest, CutValuesAreNotedOnceAndZeroHasNoSign) {
+    write("long", "t,s,x\n2026-01-05," + std::string(40000, 'a') + ",-0\n2026-01-06," + std::string(40000, 'b') +
+                      ",-0\n2026-01-07,c,-0\n2026-01-08,d,0\n");
+    host_.clear_log();
+    ASSERT_EQ(run("PROC TIMEID DATA=lib.long ID=t;"), 0) << messages();
+    int times = 0;
+    for (const auto& r : host_.log())
+        times += r.text.find("NOTE: data set LIB.LONG, line 2: values of s are cut to 32767 characters") !=
+                         std::string::npos
+                     ? 1
+                     : 0;
+    EXPECT_EQ(times, 1);
+    ASSERT_EQ(run("PROC ACCUMULATE DATA=lib.long ID=t INTERVAL=day VAR=x METHOD=sum OUT=lib.daily;"), 0)
+        << messages();
+    EXPECT_NE(output().find("  x: N=4 NMISS=0 MIN=0 MAX=0 SUM=0 MEAN=0 STD=0 MEDIAN=0\n"), std::string::npos)
+        << output();
+}
+
 TEST_F(StepsTest, TimeIdLines) {
     write("hours", "t\n2026-12-14T08:00:00\n2026-12-14T09:00:00\n2026-12-14T11:00:00\n");
     write("back", "t,x\n2026-12-14,1\n2026-12-16,2\n2026-12-15,3\n");
@@ -353,6 +375,13 @@ TEST_F(StepsTest, FailuresSayWhy) {
     write("hole", "t,x\n2026-01-14,1\n.,2\n");
     write("big", "t,x\n9e9,1\n9.1e9,2\n");
     write("far", "t,x\n0,1\n1e9,2\n");
+    std::string wide = "t", early = "0", late = "986895";
+    for (int v = 1; v <= 34; ++v) {
+        wide += ",v" + std::to_string(v);
+        early += ",1";
+        late += ",2";
+    }
+    write("wide", wide + "\n" + early + "\n" + late + "\n");
     // Refused when the step runs, or (read) when the job is read: what needs no data.
     const struct {
         const char* statement;
@@ -368,9 +397,10 @@ TEST_F(StepsTest, FailuresSayWhy) {
          true},
         {"ACCUMULATE DATA=lib.sales ID=date VAR=(date) METHOD=SUM OUT=o", "date is the time ID", true},
         {"ACCUMULATE DATA=lib.back ID=t INTERVAL=MONTH VAR=x METHOD=SUM OUT=o",
-         "the time IDs of LIB.BACK are not sorted: observation 3 (2026-02-15) lies in an interval MONTH before"},
+         "job.kal:2:34: ACCUMULATE: the time IDs of LIB.BACK are not sorted: observation 3 (2026-02-15, line 4) lies "
+         "in an interval MONTH before"},
         {"ACCUMULATE DATA=lib.hole ID=t INTERVAL=MONTH VAR=x METHOD=SUM OUT=o",
-         "observation 2 of LIB.HOLE: the time ID is missing"},
+         "job.kal:2:34: ACCUMULATE: observation 2 (line 3) of LIB.HOLE: the time ID is missing"},
         {"ACCUMULATE DATA=lib.two ID=t VAR=x METHOD=SUM OUT=o", "too few time IDs to guess the interval"},
         {"ACCUMULATE DATA=lib.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=o FILL=CONSTANT",
          "FILL=CONSTANT needs VALUE=", true},
@@ -381,7 +411,13 @@ TEST_F(StepsTest, FailuresSayWhy) {
          "END= lies before the first interval (START= or the first time ID)"},
         {"ACCUMULATE DATA=lib.big ID=t INTERVAL=DAY VAR=x METHOD=SUM OUT=o",
          "the time IDs of LIB.BIG do not fit interval DAY (outside its range)"},
-        {"ACCUMULATE DATA=lib.far ID=t INTERVAL=SECOND VAR=x METHOD=SUM OUT=o", "too many intervals SECOND"},
+        {"ACCUMULATE DATA=lib.far ID=t INTERVAL=SECOND VAR=x METHOD=SUM OUT=o",
+         "ACCUMULATE: too many cells: 1000000001 intervals SECOND of 1 variable make 1000000001 cells, more than the "
+         "33554432 a step holds"},
+        // Just past the bound: 986,896 days of 34 variables.
+        {"ACCUMULATE DATA=lib.wide ID=t INTERVAL=DAY VAR=(v1 v2 v3 v4 v5 v6 v7 v8 v9 v10 v11 v12 v13 v14 v15 v16 v17 "
+         "v18 v19 v20 v21 v22 v23 v24 v25 v26 v27 v28 v29 v30 v31 v32 v33 v34) METHOD=SUM OUT=o",
+         "too many cells: 986896 intervals DAY of 34 variables make 33554464 cells, more than the 33554432 a step holds"},
     };
     for (const auto& c : cases) {
         const std::string job = std::string("PROC ") + c.statement + ";";
@@ -397,6 +433,39 @@ TEST_F(StepsTest, FailuresSayWhy) {
         EXPECT_NE(said.find(c.message), std::string::npos) << c.statement << "\n" << said;
     }
     EXPECT_FALSE(fs::exists(dir_ / "o.csv"));
+}
+
+// A million intervals of 32 variables accumulate: every interval is a row,
+// the two observations land in the first and the last.
+TEST_F(StepsTest, AMillionIntervalsOfThirtyTwoVariables) {
+    std::string header = "t", first = "2026-01-01T00:00:00", last = "2027-11-26T10:39:00";
+    std::string vars;
+    for (int v = 1; v <= 32; ++v) {
+        header += ",v" + std::to_string(v);
+        first += "," + std::to_string(v);
+        last += "," + std::to_string(100 + v);
+        vars += " v" + std::to_string(v);
+    }
+    write("minutes", header + "\n" + first + "\n" + last + "\n");
+    ASSERT_EQ(run("PROC ACCUMULATE DATA=lib.minutes ID=t INTERVAL=MINUTE VAR=(" + vars + ") METHOD=SUM OUT=lib.o;"), 0)
+        << messages();
+    EXPECT_NE(output().find("2 observations into 1000000 intervals from 2026-01-01T00:00:00 to 2027-11-26T10:39:00"),
+              std::string::npos)
+        << output();
+    EXPECT_NE(output().find("  v32: N=2 NMISS=999998 MIN=32 MAX=132 SUM=164"), std::string::npos) << output();
+    std::ifstream in(dir_ / "o.csv", std::ios::binary);
+    std::string line, top, second, end;
+    int64_t lines = 0;
+    while (std::getline(in, line)) {
+        if (lines == 1) top = line;
+        if (lines == 2) second = line;
+        end = line;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 1000001);
+    EXPECT_EQ(top.substr(top.size() - 6), ",31,32");
+    EXPECT_EQ(second, "2026-01-01T00:01:00" + std::string(32, ','));
+    EXPECT_EQ(end.substr(end.size() - 8), ",131,132");
 }
 
 }  // namespace

@@ -80,6 +80,9 @@ public:
     virtual bool end_step(bool completed) = 0;
     // The session locale of the OPTIONS statement.
     virtual void set_locale(const std::string& locale) = 0;
+    // Whether two data sets opened are one file (one member of one directory
+    // reached through two library names).
+    virtual bool same_file(void* /*a*/, void* /*b*/) { return false; }
 };
 
 // Writes one option of the statement being built (custom options use it).
@@ -165,6 +168,15 @@ private:
     ParseAnchor* anchor_ = nullptr;
     void** head_ = nullptr;
     const CheckedStatement* building_ = nullptr;
+    // The outputs opened so far in the step, to refuse two that are one file.
+    struct Output {
+        void* handle;
+        std::string name;  // LIB.MEMBER
+        std::string by;    // "DATA OUT="
+        Position at;
+    };
+    std::vector<Output> outputs_;
+    std::string file_;  // the job file of the step
 };
 
 // What a driver receives for its step.

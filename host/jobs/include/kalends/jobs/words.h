@@ -11,19 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "kalends/shown_word.h"
+
 struct IntervalDescriptor;
 
 namespace kalends::jobs {
 
-// The most bytes of a word that a message shows.
-constexpr std::size_t kShownWordMax = 80;
-
-// A word as a message shows it: a control byte (and DEL) as \xHH, so that
-// a NUL does not end the message, and a word past kShownWordMax bytes cut
-// (at a UTF-8 character) and ended by "...".
-std::string shown_word(std::string_view word);
-// shown_word between single quotes.
-std::string quoted(std::string_view word);
+// Words in messages are shown as everywhere else (kalends/shown_word.h).
+using kalends::kShownWordMax;
+using kalends::quoted;
+using kalends::shown_word;
 
 // Edits (insert, delete, replace one byte) that turn a into b.
 std::size_t edit_distance(std::string_view a, std::string_view b);
@@ -35,6 +32,8 @@ std::vector<std::string_view> words_of(std::string_view text, std::string_view d
 // or more that starts a candidate counts as one edit; nullopt when none lies
 // within two edits. The first of equally close candidates wins.
 std::optional<std::string_view> closest_word(std::string_view word, std::span<const std::string_view> candidates);
+// " (did you mean CANDIDATE?)" with the candidate closest_word finds, else "".
+std::string did_you_mean(std::string_view word, std::span<const std::string_view> candidates);
 
 // Why year-month-day (each in range of its digits) is no day of the calendar:
 // "is not a date: the month must be 01 to 12", "is not a day of its month:
@@ -51,7 +50,8 @@ std::string literal_kind_problem(std::string_view literal, char kind, char units
 
 // Why zintstr refused an interval name, as a message its name follows.
 std::string interval_refusal(int32_t code);
-// " (did you mean MONTH?)" when a base interval name lies close to name, else "".
+// " (did you mean MONTH?)" when a base interval name, or a custom interval
+// the INTERVALDS option in force registers, lies close to name, else "".
 std::string interval_suggestion(std::string_view name);
 
 // An interval name parsed by zintstr (at most its first 1024 bytes read).
