@@ -249,8 +249,21 @@ std::string read_descriptor(const LibraryDir& lib, const std::string& file, std:
         if (text.size() > (std::size_t{64} << 20)) break;
     }
     ::close(fd);
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return "descriptor " + in_quotes(file) + " is not a JSON object";
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        // Where the parser stopped: the line and column of that byte.
+        const std::size_t at = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+        const std::size_t line_start = at == 0 ? 0 : text.rfind('\n', at - 1);
+        const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        const std::size_t column = line_start == std::string::npos ? at + 1 : at - line_start;
+        return "descriptor " + in_quotes(file) + " is not valid JSON (line " + std::to_string(line) + ", column " +
+               std::to_string(column) + ")";
+    } catch (const std::exception&) {
+        return "descriptor " + in_quotes(file) + " is not valid JSON";
+    }
+    if (!j.is_object()) return "descriptor " + in_quotes(file) + " is not a JSON object";
     Descriptor d;
     if (DescriptorReader r(d); !r.read(j)) return "descriptor " + in_quotes(file) + ": " + r.error();
     out = std::move(d);

@@ -1400,6 +1400,13 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
                                    "A,DATEKEY,2026-01-15,2026-12-15,MONHT\n"
                                    "B,DATEKEY,2026-01-15,2026-12-15,MONTH\n";
     std::ofstream(ev / "nameless.csv") << "_NAM_,_STARTDATE_\nX,2026-01-01\n";
+    std::ofstream(ev / "k.csv") << "_NAME_,_KEYNAME_\nX,CHRISTMS\nY,JANUARY\nZ,X\nW,X1W2JANYR\n";
+    const std::string undefined =
+        "WARNING: CHRISTMS, named as a datekey, is no predefined holiday, season or datekey (of the EVENTDS data "
+        "sets or of its own DATEKEY step; never an event), so it is left out.\n";
+    const std::string keyname =
+        "data set EV.K, line 2: WARNING: The _KEYNAME_ value 'CHRISTMS' of the event X is no predefined holiday, "
+        "season or datekey, so the event takes no dates from it (did you mean CHRISTMAS?)\n";
     const std::string library = "ev=" + ev.string();
     const std::string misspelt =
         "data set EV.E, line 2: WARNING: The _DATEINTRVL_ value 'MONHT' of the event A names no interval, so its "
@@ -1426,6 +1433,23 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
         {{"run", "-"}, "PROC EVENT;\n  DATA IN=ev.nameless;\n  KEY CHRISTMAS;\nRUN;\n",
          "EVENT: 1 event: CHRISTMAS(SIMPLE)\n",
          "kalends: (stdin):2:3: WARNING: data set EV.NAMELESS has no variable _NAME_, so it holds no events.\n"},
+        // A misspelt holiday named as a datekey: by a row (its line) or a
+        // statement (where it stands), with the closest name.
+        {{"--eventds", "ev.k", "call", "HOLIDAY", "X", "2026"}, "", ".\n",
+         "kalends: warning: data set EV.K, line 2: the _KEYNAME_ value 'CHRISTMS' of the event X is no predefined "
+         "holiday, season or datekey, so the event takes no dates from it (did you mean CHRISTMAS?)\n"
+         "NOTE: HOLIDAY: the event X has no dates and no datekeys.\n"},
+        {{"--eventds", "ev.k", "run", "-"},
+         "PROC EVENT;\n  DEFINE a DATES=2026-01-01 DATEKEYS=(CHRISTMS JANUARY);\n"
+         "  SERIES START=2026-01-01 END=2026-01-01 INTERVAL=DAY;\n  SHOW DUMMIES=X;\nRUN;\n",
+         "EVENT: 1 event: a(SIMPLE)\n  series _TIMEID_: 1 observation DAY from 2026-01-01 to 2026-01-01\n"
+         "  _TIMEID_                   X\n  2026-01-01                 0\n",
+         "kalends: (stdin):1:1: " + undefined + "kalends: (stdin):1:1: " + keyname + "kalends: (stdin):1:1: " +
+             undefined + "kalends: (stdin):2:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?\n"},
+        {{"run", "-"}, "PROC DATEKEY;\n  KEY THANKSGIVNG;\nRUN;\n", "DATEKEY: 0 datekeys: none\n",
+         "kalends: (stdin):2:3: WARNING: THANKSGIVNG, named as a datekey, is no predefined holiday, season or datekey "
+         "(of the EVENTDS data sets or of its own DATEKEY step; never an event), so it is left out.\n"
+         "kalends: (stdin):2:3: NOTE: Did you mean THANKSGIVING instead of THANKSGIVNG?\n"},
         {{"--eventds", "ev.nameless", "run", "-"}, "PROC EVENT;\n  KEY CHRISTMAS;\nRUN;\n",
          "EVENT: 1 event: CHRISTMAS(SIMPLE)\n",
          "kalends: warning: EVENTDS item ev.nameless: data set EV.NAMELESS has no variable _NAME_, so it holds no "
@@ -1482,13 +1506,13 @@ TEST_F(CommandTest, CallsAndJobsSuggestHolidayAndCustomIntervalNames) {
         std::string err;  // standard error, whole
     } calls[] = {
         {{"call", "HOLIDAY", "CHRISTMS", "2026"},
-         "NOTE: Invalid argument to HOLIDAY: CHRISTMS is neither a holiday nor an event.\n"
+         "NOTE: Invalid argument to HOLIDAY: CHRISTMS is neither a predefined holiday nor a datekey of the EVENTDS data sets (only their DATEKEY rows, and rows without a _CLASS_, are holidays here).\n"
          "kalends: unknown holiday name: \"CHRISTMS\" (did you mean CHRISTMAS?)\n"},
         {{"call", "HOLIDAYNX", "thanksgivng", "2026-01-01", "1"},
-         "NOTE: Invalid argument to HOLIDAYNX: thanksgivng is neither a holiday nor an event.\n"
+         "NOTE: Invalid argument to HOLIDAYNX: thanksgivng is neither a predefined holiday nor a datekey of the EVENTDS data sets (only their DATEKEY rows, and rows without a _CLASS_, are holidays here).\n"
          "kalends: unknown holiday name: \"thanksgivng\" (did you mean THANKSGIVING?)\n"},
         {{"call", "HOLIDAY", "FOUNDERSDAY", "2026"},
-         "NOTE: Invalid argument to HOLIDAY: FOUNDERSDAY is neither a holiday nor an event.\n"},
+         "NOTE: Invalid argument to HOLIDAY: FOUNDERSDAY is neither a predefined holiday nor a datekey of the EVENTDS data sets (only their DATEKEY rows, and rows without a _CLASS_, are holidays here).\n"},
         {{"call", "INTNX", "MYFYY", "2026-12-14", "1"},
          "ERROR: Invalid interval name \"MYFYY\".\nkalends: unknown interval name: \"MYFYY\" (did you mean MYFY?)\n"},
         {{"call", "INTCINDEX", "myfyy", "2026-12-14"},

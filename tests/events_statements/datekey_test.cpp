@@ -157,9 +157,8 @@ TEST_F(Datekeys, KeyStatements) {
     EXPECT_EQ(item(l, "Xmas")->event_class, kEvClassDatekey);
     EXPECT_EQ(l->dummy_count, 3);
     EXPECT_EQ(texts(883, 602),
-              std::vector<std::string>{"WARNING: The event NOSUCHKEY named by a datekey is not defined: a datekey names a "
-                                       "predefined holiday, a season or another datekey (of the EVENTDS data sets or of "
-                                       "its own DATEKEY step), never an event."});
+              std::vector<std::string>{"WARNING: NOSUCHKEY, named as a datekey, is no predefined holiday, season or datekey "
+                                       "(of the EVENTDS data sets or of its own DATEKEY step; never an event), so it is left out."});
 }
 
 // Definitions: user datekeys keep code 19 (no outlier or n-th weekday

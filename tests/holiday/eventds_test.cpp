@@ -171,6 +171,10 @@ TEST_F(EventdsHolidays, RowsThatAreNotDatekeysOrAreBroken) {
         EXPECT_TRUE(is_ordinary_missing(number(r)));
         ASSERT_EQ(r.log.size(), 1u);
         EXPECT_EQ(r.log[0].number, 352);
+        // A row of the data set that is no datekey is said to be no holiday here.
+        EXPECT_EQ(r.log[0].text, "NOTE: Invalid argument to HOLIDAY: " + std::string(name) +
+                                     " is neither a predefined holiday nor a datekey of the EVENTDS data sets (only "
+                                     "their DATEKEY rows, and rows without a _CLASS_, are holidays here).");
     }
     // The rows after them are read.
     EXPECT_EQ(call_number("HOLIDAY", {"FETE", 2026.0}), day(2026, 7, 14));

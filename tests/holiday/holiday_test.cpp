@@ -291,7 +291,7 @@ TEST_F(HolidayFunctions, UnknownNameInEveryFunction) {
         ASSERT_EQ(r.log.size(), 1u);
         EXPECT_EQ(r.log[0].catalogue, 1023);
         EXPECT_EQ(r.log[0].number, 353);
-        EXPECT_NE(r.log[0].text.find("XMAS is neither a holiday nor an event of the locale fr_CA."),
+        EXPECT_NE(r.log[0].text.find("XMAS is neither a predefined holiday nor a datekey of the EVENTDS data sets in the locale fr_CA "),
                   std::string::npos)
             << r.log[0].text;
     }

@@ -218,6 +218,11 @@ TEST_F(DataSetsTest, BadCellsAndFilesAreReadErrors) {
         {"x\n1\n", R"({"schema": {"fields": {}}})", "\"fields\" must be an array"},
         {"x\n1\n", R"({"schema": {"missingValues": ["NA", 1]}})", "\"missingValues\" must be an array of texts"},
         {"x\n1\n", R"({"name": 5})", "descriptor \"broken.resource.json\": \"name\" must be a text"},
+        // A descriptor that does not parse says where it stops.
+        {"x\n1\n", "{\"schema\": {\"fields\": [\n  {\"name\": \"x\"},\n]}}",
+         "descriptor \"broken.resource.json\" is not valid JSON (line 3, column 1)"},
+        {"x\n1\n", "{\"name\": \"x\",}", "descriptor \"broken.resource.json\" is not valid JSON (line 1, column 14)"},
+        {"x\n1\n", "[1, 2]", "descriptor \"broken.resource.json\" is not a JSON object"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json != nullptr ? c.json : c.csv);

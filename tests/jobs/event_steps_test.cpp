@@ -645,9 +645,8 @@ TEST_F(EventStepTest, AnUnknownDatekeyLeavesTheDates) {
     for (const host::LogRecord& r : host_.log())
         if (r.catalogue == 883 && r.number == 602) undefined.push_back(r.text);
     EXPECT_EQ(undefined, std::vector<std::string>(
-                             3, "kalends: job.kal:2:1: WARNING: The event FOO named by a datekey is not defined: a "
-                                "datekey names a predefined holiday, a season or another datekey (of the EVENTDS data "
-                                "sets or of its own DATEKEY step), never an event."));
+                             3, "kalends: job.kal:2:1: WARNING: FOO, named as a datekey, is no predefined holiday, season or datekey "
+                                "(of the EVENTDS data sets or of its own DATEKEY step; never an event), so it is left out."));
 
     // The same in a DATEKEY step.
     ASSERT_EQ(run("PROC DATEKEY;\n"
@@ -703,7 +702,7 @@ TEST_F(EventStepTest, AnOutlierNameAmongDatekeysAddsItsDate) {
     for (const host::LogRecord& r : host_.log())
         if (r.text.find("WARNING") != std::string::npos) warnings.push_back(r.text);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("The event AO03JAN2020D named by a datekey is not defined"), std::string::npos)
+    EXPECT_NE(warnings[0].find("AO03JAN2020D, named as a datekey, is no predefined holiday"), std::string::npos)
         << warnings[0];
 }
 
@@ -1012,9 +1011,8 @@ TEST_F(EventStepTest, EngineMessagesNameTheirStatement) {
                   "kalends: job.kal:13:3: WARNING: LATR is not a recognised event keyword.",
                   "kalends: job.kal:7:3: WARNING: The event nosuch is not defined.",
                   "kalends: job.kal:8:3: WARNING: The member a is listed more than once; it is taken once.",
-                  "kalends: job.kal:2:1: WARNING: The event A named by a datekey is not defined: a datekey names a "
-                  "predefined holiday, a season or another datekey (of the EVENTDS data sets or of its own DATEKEY "
-                  "step), never an event.",
+                  "kalends: job.kal:2:1: WARNING: A, named as a datekey, is no predefined holiday, season or datekey "
+                  "(of the EVENTDS data sets or of its own DATEKEY step; never an event), so it is left out.",
                   "kalends: job.kal:11:2: WARNING: The dummy variable for later is zero everywhere."}));
     // A keyword the engine does not recognise gets the closest keyword or
     // event of the step (in its own case) once the statements are walked.

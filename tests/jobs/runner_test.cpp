@@ -191,7 +191,7 @@ TEST_F(RunTest, APendingErrorOfTheGrammarActionStopsAtItsStatement) {
     EXPECT_EQ(run("PROC TESTPROC;\nDATA OUT=lib.out;\n  DEF x DATES=(1 2);\nDEF y;"), 1);
     EXPECT_EQ(steps, 0);
     EXPECT_EQ(messages(),
-              "kalends: job.kal:3:3: the dates of DEF are refused by the procedure (code 3000)\n"
+              "kalends: job.kal:3:3: the dates of DEF are refused by the procedure\n"
               "kalends: step 1 (PROC TESTPROC at job.kal:1:1) not run\n");
     EXPECT_EQ(services_.ends, std::vector<bool>{false});
     EXPECT_EQ(host_.live_created_pools(), 0);

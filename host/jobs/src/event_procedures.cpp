@@ -409,6 +409,7 @@ std::string show_columns(const StatementNode& node, EventList* list, const Serie
             return "no dummy for " + name + (code == 3    ? ": no event or keyword of that name" +
                                                                 did_you_mean(closest_keyword(name, list))
                                              : code == 33 ? ": it is a group (GROUPS=)"
+                                             : code == 16 ? ": it has no dates and no datekeys"
                                                           : ": its column cannot be made");
         out->push_back({name, std::vector<double>(d->values, d->values + n)});
     }
@@ -598,7 +599,7 @@ std::vector<std::string> datekey_words(const CheckedStatement& s) {
 
 // The name of the engine's warning that a datekey names no datekey, upper case.
 std::string undefined_datekey(std::string_view text) {
-    constexpr std::string_view kBefore = "The event ", kAfter = " named by a datekey";
+    constexpr std::string_view kBefore = "WARNING: ", kAfter = ", named as a datekey";
     const std::size_t from = text.find(kBefore);
     const std::size_t to = text.find(kAfter);
     if (from == std::string_view::npos || to == std::string_view::npos || to < from + kBefore.size()) return {};
@@ -635,13 +636,23 @@ void report_event_rows(const EventList* list) {
     for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
         for (const DataSetNode* node = l != nullptr ? l->input_chain : nullptr; node != nullptr; node = node->next)
             nodes.push_back(node);
+    // A row may name an event of any of the data sets, or of the step.
+    std::vector<void*> handles;
+    std::vector<std::string> names;
     for (const DataSetNode* node : nodes) {
         void* handle = node->reader.handle;
         if (handle == nullptr) continue;
         const std::string name = host::dataset_name(handle);
         if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
         seen.push_back(name);
-        for (const RowProblem& problem : event_row_problems(handle)) {
+        handles.push_back(handle);
+        for (std::string& event : event_names(handle)) names.push_back(std::move(event));
+    }
+    for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
+        for (const EventItem* i = l != nullptr ? l->first : nullptr; i != nullptr; i = i->next)
+            names.push_back(upper(std::string_view(i->name, static_cast<std::size_t>(std::clamp<int16_t>(i->name_length, 0, 32)))));
+    for (void* handle : handles) {
+        for (const RowProblem& problem : event_row_problems(handle, names)) {
             std::string what = problem.what;
             if (!what.empty() && what[0] >= 'a' && what[0] <= 'z') what[0] = static_cast<char>(what[0] - 'a' + 'A');
             xpsprn("%s", (problem.row + ": WARNING: " + what).c_str());

@@ -298,9 +298,8 @@ bool StepTree::build_statement(const CheckedStatement& s, const Procedure& p, Jo
     // An error the grammar action left ends the statement that caused it.
     if (const int16_t pending = anchor_->pending_error; pending != 0) {
         error->message = pending == kExitMemoryExhausted
-                             ? "out of memory while reading the dates of " + s.word + " (code 1016)"
-                             : "the dates of " + s.word + " are refused by the procedure (code " +
-                                   std::to_string(pending) + ")";
+                             ? "out of memory while reading the dates of " + s.word
+                             : "the dates of " + s.word + " are refused by the procedure";
         return false;
     }
     return true;

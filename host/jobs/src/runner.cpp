@@ -2,11 +2,15 @@
 // the data-set options checked before the step that follows them.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "kalends/datasets.h"
 #include "kalends/host.h"
 #include "kalends/interval_names.h"
+#if KALENDS_HAVE_EVENT_JOBS
+#include "kalends/events_holidays.h"
+#endif
 #include "kalends/jobs/parse_tree.h"
 #include "kalends/jobs/words.h"
 #include "kalends/shell.h"
@@ -20,6 +24,45 @@ std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+#if KALENDS_HAVE_EVENT_JOBS
+// A predefined holiday's name without its padding.
+std::string_view holiday_name(const char (&name)[32]) {
+    std::size_t n = ::strnlen(name, 32);
+    while (n > 0 && name[n - 1] == ' ') --n;
+    return std::string_view(name, n);
+}
+#endif
+
+// The names a datekey reference may take besides the events of the data
+// sets: predefined holidays, seasons and nth weekdays of a month.
+bool known_datekey(std::string_view key, const std::vector<std::string>& names) {
+    const std::string k = upper(key);
+    if (std::find(names.begin(), names.end(), k) != names.end()) return true;
+#if KALENDS_HAVE_EVENT_JOBS
+    for (const char (&name)[32] : datekeyname)
+        if (k == holiday_name(name)) return true;
+    int32_t interval_code = 0, n = 0, weekday = 0, month = 0;
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(k.size(), 64));
+    if (ZTSEVSeasNameChk(k.data(), length, &interval_code) != 0) return true;
+    if (znwkdomnchk(k.data(), length, &n, &weekday, &month) != 0) return true;
+    return false;
+#else
+    return true;
+#endif
+}
+
+// " (did you mean CHRISTMAS?)" when a predefined holiday or an event of the
+// data sets lies close to key, else "".
+std::string datekey_suggestion(std::string_view key, const std::vector<std::string>& names) {
+    std::vector<std::string_view> candidates;
+#if KALENDS_HAVE_EVENT_JOBS
+    for (const char (&name)[32] : datekeyname) candidates.push_back(holiday_name(name));
+#endif
+    for (const std::string& name : names) candidates.emplace_back(name);
+    const auto closest = closest_word(key, candidates);
+    return closest ? " (did you mean " + std::string(*closest) + "?)" : std::string();
 }
 
 // Whether name may be a built-in interval name: it starts with a base
@@ -67,6 +110,7 @@ private:
 };
 
 void eventds_problems(std::string_view given, JobServices& services, Problems* out, bool rows) {
+    std::vector<void*> opened;
     const std::string value = eventds_value(given);
     const std::string_view v = trimmed(value);
     if (v.empty()) return;
@@ -94,9 +138,14 @@ void eventds_problems(std::string_view given, JobServices& services, Problems* o
             why += did_you_mean(item, kWords);
         }
         if (!why.empty()) out->add("EVENTDS item " + shown_word(item) + ": " + why);
-        if (why.empty() && rows && handle != nullptr)
-            for (const RowProblem& p : event_row_problems(handle)) out->add(p.row + ": " + p.what);
+        if (why.empty() && rows && handle != nullptr) opened.push_back(handle);
     }
+    // A row may name an event of any of the data sets.
+    std::vector<std::string> names;
+    for (void* handle : opened)
+        for (std::string& name : event_names(handle)) names.push_back(std::move(name));
+    for (void* handle : opened)
+        for (const RowProblem& p : event_row_problems(handle, names)) out->add(p.row + ": " + p.what);
 }
 
 void intervalds_problems(std::string_view given, JobServices& services, Problems* out) {
@@ -234,35 +283,52 @@ std::vector<std::string> data_set_option_problems(const std::optional<std::strin
     return problems.take();
 }
 
-std::vector<RowProblem> event_row_problems(void* handle) {
+std::vector<std::string> event_names(void* handle) {
+    std::vector<std::string> names;
+    host::each_row(handle, {"_NAME_"}, [&](int64_t, const std::vector<std::string_view>& cells) {
+        if (!cells[0].empty()) names.push_back(upper(cells[0].substr(0, 32)));
+    });
+    return names;
+}
+
+std::vector<RowProblem> event_row_problems(void* handle, const std::vector<std::string>& names) {
     constexpr std::size_t kMostNamed = 10;
     std::vector<RowProblem> out;
     std::size_t more = 0;
     const std::string data_set = host::dataset_name(handle);
+    const auto add = [&](int64_t line, std::string what) {
+        if (out.size() == kMostNamed) {
+            ++more;
+            return;
+        }
+        out.push_back({"data set " + data_set + ", line " + std::to_string(line), std::move(what)});
+    };
     static const char* const kColumns[] = {"_DATEINTRVL_", "_DTINTRVL_"};
-    host::each_row(handle, {"_NAME_", kColumns[0], kColumns[1]},
+    host::each_row(handle, {"_NAME_", kColumns[0], kColumns[1], "_KEYNAME_"},
                    [&](int64_t line, const std::vector<std::string_view>& cells) {
-                       for (std::size_t k = 1; k < cells.size(); ++k) {
+                       for (std::size_t k = 1; k < 3; ++k) {
                            const std::string_view text = cells[k];
                            if (text.empty() || text == ".") continue;
                            IntervalDescriptor d{};
                            const IntervalParse parse = parse_interval_name(text, &d);
                            if (parse.code == 0 && d.code != 0) continue;
-                           if (out.size() == kMostNamed) {
-                               ++more;
-                               continue;
-                           }
                            const std::string suggestion =
                                parse.suggestion.empty() ? interval_suggestion(text) : parse.suggestion;
-                           out.push_back({"data set " + data_set + ", line " + std::to_string(line),
-                                          std::string("the ") + kColumns[k - 1] + " value " + quoted(text) +
-                                              " of the event " + shown_word(cells[0]) +
-                                              " names no interval, so its dates step by days" + suggestion});
+                           add(line, std::string("the ") + kColumns[k - 1] + " value " + quoted(text) +
+                                         " of the event " + shown_word(cells[0]) +
+                                         " names no interval, so its dates step by days" + suggestion);
                        }
+                       const std::string_view key = cells[3];
+                       if (key.empty() || key == "." || known_datekey(key, names)) return;
+                       add(line, "the _KEYNAME_ value " + quoted(key) + " of the event " + shown_word(cells[0]) +
+                                     " is no predefined holiday, season or datekey, so the event takes no dates "
+                                     "from it" +
+                                     datekey_suggestion(key, names));
                    });
     if (more > 0)
-        out.push_back({"data set " + data_set, std::to_string(more) + (more == 1 ? " more row names" : " more rows name") +
-                                                   " no interval in _DATEINTRVL_ or _DTINTRVL_"});
+        out.push_back({"data set " + data_set,
+                       std::to_string(more) + (more == 1 ? " more row" : " more rows") +
+                           " name no interval, or no datekey, as written"});
     return out;
 }
 

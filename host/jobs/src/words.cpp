@@ -89,7 +89,7 @@ std::string interval_refusal(int32_t code) {
         case 102: return "not the form of an interval name ([DT]BASE[multiplier][.shift]):";
         case 103: return "unknown interval name:";
         case -1: return "the table of the custom interval does not load:";
-        default: return "not a valid interval name (code " + std::to_string(code) + "):";
+        default: return "not a valid interval name:";
     }
 }
 

@@ -162,15 +162,19 @@ std::vector<std::string> data_set_option_problems(const std::optional<std::strin
                                                   const std::optional<std::string>& intervalds, JobServices& services,
                                                   bool rows = false);
 
+// The _NAME_ values of an open event data set, upper case.
+std::vector<std::string> event_names(void* handle);
 // What the rows of an open event data set hold that the events cannot use
 // as written, each as "data set LIB.MEMBER, line N: " and what: an interval
 // text naming no interval (the range then steps by days), with the closest
-// interval name. At most a few rows are named, then how many more there are.
+// interval name; a _KEYNAME_ that is no predefined holiday, season or event
+// of names (upper case), with the closest one. At most a few rows are named,
+// then how many more there are.
 struct RowProblem {
     std::string row;
     std::string what;
 };
-std::vector<RowProblem> event_row_problems(void* handle);
+std::vector<RowProblem> event_row_problems(void* handle, const std::vector<std::string>& names);
 
 // "step N (PROC NAME at FILE:LINE:COLUMN)"
 std::string step_name(const Entry& entry);
