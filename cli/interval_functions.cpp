@@ -70,18 +70,25 @@ private:
 NameCache name_cache;
 
 // Parses argument 1 (blanks around the name are passed over). On failure the
-// argument is flagged and the stand-in's log names the interval.
+// argument is flagged and the stand-in's log names the interval, unless it is
+// a custom interval whose table cannot be used: the log has said why.
 bool interval_argument(ArgumentBlock* args, IntervalDescriptor* d) {
     ArgumentSlot* slot = arg_slot(args, 0);
     const pa::Text name = pa::trimmed(slot);
     // Longer names are refused by the parser; pass a length it refuses too.
     const pa::Token token{name.data, static_cast<int32_t>(std::min(name.length, pa::kNameLimit)), false};
     if (!name.empty() && name_cache.find(token, d)) return true;
-    if (!name.empty() && pa::parse_name(token, d)) {
+    int32_t parsed = kNameNull;
+    if (!name.empty()) {
+        std::memset(d, 0, sizeof *d);
+        parsed = zintstr(token.text, token.length, d);
+    }
+    if (parsed == kNameOk) {
         name_cache.keep(token, *d);
         return true;
     }
     pa::flag(slot);
+    if (parsed == kNameCustomUnusable) return false;
     const std::string shown = shown_word(std::string_view(name.data, static_cast<std::size_t>(std::max<int64_t>(name.length, 0))));
     xpsprn("ERROR: Invalid interval name \"%s\".", shown.c_str());
     return false;

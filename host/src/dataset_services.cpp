@@ -72,8 +72,12 @@ int32_t xoopen(void** handle, const HostOpenBlock* block) {
     const std::string libref = trimmed(block->libref, 8);
     const std::string member = trimmed(block->member, std::clamp<int64_t>(block->member_length, 0, 32));
     std::string error;
-    DataSet* ds = current_store().open(libref, member, block->access == kOpenOutput, error);
+    DataStore& store = current_store();
+    DataSet* ds = store.open(libref, member, block->access == kOpenOutput, error);
+    // Why a data set does not open is told once.
+    if (ds == nullptr && store.open_failure_told(libref, member, error)) return store.told_failure(kStatusDataSetFailed);
     if (ds == nullptr) return failed(kStatusDataSetFailed, std::move(error));
+    store.keep_open_failure_told(libref, member, {});
     *handle = &ds->head;
     return 0;
 }

@@ -981,6 +981,29 @@ int32_t DataStore::told_failure(int32_t status) {
     return status;
 }
 
+namespace {
+
+std::string open_key(std::string_view libref, std::string_view member) {
+    const std::string_view l = trimmed_view(libref);
+    return (l.empty() ? std::string("WORK") : upper(l)) + "." + upper(trimmed_view(member));
+}
+
+}  // namespace
+
+void DataStore::keep_open_failure_told(std::string_view libref, std::string_view member, const std::string& why) {
+    if (why.empty()) {
+        if (!open_failures_told.empty()) open_failures_told.erase(open_key(libref, member));
+        return;
+    }
+    open_failures_told[open_key(libref, member)] = why;
+}
+
+bool DataStore::open_failure_told(std::string_view libref, std::string_view member, const std::string& why) const {
+    if (open_failures_told.empty()) return false;
+    const auto it = open_failures_told.find(open_key(libref, member));
+    return it != open_failures_told.end() && it->second == why;
+}
+
 int32_t DataStore::close(DataSet& ds, bool commit) {
     DataSet* one = &ds;
     return close_together(std::span<DataSet* const>(&one, 1), commit);
@@ -1095,8 +1118,11 @@ OpenedDataSet open_dataset(std::string_view name, DataSetAccess access) {
         result.error = "data set name " + in_quotes(n) + " is not valid";
         return result;
     }
-    DataSet* ds = current_store().open(libref, member, access == DataSetAccess::write, result.error);
+    DataStore& store = current_store();
+    DataSet* ds = store.open(libref, member, access == DataSetAccess::write, result.error);
     if (ds != nullptr) result.handle = &ds->head;
+    // The caller tells why it did not open.
+    store.keep_open_failure_told(libref, member, ds != nullptr ? std::string() : result.error);
     return result;
 }
 

@@ -168,6 +168,11 @@ struct DataStore {
     // The last failure was logged with its reason by the data-set layer (a
     // failed write): the status log adds nothing.
     bool failure_told = false;
+    // Why data sets did not open, as open_dataset gave it to a caller that
+    // tells the user, by "LIB.MEMBER": when a plug-in's opening fails for the
+    // same reason, the status log does not tell it again. An opening that
+    // succeeds takes its data set out.
+    std::unordered_map<std::string, std::string> open_failures_told;
     // The input whose observation a reader read last, while that observation
     // is current: null after any other read, the end of its data, a rewind,
     // a repositioning or its closing.
@@ -206,6 +211,11 @@ struct DataStore {
     // Keeps a failure that the layer has logged with its reason (the status
     // log adds nothing to it); the status.
     int32_t told_failure(int32_t status);
+    // Keeps why LIB.MEMBER (libref "" = WORK) did not open as told, or, with
+    // an empty reason, forgets it.
+    void keep_open_failure_told(std::string_view libref, std::string_view member, const std::string& why);
+    // Whether why is what was told of LIB.MEMBER not opening.
+    bool open_failure_told(std::string_view libref, std::string_view member, const std::string& why) const;
 };
 
 // A name in lower case (a member's files) and a text between double quotes

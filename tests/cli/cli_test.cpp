@@ -1468,26 +1468,73 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
 
 // A custom table that cannot be used is said once, naming its data set,
 // however many calls ask for it; no status word of the host reaches the user.
+// A data set the option check has found missing is not said missing again
+// when the table is loaded, and the calls do not call the registered name
+// invalid; a name that is registered nowhere still is.
 TEST_F(CommandTest, CustomTablesThatCannotBeUsedAreSaidOnce) {
     const fs::path cal = dir_ / "cal";
     fs::create_directories(cal);
     std::ofstream(cal / "empty.csv") << "BEGIN,END\n";
+    std::ofstream(cal / "s.csv") << "d\n2026-01-01\n2026-02-01\n2026-03-01\n";
+    const std::string missing =
+        "data set CAL.NOSUCH does not exist (\"nosuch.csv\" in \"" + cal.string() + "\")";
+    const std::string empty = "ERROR: The custom-interval data set CAL.EMPTY has no rows. The table is not used.\n";
+    const std::string unknown =
+        "ERROR: Invalid interval name \"G\".\nkalends: line 4: unknown interval name: \"G\" (did you mean F?)\n";
+    const auto said_missing = [](const std::string& err) {
+        std::size_t said = 0;
+        for (std::size_t at = err.find("does not exist"); at != std::string::npos; at = err.find("does not exist", at + 1))
+            ++said;
+        return said;
+    };
     const struct {
         const char* option;
-        const char* said;
+        std::string err;  // standard error, whole
     } cases[] = {
-        {"(F=cal.empty)", "ERROR: The custom-interval data set CAL.EMPTY has no rows. The table is not used.\n"},
-        {"(F=cal.nosuch)", "ERROR: data set CAL.NOSUCH does not exist"},
+        {"(F=cal.empty)", empty + unknown},
+        {"(F=cal.nosuch)", "kalends: warning: INTERVALDS F=cal.nosuch: " + missing + "\n" + unknown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
         Outcome r = run({"--library", "cal=" + cal.string(), "--intervalds", c.option, "call", "--batch", "-"}, {},
-                        "INTNX F 2026-01-01 1\nINTCK F 2026-01-01 2026-03-01\nINTSEAS F\n");
-        EXPECT_EQ(r.out, ".\tstatus=120836\tflags=1,0,0\n.\tstatus=120836\tflags=1,0,0\n.\tstatus=120836\tflags=1\n");
-        std::size_t said = 0;
-        for (std::size_t at = r.err.find(c.said); at != std::string::npos; at = r.err.find(c.said, at + 1)) ++said;
-        EXPECT_EQ(said, 1u) << r.err;
-        EXPECT_EQ(r.err.find("status 0x"), std::string::npos) << r.err;
+                        "INTNX F 2026-01-01 1\nINTCK F 2026-01-01 2026-03-01\nINTSEAS F\nINTNX G 2026-01-01 1\n");
+        EXPECT_EQ(r.out, ".\tstatus=120836\tflags=1,0,0\n.\tstatus=120836\tflags=1,0,0\n.\tstatus=120836\tflags=1\n"
+                         ".\tstatus=120836\tflags=1,0,0\n");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_LE(said_missing(r.err), 1u) << r.err;
+    }
+
+    // A job: from OPTIONS, the warning points at the statement; from the
+    // command line it has no place. The step then names the interval.
+    const std::string step = "PROC TIMEID DATA=cal.s ID=d INTERVAL=F;\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string job;
+        std::string err;  // standard error, whole
+    } jobs[] = {
+        {{}, "OPTIONS INTERVALDS=\"(F=cal.nosuch)\";\n" + step + "RUN;\n",
+         "kalends: (stdin):1:1: warning: INTERVALDS F=cal.nosuch: " + missing + "\n"
+         "kalends: (stdin):2:29: the table of the custom interval does not load: 'F'\n"
+         "kalends: step 1 (PROC TIMEID at (stdin):2:1) not run\n"},
+        {{"--intervalds", "(F=cal.nosuch)"}, step + step,
+         "kalends: warning: INTERVALDS F=cal.nosuch: " + missing + "\n"
+         "kalends: (stdin):1:29: the table of the custom interval does not load: 'F'\n"
+         "kalends: step 1 (PROC TIMEID at (stdin):1:1) not run; steps after this one did not run\n"},
+        {{}, "OPTIONS INTERVALDS=\"(F=cal.empty)\";\n" + step,
+         "kalends: (stdin):2:1: " + empty +
+         "kalends: (stdin):2:29: the table of the custom interval does not load: 'F'\n"
+         "kalends: step 1 (PROC TIMEID at (stdin):2:1) not run\n"},
+    };
+    for (const auto& j : jobs) {
+        SCOPED_TRACE(j.job);
+        std::vector<std::string> args{"run", "--library", "cal=" + cal.string()};
+        args.insert(args.end(), j.args.begin(), j.args.end());
+        args.push_back("-");
+        Outcome r = run(args, {}, j.job);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, j.err);
+        EXPECT_LE(said_missing(r.err), 1u) << r.err;
     }
 }
 

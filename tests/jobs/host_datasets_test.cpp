@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -139,6 +141,61 @@ TEST_F(HostDataSetsJobTest, TwoOutputsThatAreOneFileAreRefused) {
         EXPECT_EQ(files, std::vector<std::string>{"old.csv"});
     }
     fs::remove(link, ec);
+}
+
+// Why a data set does not open, once a job's services have given it to be
+// told, is not logged again when a plug-in's opening fails for that reason;
+// another data set, another reason, or the same data set after it has opened
+// once, is logged.
+TEST_F(HostDataSetsJobTest, AFailedOpeningAlreadyToldIsNotLoggedAgain) {
+    ASSERT_EQ(host::assign_library("lib", dir_.string()), "");
+    void* handle = nullptr;
+    std::string why;
+    ASSERT_FALSE(datasets_.open({"LIB", "gone"}, jobs::JobServices::Mode::Input, &handle, &why));
+    ASSERT_FALSE(datasets_.open({"lib", "bad"}, jobs::JobServices::Mode::Input, &handle, &why));
+    const auto plugin_open = [](const char* member) {
+        HostOpenBlock b{};
+        std::memset(b.libref, ' ', sizeof b.libref);
+        std::memcpy(b.libref, "LIB", 3);
+        std::memset(b.member, ' ', sizeof b.member);
+        std::memcpy(b.member, member, std::strlen(member));
+        b.member_length = static_cast<int16_t>(std::strlen(member));
+        b.minus_one = -1;
+        b.access = kOpenInput;
+        void* h = nullptr;
+        const int32_t status = xoopen(&h, &b);
+        if (status != 0) xprrlog(0, static_cast<uint32_t>(status));
+        return h;
+    };
+    const std::string in = " in \"" + dir_.string() + "\").";
+    std::ofstream(dir_ / "bad.resource.json") << "{";
+    const struct {
+        const char* what;
+        const char* member;
+        std::function<void()> before;
+        std::string logged;  // "" for nothing
+    } cases[] = {
+        {"told", "GONE", [] {}, ""},
+        {"told, in another case", "gone", [] {}, ""},
+        {"never told", "NOSUCH", [] {}, "ERROR: data set LIB.NOSUCH does not exist (\"nosuch.csv\"" + in},
+        {"told for another reason", "BAD", [&] { std::ofstream(dir_ / "bad.csv") << "X\n1\n"; },
+         "ERROR: data set LIB.BAD: "},
+        {"opens once it exists", "GONE", [&] { std::ofstream(dir_ / "gone.csv") << "X\n1\n"; }, ""},
+        {"gone again after it opened", "GONE", [&] { fs::remove(dir_ / "gone.csv"); },
+         "ERROR: data set LIB.GONE does not exist (\"gone.csv\"" + in},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        host_.clear_log();
+        if (void* h = plugin_open(c.member)) xoclose(h, 0);
+        if (c.logged.empty()) {
+            EXPECT_TRUE(host_.log().empty()) << host_.log().front().text;
+        } else {
+            ASSERT_EQ(host_.log().size(), 1u);
+            EXPECT_EQ(host_.log()[0].text.rfind(c.logged, 0), 0u) << host_.log()[0].text;
+        }
+    }
 }
 
 }  // namespace
