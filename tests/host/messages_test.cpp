@@ -314,13 +314,36 @@ TEST(Messages, AFailedWriteGivesNoStatusWord) {
     EXPECT_EQ(close_status, kStatusDataSetFailed);
     HostOpenBlock in = block("NOPE", kOpenInput);
     EXPECT_EQ(svc::xoopen(&handle, &in), kStatusDataSetFailed);
+    // The same failure logged again (as an engine does when it gives up on
+    // what failed) says nothing more.
     svc::xprrlog(0, status(kStatusDataSetFailed));
     svc::xprrlog(0, status(kStatusDataSetFailed));
+    // A utility file that cannot be written: its reason, once.
+    void* channel = nullptr;
+    ASSERT_EQ(svc::xcopen(&channel, nullptr), 0);
+    int32_t channel_status = 0;
+    {
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        const sighandler_t handler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old;
+        limit.rlim_cur = 64 << 10;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::vector<char> block(32 << 10, 'x');
+        for (int i = 0; i < 8 && channel_status == 0; ++i)
+            channel_status = svc::xcwrite(channel, block.data(), static_cast<int64_t>(block.size()));
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, handler);
+    }
+    EXPECT_EQ(channel_status, kStatusDataSetFailed);
+    svc::xprrlog(0, status(channel_status));
+    svc::xprrlog(0, status(channel_status));
+    svc::xcclose(channel, 0);
     const std::vector<std::string> expected = {
         "ERROR: data set M.BIG cannot be written: File too large",
         "ERROR: data set M.BIG cannot be written and is left as it was: File too large",
         "ERROR: data set M.NOPE does not exist (\"nope.csv\" in \"" + dir.string() + "\").",
-        "ERROR: A host service failed with status 0x80000801.",
+        "ERROR: a utility file cannot be written: File too large.",
     };
     std::vector<std::string> lines;
     for (const LogRecord& r : host.log()) lines.push_back(r.text);
