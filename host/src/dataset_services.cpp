@@ -59,6 +59,7 @@ int32_t failed(int32_t status, std::string detail) {
     DataStore& store = current_store();
     store.failure_status = status;
     store.failure_detail = std::move(detail);
+    store.failure_told = false;
     return status;
 }
 

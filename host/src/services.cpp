@@ -385,13 +385,14 @@ int64_t xpsstr(char* buffer, int64_t capacity, const char* format, va_list ap) {
     return n;
 }
 
-// The message of a status word: nothing when the data-set layer logged its
-// failure with that status with the reason (a failed write), the reason it
-// kept for it otherwise, else the word itself.
+// The message of a status word: nothing when its failure was already told
+// with the reason (by the data-set layer, or by an earlier call for the same
+// failure), the reason kept for it otherwise, else the word itself.
 void xprrlog(int32_t, uint32_t status) {
     if (take_told_dataset_failure(status)) return;
     if (std::string detail = take_dataset_failure(status); !detail.empty()) {
         current_impl().add_log(0, 0, "ERROR: " + detail + ".");
+        mark_dataset_failure_told(status);
         return;
     }
     char text[96];

@@ -1166,13 +1166,15 @@ TEST_F(RunCommandTest, FailedWritesFailTheStep) {
         const char* message;
         bool descriptor_is_directory = false;
     } cases[] = {
-        {"a row", 100000, "KEY CHRISTMAS;", 1000 << 10, true, "kalends: (stdin):1:1: D.DUMMIES cannot be written: File too large\n"},
+        {"a row", 100000, "KEY CHRISTMAS;", 1000 << 10, true,
+         "ERROR: data set D.DUMMIES cannot be written: File too large\n"
+         "kalends: step 1 (PROC EVENT at (stdin):1:1) failed\n"},
         {"the last rows", 40000, "KEY CHRISTMAS;", 400 << 10, false,
          "ERROR: data set D.DUMMIES cannot be written and is left as it was: File too large\n"
          "kalends: step 1 (PROC EVENT at (stdin):1:1) failed: its output data sets cannot all be written\n"},
         {"a utility file", 10000, "KEY CHRISTMAS; KEY EASTER; KEY NEWYEAR; KEY HALLOWEEN;", 256 << 10, true,
-         "ERROR: a utility file cannot be written: File too large.\n"
-         "kalends: (stdin):1:1: D.DUMMIES: rows cannot be made, a utility file cannot be written or read\n"},
+         "data set D.DUMMIES: ERROR: a utility file cannot be written: File too large.\n"
+         "kalends: step 1 (PROC EVENT at (stdin):1:1) failed\n"},
         {"a descriptor that cannot be replaced", 10, "KEY CHRISTMAS;", RLIM_INFINITY, false,
          "ERROR: data set D.DUMMIES cannot be written and is left as it was: \"dummies.resource.json\" cannot be "
          "replaced: Is a directory\n"

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "kalends_test/file_size_limit.h"
 #include "call_slot.h"
 #include "kalends/datasets.h"
 #include "kalends/datasets_abi.h"
@@ -228,7 +229,7 @@ TEST(Messages, StatusLogGivesTheDataSetLayersReason) {
     const auto status = [](int32_t s) { return static_cast<uint32_t>(s); };
     EXPECT_EQ(open("M", "NOPE", &handle), kStatusDataSetFailed);
     svc::xprrlog(0, status(kStatusDataSetFailed));
-    svc::xprrlog(0, status(kStatusDataSetFailed));  // taken once
+    svc::xprrlog(0, status(kStatusDataSetFailed));  // told once: nothing more
     EXPECT_EQ(open("ZZ", "T", &handle), kStatusDataSetFailed);
     svc::xprrlog(0, status(kStatusDataSetFailed));
     ASSERT_EQ(open("M", "T", &handle), 0);
@@ -245,7 +246,6 @@ TEST(Messages, StatusLogGivesTheDataSetLayersReason) {
     svc::xoclose(handle, 0);
     const std::vector<std::string> expected = {
         "ERROR: data set M.NOPE does not exist (\"nope.csv\" in \"" + dir.string() + "\").",
-        "ERROR: A host service failed with status 0x80000801.",
         "ERROR: library ZZ is not assigned.",
         "ERROR: A host service failed with status 0x8001C80B.",
         "ERROR: data set M.T has no variable BEGIN.",
@@ -292,12 +292,7 @@ TEST(Messages, AFailedWriteGivesNoStatusWord) {
     ASSERT_EQ(svc::xvpute(transfer), 0);
     int32_t row_status = 0, close_status = 0;
     {
-        rlimit old{};
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        const sighandler_t handler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old;
-        limit.rlim_cur = 256 << 10;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const kalends::test::FileSizeLimit limit(256 << 10);
         for (int64_t i = 0; i < 400000 && row_status == 0; ++i) {
             x = static_cast<double>(i) + 0.125;
             row_status = svc::xyvput(transfer, 0);
@@ -307,20 +302,34 @@ TEST(Messages, AFailedWriteGivesNoStatusWord) {
         svc::xprrlog(0, status(row_status));
         close_status = svc::xoclose(handle, 0);
         svc::xprrlog(0, status(close_status));
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        ::signal(SIGXFSZ, handler);
     }
     EXPECT_EQ(row_status, kStatusDataSetFailed);
     EXPECT_EQ(close_status, kStatusDataSetFailed);
     HostOpenBlock in = block("NOPE", kOpenInput);
     EXPECT_EQ(svc::xoopen(&handle, &in), kStatusDataSetFailed);
+    // The same failure logged again (as an engine does when it gives up on
+    // what failed) says nothing more.
     svc::xprrlog(0, status(kStatusDataSetFailed));
     svc::xprrlog(0, status(kStatusDataSetFailed));
+    // A utility file that cannot be written: its reason, once.
+    void* channel = nullptr;
+    ASSERT_EQ(svc::xcopen(&channel, nullptr), 0);
+    int32_t channel_status = 0;
+    {
+        const kalends::test::FileSizeLimit limit(64 << 10);
+        const std::vector<char> block(32 << 10, 'x');
+        for (int i = 0; i < 8 && channel_status == 0; ++i)
+            channel_status = svc::xcwrite(channel, block.data(), static_cast<int64_t>(block.size()));
+    }
+    EXPECT_EQ(channel_status, kStatusDataSetFailed);
+    svc::xprrlog(0, status(channel_status));
+    svc::xprrlog(0, status(channel_status));
+    svc::xcclose(channel, 0);
     const std::vector<std::string> expected = {
         "ERROR: data set M.BIG cannot be written: File too large",
         "ERROR: data set M.BIG cannot be written and is left as it was: File too large",
         "ERROR: data set M.NOPE does not exist (\"nope.csv\" in \"" + dir.string() + "\").",
-        "ERROR: A host service failed with status 0x80000801.",
+        "ERROR: a utility file cannot be written: File too large.",
     };
     std::vector<std::string> lines;
     for (const LogRecord& r : host.log()) lines.push_back(r.text);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "fixture.h"
+#include "kalends_test/file_size_limit.h"
 
 namespace kalends::test {
 namespace {
@@ -125,26 +126,7 @@ TEST_F(DataSetsTest, AbandonedOutputsLeaveMembersAsTheyWere) {
     EXPECT_EQ(read_file(path("keep.csv")), "x\n1\n");
 }
 
-// Files of this process grow no larger than `bytes` while it lives: a write
-// past it fails with EFBIG (SIGXFSZ ignored).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit old_{};
-    sighandler_t old_handler_;
-};
+using kalends::test::FileSizeLimit;
 
 struct WriteOutcome {
     int32_t first_failure = 0;  // status of the first row that failed

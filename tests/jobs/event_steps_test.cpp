@@ -12,12 +12,18 @@
 #include <map>
 #include <sstream>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "fixture.h"
 #include "kalends/event_model.h"
 #include "kalends/jobs/event_procedures.h"
 #include "kalends/jobs/host_datasets.h"
+#include "kalends/jobs/timeid_procedures.h"
 #include "kalends_test/scratch_dir.h"
 
 namespace kalends::test {
@@ -943,6 +949,94 @@ TEST_F(EventStepTest, AFailedStepPointsAtItsStatement) {
         EXPECT_EQ(host_.live_created_pools(), 0) << c.job;
     }
     EXPECT_TRUE(host_.pool_errors().empty());
+}
+
+// A write that fails past the file-size limit (SIGXFSZ ignored, as the
+// command ignores it), in a child process: standard error holds one message
+// naming the output and the reason, then the line that the step failed.
+// Rows are refused while the step writes them (dummies, accumulated rows), a
+// utility file the dummies go through is refused, or the last rows are
+// refused when the output is closed. Of several outputs written through
+// the same utility files, each message names the one that failed.
+TEST_F(EventStepTest, AFailedWriteIsToldOnce) {
+    jobs::add_timeid_procedures(registry_, out_, messages_);
+    const auto days = [](int n) {
+        std::string csv = "date,amount\n";
+        for (int d = 0; d < n; ++d) {
+            const year_month_day day{sys_days{std::chrono::days{-62091 + d}}};  // from 1800-01-01
+            char text[24];
+            std::snprintf(text, sizeof text, "%04d-%02u-%02u,1\n", static_cast<int>(day.year()),
+                          static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+            csv += text;
+        }
+        return csv;
+    };
+    write("days", days(100000));
+    write("short", days(10000));
+    write("mid", days(40000));
+    const struct {
+        const char* job;
+        rlim_t limit;
+        const char* messages;  // the whole standard error
+    } cases[] = {
+        {"PROC EVENT;\nKEY CHRISTMAS;\nDUMMY OUT=lib.dummies;\nSERIES DATA=lib.days ID=date;", 1000 << 10,
+         "kalends: job.kal:5:1: ERROR: data set LIB.DUMMIES cannot be written: File too large\n"
+         "kalends: step 1 (PROC EVENT at job.kal:2:1) failed\n"},
+        {"PROC DATEKEY;\nKEY CHRISTMAS;\nLIST OUT=lib.listed;\nSERIES DATA=lib.days ID=date;", 1000 << 10,
+         "kalends: job.kal:5:1: ERROR: data set LIB.LISTED cannot be written: File too large\n"
+         "kalends: step 1 (PROC DATEKEY at job.kal:2:1) failed\n"},
+        {"PROC EVENT;\nKEY CHRISTMAS; KEY EASTER; KEY NEWYEAR; KEY HALLOWEEN;\nDUMMY OUT=lib.dummies;\n"
+         "SERIES DATA=lib.short ID=date;",
+         256 << 10,
+         "kalends: job.kal:5:1: data set LIB.DUMMIES: ERROR: a utility file cannot be written: File too large.\n"
+         "kalends: step 1 (PROC EVENT at job.kal:2:1) failed\n"},
+        // Two dummy outputs through the same utility files: each message
+        // names the one that failed (the second has one column more).
+        {"PROC EVENT;\nKEY CHRISTMAS; KEY NEWYEAR; KEY EASTER;\nDUMMY OUT=lib.dummies;\n"
+         "DUMMY OUT=lib.more SUMMARY=total;\nSERIES DATA=lib.short ID=date;",
+         250 << 10,
+         "kalends: job.kal:6:1: data set LIB.MORE: ERROR: a utility file cannot be written: File too large.\n"
+         "kalends: step 1 (PROC EVENT at job.kal:2:1) failed\n"},
+        {"PROC EVENT;\nKEY CHRISTMAS; KEY NEWYEAR; KEY EASTER;\nDUMMY OUT=lib.dummies;\n"
+         "DUMMY OUT=lib.more SUMMARY=total;\nSERIES DATA=lib.short ID=date;",
+         200 << 10,
+         "kalends: job.kal:6:1: data set LIB.DUMMIES: ERROR: a utility file cannot be written: File too large.\n"
+         "kalends: job.kal:6:1: data set LIB.MORE: ERROR: a utility file cannot be written: File too large.\n"
+         "kalends: step 1 (PROC EVENT at job.kal:2:1) failed\n"},
+        {"PROC EVENT;\nKEY CHRISTMAS;\nDUMMY OUT=lib.dummies;\nSERIES DATA=lib.mid ID=date;", 400 << 10,
+         "kalends: job.kal:2:1: ERROR: data set LIB.DUMMIES cannot be written and is left as it was: File too large\n"
+         "kalends: step 1 (PROC EVENT at job.kal:2:1) failed: its output data sets cannot all be written\n"},
+        {"PROC ACCUMULATE DATA=lib.days ID=date INTERVAL=DAY VAR=amount METHOD=SUM OUT=lib.acc;", 1000 << 10,
+         "kalends: job.kal:2:1: ERROR: data set LIB.ACC cannot be written: File too large\n"
+         "kalends: step 1 (PROC ACCUMULATE at job.kal:2:1) failed\n"},
+        {"PROC ACCUMULATE DATA=lib.mid ID=date INTERVAL=DAY VAR=amount METHOD=SUM OUT=lib.acc;", 400 << 10,
+         "kalends: job.kal:2:1: ERROR: data set LIB.ACC cannot be written and is left as it was: File too large\n"
+         "kalends: step 1 (PROC ACCUMULATE at job.kal:2:1) failed: its output data sets cannot all be written\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        std::freopen(nullptr, "w+", messages_);
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            host_.set_log_echo(messages_);
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.limit, c.limit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const int status = run(c.job);
+            std::fflush(nullptr);
+            std::_Exit(status);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string m = messages();
+        EXPECT_EQ(m, c.messages);
+        EXPECT_EQ(m.find("status 0x"), std::string::npos) << m;
+        for (const char* member : {"dummies.csv", "more.csv", "listed.csv", "acc.csv"}) EXPECT_FALSE(fs::exists(dir_ / member));
+    }
 }
 
 // A series row the host refuses, ragged or with a cell that is no value of

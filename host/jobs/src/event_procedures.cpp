@@ -544,18 +544,62 @@ std::string joined(const std::vector<std::string>& words) {
     return out;
 }
 
-// What stops a writer's outputs: the first output of chain whose rows were
-// not all written, or, after a writer that goes through utility files
-// (utility_failures_before set), a utility file that failed. "" when none.
-std::string write_problem(const DataSetNode* chain, std::optional<uint64_t> utility_failures_before = std::nullopt) {
-    for (const DataSetNode* n = chain; n != nullptr; n = n->next) {
-        if (n->reader.handle == nullptr) continue;
-        if (std::string why = host::write_failure(n->reader.handle); !why.empty())
-            return host::dataset_name(n->reader.handle) + " cannot be written: " + why;
+// What stops a writer's outputs: nullopt while every row of chain was
+// written. After a failure, what the step still has to say: "" when the
+// host's log has said it (the data-set layer names the output and the
+// reason; after a writer that goes through utility files,
+// utility_failures_before set, an error logged since log_before, which
+// DummiesWritten names), else the step's own words.
+std::optional<std::string> write_problem(const host::StandIn& host, const DataSetNode* chain,
+                                         std::optional<uint64_t> utility_failures_before = std::nullopt,
+                                         std::size_t log_before = 0) {
+    for (const DataSetNode* n = chain; n != nullptr; n = n->next)
+        if (n->reader.handle != nullptr && !host::write_failure(n->reader.handle).empty()) return std::string();
+    if (!utility_failures_before || host::utility_failures() == *utility_failures_before) return std::nullopt;
+    for (std::size_t i = log_before; i < host.log().size(); ++i)
+        if (host.log()[i].text.find("ERROR: ") != std::string::npos) return std::string();
+    return joined(outputs(chain)) + ": rows cannot be made, a utility file cannot be written or read";
+}
+
+// The dummy outputs while the engine writes them (chain order, each through
+// the utility files in turn): which one a utility file failed.
+class DummiesWritten {
+public:
+    explicit DummiesWritten(const DataSetNode* chain) : failures_(host::utility_failures()) {
+        for (const DataSetNode* n = chain; n != nullptr; n = n->next)
+            if (n->reader.handle != nullptr && n->reader.transfer != nullptr &&
+                (n->dummy_columns > 0 || n->summary != 0))
+                outputs_.push_back({n->reader.handle, rows(n->reader.handle)});
     }
-    if (utility_failures_before && host::utility_failures() != *utility_failures_before)
-        return joined(outputs(chain)) + ": rows cannot be made, a utility file cannot be written or read";
-    return {};
+    // Once per utility failure, for the message that tells it: "data set
+    // L.M", the first output not yet passed that has no new rows (those
+    // before it were written or failed already). "" otherwise.
+    std::string failed_output() {
+        const uint64_t now = host::utility_failures();
+        if (now == failures_) return {};
+        failures_ = now;
+        while (next_ < outputs_.size()) {
+            const Output& o = outputs_[next_++];
+            if (rows(o.handle) == o.rows_before) return "data set " + host::dataset_name(o.handle);
+        }
+        return {};
+    }
+
+private:
+    struct Output {
+        void* handle;
+        int64_t rows_before;
+    };
+    static int64_t rows(void* handle) { return xoinfo(handle, kInfoObservations, nullptr); }
+    uint64_t failures_;
+    std::vector<Output> outputs_;
+    std::size_t next_ = 0;
+};
+
+// Fails a step whose outputs were not all written, saying what the host's
+// log did not.
+int32_t failed_write(const Printer& p, const StepContext& step, const std::string& why) {
+    return why.empty() ? 1 : fail(p, step, nullptr, why);
 }
 
 // The event a KEY statement makes its event from: FROM= when given, else its name.
@@ -682,9 +726,14 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         return found->second;
     };
     // While the engine reads the rows of event data sets into the list, its
-    // messages about a row name that row.
+    // messages about a row name that row; while it writes dummies, its
+    // message about a utility file that failed names the output it failed.
     bool reading_rows = false;
-    step.row = [&reading_rows] { return reading_rows ? host::row_being_read() : std::string(); };
+    std::optional<DummiesWritten> writing;
+    step.row = [&reading_rows, &writing] {
+        if (reading_rows) return host::row_being_read();
+        return writing ? writing->failed_output() : std::string();
+    };
     struct Handling {
         StepContext& step;
         ~Handling() {
@@ -819,7 +868,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
                            series.copies.empty() ? nullptr : series.copies.data()};
     ZTSEVdsout(list, &series.time_id, &series.description, copies);
     for (DataSetNode* node = list->data_output_chain; node != nullptr; node = node->next) ZTSEVPutEVData(list, node);
-    if (std::string why = write_problem(list->data_output_chain); !why.empty()) return fail(p, step, nullptr, why);
+    if (auto why = write_problem(step.host, list->data_output_chain)) return failed_write(p, step, *why);
     // What was written is named once the runner has put all of it in place.
     std::string written;
     const auto name_written = [&](const char* what, const std::vector<std::string>& names) {
@@ -856,16 +905,19 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
                      time_text(span.time_ids.back(), units).c_str());
         if (list->periods_output_wanted != 0) {
             ZTSDKPutDKPer(list, &series.time_id, nullptr, span.span);
-            if (std::string why = write_problem(list->periods_chain); !why.empty()) return fail(p, step, nullptr, why);
+            if (auto why = write_problem(step.host, list->periods_chain)) return failed_write(p, step, *why);
         }
         if (list->dummy_output_wanted != 0) {
             DummySeriesRecord record{};
             record.span = span.span;
             record.series = series.description;
             const uint64_t utility_failures = host::utility_failures();
+            const std::size_t logged = step.host.log().size();
+            writing.emplace(list->dummy_output_chain);
             ZTSEVPutEVDum(list, &series.time_id, nullptr, nullptr, nullptr, nullptr, record);
-            if (std::string why = write_problem(list->dummy_output_chain, utility_failures); !why.empty())
-                return fail(p, step, nullptr, why);
+            writing.reset();
+            if (auto why = write_problem(step.host, list->dummy_output_chain, utility_failures, logged))
+                return failed_write(p, step, *why);
         }
         for (const Statement* s : shows) {
             handled = s->checked;

@@ -445,7 +445,9 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
     for (int64_t s = 0; s < n; ++s) {
         row[0] = zintnx2(&interval, base, static_cast<double>(s));
         for (int32_t v = 0; v < nvars; ++v) row[static_cast<std::size_t>(v) + 1] = column_of(v)[s];
-        if (xyvput(transfer, 0) != 0) return fail("cannot write " + host::dataset_name(out));
+        // A row not written: the data-set layer has named the output and why.
+        if (xyvput(transfer, 0) != 0)
+            return host::write_failure(out).empty() ? fail("cannot write " + host::dataset_name(out)) : 1;
     }
 
     // The result names the output: it is printed once the runner has put it in place.
