@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "kalends/event_datasets.h"
 #include "kalends/event_model.h"
 #include "kalends/jobs/event_procedures.h"
 #include "kalends/jobs/host_datasets.h"
@@ -551,6 +552,30 @@ TEST_F(EventStepTest, DeepDiamondsOfCombinations) {
     for (const auto& [name, column] : want)
         for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(number(rows[k].at(name)), column[k]) << name << " " << k;
     EXPECT_NE(output().find("  2026-03-20          1.6558e+08 1.02334e+08        2\n"), std::string::npos) << output();
+}
+
+// A step writing every column of a diamond of combinations to two dummy
+// outputs, with SHOW asking for some again, makes each event's column once
+// per series.
+TEST_F(EventStepTest, EachColumnIsMadeOncePerSeries) {
+    constexpr int kDepth = 60;
+    std::string job = "PROC EVENT;\n  DEFINE c0 DATES=2026-03-20;\n  DEFINE b0 DATES=2026-03-21;\n";
+    for (int i = 1; i <= kDepth; ++i) {
+        const std::string below = "(c" + std::to_string(i - 1) + " b" + std::to_string(i - 1) + ")";
+        job += "  COMBINE c" + std::to_string(i) + " " + below + " RULE=MAX;\n  COMBINE b" + std::to_string(i) +
+               " " + below + " RULE=MAX;\n";
+    }
+    job += "  DUMMY OUT=lib.first;\n  DUMMY OUT=lib.second;\n"
+           "  SERIES START=2026-03-19 END=2026-03-22 INTERVAL=DAY;\n  SHOW DUMMIES=(c60 b30 c0);\n";
+    const int64_t before = events::columns_made();
+    ASSERT_EQ(run(job), 0) << messages();
+    EXPECT_EQ(events::columns_made() - before, 2 * kDepth + 2);
+    for (const char* name : {"first.csv", "second.csv"}) {
+        const std::vector<Row> rows = table(dir_ / name);
+        ASSERT_EQ(rows.size(), 4u) << name;
+        for (const Row& row : rows) EXPECT_EQ(row.at("c60"), row.at("c1")) << name;
+        EXPECT_EQ(number(rows[1].at("b60")), 1) << name;
+    }
 }
 
 // No cell is ever infinite: values beyond the largest double keep their sign
