@@ -2,9 +2,9 @@
 // own through `kalends run`: a diamond (each level's two combinations name
 // both of the level below, 2^levels paths from the top), a chain (each
 // combination names the one below and an event) and a ring (the last names
-// the first). SHOW prints the top's column; the table gives the ratio of the
-// times for 500 and 2,000 levels, near 4 when the step is linear in the
-// statements. Last, the 32-level diamond with every column written
+// the first), and the diamond again with every column written. SHOW prints
+// the top's column; the table gives the ratio of the times for 500 and 2,000
+// levels, near 4 when the step is linear in the statements. Last, the 32-level diamond with every column written
 // (DUMMY OUT=), whose step should take less than a second.
 #include <algorithm>
 #include <chrono>
@@ -67,6 +67,8 @@ const Shape kShapes[] = {
     {"diamond", [](int levels) { return diamond(levels, "MAX"); }, "c"},
     {"chain", chain, "c"},
     {"ring", ring, "c1"},
+    // The diamond with every column written (DUMMY OUT=).
+    {"diamond-all", [](int levels) { return diamond(levels, "MAX") + "  DUMMY OUT=out.all;\n"; }, "c"},
 };
 
 // Wall seconds of `kalends run` on the job, -1 when it failed.
@@ -117,13 +119,13 @@ public:
                 if (name.rfind(prefix + "/", 0) == 0) return s;
             return 0.0;
         };
-        std::printf("\n%-10s %12s %12s %8s\n", "", "500 levels", "2,000 levels", "ratio");
+        std::printf("\n%-12s %12s %12s %8s\n", "", "500 levels", "2,000 levels", "ratio");
         for (const Shape& s : kShapes) {
             const double small = value(std::string("BM_Shape/") + s.name + "/" + std::to_string(kSmall));
             const double large = value(std::string("BM_Shape/") + s.name + "/" + std::to_string(kLarge));
             if (small <= 0 || large <= 0) continue;
             const double ratio = large / small;
-            std::printf("%-10s %9.3f s %9.3f s %8.2f%s\n", s.name, small, large, ratio,
+            std::printf("%-12s %9.3f s %9.3f s %8.2f%s\n", s.name, small, large, ratio,
                         ratio > kRatioBound ? "  NOT met" : "");
         }
         std::printf("(linear: about 4; the bound is %.0f)\n", kRatioBound);

@@ -6,7 +6,6 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -1025,10 +1024,12 @@ int32_t simple_dummy(EventItem* item, EventList* datekeys, const SeriesSpan* spa
     return code;
 }
 
-struct MemberColumns;
+struct ColumnCache;
 
 int32_t make_dummy(EventList* list, EventItem* item, const SeriesSpan* span, double** column,
-                   MemoryPool* pool, const Expanding* outer, MemberColumns* members = nullptr);
+                   MemoryPool* pool, const Expanding* outer, ColumnCache* cache);
+
+thread_local int64_t made_columns = 0;
 
 // The member a combination's name stands for: an event of the list, else a
 // keyword; null with *status when there is none.
@@ -1044,83 +1045,154 @@ EventItem* find_member(EventList* list, const EventNameNode* m, int32_t* status)
     return member;
 }
 
-// The columns of the members of one combination and of the combinations
-// below it, over one span: a member named more than once below the
-// combination asked for (a diamond) is made once, kept until its last use
-// and then given back. A member's column does not depend on the path that
-// reaches it: a member met again on its own path fails on every path.
-struct MemberColumns {
-    struct Kept {
-        int64_t uses = 0;  // the names below the combination that reach it, not yet taken
+bool same_span(const SeriesSpan& a, const SeriesSpan& b) {
+    return std::memcmp(&a.first_time_id, &b.first_time_id, sizeof a.first_time_id) == 0 &&
+           std::memcmp(&a.interval, &b.interval, sizeof a.interval) == 0 && a.time_ids == b.time_ids &&
+           a.observations == b.observations;
+}
+
+// The columns of a list's items over one span, each kept from when it is
+// made until its last expected use. Uses are the requests expected and the
+// names of members in the combinations below them, each combination counted
+// once: the first time a counted combination is made spends its members'
+// uses (a member it does not reach, after a failure, is let go then). A
+// member's column does not depend on the path that reaches it: a member met
+// again on its own path fails on every path.
+struct ColumnCache {
+    struct Entry {
+        int64_t uses = 0;  // expected uses not yet taken
         double* column = nullptr;
         int32_t code = 0;
-        bool made = false;
+        bool walked = false;  // a combination whose members' names are counted
+        bool spent = false;   // ... and were spent by its first making
     };
-    MemoryPool* pool;
-    std::unordered_map<const EventItem*, Kept> kept;
+    EventList* list;
+    SeriesSpan span;
+    MemoryPool* pool;  // the kept columns'
+    std::unordered_map<const EventItem*, Entry> entries;
 
-    // Counts the names of each member below `top`, each combination walked once.
-    MemberColumns(EventList* list, EventItem* top, MemoryPool* p) : pool(p) {
+    ColumnCache(EventList* l, const SeriesSpan& s, MemoryPool* p) : list(l), span(s), pool(p) {}
+    ~ColumnCache() {
+        for (auto& [item, e] : entries) model::release(pool, e.column);
+    }
+    ColumnCache(const ColumnCache&) = delete;
+    ColumnCache& operator=(const ColumnCache&) = delete;
+
+    bool serves(const EventList* l, const SeriesSpan* s) const {
+        return l == list && l != nullptr && s != nullptr && s->observations >= 1 && same_span(span, *s);
+    }
+    Entry* find(const EventItem* item) {
+        const auto it = entries.find(item);
+        return it == entries.end() ? nullptr : &it->second;
+    }
+
+    void expect(const EventItem* top) {
+        if (top == nullptr) return;
+        entries[top].uses += 1;
+        if (list == nullptr) return;
         std::vector<const EventItem*> pending{top};
-        std::unordered_set<const EventItem*> walked{top};
         while (!pending.empty()) {
             const EventItem* item = pending.back();
             pending.pop_back();
+            if (item->event_class != kEvClassComb) continue;
+            Entry& e = entries[item];
+            if (e.walked) continue;
+            e.walked = true;
             for (const EventNameNode* m = item->members; m != nullptr; m = m->next) {
                 int32_t status = 0;
                 EventItem* member = find_member(list, m, &status);
                 if (member == nullptr) continue;
-                kept[member].uses += 1;
-                if (member->event_class == kEvClassComb && walked.insert(member).second) pending.push_back(member);
+                entries[member].uses += 1;
+                pending.push_back(member);
             }
         }
     }
-    ~MemberColumns() {
-        for (auto& [item, k] : kept) model::release(pool, k.column);
-    }
-    MemberColumns(const MemberColumns&) = delete;
-    MemberColumns& operator=(const MemberColumns&) = delete;
 
-    // The member's column, made into *scratch when it is named once; its code.
-    int32_t take(EventList* list, EventItem* member, const SeriesSpan* span, double** scratch,
-                 const Expanding* chain, const double** column) {
-        const auto it = kept.find(member);
-        if (it == kept.end() || (it->second.uses <= 1 && !it->second.made)) {
-            if (it != kept.end()) it->second.uses = 0;
-            const int32_t code = make_dummy(list, member, span, scratch, pool, chain, this);
-            *column = *scratch;
+    // Keeps a copy of a column made while uses of it remain.
+    void keep(Entry* e, const double* column, int32_t code) {
+        if (e == nullptr || e->uses <= 0 || column == nullptr || e->column != nullptr) return;
+        e->column = model::copy_array(pool, column, span.observations);
+        e->code = code;
+    }
+    // Gives back a kept column without uses left.
+    void settle(Entry* e) {
+        if (e != nullptr && e->uses <= 0 && e->column != nullptr) {
+            model::release(pool, e->column);
+            e->column = nullptr;
+        }
+    }
+
+    // A request's column into *column (allocated from `into` when null); its code.
+    int32_t request(EventItem* item, double** column, MemoryPool* into) {
+        Entry* e = find(item);
+        if (e != nullptr && e->column != nullptr && into != nullptr && column != nullptr) {
+            if (*column == nullptr) *column = model::allocate_array<double>(into, span.observations);
+            std::memcpy(*column, e->column, static_cast<size_t>(span.observations) * sizeof(double));
+            const int32_t code = e->code;
+            if (e->uses > 0) e->uses -= 1;
+            settle(e);
             return code;
         }
-        Kept& k = it->second;
-        if (!k.made) {
-            k.code = make_dummy(list, member, span, &k.column, pool, chain, this);
-            k.made = true;
+        const int32_t code = make_dummy(list, item, &span, column, into, nullptr, this);
+        if (e != nullptr) {
+            if (e->uses > 0) e->uses -= 1;
+            if (column != nullptr) keep(e, *column, code);
         }
-        *column = k.column;
-        k.uses -= 1;
-        return k.code;
+        return code;
     }
-    // Gives back the column of a member taken for the last time.
-    void done(const EventItem* member) {
-        const auto it = kept.find(member);
-        if (it == kept.end() || it->second.uses > 0 || it->second.column == nullptr) return;
-        model::release(pool, it->second.column);
-        it->second.column = nullptr;
+
+    // A member's column: the kept one, else made into *scratch; its code.
+    // `spend` takes one of its uses.
+    int32_t member(EventItem* item, double** scratch, const Expanding* chain, bool spend, const double** column) {
+        Entry* e = find(item);
+        if (e != nullptr && spend) e->uses -= 1;
+        if (e != nullptr && e->column != nullptr) {
+            *column = e->column;
+            return e->code;
+        }
+        const int32_t code = make_dummy(list, item, &span, scratch, pool, chain, this);
+        *column = *scratch;
+        keep(e, *scratch, code);
+        return code;
+    }
+
+    // Spends the uses of members a combination does not reach: a combination
+    // left without uses before it was made lets its own members go.
+    void let_go(const EventNameNode* from) {
+        std::vector<const EventNameNode*> pending{from};
+        while (!pending.empty()) {
+            const EventNameNode* m = pending.back();
+            pending.pop_back();
+            if (m == nullptr) continue;
+            pending.push_back(m->next);
+            int32_t status = 0;
+            EventItem* item = find_member(list, m, &status);
+            Entry* e = item != nullptr ? find(item) : nullptr;
+            if (e == nullptr) continue;
+            e->uses -= 1;
+            settle(e);
+            if (e->uses <= 0 && e->walked && !e->spent) {
+                e->spent = true;
+                pending.push_back(item->members);
+            }
+        }
     }
 };
 
 int32_t comb_dummy(EventList* list, EventItem* item, const SeriesSpan* span, double* c,
-                   MemoryPool* pool, const Expanding* outer, MemberColumns* members) {
+                   MemoryPool* pool, const Expanding* outer, ColumnCache* cache) {
     const int64_t n = span->observations;
     const int32_t rule = item->effective.rule;
     if (rule == kEvRuleMult || rule == kEvRuleAnd) fill(c, n, 1.0);
     const Expanding chain{item, outer};
-    // The combination asked for counts the uses of the members below it.
-    std::optional<MemberColumns> own;
-    if (members == nullptr) members = &own.emplace(list, item, pool);
+    // The first making of a counted combination spends its members' uses.
+    ColumnCache::Entry* own = cache->find(item);
+    const bool spend = own != nullptr && own->walked && !own->spent;
+    if (spend) own->spent = true;
     double* member_column = model::allocate_array<double>(pool, n);
     int32_t code = 0;
-    for (const EventNameNode* m = item->members; m != nullptr; m = m->next) {
+    const EventNameNode* m = item->members;
+    for (; m != nullptr; m = m->next) {
         int32_t status = 0;
         EventItem* member = find_member(list, m, &status);
         if (member != nullptr && chain.holds(member)) member = nullptr, status = kEvNotFound;
@@ -1129,14 +1201,17 @@ int32_t comb_dummy(EventList* list, EventItem* item, const SeriesSpan* span, dou
             break;
         }
         const double* column = nullptr;
-        const int32_t member_code = members->take(list, member, span, &member_column, &chain, &column);
+        const int32_t member_code = cache->member(member, &member_column, &chain, spend, &column);
         if (member_code != 0) {
             code = member_code;
+            cache->settle(cache->find(member));
+            m = m->next;
             break;
         }
         code = ZTSEVCombDummyFromRule(c, column, c, n, rule);
-        members->done(member);
+        cache->settle(cache->find(member));
     }
+    if (spend) cache->let_go(m);
     model::release(pool, member_column);
     if (code != 0 && code != kBadRuleCode) {
         fill(c, n, 0);
@@ -1147,11 +1222,12 @@ int32_t comb_dummy(EventList* list, EventItem* item, const SeriesSpan* span, dou
 }
 
 int32_t make_dummy(EventList* list, EventItem* item, const SeriesSpan* span, double** column,
-                   MemoryPool* pool, const Expanding* outer, MemberColumns* members) {
+                   MemoryPool* pool, const Expanding* outer, ColumnCache* cache) {
     if (pool == nullptr) return kNoPool;
     if (span == nullptr || span->observations < 1) return kNoObservations;
     if (column == nullptr) return kNoPool;
     const int64_t n = span->observations;
+    ++made_columns;
     if (item != nullptr && (item->event_class == kEvClassSimple || item->event_class == kEvClassDatekey)) {
         // The SIMPLE and DATEKEY routine fills the column itself and leaves
         // no missing value in it.
@@ -1173,12 +1249,51 @@ int32_t make_dummy(EventList* list, EventItem* item, const SeriesSpan* span, dou
                 fill(c, n, 0);
                 return kEvNoList;
             }
-            return comb_dummy(list, item, span, c, pool, outer, members);
+            return comb_dummy(list, item, span, c, pool, outer, cache);
         default:
             return kDone;
     }
 }
 
+}  // namespace
+
+}  // namespace kalends::events::dummy
+
+// A scope's cache with the pool of its kept columns.
+struct kalends::events::ColumnReuse::Cache {
+    kalends::events::dummy::ScratchPool scratch;
+    kalends::events::dummy::ColumnCache columns;
+    Cache(EventList* list, const SeriesSpan& span) : columns(list, span, scratch.get()) {}
+};
+
+namespace kalends::events {
+
+namespace {
+thread_local ColumnReuse::Cache* active_columns = nullptr;
+}  // namespace
+
+ColumnReuse::ColumnReuse(EventList* list, const SeriesSpan& span) : cache_(nullptr), outer_(active_columns) {
+    if (outer_ != nullptr && outer_->columns.serves(list, &span)) return;
+    cache_ = new Cache(list, span);
+    active_columns = cache_;
+}
+
+ColumnReuse::~ColumnReuse() {
+    if (cache_ == nullptr) return;
+    active_columns = outer_;
+    delete cache_;
+}
+
+void ColumnReuse::expect(const EventItem* item) {
+    if (cache_ != nullptr) cache_->columns.expect(item);
+}
+
+int64_t columns_made() { return dummy::made_columns; }
+
+}  // namespace kalends::events
+
+namespace kalends::events::dummy {
+namespace {
 }  // namespace
 
 }  // namespace kalends::events::dummy
@@ -1191,7 +1306,13 @@ extern "C" {
 
 int32_t ZTSEVMakeDummy(EventList* list, EventItem* item, const SeriesSpan* span, double** column,
                        MemoryPool* pool) {
-    return make_dummy(list, item, span, column, pool, nullptr);
+    if (active_columns != nullptr && active_columns->columns.serves(list, span))
+        return active_columns->columns.request(item, column, pool);
+    if (span == nullptr) return make_dummy(list, item, span, column, pool, nullptr, nullptr);
+    // The members a combination shares below it are made once for the call.
+    ColumnCache own(list, *span, pool);
+    if (pool != nullptr && column != nullptr) own.expect(item);
+    return own.request(item, column, pool);
 }
 
 int32_t ZTSEVMakeSimpleDummy(EventItem* item, EventList* datekeys, const SeriesSpan* span,

@@ -259,6 +259,23 @@ int64_t write_columns(EventList* list, DataSetNode* node, const SeriesSpan& span
 
 }  // namespace kalends::events::datasets
 
+namespace kalends::events {
+
+void expect_dummy_columns(ColumnReuse& reuse, EventList* list) {
+    if (list == nullptr) return;
+    for (const DataSetNode* node = list->dummy_output_chain; node != nullptr; node = node->next) {
+        if (node->reader.handle == nullptr || node->reader.transfer == nullptr) continue;
+        int32_t columns = 0;
+        for (const EventItem* item = list->first; item != nullptr && columns < node->dummy_columns; item = item->next) {
+            if (!model::has_column(item->event_class)) continue;
+            ++columns;
+            reuse.expect(item);
+        }
+    }
+}
+
+}  // namespace kalends::events
+
 using namespace kalends;
 using namespace kalends::events::datasets;
 
@@ -366,6 +383,9 @@ void ZTSEVPutEVDum(EventList* list, TimeIdDescription* time_id, void*, void*, vo
         return c;
     };
     const std::vector<char> written = rows_written(context(), record.series);
+    // Each item's column is made once for the series, whatever shares it.
+    events::ColumnReuse reuse(list, span);
+    events::expect_dummy_columns(reuse, list);
     for (DataSetNode* node = list->dummy_output_chain; node != nullptr; node = node->next) {
         if (node->reader.handle == nullptr || node->reader.transfer == nullptr) continue;
         const int64_t records = write_columns(list, node, span, written);

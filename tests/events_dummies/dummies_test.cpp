@@ -1,5 +1,6 @@
 // Dummies by event class, on event lists built through the list routines.
 #include "dummy_lists.h"
+#include "kalends/event_datasets.h"
 
 namespace kalends::test {
 namespace {
@@ -233,6 +234,80 @@ TEST_F(Dummies, DiamondsOfCombinations) {
             ASSERT_EQ(third.size(), middle.size());
             for (std::size_t i = 0; i < both.size(); ++i) EXPECT_EQ(both[i], std::max(middle[i], third[i])) << "at " << i;
         }
+    }
+}
+
+// Within a scope for one series, every column a set of requests needs is
+// made once, whatever the requests and combinations that share it, and each
+// column is what a call alone gives. The diamonds' levels are requested
+// bottom up, top down, twice over, or with a ring or an undefined name
+// below them.
+TEST_F(Dummies, ColumnsAreMadeOncePerSeries) {
+    const SeriesSpan daily = span_of("DAY", day(2021, 1, 1), 4);
+    const auto comb = [](EventList* l, const std::string& name, const std::vector<std::string>& members) {
+        ZTSEVInitCombEvent(l, nullptr, name.c_str(), 0, datekey(members[0].c_str()));
+        EventItem* c = ZTSEVFindEvent(l, name.c_str(), nullptr);
+        for (std::size_t i = 1; i < members.size(); ++i)
+            ZTSEVAddEventName(l, &c->members, members[i].c_str(), kEvAddNamedTolerant);
+    };
+    const struct {
+        const char* name;
+        int depth;
+        bool top_down;
+        int rounds;         // times every column is requested
+        const char* below;  // a third member of C1 and B1 ("" for none)
+        int64_t made;       // columns made in the scope
+    } cases[] = {
+        {"bottom up, depth 60", 60, false, 1, "", 122},
+        {"top down, depth 60", 60, true, 1, "", 122},
+        {"twice, depth 60", 60, false, 2, "", 122},
+        // R and S are made by the requests that reach them, each once.
+        {"a ring below, depth 30", 30, false, 1, "R", 64},
+        {"an undefined name below, depth 30", 30, true, 1, "X", 62},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventList* l = list();
+        simple(l, "C0", {day(2021, 1, 2)}, kEvKindDate);
+        simple(l, "B0", {day(2021, 1, 3)}, kEvKindDate);
+        if (std::string(c.below) == "R") {
+            comb(l, "R", {"C0", "S"});
+            comb(l, "S", {"R"});
+        }
+        std::vector<std::string> names{"C0", "B0"};
+        for (int i = 1; i <= c.depth; ++i) {
+            const std::string below = std::to_string(i - 1);
+            std::vector<std::string> members{"C" + below, "B" + below};
+            if (i == 1 && *c.below != '\0') members.push_back(c.below);
+            for (const char* side : {"C", "B"}) {
+                comb(l, side + std::to_string(i), members);
+                names.push_back(side + std::to_string(i));
+            }
+        }
+        finish(l);
+        if (c.top_down) std::reverse(names.begin(), names.end());
+        std::vector<std::vector<double>> alone;
+        std::vector<int32_t> codes;
+        for (const std::string& name : names) {
+            int32_t code = -1;
+            alone.push_back(dummy(l, ZTSEVFindEvent(l, name.c_str(), nullptr), daily, &code));
+            codes.push_back(code);
+        }
+        const int64_t before = events::columns_made();
+        {
+            events::ColumnReuse reuse(l, daily);
+            for (int round = 0; round < c.rounds; ++round)
+                for (const std::string& name : names) reuse.expect(ZTSEVFindEvent(l, name.c_str(), nullptr));
+            for (int round = 0; round < c.rounds; ++round) {
+                for (std::size_t k = 0; k < names.size(); ++k) {
+                    int32_t code = -1;
+                    const std::vector<double> got = dummy(l, ZTSEVFindEvent(l, names[k].c_str(), nullptr), daily, &code);
+                    EXPECT_EQ(code, codes[k]) << names[k];
+                    EXPECT_EQ(got, alone[k]) << names[k];
+                }
+            }
+        }
+        EXPECT_EQ(events::columns_made() - before, c.made);
     }
 }
 

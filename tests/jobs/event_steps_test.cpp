@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "kalends/event_datasets.h"
 #include "kalends/event_model.h"
 #include "kalends/jobs/event_procedures.h"
 #include "kalends/jobs/host_datasets.h"
@@ -557,6 +558,47 @@ TEST_F(EventStepTest, DeepDiamondsOfCombinations) {
     for (const auto& [name, column] : want)
         for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(number(rows[k].at(name)), column[k]) << name << " " << k;
     EXPECT_NE(output().find("  2026-03-20          1.6558e+08 1.02334e+08        2\n"), std::string::npos) << output();
+}
+
+// A step making columns for several outputs and SHOW makes each event's
+// column once per series: every column of a diamond of combinations written
+// to two dummy outputs with SHOW asking for some again, and datekeys
+// written to a list, to periods and shown.
+TEST_F(EventStepTest, EachColumnIsMadeOncePerSeries) {
+    constexpr int kDepth = 60;
+    std::string diamond = "PROC EVENT;\n  DEFINE c0 DATES=2026-03-20;\n  DEFINE b0 DATES=2026-03-21;\n";
+    for (int i = 1; i <= kDepth; ++i) {
+        const std::string below = "(c" + std::to_string(i - 1) + " b" + std::to_string(i - 1) + ")";
+        diamond += "  COMBINE c" + std::to_string(i) + " " + below + " RULE=MAX;\n  COMBINE b" + std::to_string(i) +
+                   " " + below + " RULE=MAX;\n";
+    }
+    const std::string series = "  SERIES START=2026-03-19 END=2026-03-22 INTERVAL=DAY;\n";
+    const struct {
+        const char* name;
+        std::string job;
+        int64_t made;
+        std::vector<const char*> outputs;  // each with c60 equal to c1 and b60 1 on the second day
+    } cases[] = {
+        {"a diamond, two dummy outputs and SHOW",
+         diamond + "  DUMMY OUT=lib.first;\n  DUMMY OUT=lib.second;\n" + series + "  SHOW DUMMIES=(c60 b30 c0);\n",
+         2 * kDepth + 2, {"first.csv", "second.csv"}},
+        {"datekeys to a list, to periods and shown",
+         "PROC DATEKEY;\n  DEFINE d0 DATES=2026-03-20;\n  DEFINE d1 DATEKEYS=(d0);\n  DEFINE d2 DATEKEYS=(d1 d0);\n"
+         "  LIST OUT=lib.listed;\n  PERIODS OUT=lib.periods;\n" + series + "  SHOW DUMMIES=(d2);\n  SHOW DUMMIES=(d2 d1);\n",
+         3, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t before = events::columns_made();
+        ASSERT_EQ(run(c.job), 0) << messages();
+        EXPECT_EQ(events::columns_made() - before, c.made);
+        for (const char* name : c.outputs) {
+            const std::vector<Row> rows = table(dir_ / name);
+            ASSERT_EQ(rows.size(), 4u) << name;
+            for (const Row& row : rows) EXPECT_EQ(row.at("c60"), row.at("c1")) << name;
+            EXPECT_EQ(number(rows[1].at("b60")), 1) << name;
+        }
+    }
 }
 
 // No cell is ever infinite: values beyond the largest double keep their sign

@@ -136,6 +136,37 @@ private:
     Memo* outer_;
 };
 
+// While one is alive on its thread, the dummy column of each item of the
+// list over one span is made once and taken by every request and every
+// combination that needs it. The scope is told each request it will serve
+// (expect), counts the uses of the columns below them (a combination's
+// members, each combination once) and keeps a column from when it is made
+// until its last use. A request it was not told of is still answered, the
+// columns it needs made again unless kept. A scope opened while one for the
+// same list and span is alive leaves the work and the counting to that one.
+// The list's items must not change meanwhile.
+class ColumnReuse {
+public:
+    ColumnReuse(EventList* list, const SeriesSpan& span);
+    ~ColumnReuse();
+    ColumnReuse(const ColumnReuse&) = delete;
+    ColumnReuse& operator=(const ColumnReuse&) = delete;
+
+    // One request that will ask for the item's column.
+    void expect(const EventItem* item);
+
+    struct Cache;
+
+private:
+    Cache* cache_;  // null when an outer scope serves
+    Cache* outer_;
+};
+// Tells the scope the columns the list's dummy outputs write for a series.
+void expect_dummy_columns(ColumnReuse& reuse, EventList* list);
+// The dummy columns made on this thread so far; a column taken from a
+// ColumnReuse scope is not made again.
+int64_t columns_made();
+
 // Appends to pools[0..count) the pools the list recorded that are not there
 // yet (the list itself lives in the first), up to capacity; the new count.
 // A null list adds nothing.

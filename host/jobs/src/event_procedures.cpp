@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "kalends/datasets.h"
+#include "kalends/event_datasets.h"
 #include "kalends/event_statements.h"
 #include "kalends/events/writers.h"
 #include "kalends/events_dummies.h"
@@ -442,6 +443,40 @@ std::string show_columns(const StatementNode& node, EventList* list, const Serie
         }
     }
     return "";
+}
+
+// Tells the series' scope every column its periods and dummy outputs and
+// its SHOW statements ask for.
+void expect_columns(events::ColumnReuse& reuse, EventList* list, const SeriesSpan& span,
+                    const std::vector<const Statement*>& shows) {
+    const auto made = [](const EventItem* i) {
+        return i->event_class == kEvClassSimple || i->event_class == kEvClassComb ||
+               i->event_class == kEvClassPredef || i->event_class == kEvClassDatekey;
+    };
+    if (list->periods_output_wanted != 0 && span.time_ids != nullptr)
+        for (const DataSetNode* node = list->periods_chain; node != nullptr; node = node->next) {
+            if (node->reader.handle == nullptr || node->reader.transfer == nullptr) continue;
+            for (const EventItem* i = list->first; i != nullptr; i = i->next)
+                if (i->event_class != kEvClassComplex && i->event_class != kEvClassPredefComp) reuse.expect(i);
+        }
+    if (list->dummy_output_wanted != 0) events::expect_dummy_columns(reuse, list);
+    for (const Statement* s : shows) {
+        for (const std::string& name : option_names(option_given(*s->node, kShowDummies))) {
+            int32_t status = 0;
+            const EventItem* item = ZTSEVFindEvent(list, name.c_str(), &status);
+            if (item != nullptr && made(item)) reuse.expect(item);
+        }
+        for (const std::string& name : option_names(option_given(*s->node, kShowGroups))) {
+            int32_t status = 0;
+            const EventItem* group = ZTSEVFindEvent(list, name.c_str(), &status);
+            if (group == nullptr || group->event_class != kEvClassComplex) continue;
+            for (const EventNameNode* m = group->members; m != nullptr; m = m->next) {
+                const std::string member(m->name, static_cast<std::size_t>(std::clamp<int16_t>(m->name_length, 0, 32)));
+                const EventItem* item = ZTSEVFindEvent(list, member.c_str(), &status);
+                if (item != nullptr && made(item)) reuse.expect(item);
+            }
+        }
+    }
 }
 
 void print_columns(std::FILE* out, const std::vector<ShownColumn>& columns, const std::vector<double>& time_ids,
@@ -903,6 +938,10 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
                      counted(span.rows, "observation").c_str(),
                      interval.c_str(), time_text(span.time_ids.front(), units).c_str(),
                      time_text(span.time_ids.back(), units).c_str());
+        // Each item's column is made once for the series and kept while an
+        // output or a SHOW still needs it.
+        events::ColumnReuse reuse(list, span.span);
+        expect_columns(reuse, list, span.span, shows);
         if (list->periods_output_wanted != 0) {
             ZTSDKPutDKPer(list, &series.time_id, nullptr, span.span);
             if (auto why = write_problem(step.host, list->periods_chain)) return failed_write(p, step, *why);
