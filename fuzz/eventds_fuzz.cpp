@@ -70,6 +70,16 @@ void check_items(const std::string& text) {
     if (no_defaults != 0 && no_defaults != 1) fail("NODEFAULTS answer", text);
 }
 
+// Gives the list's pools back and checks that no pool block is left, then
+// lets the host go.
+void end_list(EventList* list, const kalends::host::StandIn& host, const std::string& text) {
+    kalends::events::delete_list_pools(list);
+    if (!host.pool_errors().empty()) fail(host.pool_errors().front().c_str(), text);
+    if (host.live_created_pools() != 0) fail("a pool left behind", text);
+    v_global_gcb_anchor = nullptr;
+    v_global_pidb_anchor = nullptr;
+}
+
 void check_option(const std::string& text) {
     kalends::host::StandIn host;
     v_global_gcb_anchor = host.control_block();
@@ -82,11 +92,7 @@ void check_option(const std::string& text) {
     ZTSEVdsindata(list);
     for (DataSetNode* node = list->input_chain; node != nullptr; node = node->next) ZTSDKGetDKData(list, node);
     kalends::events::close_data_sets(list);
-    kalends::events::delete_list_pools(list);
-    if (!host.pool_errors().empty()) fail(host.pool_errors().front().c_str(), text);
-    if (host.live_created_pools() != 0) fail("a pool left behind", text);
-    v_global_gcb_anchor = nullptr;
-    v_global_pidb_anchor = nullptr;
+    end_list(list, host, text);
 }
 
 // A daily series of 400 days from 2026-01-01.
@@ -144,11 +150,7 @@ void expand_rows(const std::string& text) {
     }
     xmpoold(pool);
     kalends::events::close_data_sets(list);
-    kalends::events::delete_list_pools(list);
-    if (!host.pool_errors().empty()) fail(host.pool_errors().front().c_str(), text);
-    if (host.live_created_pools() != 0) fail("a pool left behind", text);
-    v_global_gcb_anchor = nullptr;
-    v_global_pidb_anchor = nullptr;
+    end_list(list, host, text);
 }
 
 // Combinations C0 .. C<events - 1> over the simple events S0 and S1: each
@@ -193,11 +195,7 @@ void combine(std::string_view links, int events, const std::string& text) {
         if (column != nullptr) vmfree_handler(pool, column, -1, 4);
     }
     xmpoold(pool);
-    kalends::events::delete_list_pools(list);
-    if (!host.pool_errors().empty()) fail(host.pool_errors().front().c_str(), text);
-    if (host.live_created_pools() != 0) fail("a pool left behind", text);
-    v_global_gcb_anchor = nullptr;
-    v_global_pidb_anchor = nullptr;
+    end_list(list, host, text);
 }
 
 }  // namespace
