@@ -1446,7 +1446,7 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
          "  SERIES START=2026-01-01 END=2026-01-01 INTERVAL=DAY;\n  SHOW DUMMIES=X;\nRUN;\n",
          "EVENT: 1 event: a(SIMPLE)\n  series _TIMEID_: 1 observation DAY from 2026-01-01 to 2026-01-01\n"
          "  _TIMEID_                   X\n  2026-01-01                 0\n",
-         "kalends: (stdin):1:1: " + undefined + "kalends: (stdin):1:1: " + keyname + "kalends: (stdin):1:1: " +
+         "kalends: (stdin):1:1: " + undefined + "kalends: (stdin):1:1: " + keyname + "kalends: (stdin):2:3: " +
              undefined + "kalends: (stdin):2:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?\n"},
         {{"run", "-"}, "PROC DATEKEY;\n  KEY THANKSGIVNG;\nRUN;\n", "DATEKEY: 0 datekeys: none\n",
          "kalends: (stdin):2:3: WARNING: THANKSGIVNG, named as a datekey, is no predefined holiday, season or datekey "

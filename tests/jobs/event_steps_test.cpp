@@ -692,9 +692,13 @@ TEST_F(EventStepTest, AnUnknownDatekeyLeavesTheDates) {
     std::vector<std::string> undefined;
     for (const host::LogRecord& r : host_.log())
         if (r.catalogue == 883 && r.number == 602) undefined.push_back(r.text);
-    EXPECT_EQ(undefined, std::vector<std::string>(
-                             3, "kalends: job.kal:2:1: WARNING: FOO, named as a datekey, is no predefined holiday, season or datekey "
-                                "(of the EVENTDS data sets or of its own DATEKEY step; never an event), so it is left out."));
+    // Each at the DEFINE that names it.
+    std::vector<std::string> expected;
+    for (const char* at : {"4:3", "5:3", "6:3"})
+        expected.push_back(std::string("kalends: job.kal:") + at +
+                           ": WARNING: FOO, named as a datekey, is no predefined holiday, season or datekey "
+                           "(of the EVENTDS data sets or of its own DATEKEY step; never an event), so it is left out.");
+    EXPECT_EQ(undefined, expected);
 
     // The same in a DATEKEY step.
     ASSERT_EQ(run("PROC DATEKEY;\n"
@@ -1117,8 +1121,9 @@ TEST_F(EventStepTest, RefusedSeriesRowsFailTheStep) {
 }
 
 // The engine's messages begin with the place of the statement it handles,
-// or of the step when it handles none (creating the events), each once; a
-// group that lists a member twice, like a combination, goes on.
+// or of the step when it handles none (creating the events; a DATEKEYS= name
+// that names nothing is placed at its DEFINE), each once; a group that lists
+// a member twice, like a combination, goes on.
 TEST_F(EventStepTest, EngineMessagesNameTheirStatement) {
     write("series", "date\n2026-01-01\n2026-01-02\n2026-01-03\n");
     host_.set_eventds("(lib.nosuch)");
@@ -1147,7 +1152,7 @@ TEST_F(EventStepTest, EngineMessagesNameTheirStatement) {
                   "kalends: job.kal:13:3: WARNING: LATR is not a recognised event keyword.",
                   "kalends: job.kal:7:3: WARNING: The event nosuch is not defined.",
                   "kalends: job.kal:8:3: WARNING: The member a is listed more than once; it is taken once.",
-                  "kalends: job.kal:2:1: WARNING: A, named as a datekey, is no predefined holiday, season or datekey "
+                  "kalends: job.kal:6:3: WARNING: A, named as a datekey, is no predefined holiday, season or datekey "
                   "(of the EVENTDS data sets or of its own DATEKEY step; never an event), so it is left out.",
                   "kalends: job.kal:11:2: WARNING: The dummy variable for later is zero everywhere."}));
     // A keyword the engine does not recognise gets the closest keyword or
@@ -1175,19 +1180,32 @@ TEST_F(EventStepTest, EngineMessagesNameTheirStatement) {
 // misspelt datekey); a member a COMBINE lists twice is named as GROUP names it.
 TEST_F(EventStepTest, MisspeltNamesGetTheClosestOne) {
     const std::string series = "  SERIES START=2026-12-23 END=2026-12-26 INTERVAL=DAY;\n";
+    const auto no_datekey = [](const std::string& at, const std::string& name) {
+        return "kalends: job.kal:" + at + ": WARNING: " + name +
+               ", named as a datekey, is no predefined holiday, season or datekey (of the EVENTDS data sets or of "
+               "its own DATEKEY step; never an event), so it is left out.";
+    };
     const struct {
         std::string job;
-        std::vector<std::string> notes;  // the NOTE and WARNING lines that name a repeat or the closest name
+        std::vector<std::string> notes;  // the NOTE and WARNING lines that name a repeat, a name that is no datekey or the closest name
     } cases[] = {
         {"PROC DATEKEY;\n  KEY xmas FROM=CHRISTMS;\n  KEY THANKSGIVNG;\n",
-         {"kalends: job.kal:3:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?",
+         {no_datekey("3:3", "CHRISTMS"), no_datekey("4:3", "THANKSGIVNG"),
+          "kalends: job.kal:3:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?",
           "kalends: job.kal:4:3: NOTE: Did you mean THANKSGIVING instead of THANKSGIVNG?"}},
+        // A DATEKEYS= name is said at the DEFINE that names it, not at the
+        // step, though the events are made once all statements are read.
         {"PROC DATEKEY;\n  DEFINE mine DATES=2026-12-24;\n  DEFINE d DATEKEYS=(MINEE JANUARI CHRISTMAS);\n" + series,
-         {"kalends: job.kal:4:3: NOTE: Did you mean mine instead of MINEE?",
+         {no_datekey("4:3", "MINEE"), no_datekey("4:3", "JANUARI"),
+          "kalends: job.kal:4:3: NOTE: Did you mean mine instead of MINEE?",
           "kalends: job.kal:4:3: NOTE: Did you mean JANUARY instead of JANUARI?"}},
         {"PROC EVENT;\n  DEFINE a DATES=2026-12-24;\n  DEFINE d DATES=2026-12-25 DATEKEYS=(CHRISTMS a MONDY);\n" + series,
-         {"kalends: job.kal:4:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?",
+         {no_datekey("4:3", "CHRISTMS"), no_datekey("4:3", "A"), no_datekey("4:3", "MONDY"),
+          "kalends: job.kal:4:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?",
           "kalends: job.kal:4:3: NOTE: Did you mean MONDAY instead of MONDY?"}},
+        {"PROC DATEKEY;\n  DEFINE x DATES=2026-12-24;\n  DEFINE y DATES=2026-12-25;\n"
+         "  DEFINE z DATEKEYS=(x CHRISTMS);\n" + series,
+         {no_datekey("5:3", "CHRISTMS"), "kalends: job.kal:5:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?"}},
         {"PROC EVENT;\n  GROUP s PREDEFINED=SEASONALL;\n  GROUP DAYZ;\n",
          {"kalends: job.kal:3:3: NOTE: Did you mean SEASONAL instead of SEASONALL?",
           "kalends: job.kal:4:3: NOTE: Did you mean DAYS instead of DAYZ?"}},
@@ -1203,7 +1221,8 @@ TEST_F(EventStepTest, MisspeltNamesGetTheClosestOne) {
         ASSERT_EQ(run(c.job), 0) << messages();
         std::vector<std::string> notes;
         for (const host::LogRecord& r : host_.log())
-            if (r.text.find("NOTE: Did you mean") != std::string::npos || r.text.find("more than once") != std::string::npos)
+            if (r.text.find("NOTE: Did you mean") != std::string::npos || r.text.find("more than once") != std::string::npos ||
+                r.text.find("named as a datekey") != std::string::npos)
                 notes.push_back(r.text);
         EXPECT_EQ(notes, c.notes);
     }

@@ -751,8 +751,31 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     // (by its index in the log).
     bool walking = false;
     std::unordered_map<std::size_t, const CheckedStatement*> placed;
-    step.handling = [&]() -> const CheckedStatement* {
+    // While the events are created, in the order of their statements: a
+    // DATEKEYS= name that is no datekey is placed at the DEFINE that names
+    // it, the n-th warning of a name at the n-th DEFINE naming it.
+    bool creating = false;
+    std::map<std::string, std::size_t, std::less<>> said;
+    const auto defining = [&all, &said](std::string_view text) -> const CheckedStatement* {
+        const std::string name = undefined_datekey(text);
+        if (name.empty()) return nullptr;
+        std::size_t& before = said[name];
+        const CheckedStatement* last = nullptr;
+        std::size_t seen = 0;
+        for (const Statement& s : all) {
+            if (!(is(s, "EVENTDE") || is(s, "DATEKEYDE"))) continue;
+            const std::vector<std::string> words = datekey_words(*s.checked);
+            if (std::none_of(words.begin(), words.end(), [&](const std::string& w) { return upper(w) == name; }))
+                continue;
+            last = s.checked;
+            if (seen++ == before) break;
+        }
+        ++before;
+        return last;
+    };
+    step.handling = [&](std::string_view text) -> const CheckedStatement* {
         if (handled != nullptr) return handled;
+        if (creating) return defining(text);
         const ParseAnchor* anchor = step.tree.anchor();
         if (anchor == nullptr || anchor->current == nullptr) return nullptr;
         const auto found = checked_of.find(anchor->current);
@@ -862,7 +885,9 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         else note(at->second, 'k', key_word(*at->second));
     }
     reading_rows = true;
+    creating = true;
     ZTSEVCreateEvents(list, nullptr);
+    creating = false;
     reading_rows = false;
     // A DATEKEYS= name that is no datekey: the closest datekey, at each
     // DEFINE that names it.

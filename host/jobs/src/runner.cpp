@@ -210,7 +210,7 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
     host.set_log_place([&](std::string_view text) {
         Position at = e.at;
         const CheckedStatement* s = tree->building();
-        if (s == nullptr && running != nullptr && running->handling) s = running->handling();
+        if (s == nullptr && running != nullptr && running->handling) s = running->handling(text);
         if (s != nullptr) at = s->at;
         std::string row = running != nullptr && running->row ? running->row() : std::string();
         // A message that names its row itself does not get it twice.

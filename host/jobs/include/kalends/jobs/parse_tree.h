@@ -191,8 +191,9 @@ struct StepContext {
     // its tree is released.
     std::vector<std::function<void()>>& on_end;
     // The statement the driver is handling (null: none), which places the
-    // host's log lines of the step; unset: the step's own place.
-    std::function<const CheckedStatement*()> handling{};
+    // host's log line of the step whose text it is given; unset: the step's
+    // own place.
+    std::function<const CheckedStatement*(std::string_view)> handling{};
     // The data-set row the step's engine reads ("data set LIB.MEMBER, line
     // N"; "" or unset: none), named after that place.
     std::function<std::string()> row{};
