@@ -1440,7 +1440,8 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
         {{"--eventds", "ev.k", "call", "HOLIDAY", "X", "2026"}, "", ".\n",
          "kalends: warning: data set EV.K, line 2: the _KEYNAME_ value 'CHRISTMS' of the event X is no predefined "
          "holiday, season or datekey, so the event takes no dates from it (did you mean CHRISTMAS?)\n"
-         "NOTE: HOLIDAY: the event X has no dates and no datekeys.\n"},
+         "NOTE: HOLIDAY: the event X gives no dates: it has none of its own and no datekey that names a holiday, "
+         "season or datekey.\n"},
         {{"--eventds", "ev.k", "run", "-"},
          "PROC EVENT;\n  DEFINE a DATES=2026-01-01 DATEKEYS=(CHRISTMS JANUARY);\n"
          "  SERIES START=2026-01-01 END=2026-01-01 INTERVAL=DAY;\n  SHOW DUMMIES=X;\nRUN;\n",

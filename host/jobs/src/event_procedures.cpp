@@ -410,7 +410,8 @@ std::string show_columns(const StatementNode& node, EventList* list, const Serie
             return "no dummy for " + name + (code == 3    ? ": no event or keyword of that name" +
                                                                 did_you_mean(closest_keyword(name, list))
                                              : code == 33 ? ": it is a group (GROUPS=)"
-                                             : code == 16 ? ": it has no dates and no datekeys"
+                                             : code == 16 ? ": it gives no dates (none of its own, and no datekey "
+                                                            "that names a holiday, season or datekey)"
                                                           : ": its column cannot be made");
         out->push_back({name, std::vector<double>(d->values, d->values + n)});
     }
