@@ -534,8 +534,13 @@ bool counted_dates(ReferenceGraph& graph, const std::vector<int32_t>& order, Eve
 // event's own, then those of each datekey in order; when a frame ends, its
 // event's shift moves the dates it gave, as the referring event lends them.
 // An event met again on its own path gives no dates and 13. A frame that
-// met nothing unresolved is kept in the memo. False when the frames opened
-// or the dates would pass `most`.
+// met nothing unresolved is kept in the memo. False when the dates would
+// pass `most`, or the frames opened would pass `most` or kWalkOpensPerPart
+// for each event and link of the graph: the paths through a ring that is
+// not a simple ring (a diamond with a link back up) grow exponentially with
+// its size, so the walk costs at most in proportion to the graph.
+constexpr int64_t kWalkOpensPerPart = 64;
+
 bool walked_dates(ReferenceGraph& graph, EventList* datekeys, ReferenceReuse::Memo* memo, int64_t most,
                   Lents* out, int32_t* result) {
     struct Frame {
@@ -551,6 +556,9 @@ bool walked_dates(ReferenceGraph& graph, EventList* datekeys, ReferenceReuse::Me
     std::vector<char> on_path(nodes.size(), 0);
     std::vector<Frame> frames;
     int64_t opened = 0;
+    int64_t parts = static_cast<int64_t>(nodes.size());
+    for (const ReferenceGraph::Node& node : nodes) parts += static_cast<int64_t>(node.links.size());
+    const int64_t most_opened = std::min(most, kWalkOpensPerPart * parts);
     auto append = [&](const Lents& dates) {
         out->insert(out->end(), dates.begin(), dates.end());
         return static_cast<int64_t>(out->size()) <= most;
@@ -572,7 +580,7 @@ bool walked_dates(ReferenceGraph& graph, EventList* datekeys, ReferenceReuse::Me
         const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
         on_path[static_cast<size_t>(i)] = 1;
         frames.push_back(Frame{i, 0, out->size(), node.own_status, j, true});
-        if (++opened > most || static_cast<int64_t>(out->size()) + own_count(node) > most) return false;
+        if (++opened > most_opened || static_cast<int64_t>(out->size()) + own_count(node) > most) return false;
         give_own(node, false, 0, 1, span, [out](const Lent& lent) { out->push_back(lent); },
                  [](const PeriodicRepeats&, bool, int64_t, uint64_t) { return false; });
         return true;

@@ -577,6 +577,40 @@ TEST_F(EventdsHolidays, AWebOfReferencesPastTheBoundIsRefused) {
     EXPECT_EQ(call_number("HOLIDAYTEST", {"LONE", day(2026, 3, 1)}), 1);
 }
 
+// A diamond of references (each event naming the two before it) with one
+// link back up (D21 to D40) makes a ring whose paths grow exponentially
+// with its depth: the walk is bounded by the size of the graph, past which
+// the event is refused by name; events below the ring and a simple ring of
+// 2,000 events, which each path walks once, still give their dates.
+TEST_F(EventdsHolidays, RingsCostInProportionToTheirGraph) {
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nD0,DATEKEY,.,2026-03-20\nD1,DATEKEY,D0,\n";
+    for (int i = 2; i <= 60; ++i)
+        for (int back : {1, 2}) rows += "D" + std::to_string(i) + ",DATEKEY,D" + std::to_string(i - back) + ",\n";
+    rows += "D21,DATEKEY,D40,\n";
+    constexpr int kRing = 2000;
+    for (int i = 0; i < kRing; ++i)
+        rows += "R" + std::to_string(i) + ",DATEKEY,R" + std::to_string((i + 1) % kRing) + "," +
+                (i == kRing - 1 ? "2026-04-01" : "") + "\n";
+    write("rings.csv", rows.c_str());
+    host_.set_eventds(std::string("(ev.rings NODEFAULTS)"));
+    const auto top = run("HOLIDAYTEST", {"D60", day(2026, 3, 20)});
+    EXPECT_EQ(number(top), 0);
+    std::vector<std::string> log;
+    for (const auto& record : top.log) log.push_back(record.text);
+    EXPECT_EQ(log, (std::vector<std::string>{"WARNING: The dates of the event D59 could not be produced.",
+                                             "WARNING: The dates of the event D58 could not be produced."}));
+    // Inside the ring: D28's paths pass the walk's bound, though not the
+    // list's; D30 still takes the date through D29.
+    const auto inside = run("HOLIDAYTEST", {"D30", day(2026, 3, 20)});
+    EXPECT_EQ(number(inside), 1);
+    log.clear();
+    for (const auto& record : inside.log) log.push_back(record.text);
+    EXPECT_EQ(log, std::vector<std::string>{"WARNING: The dates of the event D28 could not be produced."});
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"D20", day(2026, 3, 20)}), 1);
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"R0", day(2026, 4, 1)}), 1);
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"R1000", day(2026, 4, 1)}), 1);
+}
+
 // Every event of a 20,001-row chain falls on the dated event's day: the
 // count of the day's holidays asks each of them, and each reaches the end of
 // the chain.
