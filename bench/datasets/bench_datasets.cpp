@@ -336,25 +336,23 @@ public:
             std::printf("%-8s %14.3f s %14.3f s %8.2f  %s\n", "header", wide->second, base->second,
                         wide->second / base->second,
                         wide->second < 1 ? "10^5 columns under 1 s: met" : "10^5 columns under 1 s: NOT met");
-        const auto few_names = seconds_.find("BM_WideLookups/" + std::to_string(kFewNames));
-        const auto many_names = seconds_.find("BM_WideLookups/" + std::to_string(kManyNames));
-        if (few_names != seconds_.end() && many_names != seconds_.end() && few_names->second > 0) {
-            const double ratio = many_names->second / few_names->second;
-            std::printf("%-8s %14.3f s %14.3f s %8.2f  %s\n", "names", many_names->second, few_names->second, ratio,
-                        ratio <= 6 ? "80,000 names within 6x of 20,000: met"
-                                   : "80,000 names within 6x of 20,000: NOT met");
-        }
-        const auto few = seconds_.find("BM_ByGroups/" + std::to_string(kFewGroups));
-        const auto many = seconds_.find("BM_ByGroups/" + std::to_string(kManyGroups));
-        if (few != seconds_.end() && many != seconds_.end() && few->second > 0) {
-            const double ratio = many->second / few->second;
-            std::printf("%-8s %14.3f s %14.3f s %8.2f  %s\n", "BY", many->second, few->second, ratio,
-                        ratio <= 12 ? "40,000 groups within 12x of 5,000: met"
-                                    : "40,000 groups within 12x of 5,000: NOT met");
-        }
+        growth("names", "BM_WideLookups", kFewNames, kManyNames, 6, "80,000 names within 6x of 20,000");
+        growth("BY", "BM_ByGroups", kFewGroups, kManyGroups, 12, "40,000 groups within 12x of 5,000");
     }
 
 private:
+    // The growth of a benchmark from its small argument to its large one,
+    // against its bound.
+    void growth(const char* label, const std::string& name, int64_t small, int64_t large, double bound,
+                const std::string& goal) const {
+        const auto few = seconds_.find(name + "/" + std::to_string(small));
+        const auto many = seconds_.find(name + "/" + std::to_string(large));
+        if (few == seconds_.end() || many == seconds_.end() || few->second <= 0) return;
+        const double ratio = many->second / few->second;
+        std::printf("%-8s %14.3f s %14.3f s %8.2f  %s: %s\n", label, many->second, few->second, ratio, goal.c_str(),
+                    ratio <= bound ? "met" : "NOT met");
+    }
+
     std::map<std::string, double> seconds_;  // per iteration
 };
 
