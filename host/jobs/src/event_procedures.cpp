@@ -354,9 +354,6 @@ std::optional<std::string> closest_group(std::string_view word, const EventList*
     return std::string(*closest);
 }
 
-std::string did_you_mean(const std::optional<std::string>& closest) {
-    return closest ? " (did you mean " + *closest + "?)" : std::string();
-}
 
 // Why a group of the list gives no columns: its first member that is a
 // group itself or is not defined.

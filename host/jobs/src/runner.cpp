@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <unordered_set>
 
 #include "kalends/datasets.h"
 #include "kalends/host.h"
@@ -37,9 +38,9 @@ std::string_view holiday_name(const char (&name)[32]) {
 
 // The names a datekey reference may take besides the events of the data
 // sets: predefined holidays, seasons and nth weekdays of a month.
-bool known_datekey(std::string_view key, const std::vector<std::string>& names) {
+bool known_datekey(std::string_view key, const std::unordered_set<std::string>& names) {
     const std::string k = upper(key);
-    if (std::find(names.begin(), names.end(), k) != names.end()) return true;
+    if (names.count(k) != 0) return true;
 #if KALENDS_HAVE_EVENT_JOBS
     for (const char (&name)[32] : datekeyname)
         if (k == holiday_name(name)) return true;
@@ -61,8 +62,7 @@ std::string datekey_suggestion(std::string_view key, const std::vector<std::stri
     for (const char (&name)[32] : datekeyname) candidates.push_back(holiday_name(name));
 #endif
     for (const std::string& name : names) candidates.emplace_back(name);
-    const auto closest = closest_word(key, candidates);
-    return closest ? " (did you mean " + std::string(*closest) + "?)" : std::string();
+    return did_you_mean(key, candidates);
 }
 
 // Whether name may be a built-in interval name: it starts with a base
@@ -296,11 +296,14 @@ std::vector<RowProblem> event_row_problems(void* handle, const std::vector<std::
     std::vector<RowProblem> out;
     std::size_t more = 0;
     const std::string data_set = host::dataset_name(handle);
+    const std::unordered_set<std::string> known(names.begin(), names.end());
+    // Past the rows named, a row is only counted: its text is not made.
+    const auto counted = [&] {
+        if (out.size() < kMostNamed) return false;
+        ++more;
+        return true;
+    };
     const auto add = [&](int64_t line, std::string what) {
-        if (out.size() == kMostNamed) {
-            ++more;
-            return;
-        }
         out.push_back({"data set " + data_set + ", line " + std::to_string(line), std::move(what)});
     };
     static const char* const kColumns[] = {"_DATEINTRVL_", "_DTINTRVL_"};
@@ -311,7 +314,7 @@ std::vector<RowProblem> event_row_problems(void* handle, const std::vector<std::
                            if (text.empty() || text == ".") continue;
                            IntervalDescriptor d{};
                            const IntervalParse parse = parse_interval_name(text, &d);
-                           if (parse.code == 0 && d.code != 0) continue;
+                           if ((parse.code == 0 && d.code != 0) || counted()) continue;
                            const std::string suggestion =
                                parse.suggestion.empty() ? interval_suggestion(text) : parse.suggestion;
                            add(line, std::string("the ") + kColumns[k - 1] + " value " + quoted(text) +
@@ -319,7 +322,7 @@ std::vector<RowProblem> event_row_problems(void* handle, const std::vector<std::
                                          " names no interval, so its dates step by days" + suggestion);
                        }
                        const std::string_view key = cells[3];
-                       if (key.empty() || key == "." || known_datekey(key, names)) return;
+                       if (key.empty() || key == "." || known_datekey(key, known) || counted()) return;
                        add(line, "the _KEYNAME_ value " + quoted(key) + " of the event " + shown_word(cells[0]) +
                                      " is no predefined holiday, season or datekey, so the event takes no dates "
                                      "from it" +

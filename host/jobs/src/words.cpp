@@ -61,9 +61,12 @@ std::optional<std::string_view> closest_word(std::string_view word, std::span<co
     return std::nullopt;
 }
 
-std::string did_you_mean(std::string_view word, std::span<const std::string_view> candidates) {
-    const auto closest = closest_word(word, candidates);
+std::string did_you_mean(const std::optional<std::string_view>& closest) {
     return closest ? " (did you mean " + std::string(*closest) + "?)" : std::string();
+}
+
+std::string did_you_mean(std::string_view word, std::span<const std::string_view> candidates) {
+    return did_you_mean(closest_word(word, candidates));
 }
 
 std::string date_problem(int32_t year, int32_t month, int32_t day) {

@@ -34,6 +34,8 @@ std::vector<std::string_view> words_of(std::string_view text, std::string_view d
 std::optional<std::string_view> closest_word(std::string_view word, std::span<const std::string_view> candidates);
 // " (did you mean CANDIDATE?)" with the candidate closest_word finds, else "".
 std::string did_you_mean(std::string_view word, std::span<const std::string_view> candidates);
+// " (did you mean CLOSEST?)", or "" without one.
+std::string did_you_mean(const std::optional<std::string_view>& closest);
 
 // Why year-month-day (each in range of its digits) is no day of the calendar:
 // "is not a date: the month must be 01 to 12", "is not a day of its month:
