@@ -189,13 +189,12 @@ bool Reader::fill() {
         // The field buffer grows by what it holds (and by the slice at
         // least), so a long field costs its length, not its length squared.
         csv_set_blk_size(&parser_, std::max({kMinGrowth, csv_get_buffer_size(&parser_), slice}));
-    }
-    if (plain) {
-    } else if (csv_parse(&parser_, begin, slice, &on_field, &on_record, this) != slice) {
-        if (csv_error(&parser_) == CSV_EPARSE)
-            return fail("line " + std::to_string(line_) +
-                        ": a quote inside a field that is not quoted, or text after the quote that closes a field");
-        return fail("line " + std::to_string(line_) + ": " + csv_strerror(csv_error(&parser_)));
+        if (csv_parse(&parser_, begin, slice, &on_field, &on_record, this) != slice) {
+            if (csv_error(&parser_) == CSV_EPARSE)
+                return fail("line " + std::to_string(line_) +
+                            ": a quote inside a field that is not quoted, or text after the quote that closes a field");
+            return fail("line " + std::to_string(line_) + ": " + csv_strerror(csv_error(&parser_)));
+        }
     }
     if (parser_.entry_pos + building_.text.size() + building_.spans.size() > kMaxRecordBytes || too_long_)
         return fail("line " + std::to_string(record_line_) + ": a record is longer than 16 MiB");

@@ -512,8 +512,10 @@ int32_t wztxgln(int64_t locale, int32_t, char* field, int64_t* length, int32_t f
 std::string take_dataset_failure(uint32_t status) {
     DataStore& store = current_store();
     if (store.failure_status == 0 || static_cast<uint32_t>(store.failure_status) != status) return {};
-    store.failure_status = 0;
-    return std::move(store.failure_detail);
+    std::string detail = std::move(store.failure_detail);
+    if (detail.empty()) store.failure_status = 0;
+    else store.told_failure(store.failure_status);
+    return detail;
 }
 
 void install_dataset_services(StandIn::Impl& impl) {

@@ -427,8 +427,6 @@ bool take_told_dataset_failure(uint32_t status) {
     return true;
 }
 
-void mark_dataset_failure_told(uint32_t status) { current_store().told_failure(static_cast<int32_t>(status)); }
-
 // ---- Names, libraries ----
 
 bool valid_libref(std::string_view name) { return valid_name(name, 8); }

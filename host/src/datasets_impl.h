@@ -238,14 +238,12 @@ void log_dataset_note(const std::string& text);
 // Logs it unless the store has given it in this step.
 void log_dataset_note_once(DataStore& store, const std::string& text);
 // The reason of the data-set layer's last failure when it failed with this
-// status, taken once; empty otherwise.
+// status, taken once: the failure is then told, so that the next status log
+// of it says nothing more; empty otherwise.
 std::string take_dataset_failure(uint32_t status);
 // Whether the data-set layer's last failure, with this status, is one it
 // logged with its reason (taken once).
 bool take_told_dataset_failure(uint32_t status);
-// Marks the failure of this status as told, so that the next status log of
-// it says nothing more.
-void mark_dataset_failure_told(uint32_t status);
 // Notes, once per variable of an input, that its values are cut to `to`
 // characters, naming the line of the first one: when value holds more than
 // that besides trailing blanks.

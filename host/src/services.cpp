@@ -392,7 +392,6 @@ void xprrlog(int32_t, uint32_t status) {
     if (take_told_dataset_failure(status)) return;
     if (std::string detail = take_dataset_failure(status); !detail.empty()) {
         current_impl().add_log(0, 0, "ERROR: " + detail + ".");
-        mark_dataset_failure_told(status);
         return;
     }
     char text[96];
