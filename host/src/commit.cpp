@@ -202,20 +202,24 @@ std::string remove_stale_temporaries(const LibraryDir& lib, const std::string& b
     if (csv_here) csvs.insert(csvs.begin(), csv);
     if (json_here) jsons = {json};
     std::string chosen_csv, chosen_json;
+    Fit in_place = Fit::unknown;  // the descriptor in place against the CSV in place, tried first
     for (const std::string& j : jsons) {
-        for (const std::string& c : csvs)
-            if (descriptor_fit(lib, j, c) == Fit::fits) {
+        for (const std::string& c : csvs) {
+            const Fit fit = descriptor_fit(lib, j, c);
+            if (j == json && c == csv) in_place = fit;
+            if (fit == Fit::fits) {
                 chosen_csv = c;
                 chosen_json = j;
                 break;
             }
+        }
         if (!chosen_csv.empty()) break;
     }
     if (chosen_csv.empty()) {
         // Without a descriptor that could tell, the CSV in place, or the one
         // CSV kept aside, is the member.
         const bool no_descriptor = !json_here && aside_json.empty();
-        const bool tells_nothing = json_here && csv_here && descriptor_fit(lib, json, csv) == Fit::unknown;
+        const bool tells_nothing = json_here && csv_here && in_place == Fit::unknown;
         if ((no_descriptor || tells_nothing) && csv_here) chosen_csv = csv;
         else if (no_descriptor && aside_csv.size() == 1) chosen_csv = aside_csv[0];
         if (!chosen_csv.empty() && json_here) chosen_json = json;
