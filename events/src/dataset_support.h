@@ -146,7 +146,7 @@ void set_row_qualifiers(EventList* list, const EventIOBuffer& row, const RowName
 void report_dates(EventList* list, int32_t code, int32_t kind, const RowName& name);
 // The row's dates as a new event (new) or a new group of the last event of
 // the name. The row status.
-int32_t add_row_dates(EventList* list, DataSetNode* node, const EventIOBuffer& row, const RowName& name,
+int32_t add_row_dates(EventList* list, const EventIOBuffer& row, const RowName& name,
                       bool repeated, int32_t event_class);
 // Compares two rows, reporting a difference unless the list is quiet.
 int32_t compare_rows(EventList* list, const EventIOBuffer& a, const EventIOBuffer& b);

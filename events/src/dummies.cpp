@@ -687,7 +687,7 @@ int32_t referenced_dates(const DatekeyName& name, EventList* datekeys, const Ser
         const Expanding inner{*reference, chain};
         result = user_dates(*reference, datekeys, span, sink, &inner, &refused);
     }
-    if (result == kUnresolved && !refused) model::warn(datekeys, messages::kDatekeyEventNoDates, text.text);
+    if (result == kUnresolved && !refused) note_unresolved(datekeys, name);
     return result;
 }
 
@@ -1300,12 +1300,6 @@ int64_t columns_made() { return dummy::made_columns; }
 
 }  // namespace kalends::events
 
-namespace kalends::events::dummy {
-namespace {
-}  // namespace
-
-}  // namespace kalends::events::dummy
-
 using namespace kalends;
 using namespace kalends::events;
 using namespace kalends::events::dummy;
@@ -1316,7 +1310,9 @@ int32_t ZTSEVMakeDummy(EventList* list, EventItem* item, const SeriesSpan* span,
                        MemoryPool* pool) {
     if (active_columns != nullptr && active_columns->columns.serves(list, span))
         return active_columns->columns.request(item, column, pool);
-    if (span == nullptr) return make_dummy(list, item, span, column, pool, nullptr, nullptr);
+    // Only a combination has members to share.
+    if (span == nullptr || item == nullptr || item->event_class != kEvClassComb)
+        return make_dummy(list, item, span, column, pool, nullptr, nullptr);
     // The members a combination shares below it are made once for the call.
     ColumnCache own(list, *span, pool);
     if (pool != nullptr && column != nullptr) own.expect(item);

@@ -250,16 +250,21 @@ void release_names(EventNameIndex& index) {
     index.capacity = index.used = 0;
 }
 
-int64_t most_list_values(EventList* list) {
-    const EventNameIndex& index = names_of(list);
+namespace {
+
+// The bound on the values of a list whose index this is.
+int64_t most_values(const EventNameIndex& index) {
     constexpr int64_t kMostRows = (std::numeric_limits<int64_t>::max() - kMostEventValues) / kValuesPerRow - 1;
     return kMostEventValues + kValuesPerRow * (std::min(index.rows, kMostRows) + 1);
 }
 
+}  // namespace
+
+int64_t most_list_values(EventList* list) { return most_values(names_of(list)); }
+
 bool take_values(EventList* list, int64_t n) {
-    const int64_t most = most_list_values(list);
     EventNameIndex& index = names_of(list);
-    if (n < 0 || n > most - index.values) return false;
+    if (n < 0 || n > most_values(index) - index.values) return false;
     index.values += n;
     if (n > 0) index.rows += 1;
     return true;

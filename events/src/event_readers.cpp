@@ -195,7 +195,7 @@ void report_too_many(const RowName& name, int64_t most) {
                 static_cast<int32_t>(std::min<int64_t>(most, INT32_MAX)));
 }
 
-int32_t add_row_dates(EventList* list, DataSetNode* /*node*/, const EventIOBuffer& row, const RowName& name,
+int32_t add_row_dates(EventList* list, const EventIOBuffer& row, const RowName& name,
                       bool repeated, int32_t event_class) {
     const RowDates dates(list, row);
     if (dates.code == kEvDatesTooMany || (dates.code == 0 && !model::take_values(list, dates.count))) {
@@ -456,14 +456,14 @@ void ZTSEVGetEVData(EventList* list, DataSetNode* node) {
                             status = ZTSEVInitCompEvent(list, nullptr, name.text, 0, key);
                             break;
                         default:
-                            status = add_row_dates(list, node, row, name, false, kEvClassSimple);
+                            status = add_row_dates(list, row, name, false, kEvClassSimple);
                             break;
                     }
                     if (status == 0) set_row_qualifiers(list, row, name, false);
                 } else {
                     status = compare_rows(list, previous.row, row);
                     if (event_class == kEvClassNone || event_class == kEvClassSimple) {
-                        status = add_row_dates(list, node, row, name, true, kEvClassSimple);
+                        status = add_row_dates(list, row, name, true, kEvClassSimple);
                     } else if (event_class == kEvClassComb || event_class == kEvClassComplex) {
                         int32_t occurrence = 0, found = 0;
                         EventItem* item = ZTSEVFindEventDup(list, name.text, &occurrence, &found);
@@ -531,12 +531,12 @@ void ZTSEVGetDSFilter(EventList* list, DataSetNode* node, const int32_t* classes
     }
 }
 
-int32_t ZTSDKGetDKRecord(EventList* list, DataSetNode* node, int32_t repeated) {
+int32_t ZTSDKGetDKRecord(EventList* list, DataSetNode* /*node*/, int32_t repeated) {
     if (list == nullptr) return kEvNoList;
     const EventIOBuffer& row = list->input_buffer;
     const RowName name(row.name);
     if (name.empty()) return kEvNotFound;
-    const int32_t status = add_row_dates(list, node, row, name, repeated != 0, kEvClassDatekey);
+    const int32_t status = add_row_dates(list, row, name, repeated != 0, kEvClassDatekey);
     if (repeated == 0 && status == 0) set_row_qualifiers(list, row, name, true);
     return status;
 }
