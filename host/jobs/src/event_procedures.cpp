@@ -753,23 +753,26 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     // DATEKEYS= name that is no datekey is placed at the DEFINE that names
     // it, the n-th warning of a name at the n-th DEFINE naming it.
     bool creating = false;
-    std::map<std::string, std::size_t, std::less<>> said;
-    const auto defining = [&all, &said](std::string_view text) -> const CheckedStatement* {
-        const std::string name = undefined_datekey(text);
-        if (name.empty()) return nullptr;
-        std::size_t& before = said[name];
-        const CheckedStatement* last = nullptr;
-        std::size_t seen = 0;
-        for (const Statement& s : all) {
-            if (!(is(s, "EVENTDE") || is(s, "DATEKEYDE"))) continue;
-            const std::vector<std::string> words = datekey_words(*s.checked);
-            if (std::none_of(words.begin(), words.end(), [&](const std::string& w) { return upper(w) == name; }))
-                continue;
-            last = s.checked;
-            if (seen++ == before) break;
+    struct Define {
+        const CheckedStatement* at;
+        std::vector<std::string> words;  // its DATEKEYS= names as written
+    };
+    std::vector<Define> defines;
+    std::map<std::string, std::vector<const CheckedStatement*>, std::less<>> naming;  // upper-case name: its DEFINEs
+    for (const Statement& s : all) {
+        if (!(is(s, "EVENTDE") || is(s, "DATEKEYDE"))) continue;
+        defines.push_back({s.checked, datekey_words(*s.checked)});
+        for (const std::string& word : defines.back().words) {
+            std::vector<const CheckedStatement*>& at = naming[upper(word)];
+            if (at.empty() || at.back() != s.checked) at.push_back(s.checked);
         }
-        ++before;
-        return last;
+    }
+    std::map<std::string, std::size_t, std::less<>> said;
+    const auto defining = [&naming, &said](std::string_view text) -> const CheckedStatement* {
+        const auto found = naming.find(undefined_datekey(text));
+        if (found == naming.end()) return nullptr;
+        const std::size_t before = said[found->first]++;
+        return found->second[std::min(before, found->second.size() - 1)];
     };
     step.handling = [&](std::string_view text) -> const CheckedStatement* {
         if (handled != nullptr) return handled;
@@ -893,10 +896,10 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     for (std::size_t i = walk_end; i < step.host.log().size(); ++i)
         if (const host::LogRecord& r = step.host.log()[i]; is_record(r, messages::kDatekeyEventUndefined))
             undefined.insert(undefined_datekey(r.text));
-    for (const Statement& s : all) {
-        if (undefined.empty() || !(is(s, "EVENTDE") || is(s, "DATEKEYDE"))) continue;
-        for (const std::string& word : datekey_words(*s.checked))
-            if (undefined.count(upper(word)) != 0) note(s.checked, 'd', word);
+    for (const Define& d : defines) {
+        if (undefined.empty()) break;
+        for (const std::string& word : d.words)
+            if (undefined.count(upper(word)) != 0) note(d.at, 'd', word);
     }
 
     std::vector<std::string> items;
