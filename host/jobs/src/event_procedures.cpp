@@ -827,12 +827,10 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     for (const Statement& s : all) {
         if (!is(s, "EVENTDA") && !is(s, "DATEKEYDA")) continue;
         const OptionValue* in = option_given(*s.node, kOptName);
-        void* handle = in != nullptr ? option_pointer_value(*in) : nullptr;
-        int32_t number = 0;
-        if (handle == nullptr || (xvfind(handle, "_NAME_", 6, &number, 0) == 0 && number >= 1)) continue;
+        const std::string why = no_events_problem(in != nullptr ? option_pointer_value(*in) : nullptr);
+        if (why.empty()) continue;
         handled = s.checked;
-        xpsprn("%s", ("WARNING: data set " + host::dataset_name(handle) +
-                      " has no variable _NAME_, so it holds no events.").c_str());
+        xpsprn("%s", ("WARNING: " + why + ".").c_str());
         handled = nullptr;
     }
 

@@ -128,10 +128,7 @@ void eventds_problems(std::string_view given, JobServices& services, Problems* o
         if (item == "DEFAULTS" || item == "NODEFAULTS") continue;
         void* handle = nullptr;
         std::string why = why_not_opened(item, services, &handle);
-        // Its events are named by _NAME_: without it the data set gives none.
-        int32_t number = 0;
-        if (why.empty() && handle != nullptr && (xvfind(handle, "_NAME_", 6, &number, 0) != 0 || number < 1))
-            why = "data set " + host::dataset_name(handle) + " has no variable _NAME_, so it holds no events";
+        if (why.empty()) why = no_events_problem(handle);
         // A misspelt DEFAULTS or NODEFAULTS reads as a data set of WORK.
         if (!why.empty() && item.find('.') == std::string_view::npos) {
             static constexpr std::string_view kWords[] = {"DEFAULTS", "NODEFAULTS"};
@@ -289,6 +286,13 @@ std::vector<std::string> event_names(void* handle) {
         if (!cells[0].empty()) names.push_back(upper(cells[0].substr(0, 32)));
     });
     return names;
+}
+
+std::string no_events_problem(void* handle) {
+    // Its events are named by _NAME_: without it the data set gives none.
+    int32_t number = 0;
+    if (handle == nullptr || (xvfind(handle, "_NAME_", 6, &number, 0) == 0 && number >= 1)) return {};
+    return "data set " + host::dataset_name(handle) + " has no variable _NAME_, so it holds no events";
 }
 
 std::vector<RowProblem> event_row_problems(void* handle, const std::vector<std::string>& names) {

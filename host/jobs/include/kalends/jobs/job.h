@@ -164,6 +164,9 @@ std::vector<std::string> data_set_option_problems(const std::optional<std::strin
 
 // The _NAME_ values of an open event data set, upper case.
 std::vector<std::string> event_names(void* handle);
+// "data set LIB.MEMBER has no variable _NAME_, so it holds no events" for an
+// open event data set without _NAME_, else "".
+std::string no_events_problem(void* handle);
 // What the rows of an open event data set hold that the events cannot use
 // as written, each as "data set LIB.MEMBER, line N: " and what: an interval
 // text naming no interval (the range then steps by days), with the closest
