@@ -10,12 +10,10 @@ namespace kalends::events::model {
 
 namespace {
 
-constexpr int32_t kMsgWarningLimit = 3;
 constexpr int32_t kMsgUnknownGroup = 303;
 constexpr int32_t kMsgDefaultLabel = 441;
 constexpr int32_t kMsgTooFewSeasons = 465;
 constexpr int32_t kMsgGroupUnresolved = 466;
-constexpr int32_t kMsgDuplicate = 500;
 
 constexpr int32_t kGroupNotAGroup = 32;
 constexpr int32_t kGroupNeedsSeries = 34;
@@ -27,10 +25,7 @@ int64_t with_date(int64_t count) {
 }
 
 void budgeted_duplicate_warning(EventList* list, const EventItem* item) {
-    if (list->warnings_issued > list->warning_limit) return;
-    xpmrlog(task_handle(), kCatalogue, kMsgDuplicate, wzstrip(item->name, item->name_length), item->name);
-    list->warnings_issued += 1;
-    if (list->warnings_issued > list->warning_limit) xpmrlog(task_handle(), kCatalogue, kMsgWarningLimit);
+    warn(list, messages::kEventDefinedTwice, wzstrip(item->name, item->name_length), item->name);
 }
 
 // The names of items as wzbcup compares them: each byte of the blank-padded

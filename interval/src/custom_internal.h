@@ -56,7 +56,6 @@ using Registry = CustomIntervalRegistry;
 constexpr int32_t kStatusNoMemory = static_cast<int32_t>(0x80000803u);
 constexpr int32_t kStatusBadCarrier = static_cast<int32_t>(0x80000805u);
 constexpr int32_t kStatusManagerFailed = static_cast<int32_t>(0x8001C80Bu);
-constexpr int32_t kStatusNoObservations = static_cast<int32_t>(0x8000080Bu);
 constexpr int32_t kStatusNoManager = static_cast<int32_t>(0x803FC009u);
 constexpr int32_t kStatusTableRefused = kCustomTableRefused;
 // Characters of the INTERVALDS option read.
