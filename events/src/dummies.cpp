@@ -208,15 +208,7 @@ bool lends_shift(const EventItem* referring, const EventItem* referenced, const 
 }
 
 // A date lent through references that move it by `by` observations in all.
-void lend_shift(int64_t by, const SeriesSpan* span, Lent* lent) {
-    if (obs_series(span) && lent->kind != kEvKindObs) return;
-    int64_t raw = 0;
-    const int64_t m = date2pos(&lent->date, lent->kind, span, &raw);
-    if (m == kCannot || m == kNoBase) return;
-    const int64_t p = shiftByObs(raw, span->observations, nullptr, static_cast<double>(by));
-    lent->date = static_cast<double>(p) + 1;
-    lent->kind = kEvKindObs;
-}
+void lend_shift(int64_t by, const SeriesSpan* span, Lent* lent) { shift_observations(by, span, &lent->date, &lent->kind); }
 
 // The user events reachable from one event through the datekeys that name
 // them, each once, with what each gives by itself: its own dates (repeated

@@ -68,6 +68,10 @@ inline double finite_value(double w) {
     return w > kMost ? kMost : w < -kMost ? -kMost : w;
 }
 
+// Moves a date by `by` observations of the span: the date becomes an
+// observation number; unchanged when it cannot be placed (or is no
+// observation on a series of observations).
+void shift_observations(int64_t by, const SeriesSpan* span, double* date, int32_t* kind);
 // A reference event that is not relative lends only its shift: a nonzero one
 // moves the date by that many observations, unless the item's own nonzero
 // shift replaces it. Rewrites the date and its kind (an observation number)

@@ -115,11 +115,15 @@ void take_reference_shift(const EventItem* item, EventItem** reference, const Se
     if (r == nullptr || is_relative(r, span)) return;
     *reference = nullptr;
     if (r->effective.shift == 0 || item->effective.shift != 0) return;
+    shift_observations(r->effective.shift, span, date, kind);
+}
+
+void shift_observations(int64_t by, const SeriesSpan* span, double* date, int32_t* kind) {
     if (obs_series(span) && *kind != kEvKindObs) return;
     int64_t raw = 0;
     const int64_t m = date2pos(date, *kind, span, &raw);
     if (m == kCannot || m == kNoBase) return;
-    const int64_t p = shiftByObs(raw, span->observations, nullptr, static_cast<double>(r->effective.shift));
+    const int64_t p = shiftByObs(raw, span->observations, nullptr, static_cast<double>(by));
     *date = static_cast<double>(p) + 1;
     *kind = kEvKindObs;
 }
