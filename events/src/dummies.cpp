@@ -942,21 +942,12 @@ int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan*
     for (int64_t i = 0; i < item->date_count && !shaper.stopped; ++i) {
         const double date = item->dates[i];
         const int32_t kind = stored_kind(item, i);
-        if (item->effective.period.code != kIntNone && shaped_by_runs(shaper, nullptr, item->effective.period)) {
+        if (item->effective.period.code != kIntNone) {
+            // Its repetitions, by runs where the shapes allow, else one by one.
             PeriodicRepeats repeats;
             if (periodic_repeats(span, &item->effective.period, &item->effective, date, kind, &repeats) == 0 &&
                 repeats.first <= repeats.last) {
                 shape_repeats(shaper, repeats, nullptr, false, 0, 1);
-                continue;
-            }
-        } else if (item->effective.period.code != kIntNone) {
-            int64_t count = 0;
-            int32_t k = kind, status = 0;
-            double* repeated = ZTSEVMakePeriodicDates(span, &item->effective.period, &item->effective,
-                                                      &count, &k, scratch.get(), date, &status);
-            if (repeated != nullptr && status == 0) {
-                for (int64_t r = 0; r < count; ++r) shaper.shape(repeated[r], k, nullptr);
-                model::release(scratch.get(), repeated);
                 continue;
             }
         }
