@@ -255,7 +255,7 @@ std::string read_descriptor(const LibraryDir& lib, const std::string& file, std:
     } catch (const nlohmann::json::parse_error& e) {
         // Where the parser stopped: the line and column of that byte.
         const std::size_t at = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-        const std::size_t line_start = at == 0 ? 0 : text.rfind('\n', at - 1);
+        const std::size_t line_start = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
         const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
         const std::size_t column = line_start == std::string::npos ? at + 1 : at - line_start;
         return "descriptor " + in_quotes(file) + " is not valid JSON (line " + std::to_string(line) + ", column " +

@@ -222,6 +222,7 @@ TEST_F(DataSetsTest, BadCellsAndFilesAreReadErrors) {
         {"x\n1\n", "{\"schema\": {\"fields\": [\n  {\"name\": \"x\"},\n]}}",
          "descriptor \"broken.resource.json\" is not valid JSON (line 3, column 1)"},
         {"x\n1\n", "{\"name\": \"x\",}", "descriptor \"broken.resource.json\" is not valid JSON (line 1, column 14)"},
+        {"x\n1\n", "x{}", "descriptor \"broken.resource.json\" is not valid JSON (line 1, column 1)"},
         {"x\n1\n", "[1, 2]", "descriptor \"broken.resource.json\" is not a JSON object"},
     };
     for (const auto& c : cases) {
