@@ -21,6 +21,18 @@ constexpr int32_t kRowBufferDetail = 9;
 constexpr int32_t kStop = 2;
 constexpr int32_t kLeaveOut = 1;
 
+// The items whose columns a dummy output writes, in order, to f until f
+// answers false.
+template <class F>
+void each_column_item(EventList* list, const DataSetNode* node, F f) {
+    int32_t columns = 0;
+    for (EventItem* item = list->first; item != nullptr && columns < node->dummy_columns; item = item->next) {
+        if (!model::has_column(item->event_class)) continue;
+        ++columns;
+        if (!f(item)) return;
+    }
+}
+
 MemoryPool* step_pool() {
     const ControlBlock* cb = v_global_gcb_anchor;
     return cb != nullptr ? cb->task_pool : nullptr;
@@ -222,10 +234,7 @@ int64_t write_columns(EventList* list, DataSetNode* node, const SeriesSpan& span
     double* column = model::allocate_array<double>(list->current_pool, n);
     int64_t records = 0;
     bool failed = false;
-    int32_t columns = 0;
-    for (EventItem* item = list->first; item != nullptr && columns < node->dummy_columns && !failed; item = item->next) {
-        if (!model::has_column(item->event_class)) continue;
-        ++columns;
+    each_column_item(list, node, [&](EventItem* item) {
         std::fill(column, column + n, 0.0);
         const int32_t code = ZTSEVMakeDummy(list, item, &span, &column, list->current_pool);
         const DummyInfo info = column_info(column, n, written);
@@ -243,7 +252,8 @@ int64_t write_columns(EventList* list, DataSetNode* node, const SeriesSpan& span
             for (int64_t k = 0; k < n; ++k) summary[k] += column[k];
         if (xcwrite(file, column, n * 8) != 0) failed = true;
         else ++records;
-    }
+        return !failed;
+    });
     model::release(list->current_pool, column);
     if (summary != nullptr) {
         if (!failed) {
@@ -265,12 +275,10 @@ void expect_dummy_columns(ColumnReuse& reuse, EventList* list) {
     if (list == nullptr) return;
     for (const DataSetNode* node = list->dummy_output_chain; node != nullptr; node = node->next) {
         if (node->reader.handle == nullptr || node->reader.transfer == nullptr) continue;
-        int32_t columns = 0;
-        for (const EventItem* item = list->first; item != nullptr && columns < node->dummy_columns; item = item->next) {
-            if (!model::has_column(item->event_class)) continue;
-            ++columns;
+        datasets::each_column_item(list, node, [&reuse](const EventItem* item) {
             reuse.expect(item);
-        }
+            return true;
+        });
     }
 }
 
