@@ -35,7 +35,9 @@ bool Caller::call(std::span<const Word> words, As as, std::string_view echo, lon
         refuse(echo, where(line) + error_);
         return false;
     }
-    const std::string hint = takes_interval() ? interval_hint() : holiday_hint();
+    // A hint only for a call that flagged its argument 1.
+    const bool flagged = frame_.status() != 0 && frame_.argument_count() > 0 && frame_.flag(0) != 0;
+    const std::string hint = !flagged ? std::string() : takes_interval() ? interval_hint() : holiday_hint();
     start_line(echo);
     append_result(as);
     finish_line();
@@ -47,7 +49,6 @@ bool Caller::call(std::span<const Word> words, As as, std::string_view echo, lon
 // interval name it does not know: the name closest to it, after the engine's
 // own message; else "".
 std::string Caller::interval_hint() const {
-    if (frame_.status() == 0 || frame_.argument_count() == 0 || frame_.flag(0) == 0 || !takes_interval()) return {};
     IntervalDescriptor interval{};
     const jobs::IntervalParse parse = jobs::parse_interval_name(args_[0].text, &interval);
     if (parse.suggestion.empty()) return {};
@@ -58,9 +59,7 @@ std::string Caller::interval_hint() const {
 // the predefined holiday closest to it, after the function's own message;
 // else "".
 std::string Caller::holiday_hint() const {
-    if (frame_.status() == 0 || frame_.argument_count() == 0 || frame_.flag(0) == 0 || args_.empty() ||
-        !args_[0].is_text || !std::string_view(fn_->name).starts_with("HOLIDAY"))
-        return {};
+    if (args_.empty() || !args_[0].is_text || !std::string_view(fn_->name).starts_with("HOLIDAY")) return {};
     std::vector<std::string_view> names;
     for (std::size_t i = 0; i < std::size(datekeyname); ++i)
         names.emplace_back(datekeyname[i], static_cast<std::size_t>(std::clamp(datekeynamel[i], 0, 32)));
