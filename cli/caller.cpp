@@ -60,10 +60,7 @@ std::string Caller::interval_hint() const {
 // else "".
 std::string Caller::holiday_hint() const {
     if (args_.empty() || !args_[0].is_text || !std::string_view(fn_->name).starts_with("HOLIDAY")) return {};
-    std::vector<std::string_view> names;
-    for (std::size_t i = 0; i < std::size(datekeyname); ++i)
-        names.emplace_back(datekeyname[i], static_cast<std::size_t>(std::clamp(datekeynamel[i], 0, 32)));
-    const std::string suggestion = jobs::did_you_mean(args_[0].text, names);
+    const std::string suggestion = jobs::did_you_mean(args_[0].text, kalends::events::holiday_words());
     if (suggestion.empty()) return {};
     return "unknown holiday name: " + quote_word(args_[0].text) + suggestion;
 }

@@ -1,6 +1,9 @@
 // The holiday name table, the seasonal tables and the outlier name table.
 #include "kalends/events_holidays.h"
 
+#include <algorithm>
+#include <vector>
+
 // A name blank-padded to 32 bytes, without a terminating NUL.
 #define KALENDS_AT(s, i) (i < sizeof(s) - 1 ? s[i] : ' ')
 #define KALENDS_ROW32(s)                                                                      \
@@ -88,3 +91,13 @@ const int32_t outl_type[6] = {101, 112, 102, 113, 111, 105};
 
 #undef KALENDS_ROW32
 #undef KALENDS_AT
+
+std::span<const std::string_view> kalends::events::holiday_words() {
+    static const std::vector<std::string_view> words = [] {
+        std::vector<std::string_view> all;
+        for (std::size_t i = 0; i < std::size(datekeyname); ++i)
+            all.emplace_back(datekeyname[i], static_cast<std::size_t>(std::clamp(datekeynamel[i], 0, 32)));
+        return all;
+    }();
+    return words;
+}

@@ -66,3 +66,13 @@ KALENDS_EXPORT int32_t ZTSEVExtractDurInfo(const char* text, int32_t length, int
                                            double* value);
 
 }  // extern "C"
+
+#include <span>
+#include <string_view>
+
+namespace kalends::events {
+
+// The predefined holiday names without their padding, in table order.
+std::span<const std::string_view> holiday_words();
+
+}  // namespace kalends::events

@@ -329,9 +329,8 @@ std::string_view item_name(const EventItem* i) {
 // recognise: predefined holidays, trend terms, WEASTER, days and months,
 // then the step's events (its own and those of the EVENTDS data sets).
 std::optional<std::string> closest_keyword(std::string_view word, const EventList* list) {
-    std::vector<std::string_view> candidates;
-    for (std::size_t i = 0; i < std::size(datekeyname); ++i)
-        candidates.emplace_back(datekeyname[i], static_cast<std::size_t>(std::clamp(datekeynamel[i], 0, 32)));
+    const auto holidays = events::holiday_words();
+    std::vector<std::string_view> candidates(holidays.begin(), holidays.end());
     const auto keywords = events::keyword_words();
     candidates.insert(candidates.end(), keywords.begin(), keywords.end());
     for (const EventList* l : {list, list != nullptr ? static_cast<const EventList*>(list->companion) : nullptr})
@@ -691,9 +690,8 @@ std::optional<std::string> closest_datekey(std::string_view word, EventList* lis
     int32_t status = 0;
     if (list != nullptr && ZTSEVFindEvent(list, std::string(word).c_str(), &status) != nullptr)
         return std::nullopt;
-    std::vector<std::string_view> candidates;
-    for (std::size_t i = 0; i < std::size(datekeyname); ++i)
-        candidates.emplace_back(datekeyname[i], static_cast<std::size_t>(std::clamp(datekeynamel[i], 0, 32)));
+    const auto holidays = events::holiday_words();
+    std::vector<std::string_view> candidates(holidays.begin(), holidays.end());
     for (const std::string_view w : events::keyword_words())
         if (datekey_code(w) != kUserDatekey) candidates.push_back(w);
     for (const EventList* l : {datekey ? static_cast<const EventList*>(list) : nullptr,

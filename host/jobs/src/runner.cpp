@@ -27,23 +27,14 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-#if KALENDS_HAVE_EVENT_JOBS
-// A predefined holiday's name without its padding.
-std::string_view holiday_name(const char (&name)[32]) {
-    std::size_t n = ::strnlen(name, 32);
-    while (n > 0 && name[n - 1] == ' ') --n;
-    return std::string_view(name, n);
-}
-#endif
-
 // The names a datekey reference may take besides the events of the data
 // sets: predefined holidays, seasons and nth weekdays of a month.
 bool known_datekey(std::string_view key, const std::unordered_set<std::string>& names) {
     const std::string k = upper(key);
     if (names.count(k) != 0) return true;
 #if KALENDS_HAVE_EVENT_JOBS
-    for (const char (&name)[32] : datekeyname)
-        if (k == holiday_name(name)) return true;
+    for (const std::string_view name : events::holiday_words())
+        if (k == name) return true;
     int32_t interval_code = 0, n = 0, weekday = 0, month = 0;
     const auto length = static_cast<int32_t>(std::min<std::size_t>(k.size(), 64));
     if (ZTSEVSeasNameChk(k.data(), length, &interval_code) != 0) return true;
@@ -59,7 +50,8 @@ bool known_datekey(std::string_view key, const std::unordered_set<std::string>& 
 std::string datekey_suggestion(std::string_view key, const std::vector<std::string>& names) {
     std::vector<std::string_view> candidates;
 #if KALENDS_HAVE_EVENT_JOBS
-    for (const char (&name)[32] : datekeyname) candidates.push_back(holiday_name(name));
+    const auto holidays = events::holiday_words();
+    candidates.assign(holidays.begin(), holidays.end());
 #endif
     for (const std::string& name : names) candidates.emplace_back(name);
     return did_you_mean(key, candidates);
