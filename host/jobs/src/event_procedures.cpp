@@ -725,7 +725,7 @@ void report_event_rows(const EventList* list) {
     }
     for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
         for (const EventItem* i = l != nullptr ? l->first : nullptr; i != nullptr; i = i->next)
-            names.push_back(upper(std::string_view(i->name, static_cast<std::size_t>(std::clamp<int16_t>(i->name_length, 0, 32)))));
+            names.push_back(upper(item_name(i)));
     for (void* handle : handles) {
         for (const RowProblem& problem : event_row_problems(handle, names)) {
             std::string what = problem.what;
