@@ -135,7 +135,7 @@ bool take_line_options(std::vector<Word>* words, As* as, std::string* error) {
         } else if (!word.quoted && word.text.starts_with("--as=")) {
             value = word.text.substr(5);
         } else if (option(word)) {
-            *error = "unknown option of the line " + short_word(word.text);
+            *error = "unknown option of the line " + shown_word(word.text);
             const std::string_view name = std::string_view(word.text).substr(0, word.text.find('='));
             *error += jobs::edit_distance(name, "--as") <= 2 ? " (did you mean --as?)"
                                                        : " (a line takes only --as; quote a text that begins with --)";
@@ -178,7 +178,7 @@ bool run_batch(LineReader& in, Caller& caller, bool* read_failed) {
         if (got == LineReader::Next::TooLong) {
             all = false;
             const std::string_view start(line, size);
-            echo = short_word(start);
+            echo = shown_word(start);
             if (!echo.ends_with("...")) echo += "...";
             caller.refuse(echo, "line " + std::to_string(in.number()) + ": longer than " +
                                     std::to_string(in.max_line()) + " bytes (--max-line sets the limit); it begins " +

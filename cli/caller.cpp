@@ -73,7 +73,7 @@ bool Caller::make(std::span<const Word> words, std::string* error) {
     const std::string_view name = words.front().text;
     fn_ = catalogue_.find(name);
     if (fn_ == nullptr) {
-        *error = "unknown function " + short_word(name) + catalogue_.suggestion(name);
+        *error = "unknown function " + shown_word(name) + catalogue_.suggestion(name);
         const auto& problems = catalogue_.problems();
         if (!problems.empty())
             *error += " (" + std::to_string(problems.size()) + " plug-in load problem" +

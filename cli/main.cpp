@@ -124,7 +124,7 @@ int run(int argc, char** argv) {
     if (command == nullptr) {
         std::vector<std::string_view> names;
         for (const Command& c : kCommands) names.emplace_back(c.name);
-        return usage_error("unknown command " + short_word(words.front()) + jobs::did_you_mean(words.front(), names),
+        return usage_error("unknown command " + shown_word(words.front()) + jobs::did_you_mean(words.front(), names),
                            words);
     }
     error = command->check(options);

@@ -133,7 +133,7 @@ constexpr OptionSpec kOptions[] = {
 std::string unknown_option(std::string_view name) {
     std::vector<std::string_view> names;
     for (const OptionSpec& spec : kOptions) names.push_back(spec.name);
-    const std::string text = "unknown option " + short_word(name);
+    const std::string text = "unknown option " + shown_word(name);
     if (const auto closest = jobs::closest_word(name, names))
         return text + " (did you mean " + std::string(*closest) + "?)";
     return text + " (put -- before words that are not options)";

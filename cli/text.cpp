@@ -169,8 +169,6 @@ Word command_word(std::string& arg) {
     return {arg, false};
 }
 
-std::string short_word(std::string_view word) { return shown_word(word); }
-
 std::string quote_word(std::string_view word) { return "\"" + shown_word(word) + "\""; }
 
 std::optional<double> read_missing(std::string_view word) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kalends/shown_word.h"
+
 namespace kalends::cli {
 
 std::string upper(std::string_view text);
@@ -33,8 +35,7 @@ bool split_line(char* line, std::size_t size, std::vector<Word>* words, std::str
 Word command_word(std::string& arg);
 
 // A word as a message shows it (shown_word: control bytes as \xHH, at most
-// 80 bytes, "..." marking a cut), as it is or between double quotes.
-std::string short_word(std::string_view word);
+// 80 bytes, "..." marking a cut) between double quotes.
 std::string quote_word(std::string_view word);
 
 // A word read as a numeric value.
