@@ -75,9 +75,11 @@ int32_t xoopen(void** handle, const HostOpenBlock* block) {
     std::string error;
     DataStore& store = current_store();
     DataSet* ds = store.open(libref, member, block->access == kOpenOutput, error);
-    // Why a data set does not open is told once.
-    if (ds == nullptr && store.open_failure_told(libref, member, error)) return store.told_failure(kStatusDataSetFailed);
-    if (ds == nullptr) return failed(kStatusDataSetFailed, std::move(error));
+    if (ds == nullptr) {
+        // Why a data set does not open is told once.
+        if (store.open_failure_told(libref, member, error)) return store.told_failure(kStatusDataSetFailed);
+        return failed(kStatusDataSetFailed, std::move(error));
+    }
     store.keep_open_failure_told(libref, member, {});
     *handle = &ds->head;
     return 0;

@@ -417,6 +417,8 @@ Fit descriptor_fit(const LibraryDir& lib, const std::string& json, const std::st
 
 std::string where(const DataSet& ds) { return ds.libref + "." + ds.member; }
 
+std::string library_key(std::string_view name) { return name.empty() ? std::string("WORK") : upper(name); }
+
 bool take_told_dataset_failure(uint32_t status) {
     DataStore& store = current_store();
     if (!store.failure_told || store.failure_status == 0 || static_cast<uint32_t>(store.failure_status) != status ||
@@ -504,7 +506,7 @@ DataStore::~DataStore() {
 }
 
 std::shared_ptr<LibraryDir> DataStore::library(std::string_view name, std::string& error) {
-    const std::string key = name.empty() ? std::string("WORK") : upper(name);
+    const std::string key = library_key(name);
     for (auto& lib : libraries)
         if (lib->name == key) return lib;
     if (key != "WORK") {
@@ -984,8 +986,7 @@ int32_t DataStore::told_failure(int32_t status) {
 namespace {
 
 std::string open_key(std::string_view libref, std::string_view member) {
-    const std::string_view l = trimmed_view(libref);
-    return (l.empty() ? std::string("WORK") : upper(l)) + "." + upper(trimmed_view(member));
+    return library_key(trimmed_view(libref)) + "." + upper(trimmed_view(member));
 }
 
 }  // namespace

@@ -231,6 +231,8 @@ Fit descriptor_fit(const LibraryDir& lib, const std::string& json, const std::st
 
 // "LIB.MEMBER" of a data set, as the layer's messages name it.
 std::string where(const DataSet& ds);
+// The name a library is kept under: upper case, WORK for none.
+std::string library_key(std::string_view name);
 // Logs a message of the data-set layer (catalogue 0).
 void log_dataset_error(const std::string& text);
 // Logs a note of the data-set layer (catalogue 0).
