@@ -7,16 +7,20 @@
 // The rules the commit keeps:
 // - a member is its old pair byte for byte or its new pair whole, and the
 //   message says which;
-// - the new version of each file must be there: when it is not, or when the
-//   state of a file cannot be read, the commit fails and every output is as
-//   it was;
-// - it never removes a file that it did not make or set aside itself;
+// - the new version of each file must be there and be the file the step
+//   wrote (by device and inode): when it is not, or when the state of a file
+//   cannot be read, the commit fails and every output is as it was;
+// - a name the commit believes empty is never replaced: a file found there
+//   fails the commit;
+// - it never removes or puts in place a file that it did not make or set
+//   aside itself;
 // - putting members in place and cleaning hold the library's lock taken
 //   exclusive; readers open a pair under it taken shared.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,14 +32,20 @@ struct LibraryDir;
 
 // The file-system calls of putting members in place, taking a library's
 // lock, making temporaries and cleaning, as a test hook sees them. `look` is
-// the look at a file's state (whether it is there); `lock_wait` comes when a
-// lock is held by another process and the caller is about to wait for it.
-enum class FileCall { lock, link, rename, unlink, fsync, sync_directory, look, lock_wait };
+// the look at a file's state (whether it is there, and which file it is);
+// `identity` the look at an open file or directory (the file a step wrote,
+// a library directory); `read` the opening and reading of a member file
+// (a descriptor, or a CSV to hash it); `list` the reading of a library
+// directory; `lock_wait` comes when a lock is held by another process and
+// the caller is about to wait for it, and `thread` when the thread that
+// tells that wait is started.
+enum class FileCall { lock, link, rename, unlink, fsync, sync_directory, look, lock_wait, identity, read, list, thread };
 // A test's hook, called before each such call with the file it acts on (for
 // link and rename the name it makes; for lock "shared" or "exclusive"; for
-// lock_wait the library's name): an answer other than 0 fails the call with
-// that errno (lock_wait cannot fail). It may also hold the process there.
-// None in the product.
+// lock_wait and thread the library's name; for identity the file's or the
+// directory's name): an answer other than 0 fails the call with that errno
+// (lock_wait cannot fail). It may also hold the process there. None in the
+// product.
 using FileCallHook = std::function<int(FileCall call, const std::string& file)>;
 void set_file_call_hook(FileCallHook hook);
 // False, with errno set, when the test hook fails the call.
@@ -45,9 +55,11 @@ bool file_call_allowed(FileCall call, const std::string& file);
 // purpose, so that every holder, in this process or another, is apart.
 // Exclusive while members are put in place and stale temporaries removed;
 // shared while a member's CSV and descriptor are opened for reading and
-// while a temporary is made. Where the file system takes no locks, none is
-// held. Waiting for another process that holds it is noted once, after
-// about two seconds, and goes on until the lock is free.
+// while a temporary is made. Where the file system takes no locks (or the
+// directory cannot be opened again), none is held, with a note once per
+// library and step. Waiting for another process that holds it is noted once
+// per library and step, after about two seconds, and goes on until the lock
+// is free.
 class LibraryLock {
 public:
     LibraryLock(const LibraryDir& lib, bool exclusive);
@@ -55,9 +67,12 @@ public:
     LibraryLock(const LibraryLock&) = delete;
     LibraryLock& operator=(const LibraryLock&) = delete;
     void release();
+    // Whether taking it waited for another process.
+    bool waited() const { return waited_; }
 
 private:
     int fd_ = -1;
+    bool waited_ = false;
 };
 
 // Creates a fresh file beside `base` in the library directory, its name to
@@ -65,11 +80,27 @@ private:
 // long as it is open, so no other writer takes it for a stale one.
 int create_temp(DataStore& store, const LibraryDir& lib, const std::string& base, std::string& name);
 
+// What cleaning did: why it refused (nothing was moved or removed then),
+// a note for the user, and the versions it put back in place.
+struct Cleaning {
+    std::string refused;
+    std::string note;
+    std::string restored;
+};
 // Removes what writers of a member (the lower-case base of its files) left
 // when they ended before they finished; the library's lock must be held
-// exclusive. "" or, when versions kept aside cannot be sorted out, why not
-// (they stay where they are).
-std::string remove_stale_temporaries(const LibraryDir& lib, const std::string& base);
+// exclusive. After a wait for that lock (its holder may have been killed),
+// temporaries still held are looked at again for a moment.
+Cleaning remove_stale_temporaries(const LibraryDir& lib, const std::string& base, bool waited);
+
+// Whether two libraries are one directory: nullopt, with why naming the
+// directory, when the identity of either cannot be read.
+std::optional<bool> same_directory(const LibraryDir& a, const LibraryDir& b, std::string& why);
+
+// Removes the file `name` of the library when it is the file open on fd (a
+// temporary its writer did not put in place); another file under that name
+// stays.
+void remove_own_file(const LibraryDir& lib, const std::string& name, int fd);
 
 // Puts written outputs in place together; why[k] is "" for an output ready
 // to go (written, synced, its descriptor made) or why it is not. Each output

@@ -98,7 +98,7 @@ int64_t xoinfo(void* handle, int32_t item, void* out) {
         case kInfoObservations:
         case kInfoObservationsExact: {
             const int64_t n = current_store().observations(*ds);
-            if (n < 0) return kStatusDataSetFailed;
+            if (n < 0) return failed(kStatusDataSetFailed, {});
             if (out != nullptr) std::memcpy(out, &n, sizeof n);
             return n;
         }
@@ -288,7 +288,7 @@ int32_t xopnt(ReaderBlock* block) {
     DataStore& store = current_store();
     int64_t index = block->observation_number - 1;
     if (block->observation_number == kLastObservation) index = store.observations(*ds) - 1;
-    return store.point(*ds, index) ? 0 : kStatusDataSetFailed;
+    return store.point(*ds, index) ? 0 : failed(kStatusDataSetFailed, {});
 }
 
 int32_t xofprc(void*, int32_t status, int32_t) { return status; }
@@ -389,6 +389,8 @@ Channel* open_channel(const void* handle) {
     return it != store.by_channel.end() && it->second->open ? it->second : nullptr;
 }
 
+// A utility file that cannot be made is still a channel: each transfer
+// through it fails, saying why, as a write that fails does.
 int32_t xcopen(void** channel, const HostOpenBlock*) {
     if (channel == nullptr) return kStatusBadArgument;
     *channel = nullptr;
@@ -400,21 +402,37 @@ int32_t xcopen(void** channel, const HostOpenBlock*) {
         fd = ::mkostemp(path.data(), O_CLOEXEC);
         if (fd >= 0) ::unlink(path.c_str());
     }
-    if (fd < 0) return kStatusDataSetFailed;
     DataStore& store = current_store();
     Channel& c = store.channels.emplace_back();
     c.fd = fd;
+    c.directory = dir;
+    c.unmade = fd < 0 ? errno : 0;
     store.by_channel[&c] = &c;
     *channel = &c;
     return 0;
 }
 
-// A failed transfer of a utility file, counted for utility_failures(), with
-// its reason for the status log.
-int32_t channel_failure(const char* what, int error) {
-    ++current_store().channel_failures;
-    return failed(kStatusDataSetFailed, std::string("a utility file cannot be ") + what +
-                                            (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
+// A failed transfer of a utility file, counted for utility_failures() and
+// logged naming the output it was written for: the status log says no more.
+int32_t channel_failure(const Channel& c, const char* what, int error) {
+    DataStore& store = current_store();
+    ++store.channel_failures;
+    const std::string output = store.utility_output ? store.utility_output() : std::string();
+    const std::string reason = c.unmade != 0 ? std::strerror(c.unmade)
+                               : std::string(what) + (*what != '\0' && error != 0 ? ": " : "") +
+                                     (error != 0 ? std::strerror(error) : "");
+    if (c.unmade != 0) {
+        // Utility files that cannot be made are told once a step.
+        if (!store.notes_given.insert("unmade utility file").second) return store.told_failure(kStatusDataSetFailed);
+        const std::string file = "a utility file cannot be made in " + in_quotes(c.directory);
+        log_dataset_error((output.empty() ? "" : "data set " + output + " cannot be written: ") + file + ": " + reason);
+    } else if (output.empty()) {
+        log_dataset_error("a utility file in " + in_quotes(c.directory) + " cannot be used: " + reason);
+    } else {
+        log_dataset_error("data set " + output + " cannot be written: a utility file in " + in_quotes(c.directory) +
+                          ": " + reason);
+    }
+    return store.told_failure(kStatusDataSetFailed);
 }
 
 int32_t xcwrite(void* channel, const void* buffer, int64_t bytes) {
@@ -426,7 +444,7 @@ int32_t xcwrite(void* channel, const void* buffer, int64_t bytes) {
     while (left > 0) {
         const ssize_t w = ::pwrite(c->fd, p, static_cast<std::size_t>(left), c->position);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return channel_failure("written", w < 0 ? errno : ENOSPC);
+        if (w <= 0) return channel_failure(*c, "", w < 0 ? errno : ENOSPC);
         p += w;
         left -= w;
         c->position += w;
@@ -443,19 +461,19 @@ int32_t xcread(void* channel, void* buffer, int64_t bytes) {
     while (got < bytes) {
         const ssize_t r = ::pread(c->fd, p + got, static_cast<std::size_t>(bytes - got), c->position + got);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return channel_failure("read", errno);
+        if (r < 0) return channel_failure(*c, "it cannot be read", errno);
         if (r == 0) break;
         got += r;
     }
     if (got == 0 && bytes > 0) return kStatusEndOfData;
     c->position += got;
-    return got == bytes ? 0 : channel_failure("read: a record is cut short", 0);
+    return got == bytes ? 0 : channel_failure(*c, "a record read back is cut short", 0);
 }
 
 int32_t xcpoint(void* channel, int64_t position, int64_t) {
     Channel* c = open_channel(channel);
     if (c == nullptr) return kStatusNotOpen;
-    if (position == -2) return ::ftruncate(c->fd, c->position) == 0 ? 0 : channel_failure("cut", errno);
+    if (position == -2) return ::ftruncate(c->fd, c->position) == 0 ? 0 : channel_failure(*c, "it cannot be cut", errno);
     if (position < 0) return kStatusBadArgument;
     c->position = position;
     return 0;

@@ -232,11 +232,14 @@ private:
     std::string error_;
 };
 
-// Reads DIR/member.resource.json when it is there. "" or the error.
-std::string read_descriptor(const LibraryDir& lib, const std::string& file, std::optional<Descriptor>& out) {
-    const int fd = open_member_file(lib, file);
+// Reads DIR/member.resource.json when it is there. "" or the error; with
+// *unreadable set when the file is there but cannot be opened or read.
+std::string read_descriptor(const LibraryDir& lib, const std::string& file, std::optional<Descriptor>& out,
+                            bool* unreadable = nullptr) {
+    const int fd = file_call_allowed(FileCall::read, file) ? open_member_file(lib, file) : -1;
     if (fd < 0) {
         if (errno == ENOENT) return {};
+        if (unreadable != nullptr) *unreadable = true;
         return open_failure("descriptor", file, errno);
     }
     std::string text;
@@ -244,7 +247,13 @@ std::string read_descriptor(const LibraryDir& lib, const std::string& file, std:
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            if (unreadable != nullptr) *unreadable = true;
+            return "descriptor " + in_quotes(file) + " cannot be read: " + std::strerror(err);
+        }
+        if (n == 0) break;
         text.append(buf, static_cast<std::size_t>(n));
         if (text.size() > (std::size_t{64} << 20)) break;
     }
@@ -272,13 +281,17 @@ std::string read_descriptor(const LibraryDir& lib, const std::string& file, std:
 
 // Whether a descriptor that records its CSV's size and hash was written for
 // another version of the CSV open on fd (a write stopped between the two
-// renames, or the CSV changed by hand). One without them always fits.
-bool stale_descriptor(const Descriptor& d, int fd) {
+// renames, or the CSV changed by hand); nullopt, with errno set, when the CSV
+// cannot be read. One without them always fits.
+std::optional<bool> stale_descriptor(const Descriptor& d, int fd) {
     if (!d.bytes && d.hash.empty()) return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return true;
+    if (::fstat(fd, &st) != 0) return std::nullopt;
     if (d.bytes && *d.bytes != static_cast<int64_t>(st.st_size)) return true;
-    return !d.hash.empty() && csv::hash_of_file(fd) != d.hash;
+    if (d.hash.empty()) return false;
+    const std::string hash = csv::hash_of_file(fd);
+    if (hash.empty()) return std::nullopt;
+    return hash != d.hash;
 }
 
 // The descriptor of an output whose CSV has `bytes` bytes of hash `hash`.
@@ -405,17 +418,37 @@ std::string lower(std::string_view s) {
 
 std::string in_quotes(std::string_view s) { return "\"" + shown_word(s) + "\""; }
 
-Fit descriptor_fit(const LibraryDir& lib, const std::string& json, const std::string& csv) {
+Fit descriptor_fit(const LibraryDir& lib, const std::string& json, const std::string& csv, std::string& why) {
     std::optional<Descriptor> d;
-    if (!read_descriptor(lib, json, d).empty() || !d || (!d->bytes && d->hash.empty())) return Fit::unknown;
-    const int fd = open_member_file(lib, csv);
-    if (fd < 0) return Fit::unknown;
-    const bool stale = stale_descriptor(*d, fd);
+    bool unreadable = false;
+    const std::string e = read_descriptor(lib, json, d, &unreadable);
+    if (unreadable || (e.empty() && !d)) {
+        // Gone since the directory was read, or there but not to be read.
+        why = unreadable ? e : "descriptor " + in_quotes(json) + " cannot be read: " + std::strerror(ENOENT);
+        return Fit::unreadable;
+    }
+    if (!d) return Fit::silent;  // not a descriptor
+    if (!d->bytes && d->hash.empty()) return Fit::silent;
+    const int fd = file_call_allowed(FileCall::read, csv) ? open_member_file(lib, csv) : -1;
+    if (fd < 0) {
+        why = open_failure("the CSV", csv, errno);
+        return Fit::unreadable;
+    }
+    const std::optional<bool> stale = stale_descriptor(*d, fd);
+    const int err = errno;
     ::close(fd);
-    return stale ? Fit::differs : Fit::fits;
+    if (!stale) {
+        why = in_quotes(csv) + " cannot be read: " + std::strerror(err);
+        return Fit::unreadable;
+    }
+    return *stale ? Fit::differs : Fit::fits;
 }
 
 std::string where(const DataSet& ds) { return ds.libref + "." + ds.member; }
+
+std::string file_failure(const std::string& file, const std::string& directory, int err) {
+    return in_quotes(file) + " in " + in_quotes(directory) + ": " + std::strerror(err);
+}
 
 std::string library_key(std::string_view name) { return name.empty() ? std::string("WORK") : upper(name); }
 
@@ -424,8 +457,8 @@ bool take_told_dataset_failure(uint32_t status) {
     if (!store.failure_told || store.failure_status == 0 || static_cast<uint32_t>(store.failure_status) != status ||
         !store.failure_detail.empty())
         return false;
-    store.failure_status = 0;
-    store.failure_told = false;
+    // Told once, it stays told however often it is logged again, until the
+    // next failure.
     return true;
 }
 
@@ -598,14 +631,14 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
 
     if (output) {
         {
-            LibraryLock cleaning(*lib, true);
-            if (const std::string stuck = remove_stale_temporaries(*lib, base); !stuck.empty())
-                return fail("data set " + where(ds) + " cannot be written: " + stuck);
+            LibraryLock locked(*lib, true);
+            const Cleaning cleaning = remove_stale_temporaries(*lib, base, locked.waited());
+            if (!cleaning.refused.empty()) return fail("data set " + where(ds) + " cannot be written: " + cleaning.refused);
+            if (!cleaning.note.empty()) log_dataset_note("data set " + where(ds) + ": " + cleaning.note);
+            ds.restored = cleaning.restored;
         }
         ds.out_fd = create_temp(*this, *lib, csv_file, ds.temp_name);
-        if (ds.out_fd < 0)
-            return fail("data set " + where(ds) + " cannot be written in " + in_quotes(lib->directory) + ": " +
-                        std::strerror(errno));
+        if (ds.out_fd < 0) return fail("data set " + where(ds) + " cannot be written: " + file_failure(csv_file, lib->directory, errno));
         struct timespec now {};
         ::clock_gettime(CLOCK_REALTIME, &now);
         ds.created = ds.modified = file_time(now);
@@ -633,7 +666,7 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
     const std::string desc_error = read_descriptor(*lib, json_file, desc);
     reading.release();
     if (!desc_error.empty()) return fail("data set " + where(ds) + ": " + desc_error);
-    if (desc && stale_descriptor(*desc, fd)) {
+    if (desc && stale_descriptor(*desc, fd).value_or(true)) {
         log_dataset_note_once(*this, "data set " + where(ds) + ": the descriptor " + in_quotes(json_file) +
                                          " was written with another version of " + in_quotes(csv_file) +
                                          " and is ignored; the variables are read from the data");
@@ -911,7 +944,7 @@ bool flush(DataSet& ds) {
     if (ds.out.empty()) return true;
     const bool ok = write_all(ds.out_fd, ds.out.data(), ds.out.size());
     if (ok) ds.written_hash.add(ds.out.data(), ds.out.size());
-    else ds.write_error = std::strerror(errno);
+    else ds.write_error = file_failure(lower(ds.member) + ".csv", ds.lib->directory, errno);
     ds.out.clear();
     return ok;
 }
@@ -923,15 +956,17 @@ std::string prepare_output(DataStore& store, DataSet& ds) {
     if (!ds.write_error.empty()) return ds.write_error;
     if (!ds.header_written) append_header(ds);
     if (!flush(ds)) return ds.write_error;
-    if (!file_call_allowed(FileCall::fsync, ds.temp_name) || ::fsync(ds.out_fd) != 0) return std::strerror(errno);
+    const std::string csv = lower(ds.member) + ".csv", json_file = lower(ds.member) + ".resource.json";
+    if (!file_call_allowed(FileCall::fsync, ds.temp_name) || ::fsync(ds.out_fd) != 0)
+        return file_failure(csv, ds.lib->directory, errno);
     struct stat st {};
-    if (::fstat(ds.out_fd, &st) != 0) return std::strerror(errno);
-    ds.json_fd = create_temp(store, *ds.lib, lower(ds.member) + ".resource.json", ds.json_temp);
-    if (ds.json_fd < 0) return std::string("the descriptor cannot be made: ") + std::strerror(errno);
+    if (::fstat(ds.out_fd, &st) != 0) return file_failure(csv, ds.lib->directory, errno);
+    ds.json_fd = create_temp(store, *ds.lib, json_file, ds.json_temp);
+    if (ds.json_fd < 0) return file_failure(json_file, ds.lib->directory, errno);
     const std::string json = descriptor_text(ds, static_cast<int64_t>(st.st_size), ds.written_hash.text());
     if (!write_all(ds.json_fd, json.data(), json.size()) || !file_call_allowed(FileCall::fsync, ds.json_temp) ||
         ::fsync(ds.json_fd) != 0)
-        return std::string("the descriptor cannot be written: ") + std::strerror(errno);
+        return file_failure(json_file, ds.lib->directory, errno);
     return {};
 }
 
@@ -1037,7 +1072,7 @@ int32_t DataStore::close_together(std::span<DataSet* const> sets, bool commit) {
     for (DataSet* ds : outputs) {
         // Files not put in place go; each is held until it is gone.
         for (auto [fd, name] : {std::pair{&ds->out_fd, &ds->temp_name}, std::pair{&ds->json_fd, &ds->json_temp}}) {
-            if (!name->empty()) ::unlinkat(ds->lib->fd, name->c_str(), 0);
+            if (!name->empty()) remove_own_file(*ds->lib, *name, *fd);
             if (*fd >= 0) ::close(*fd);
             *fd = -1;
             name->clear();
@@ -1138,15 +1173,18 @@ std::string dataset_name(void* handle) {
     return ds != nullptr ? ds->libref + "." + ds->member : std::string();
 }
 
-bool same_file(void* a, void* b) {
-    DataStore& store = current_store();
-    const DataSet* x = store.dataset(a);
-    const DataSet* y = store.dataset(b);
-    if (x == nullptr || y == nullptr || x == y || !x->lib || !y->lib || x->member != y->member) return false;
-    if (x->lib == y->lib) return true;
-    struct stat sx {}, sy {};
-    return ::fstat(x->lib->fd, &sx) == 0 && ::fstat(y->lib->fd, &sy) == 0 && sx.st_dev == sy.st_dev &&
-           sx.st_ino == sy.st_ino;
+std::optional<bool> same_library(std::string_view a, std::string_view b, std::string& why) {
+    const DataStore& store = current_store();
+    const auto find = [&](std::string_view name) -> const LibraryDir* {
+        const std::string key = library_key(trimmed_view(name));
+        for (const auto& lib : store.libraries)
+            if (lib->name == key) return lib.get();
+        return nullptr;
+    };
+    const LibraryDir* x = find(a);
+    const LibraryDir* y = find(b);
+    if (x == nullptr || y == nullptr) return false;
+    return same_directory(*x, *y, why);
 }
 
 std::string row_being_read() {
@@ -1184,6 +1222,8 @@ std::string write_failure(void* handle) {
 }
 
 uint64_t utility_failures() { return current_store().channel_failures; }
+
+void set_utility_output(std::function<std::string()> output) { current_store().utility_output = std::move(output); }
 
 std::string first_text_cell(void* handle, int32_t number) {
     DataSet* ds = current_store().dataset(handle);

@@ -129,6 +129,7 @@ struct DataSet {
     std::string write_error;      // the first failure; such an output is never put in place
     csv::ContentHash written_hash;  // of the bytes written to temp_name
     std::string json_temp;        // the descriptor made for it when it is put in place
+    std::string restored;         // versions its cleaning put back in place, as the messages name them
     int json_fd = -1;
 
     std::deque<Transfer> transfers;  // made on this data set; they go with it
@@ -138,6 +139,8 @@ struct Channel {
     int fd = -1;
     int64_t position = 0;
     bool open = true;
+    std::string directory;  // where it was made
+    int unmade = 0;         // why it could not be made (an errno): every transfer fails so
 };
 
 struct DataStore {
@@ -161,6 +164,7 @@ struct DataStore {
     // once, however often a step opens the data set.
     std::unordered_set<std::string> notes_given;
     uint64_t channel_failures = 0;  // failed writes, reads and cuts of utility files
+    std::function<std::string()> utility_output;  // see set_utility_output
     // The last failure of an opening or a variable service with its reason,
     // for the status log (xprrlog) to print; an opening starts afresh.
     int32_t failure_status = 0;
@@ -224,13 +228,17 @@ std::string lower(std::string_view s);
 std::string in_quotes(std::string_view s);
 
 // Whether the descriptor file `json` of a library records the size and hash
-// of the CSV file `csv`: fits, differs, or unknown when it records neither or
-// either file cannot be read.
-enum class Fit { fits, differs, unknown };
-Fit descriptor_fit(const LibraryDir& lib, const std::string& json, const std::string& csv);
+// of the CSV file `csv`: fits, differs, silent when it was read and records
+// neither (or is no descriptor), or unreadable, with why naming the file and
+// the reason, when either file cannot be opened or read.
+enum class Fit { fits, differs, silent, unreadable };
+Fit descriptor_fit(const LibraryDir& lib, const std::string& json, const std::string& csv, std::string& why);
 
 // "LIB.MEMBER" of a data set, as the layer's messages name it.
 std::string where(const DataSet& ds);
+// What a failed write of an output says after "data set LIB.MEMBER cannot
+// be written: ": the file (as its name and directory) and the reason.
+std::string file_failure(const std::string& file, const std::string& directory, int err);
 // The name a library is kept under: upper case, WORK for none.
 std::string library_key(std::string_view name);
 // Logs a message of the data-set layer (catalogue 0).
@@ -244,7 +252,8 @@ void log_dataset_note_once(DataStore& store, const std::string& text);
 // of it says nothing more; empty otherwise.
 std::string take_dataset_failure(uint32_t status);
 // Whether the data-set layer's last failure, with this status, is one it
-// logged with its reason (taken once).
+// logged with its reason (so however often it is asked, until the next
+// failure).
 bool take_told_dataset_failure(uint32_t status);
 // Notes, once per variable of an input, that its values are cut to `to`
 // characters, naming the line of the first one: when value holds more than

@@ -69,7 +69,9 @@ protected:
         std::ofstream(in, std::ios::binary) << stdin_text;
         std::vector<std::string> env_strings;
         for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "KALENDS_", 8) != 0) env_strings.emplace_back(*e);
+            if (std::strncmp(*e, "KALENDS_", 8) != 0 &&
+                !env.contains(std::string(*e, std::strcspn(*e, "="))))
+                env_strings.emplace_back(*e);
         for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
         std::vector<char*> envp;
         for (auto& s : env_strings) envp.push_back(s.data());
@@ -98,6 +100,12 @@ protected:
                 limit.rlim_cur = file_limit_;
                 if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
             }
+            if (open_limit_ != RLIM_INFINITY) {
+                rlimit limit{};
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+                limit.rlim_cur = open_limit_;
+                if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+            }
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
@@ -118,6 +126,7 @@ protected:
     kalends::test::ScratchDir scratch_{"kalends-cli"};
     fs::path dir_, plugins_;
     rlim_t file_limit_ = RLIM_INFINITY;  // the size files of the command may grow to
+    rlim_t open_limit_ = RLIM_INFINITY;  // how many files the command may have open
     bool have_plugin_ = false;
 };
 
@@ -1155,6 +1164,12 @@ TEST_F(RunCommandTest, EventSteps) {
 // for byte and no temporary file is left. The same when the dummy rows
 // cannot be made because a utility file cannot be written, and for an
 // accumulated data set (keys: none).
+// Where utility files are made: TMPDIR, or /tmp.
+std::string utility_directory() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
 TEST_F(RunCommandTest, FailedWritesFailTheStep) {
     const fs::path data = dir_ / "data";
     const struct {
@@ -1163,18 +1178,21 @@ TEST_F(RunCommandTest, FailedWritesFailTheStep) {
         const char* keys;
         rlim_t limit;
         bool in_step;  // the step sees it (else closing the output does)
-        const char* message;
+        std::string message;
         bool descriptor_is_directory = false;
     } cases[] = {
         {"a row", 100000, "KEY CHRISTMAS;", 1000 << 10, true,
-         "ERROR: data set D.DUMMIES cannot be written: File too large\n"
-         "kalends: step 1 (PROC EVENT at (stdin):1:1) failed\n"},
+         "ERROR: data set D.DUMMIES cannot be written: \"dummies.csv\" in \"" + data.string() +
+             "\": File too large\n"
+             "kalends: step 1 (PROC EVENT at (stdin):1:1) failed\n"},
         {"the last rows", 40000, "KEY CHRISTMAS;", 400 << 10, false,
-         "ERROR: data set D.DUMMIES cannot be written and is left as it was: File too large\n"
-         "kalends: step 1 (PROC EVENT at (stdin):1:1) failed: its output data sets cannot all be written\n"},
+         "ERROR: data set D.DUMMIES cannot be written and is left as it was: \"dummies.csv\" in \"" + data.string() +
+             "\": File too large\n"
+             "kalends: step 1 (PROC EVENT at (stdin):1:1) failed: its output data sets cannot all be written\n"},
         {"a utility file", 10000, "KEY CHRISTMAS; KEY EASTER; KEY NEWYEAR; KEY HALLOWEEN;", 256 << 10, true,
-         "data set D.DUMMIES: ERROR: a utility file cannot be written: File too large.\n"
-         "kalends: step 1 (PROC EVENT at (stdin):1:1) failed\n"},
+         "ERROR: data set D.DUMMIES cannot be written: a utility file in \"" + utility_directory() +
+             "\": File too large\n"
+             "kalends: step 1 (PROC EVENT at (stdin):1:1) failed\n"},
         {"a descriptor that cannot be replaced", 10, "KEY CHRISTMAS;", RLIM_INFINITY, false,
          "ERROR: data set D.DUMMIES cannot be written and is left as it was: \"dummies.resource.json\" cannot be "
          "replaced: Is a directory\n"
@@ -1223,6 +1241,48 @@ TEST_F(RunCommandTest, FailedWritesFailTheStep) {
         std::vector<std::string> kept{"dummies.csv", "sales.csv"};
         if (c.descriptor_is_directory) kept.insert(kept.begin() + 1, "dummies.resource.json");
         EXPECT_EQ(files, kept);
+    }
+}
+
+// Utility files that cannot be made (TMPDIR missing or not a directory)
+// fail the step as a write does: one message
+// naming the data set, the directory and the reason, the step's "failed"
+// line and exit 1; never a status word or the host ending the step.
+TEST_F(RunCommandTest, UtilityFilesThatCannotBeMadeFailTheStep) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "sales.csv") << "date,amount\n2026-12-24,1\n2026-12-25,2\n2026-12-26,3\n";
+    std::ofstream(dir_ / "plain") << "a file\n";
+    const std::string job = "PROC EVENT; KEY CHRISTMAS; DUMMY OUT=d.dummies; SERIES DATA=d.sales ID=date;\n";
+    const std::vector<std::string> args = {"run", "--library", "d=" + data.string(), "-"};
+    const struct {
+        const char* what;
+        std::string tmpdir;
+        const char* reason;
+    } cases[] = {
+        {"no such directory", (dir_ / "no-such-dir").string(), "No such file or directory"},
+        {"not a directory", (dir_ / "plain").string(), "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = run(args, {{"TMPDIR", c.tmpdir}}, job);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "kalends: (stdin):1:49: ERROR: data set D.DUMMIES cannot be written: a utility file cannot be "
+                         "made in \"" + c.tmpdir + "\": " + c.reason + "\n"
+                         "kalends: step 1 (PROC EVENT at (stdin):1:1) failed\n");
+        EXPECT_FALSE(fs::exists(data / "dummies.csv"));
+    }
+    // Too few files: whatever the limit at which the command loads, the
+    // step runs or fails saying why.
+    for (rlim_t limit = 4; limit <= 24; ++limit) {
+        SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+        open_limit_ = limit;
+        const Outcome r = run(args, {}, job);
+        open_limit_ = RLIM_INFINITY;
+        if (r.exit_code == 127 && r.err.find("error while loading shared libraries") != std::string::npos) continue;
+        EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code << r.err;
+        EXPECT_EQ(r.err.find("status 0x"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("ended by the host"), std::string::npos) << r.err;
     }
 }
 

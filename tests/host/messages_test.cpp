@@ -325,11 +325,14 @@ TEST(Messages, AFailedWriteGivesNoStatusWord) {
     svc::xprrlog(0, status(channel_status));
     svc::xprrlog(0, status(channel_status));
     svc::xcclose(channel, 0);
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string utility_dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
     const std::vector<std::string> expected = {
-        "ERROR: data set M.BIG cannot be written: File too large",
-        "ERROR: data set M.BIG cannot be written and is left as it was: File too large",
+        "ERROR: data set M.BIG cannot be written: \"big.csv\" in \"" + dir.string() + "\": File too large",
+        "ERROR: data set M.BIG cannot be written and is left as it was: \"big.csv\" in \"" + dir.string() +
+            "\": File too large",
         "ERROR: data set M.NOPE does not exist (\"nope.csv\" in \"" + dir.string() + "\").",
-        "ERROR: a utility file cannot be written: File too large.",
+        "ERROR: a utility file in \"" + utility_dir + "\" cannot be used: File too large",
     };
     std::vector<std::string> lines;
     for (const LogRecord& r : host.log()) lines.push_back(r.text);

@@ -120,6 +120,10 @@ TEST_F(DataSetsTest, EveryFailureOfACommitLeavesWholePairs) {
                         handles.push_back(begin_output(members[k], "new " + members[k], {7, 8, 9}));
                     int call = 0;
                     bool hit = false, removal_failed = false;
+                    // Files whose state or identity a failed call kept from
+                    // being read: the commit leaves them rather than remove
+                    // a file it cannot tell is its own.
+                    std::set<std::string> unverified;
                     std::vector<std::pair<host::FileCall, std::string>> calls;
                     int32_t status = 0;
                     standin.clear_log();
@@ -134,6 +138,7 @@ TEST_F(DataSetsTest, EveryFailureOfACommitLeavesWholePairs) {
                             if (!fails) return 0;
                             hit = true;
                             removal_failed |= c == host::FileCall::unlink;
+                            if (c == host::FileCall::look || c == host::FileCall::identity) unverified.insert(file);
                             return call % 2 == 0 ? ENOSPC : EIO;
                         });
                         status = host::close_all_datasets();
@@ -200,6 +205,8 @@ TEST_F(DataSetsTest, EveryFailureOfACommitLeavesWholePairs) {
                         for (std::size_t k = 0; k < outputs; ++k)
                             expected.insert(expected.end(), {lower(members[k]) + ".csv",
                                                              lower(members[k]) + ".resource.json"});
+                        for (const std::string& f : unverified)
+                            if (f.starts_with(".") && std::filesystem::exists(path(f))) expected.push_back(f);
                         std::sort(expected.begin(), expected.end());
                         EXPECT_EQ(dir_entries(dir), expected);
                     }
@@ -279,13 +286,22 @@ TEST_F(DataSetsTest, ANewVersionGoneOrUnreadableFailsTheCommit) {
         EXPECT_NE(status, 0);
         EXPECT_TRUE(logged("ERROR: data set LIB.M cannot be written and is left as it was: "));
         EXPECT_TRUE(logged(c.said));
+        // The temporary that cannot be looked at is not removed (it may not
+        // be the step's); a writer's cleaning removes it once no one holds it.
+        std::vector<std::string> left;
+        for (const std::string& f : dir_entries(dir))
+            if (!(std::string_view(c.looked_at).starts_with(".") && f.starts_with(c.looked_at))) left.push_back(f);
         if (c.existing) {
             EXPECT_EQ(read_file(path("m.csv")), old_csv);
             EXPECT_EQ(read_file(path("m.resource.json")), old_json);
-            EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"m.csv", "m.resource.json"}));
+            EXPECT_EQ(left, (std::vector<std::string>{"m.csv", "m.resource.json"}));
         } else {
-            EXPECT_EQ(dir_entries(dir), std::vector<std::string>{});
+            EXPECT_EQ(left, std::vector<std::string>{});
         }
+        ASSERT_TRUE(host::open_dataset("LIB.M", host::DataSetAccess::write));
+        host::abandon_all_datasets();
+        EXPECT_EQ(dir_entries(dir), c.existing ? (std::vector<std::string>{"m.csv", "m.resource.json"})
+                                               : std::vector<std::string>{});
     }
 }
 
@@ -422,8 +438,9 @@ TEST_F(DataSetsTest, TheVersionKeptAsideThatFitsTheDescriptorComesBack) {
         } else {
             EXPECT_FALSE(cleaning);
             EXPECT_EQ(cleaning.error, "data set LIB.M cannot be written: \"m.csv\" is missing and no version kept "
-                                      "aside makes a whole pair; they are left where they are: \"" +
-                                          first + "\", \"" + second + "\"");
+                                      "aside makes a whole pair: \"" + first + "\", \"" + second + "\" in \"" + dir +
+                                          "\" are left where they are; move the one to keep to \"m.csv\", or "
+                                          "remove them, and write again");
             EXPECT_EQ(dir_entries(dir), left);
             EXPECT_EQ(read_file(path(first)), c.in_first);
             EXPECT_EQ(read_file(path(second)), c.in_second);
@@ -530,8 +547,7 @@ TEST_F(DataSetsTest, WaitingForALibraryHeldByAnotherProcessIsNoted) {
         {"held shared, a writer waits", LOCK_SH, true},
         {"held exclusive, a reader waits", LOCK_EX, false},
     };
-    const std::string note =
-        "NOTE: library LIB (\"" + dir + "\") is held by another process; the step waits until it is free";
+    const std::string note = "NOTE: library LIB (\"" + dir + "\") is held by another process; waiting until it is free";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);

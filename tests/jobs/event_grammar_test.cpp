@@ -328,8 +328,8 @@ TEST_F(EventGrammarTest, RefusedStatementsPointAtTheirPlace) {
          "job.kal:2:45: unknown interval name: 'NOSUCH' (a custom interval needs an INTERVALDS setting, and none "
          "is given: OPTIONS INTERVALDS=\"(NOSUCH=lib.member)\"; or --intervalds)"},
         // A step writes each data set once; a variable is named once in a list.
-        {"PROC EVENT;\nDATA OUT=l.m;\nDUMMY OUT=l.m;", "job.kal:3:7: L.M is already an output of this step (DATA OUT= at 2:6); a step writes each data set once"},
-        {"PROC DATEKEY;\nDUMMY OUT=l.d;\nPERIODS OUT=L.D;", "job.kal:3:9: L.D is already an output of this step (DUMMY OUT= at 2:7); a step writes each data set once"},
+        {"PROC EVENT;\nDATA OUT=l.m;\nDUMMY OUT=l.m;", "job.kal:3:7: L.M is already an output of this step (DATA OUT= at job.kal:2:6); a step writes each data set once"},
+        {"PROC DATEKEY;\nDUMMY OUT=l.d;\nPERIODS OUT=L.D;", "job.kal:3:9: L.D is already an output of this step (DUMMY OUT= at job.kal:2:7); a step writes each data set once"},
         {"PROC EVENT;\nSERIES DATA=l.s ID=date COPY=(x y X);", "job.kal:2:35: X is named twice in COPY"},
         {"PROC EVENT;\nSERIES DATA=l.s ID=date BY=(store store) COPY=store;", "job.kal:2:35: store is named twice in BY"},
         {"PROC EVENT;\nSHOW DUMMIES=(a A);", "job.kal:2:17: A is named twice in DUMMIES"},

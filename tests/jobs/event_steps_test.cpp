@@ -1020,43 +1020,46 @@ TEST_F(EventStepTest, AFailedWriteIsToldOnce) {
     write("days", days(100000));
     write("short", days(10000));
     write("mid", days(40000));
+    const std::string lib = dir_.string();
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string utility = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
     const struct {
         const char* job;
         rlim_t limit;
-        const char* messages;  // the whole standard error
+        std::string messages;  // the whole standard error
     } cases[] = {
         {"PROC EVENT;\nKEY CHRISTMAS;\nDUMMY OUT=lib.dummies;\nSERIES DATA=lib.days ID=date;", 1000 << 10,
-         "kalends: job.kal:5:1: ERROR: data set LIB.DUMMIES cannot be written: File too large\n"
+         "kalends: job.kal:5:1: ERROR: data set LIB.DUMMIES cannot be written: \"dummies.csv\" in \"" + lib + "\": File too large\n"
          "kalends: step 1 (PROC EVENT at job.kal:2:1) failed\n"},
         {"PROC DATEKEY;\nKEY CHRISTMAS;\nLIST OUT=lib.listed;\nSERIES DATA=lib.days ID=date;", 1000 << 10,
-         "kalends: job.kal:5:1: ERROR: data set LIB.LISTED cannot be written: File too large\n"
+         "kalends: job.kal:5:1: ERROR: data set LIB.LISTED cannot be written: \"listed.csv\" in \"" + lib + "\": File too large\n"
          "kalends: step 1 (PROC DATEKEY at job.kal:2:1) failed\n"},
         {"PROC EVENT;\nKEY CHRISTMAS; KEY EASTER; KEY NEWYEAR; KEY HALLOWEEN;\nDUMMY OUT=lib.dummies;\n"
          "SERIES DATA=lib.short ID=date;",
          256 << 10,
-         "kalends: job.kal:5:1: data set LIB.DUMMIES: ERROR: a utility file cannot be written: File too large.\n"
+         "kalends: job.kal:5:1: ERROR: data set LIB.DUMMIES cannot be written: a utility file in \"" + utility + "\": File too large\n"
          "kalends: step 1 (PROC EVENT at job.kal:2:1) failed\n"},
         // Two dummy outputs through the same utility files: each message
         // names the one that failed (the second has one column more).
         {"PROC EVENT;\nKEY CHRISTMAS; KEY NEWYEAR; KEY EASTER;\nDUMMY OUT=lib.dummies;\n"
          "DUMMY OUT=lib.more SUMMARY=total;\nSERIES DATA=lib.short ID=date;",
          250 << 10,
-         "kalends: job.kal:6:1: data set LIB.MORE: ERROR: a utility file cannot be written: File too large.\n"
+         "kalends: job.kal:6:1: ERROR: data set LIB.MORE cannot be written: a utility file in \"" + utility + "\": File too large\n"
          "kalends: step 1 (PROC EVENT at job.kal:2:1) failed\n"},
         {"PROC EVENT;\nKEY CHRISTMAS; KEY NEWYEAR; KEY EASTER;\nDUMMY OUT=lib.dummies;\n"
          "DUMMY OUT=lib.more SUMMARY=total;\nSERIES DATA=lib.short ID=date;",
          200 << 10,
-         "kalends: job.kal:6:1: data set LIB.DUMMIES: ERROR: a utility file cannot be written: File too large.\n"
-         "kalends: job.kal:6:1: data set LIB.MORE: ERROR: a utility file cannot be written: File too large.\n"
+         "kalends: job.kal:6:1: ERROR: data set LIB.DUMMIES cannot be written: a utility file in \"" + utility + "\": File too large\n"
+         "kalends: job.kal:6:1: ERROR: data set LIB.MORE cannot be written: a utility file in \"" + utility + "\": File too large\n"
          "kalends: step 1 (PROC EVENT at job.kal:2:1) failed\n"},
         {"PROC EVENT;\nKEY CHRISTMAS;\nDUMMY OUT=lib.dummies;\nSERIES DATA=lib.mid ID=date;", 400 << 10,
-         "kalends: job.kal:2:1: ERROR: data set LIB.DUMMIES cannot be written and is left as it was: File too large\n"
+         "kalends: job.kal:2:1: ERROR: data set LIB.DUMMIES cannot be written and is left as it was: \"dummies.csv\" in \"" + lib + "\": File too large\n"
          "kalends: step 1 (PROC EVENT at job.kal:2:1) failed: its output data sets cannot all be written\n"},
         {"PROC ACCUMULATE DATA=lib.days ID=date INTERVAL=DAY VAR=amount METHOD=SUM OUT=lib.acc;", 1000 << 10,
-         "kalends: job.kal:2:1: ERROR: data set LIB.ACC cannot be written: File too large\n"
+         "kalends: job.kal:2:1: ERROR: data set LIB.ACC cannot be written: \"acc.csv\" in \"" + lib + "\": File too large\n"
          "kalends: step 1 (PROC ACCUMULATE at job.kal:2:1) failed\n"},
         {"PROC ACCUMULATE DATA=lib.mid ID=date INTERVAL=DAY VAR=amount METHOD=SUM OUT=lib.acc;", 400 << 10,
-         "kalends: job.kal:2:1: ERROR: data set LIB.ACC cannot be written and is left as it was: File too large\n"
+         "kalends: job.kal:2:1: ERROR: data set LIB.ACC cannot be written and is left as it was: \"acc.csv\" in \"" + lib + "\": File too large\n"
          "kalends: step 1 (PROC ACCUMULATE at job.kal:2:1) failed: its output data sets cannot all be written\n"},
     };
     for (const auto& c : cases) {

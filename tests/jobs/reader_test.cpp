@@ -140,8 +140,8 @@ TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
         // The first fault in the file's order, whatever its kind.
         {"PROC NOSUCH; DEF x @;", "job.kal:1:6: unknown procedure 'NOSUCH'"},
         // A step writes each data set once.
-        {"PROC TESTPROC; DATA OUT=l.m; DATA DROP OUT=L.M;", "job.kal:1:40: L.M is already an output of this step (DATA OUT= at 1:21); a step writes each data set once"},
-        {"PROC TESTPROC; DATA OUT=m;\nDATA IN=m OUT=work.M;", "job.kal:2:11: WORK.M is already an output of this step (DATA OUT= at 1:21); a step writes each data set once"},
+        {"PROC TESTPROC; DATA OUT=l.m; DATA DROP OUT=L.M;", "job.kal:1:40: L.M is already an output of this step (DATA OUT= at job.kal:1:21); a step writes each data set once"},
+        {"PROC TESTPROC; DATA OUT=m;\nDATA IN=m OUT=work.M;", "job.kal:2:11: WORK.M is already an output of this step (DATA OUT= at job.kal:1:21); a step writes each data set once"},
         // A statement word where a value should not be: the ';' before it.
         {"PROC TESTPROC; DEF x VALUE=1\n  SELECT a;", "job.kal:2:3: ';' is missing after the DEF statement before 'SELECT'"},
         {"PROC TESTPROC LOCALE=fr\ndef x;", "job.kal:2:1: ';' is missing after the PROC TESTPROC statement before 'def'"},

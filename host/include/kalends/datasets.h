@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,9 +76,11 @@ OpenedDataSet open_dataset(std::string_view name, DataSetAccess access);
 // stand-in's log). Closing a closed handle does nothing and answers 0.
 int32_t close_dataset(void* handle);
 
-// Whether two open data sets are one file: the same member of one
-// directory, whatever library names (or symbolic links) lead there.
-bool same_file(void* a, void* b);
+// Whether two assigned libraries (names as given, "" for WORK) are one
+// directory, whatever names (or symbolic links) lead there: nullopt, with
+// why naming the directory, when the identity of one cannot be read. A
+// library not assigned (or WORK not yet made) is no other's directory.
+std::optional<bool> same_library(std::string_view a, std::string_view b, std::string& why);
 
 // "LIB.MEMBER" of a handle (also after it was closed); "" for an unknown handle.
 std::string dataset_name(void* handle);
@@ -100,6 +103,10 @@ std::string write_failure(void* handle);
 // How many writes, reads and cuts of utility files have failed so far. A
 // writer that turns columns into rows through them leaves rows out after one.
 uint64_t utility_failures();
+// Names the output data set ("LIB.MEMBER") that utility files are being
+// written for, asked once when one of them fails so that its message names
+// the data set; "" or no function when none is known.
+void set_utility_output(std::function<std::string()> output);
 
 // For a character variable (1-based number) of an input whose type its cells
 // gave: the first cell that is not a number, date or missing value, as

@@ -603,16 +603,16 @@ public:
                 (n->dummy_columns > 0 || n->summary != 0))
                 outputs_.push_back({n->reader.handle, rows(n->reader.handle)});
     }
-    // Once per utility failure, for the message that tells it: "data set
-    // L.M", the first output not yet passed that has no new rows (those
-    // before it were written or failed already). "" otherwise.
+    // Once per utility failure, for the message that tells it: "L.M", the
+    // first output not yet passed that has no new rows (those before it
+    // were written or failed already). "" otherwise.
     std::string failed_output() {
         const uint64_t now = host::utility_failures();
         if (now == failures_) return {};
         failures_ = now;
         while (next_ < outputs_.size()) {
             const Output& o = outputs_[next_++];
-            if (rows(o.handle) == o.rows_before) return "data set " + host::dataset_name(o.handle);
+            if (rows(o.handle) == o.rows_before) return host::dataset_name(o.handle);
         }
         return {};
     }
@@ -787,15 +787,14 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     // message about a utility file that failed names the output it failed.
     bool reading_rows = false;
     std::optional<DummiesWritten> writing;
-    step.row = [&reading_rows, &writing] {
-        if (reading_rows) return host::row_being_read();
-        return writing ? writing->failed_output() : std::string();
-    };
+    step.row = [&reading_rows] { return reading_rows ? host::row_being_read() : std::string(); };
+    host::set_utility_output([&writing] { return writing ? writing->failed_output() : std::string(); });
     struct Handling {
         StepContext& step;
         ~Handling() {
             step.handling = nullptr;
             step.row = nullptr;
+            host::set_utility_output(nullptr);
         }
     } handling{step};
     const Statement* series_statement = nullptr;

@@ -28,7 +28,9 @@ bool HostDataSets::end_step(bool completed) {
     return true;
 }
 
-bool HostDataSets::same_file(void* a, void* b) { return host::same_file(a, b); }
+std::optional<bool> HostDataSets::same_library(const std::string& a, const std::string& b, std::string* why) {
+    return host::same_library(a, b, *why);
+}
 
 void HostDataSets::set_locale(const std::string& locale) { host::StandIn::current().set_locale(locale); }
 

@@ -228,8 +228,8 @@ bool StepTree::fill(const Entry& entry, JobServices& services, BuildError* error
     error->at = entry.at;
     const Step& step = std::get<Step>(entry.what);
     release();
-    outputs_.clear();
     file_ = entry.file;
+    if (!check_outputs(step, services, error)) return false;
     pool_ = xmpoolc(0, 1024, 6);
     auto* r1 = static_cast<uint8_t*>(allocate(kChainRecord1));
     auto* r2 = static_cast<uint8_t*>(allocate(kChainRecord2));
@@ -259,6 +259,44 @@ bool StepTree::fill(const Entry& entry, JobServices& services, BuildError* error
         }
     }
     building_ = nullptr;
+    return true;
+}
+
+bool StepTree::check_outputs(const Step& step, JobServices& services, BuildError* error) const {
+    struct Output {
+        DataSetName name;
+        std::string by;  // "DATA OUT="
+        Position at;
+    };
+    std::vector<Output> outputs;
+    for (const CheckedStatement& s : step.statements) {
+        for (const Setting& setting : s.settings) {
+            if (setting.spec->form != Form::DataSetOut || !setting.value) continue;
+            std::string ignored;
+            std::optional<DataSetName> name = data_set_name(setting.value->text, &ignored);
+            if (!name) continue;
+            const std::string by = (s.spec == &step.procedure->spec->procedure ? "PROC " + std::string(step.procedure->spec->name)
+                                                                               : std::string(s.spec->word)) +
+                                   " " + std::string(setting.spec->word) + "=";
+            const Output output{std::move(*name), by, setting.at};
+            for (const Output& earlier : outputs) {
+                if (earlier.name.member != output.name.member || earlier.name.libref == output.name.libref) continue;
+                std::string why;
+                const std::optional<bool> same = services.same_library(earlier.name.libref, output.name.libref, &why);
+                if (same == false) continue;
+                error->at = setting.at;
+                const auto full = [](const DataSetName& n) { return (n.libref.empty() ? "WORK" : n.libref) + "." + n.member; };
+                error->message = same ? full(output.name) + " and " + full(earlier.name) + " (" + earlier.by + " at " +
+                                            where(file_, earlier.at) +
+                                            ") are one file, as their libraries are one directory; a step writes "
+                                            "each data set once"
+                                      : "cannot tell whether " + full(output.name) + " and " + full(earlier.name) +
+                                            " are one file: " + why;
+                return false;
+            }
+            outputs.push_back(output);
+        }
+    }
     return true;
 }
 
@@ -346,23 +384,6 @@ bool StepTree::write_setting(const Setting& setting, OptionWriter out, const Sta
             if (!name || !services.open(*name, mode, &handle, &why)) {
                 *error = "cannot open " + shown_word(v.text) + ": " + why;
                 return false;
-            }
-            if (o.form == Form::DataSetOut) {
-                // Two outputs that are one file (two library names of one
-                // directory) would overwrite each other.
-                Output output{handle, (name->libref.empty() ? std::string("WORK") : name->libref) + "." + name->member,
-                              (&spec == &p.spec->procedure ? "PROC " + std::string(p.spec->name)
-                                                           : std::string(spec.word)) +
-                                  " " + std::string(o.word) + "=",
-                              setting.at};
-                for (const Output& earlier : outputs_) {
-                    if (!services.same_file(earlier.handle, handle)) continue;
-                    *error = output.name + " and " + earlier.name + " (" + earlier.by + " at " +
-                             where(file_, earlier.at) + ") are one file, as their libraries are one directory; "
-                             "a step writes each data set once";
-                    return false;
-                }
-                outputs_.push_back(std::move(output));
             }
             return out.pointer(kOptionHandle, handle);
         }

@@ -604,8 +604,7 @@ private:
             const auto [earlier, fresh] = outputs_.try_emplace(key, by, setting.at);
             if (!fresh)
                 return Failure{setting.at, key + " is already an output of this step (" + earlier->second.first +
-                                               " at " + std::to_string(earlier->second.second.line) + ":" +
-                                               std::to_string(earlier->second.second.column) +
+                                               " at " + where(file_, earlier->second.second) +
                                                "); a step writes each data set once"};
         }
         return std::nullopt;

@@ -15,7 +15,7 @@ public:
     // false when an output cannot be put in place.
     bool end_step(bool completed) override;
     void set_locale(const std::string& locale) override;
-    bool same_file(void* a, void* b) override;
+    std::optional<bool> same_library(const std::string& a, const std::string& b, std::string* why) override;
 };
 
 }  // namespace kalends::jobs

@@ -80,9 +80,12 @@ public:
     virtual bool end_step(bool completed) = 0;
     // The session locale of the OPTIONS statement.
     virtual void set_locale(const std::string& locale) = 0;
-    // Whether two data sets opened are one file (one member of one directory
-    // reached through two library names).
-    virtual bool same_file(void* /*a*/, void* /*b*/) { return false; }
+    // Whether two libraries ("" for WORK) are one directory: nullopt, with
+    // *why naming it, when the identity of a directory cannot be read.
+    virtual std::optional<bool> same_library(const std::string& /*a*/, const std::string& /*b*/,
+                                             std::string* /*why*/) {
+        return false;
+    }
 };
 
 // Writes one option of the statement being built (custom options use it).
@@ -168,14 +171,9 @@ private:
     ParseAnchor* anchor_ = nullptr;
     void** head_ = nullptr;
     const CheckedStatement* building_ = nullptr;
-    // The outputs opened so far in the step, to refuse two that are one file.
-    struct Output {
-        void* handle;
-        std::string name;  // LIB.MEMBER
-        std::string by;    // "DATA OUT="
-        Position at;
-    };
-    std::vector<Output> outputs_;
+    // Refuses two outputs of the step that are one file (one member of one
+    // directory reached through two library names), before any is opened.
+    bool check_outputs(const Step& step, JobServices& services, BuildError* error) const;
     std::string file_;  // the job file of the step
 };
 
