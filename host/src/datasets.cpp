@@ -431,7 +431,7 @@ Fit descriptor_fit(const LibraryDir& lib, const std::string& json, const std::st
     if (!d->bytes && d->hash.empty()) return Fit::silent;
     const int fd = file_call_allowed(FileCall::read, csv) ? open_member_file(lib, csv) : -1;
     if (fd < 0) {
-        why = open_failure("the CSV", csv, errno);
+        why = in_quotes(csv) + " cannot be opened: " + std::strerror(errno);
         return Fit::unreadable;
     }
     const std::optional<bool> stale = stale_descriptor(*d, fd);

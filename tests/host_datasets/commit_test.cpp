@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -611,6 +613,410 @@ TEST_F(DataSetsTest, WaitingForALibraryHeldByAnotherProcessIsNoted) {
             ++notes;
         EXPECT_EQ(notes, 1u) << text;
         EXPECT_EQ(seen("M"), c.writes ? "new:3" : "old:1,2");
+    }
+}
+
+// Runs fn in another process and waits for it; its exit status.
+int in_another_process(const std::function<int()>& fn) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) ::_exit(fn());
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// How another program replaces a file: `sed -i` writes a new file and
+// renames it over the old one; or a symbolic link to a file outside the
+// library, or a hard link to another file, put under its name. 0 when done.
+enum class Replaced { renamed_over, symbolic_link, hard_link };
+int replace_file(const std::string& file, Replaced how, const std::string& outside) {
+    const std::string made = file + ".sed";
+    std::ofstream(made, std::ios::binary) << "x\n9\n";
+    switch (how) {
+        case Replaced::renamed_over: return ::rename(made.c_str(), file.c_str()) == 0 ? 0 : 1;
+        case Replaced::symbolic_link:
+            ::unlink(made.c_str());
+            return ::unlink(file.c_str()) == 0 && ::symlink(outside.c_str(), file.c_str()) == 0 ? 0 : 1;
+        case Replaced::hard_link:
+            if (::unlink(file.c_str()) != 0 || ::link(made.c_str(), file.c_str()) != 0) return 1;
+            return 0;  // made stays: a second link of the file put there
+    }
+    return 1;
+}
+
+const char* replaced_name(Replaced how) {
+    switch (how) {
+        case Replaced::renamed_over: return "a file renamed over it";
+        case Replaced::symbolic_link: return "a symbolic link";
+        case Replaced::hard_link: return "a hard link to another file";
+    }
+    return "";
+}
+
+// A temporary of the step replaced while the step runs (by another process,
+// or, for the descriptor's, which is made as the step closes, just before
+// it is put in place) is never put in place: the step fails saying the file
+// is not the one it wrote, every output is as it was (nothing, for a first
+// write) and the other file stays where it is.
+TEST_F(DataSetsTest, ATemporaryReplacedWhileTheStepRunsIsNotPutInPlace) {
+    const std::string outside = dir + "-outside.csv";
+    write_file(outside, "x\n5\n");
+    for (const Replaced how : {Replaced::renamed_over, Replaced::symbolic_link, Replaced::hard_link}) {
+        for (const char* which : {".m.csv.tmp-", ".m.resource.json.tmp-"}) {
+            for (const bool existing : {true, false}) {
+                for (const bool two_outputs : {false, true}) {
+                    SCOPED_TRACE(std::string(replaced_name(how)) + ", " + which + (existing ? ", written before" : ", first write") +
+                                 (two_outputs ? ", another output" : ""));
+                    for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+                    if (existing) {
+                        ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+                    }
+                    ASSERT_EQ(write_dataset("LIB", "A", {{"x", true, 0, "old A"}}, {{1.0}}), 0);
+                    const std::string old_a = read_file(path("a.csv")), old_m = existing ? read_file(path("m.csv")) : "";
+                    if (two_outputs) {
+                        ASSERT_NE(begin_output("A", "new A", {5}), nullptr);
+                    }
+                    ASSERT_NE(begin_output("M", "new", {7, 8, 9}), nullptr);
+                    std::string replaced;
+                    const auto replace = [&] {
+                        for (const std::string& name : dir_entries(dir))
+                            if (name.starts_with(which) && !name.ends_with(".sed")) replaced = name;
+                        const std::string file = replaced;
+                        return file.empty() ? 2 : in_another_process([&] { return replace_file(path(file), how, outside); });
+                    };
+                    standin.clear_log();
+                    int32_t status = 0;
+                    if (std::string_view(which) == ".m.csv.tmp-") {
+                        // Another process, while the step runs.
+                        ASSERT_EQ(replace(), 0);
+                        status = host::close_all_datasets();
+                    } else {
+                        bool done = false;
+                        Hook hook([&](host::FileCall c, const std::string& file) {
+                            if (!done && c == host::FileCall::fsync && file.starts_with(which)) {
+                                done = true;
+                                EXPECT_EQ(replace(), 0);
+                            }
+                            return 0;
+                        });
+                        status = host::close_all_datasets();
+                    }
+                    ASSERT_FALSE(replaced.empty());
+                    EXPECT_NE(status, 0);
+                    EXPECT_TRUE(logged("ERROR: data set LIB.M cannot be written and is left as it was: \"" + replaced +
+                                       "\", the new version of \"" + (which[3] == 'c' ? "m.csv" : "m.resource.json") +
+                                       "\", is not the file the step wrote; it is left where it is"));
+                    if (two_outputs) {
+                        EXPECT_TRUE(logged("NOTE: data set LIB.A is left as it was: LIB.M cannot be written"));
+                    }
+                    EXPECT_EQ(read_file(path("a.csv")), old_a);
+                    if (existing) {
+                        EXPECT_EQ(read_file(path("m.csv")), old_m);
+                        EXPECT_EQ(seen("M"), "old:1,2");
+                    } else {
+                        EXPECT_FALSE(std::filesystem::exists(path("m.csv")));
+                    }
+                    // The other file is where it was put, as it was put there.
+                    EXPECT_EQ(read_file(path(replaced)), how == Replaced::symbolic_link ? "x\n5\n" : "x\n9\n");
+                    EXPECT_EQ(read_file(outside), "x\n5\n");
+                }
+            }
+        }
+    }
+    std::filesystem::remove(outside);
+}
+
+// A version set aside and replaced by another program before it is put
+// back is not put back: the message does not say the member is as it was.
+// Replaced after a commit that went through, it is not removed.
+TEST_F(DataSetsTest, AVersionSetAsideAndReplacedIsNeitherPutBackNorRemoved) {
+    const auto set_aside = [&](const std::string& prefix) {
+        for (const std::string& name : dir_entries(dir))
+            if (name.starts_with(prefix) && !name.ends_with(".sed")) return name;
+        return std::string();
+    };
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "links" : "no links");
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+        for (const char* m : {"A", "B"})
+            ASSERT_EQ(write_dataset("LIB", m, {{"x", true, 0, std::string("old ") + m}}, {{1.0}, {2.0}}), 0);
+        ASSERT_NE(begin_output("A", "new A", {7}), nullptr);
+        ASSERT_NE(begin_output("B", "new B", {8}), nullptr);
+        std::string replaced;
+        standin.clear_log();
+        {
+            Hook hook([&](host::FileCall c, const std::string& file) {
+                if (c == host::FileCall::link && !links) return EPERM;
+                if (c == host::FileCall::rename && (file == "b.resource.json" || file.starts_with(".b.resource.json."))) {
+                    if (replaced.empty()) {
+                        replaced = set_aside(".a.csv.old-");
+                        EXPECT_EQ(in_another_process([&] { return replace_file(path(replaced), Replaced::renamed_over, ""); }), 0);
+                    }
+                    return EIO;
+                }
+                return 0;
+            });
+            EXPECT_NE(host::close_all_datasets(), 0);
+        }
+        ASSERT_FALSE(replaced.empty());
+        EXPECT_EQ(read_file(path(replaced)), "x\n9\n");
+        EXPECT_NE(read_file(path("a.csv")), "x\n9\n");
+        EXPECT_FALSE(logged("data set LIB.A cannot be written and is left as it was"));
+        EXPECT_FALSE(logged("data set LIB.A is left as it was"));
+        EXPECT_TRUE(logged("\"" + replaced + "\", the old version of \"a.csv\", is not the file the step set aside"));
+        EXPECT_EQ(seen("B"), "old B:1,2");
+    }
+    // After a commit that went through.
+    for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+    ASSERT_NE(begin_output("M", "new", {7}), nullptr);
+    std::string replaced;
+    {
+        Hook hook([&](host::FileCall c, const std::string& file) {
+            if (c == host::FileCall::rename && file == "m.resource.json" && replaced.empty()) {
+                replaced = set_aside(".m.csv.old-");
+                EXPECT_EQ(in_another_process([&] { return replace_file(path(replaced), Replaced::renamed_over, ""); }), 0);
+            }
+            return 0;
+        });
+        EXPECT_EQ(host::close_all_datasets(), 0);
+    }
+    ASSERT_FALSE(replaced.empty());
+    EXPECT_EQ(seen("M"), "new:7");
+    EXPECT_EQ(read_file(path(replaced)), "x\n9\n");
+    EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{replaced, "m.csv", "m.resource.json"}));
+}
+
+// Where the commit believes a member's name empty (a look that says it is
+// absent while it is there, as a negative lookup cache can), it never
+// replaces what is there: the step fails, every output is its old pair byte
+// for byte and said to be as it was.
+TEST_F(DataSetsTest, AFileFoundWhereNoneWasLookedForIsNeverReplaced) {
+    for (const char* lied_about : {"m.csv", "m.resource.json"}) {
+        for (const bool two_outputs : {false, true}) {
+            SCOPED_TRACE(std::string(lied_about) + (two_outputs ? ", another output first" : ""));
+            for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+            for (const char* m : {"A", "M"})
+                ASSERT_EQ(write_dataset("LIB", m, {{"x", true, 0, std::string("old ") + m}}, {{1.0}, {2.0}}), 0);
+            const std::map<std::string, std::string> before = {
+                {"a.csv", read_file(path("a.csv"))}, {"a.resource.json", read_file(path("a.resource.json"))},
+                {"m.csv", read_file(path("m.csv"))}, {"m.resource.json", read_file(path("m.resource.json"))}};
+            if (two_outputs) {
+                ASSERT_NE(begin_output("A", "new A", {5}), nullptr);
+            }
+            ASSERT_NE(begin_output("M", "new M", {7, 8, 9}), nullptr);
+            standin.clear_log();
+            {
+                Hook hook([&](host::FileCall c, const std::string& file) {
+                    return c == host::FileCall::look && file == lied_about ? ENOENT : 0;
+                });
+                EXPECT_NE(host::close_all_datasets(), 0);
+            }
+            EXPECT_TRUE(logged("ERROR: data set LIB.M cannot be written and is left as it was: \"" +
+                               std::string(lied_about) + "\" holds a file that was not there a moment before"));
+            if (two_outputs) {
+                EXPECT_TRUE(logged("NOTE: data set LIB.A is left as it was: LIB.M cannot be written"));
+            }
+            for (const auto& [file, bytes] : before) EXPECT_EQ(read_file(path(file)), bytes) << file;
+            EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"a.csv", "a.resource.json", "m.csv", "m.resource.json"}));
+        }
+    }
+}
+
+// The state a writer killed between a member's two renames leaves (its new
+// CSV in place beside the old descriptor, the old CSV set aside): when the
+// next writer's cleaning cannot read the descriptor, a CSV, a version set
+// aside or the directory, nothing is moved or removed, and the write is
+// refused naming the file and the reason. Also without a hook: a shared
+// library where another user cannot read the descriptor.
+TEST_F(DataSetsTest, CleaningThatCannotReadAFileChangesNothing) {
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "killed"}}, {{7.0}, {8.0}, {9.0}}), 0);
+    const std::string new_csv = read_file(path("m.csv"));
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+    const std::string old_csv = read_file(path("m.csv")), old_json = read_file(path("m.resource.json"));
+    const std::string aside = ".m.csv.old-7-1";
+    const auto killed_state = [&] {
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+        write_file(path("m.csv"), new_csv);
+        write_file(path("m.resource.json"), old_json);
+        write_file(path(aside), old_csv);
+    };
+    const struct {
+        const char* what;
+        host::FileCall call;
+        const char* file;
+        int err;
+        std::string said;
+    } cases[] = {
+        {"descriptor not to be read", host::FileCall::read, "m.resource.json", EIO,
+         "descriptor: \"m.resource.json\" cannot be opened: Input/output error"},
+        {"CSV in place not to be read", host::FileCall::read, "m.csv", EIO,
+         "\"m.csv\" cannot be opened: Input/output error"},
+        {"version set aside not to be read", host::FileCall::read, ".m.csv.old-7-1", EACCES,
+         "\".m.csv.old-7-1\" cannot be opened: Permission denied"},
+        {"version set aside not to be looked at", host::FileCall::look, ".m.csv.old-7-1", EIO,
+         "\".m.csv.old-7-1\" cannot be looked at: Input/output error"},
+        {"member not to be looked at", host::FileCall::look, "m.csv", ESTALE,
+         "\"m.csv\" cannot be looked at: Stale file handle"},
+        {"directory not to be read", host::FileCall::list, "", EIO,
+         "the library directory \"" + dir + "\" cannot be read: Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        killed_state();
+        host::OpenedDataSet cleaning;
+        {
+            Hook hook([&](host::FileCall call, const std::string& file) {
+                return call == c.call && (file == c.file || *c.file == '\0') ? c.err : 0;
+            });
+            cleaning = host::open_dataset("LIB.M", host::DataSetAccess::write);
+        }
+        host::abandon_all_datasets();
+        EXPECT_FALSE(cleaning);
+        EXPECT_EQ(cleaning.error, "data set LIB.M cannot be written: " + c.said);
+        EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{aside, "m.csv", "m.resource.json"}));
+        EXPECT_EQ(read_file(path(aside)), old_csv);
+        EXPECT_EQ(read_file(path("m.csv")), new_csv);
+    }
+    // Without a hook: the library is shared, the descriptor is its owner's
+    // alone, and another user writes the member.
+    if (::geteuid() == 0) {
+        killed_state();
+        ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(path("m.resource.json").c_str(), 0600), 0);
+        for (const std::string& f : {std::string("m.csv"), aside}) ASSERT_EQ(::chmod(path(f).c_str(), 0644), 0);
+        const int code = in_another_process([&] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 50;
+            const host::OpenedDataSet other = host::open_dataset("LIB.M", host::DataSetAccess::write);
+            host::abandon_all_datasets();
+            if (!other && other.error == "data set LIB.M cannot be written: descriptor: \"m.resource.json\" cannot "
+                                         "be opened: Permission denied")
+                return 0;
+            std::fprintf(stderr, "%s\n", other ? "it opened" : other.error.c_str());
+            return 51;
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{aside, "m.csv", "m.resource.json"}));
+        EXPECT_EQ(read_file(path(aside)), old_csv);
+    }
+}
+
+// A member whose CSV was changed by hand (its descriptor no longer fits)
+// and a writer killed while putting it in place: the next write goes on.
+// A version set aside that is the very file in place (a second link) goes;
+// otherwise the member is what readers read, the CSV in place or the one
+// set aside, with a note. A write that then fails says what cleaning put
+// back.
+TEST_F(DataSetsTest, AMemberChangedByHandCanBeWrittenAfterAKilledWriter) {
+    const struct {
+        const char* what;
+        bool links;
+        int kill_at_rename;  // the writer is killed before this rename of the commit
+        const char* seen_after;
+        bool noted;
+    } cases[] = {
+        {"links, killed before its CSV went in place", true, 1, ":1,2,3 (descriptor ignored)", false},
+        {"no links, killed with the CSV set aside", false, 2, ":1,2,3 (descriptor ignored)", false},
+        {"links, killed before its descriptor went in place", true, 2, ":7 (descriptor ignored)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+        ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+        write_file(path("m.csv"), read_file(path("m.csv")) + "3\n");  // by hand
+        host::abandon_all_datasets();  // a step of its own: the note comes again
+        ASSERT_EQ(seen("M"), ":1,2,3 (descriptor ignored)");
+        const int code = in_another_process([&] {
+            int renames = 0;
+            host::set_file_call_hook([&](host::FileCall call, const std::string&) {
+                if (call == host::FileCall::link && !c.links) return EPERM;
+                if (call == host::FileCall::rename && ++renames == c.kill_at_rename) ::raise(SIGKILL);
+                return 0;
+            });
+            if (begin_output("M", "new", {7}) == nullptr) return 3;
+            host::close_all_datasets();
+            return 4;
+        });
+        ASSERT_EQ(code, -1) << "the writer was not killed";
+        standin.clear_log();
+        const host::OpenedDataSet cleaning = host::open_dataset("LIB.M", host::DataSetAccess::write);
+        EXPECT_TRUE(cleaning) << cleaning.error;
+        EXPECT_EQ(logged("no version of \"m.csv\" fits its descriptor"), c.noted);
+        host::abandon_all_datasets();
+        EXPECT_EQ(seen("M"), c.seen_after);
+        EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"m.csv", "m.resource.json"}));
+        ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "next"}}, {{4.0}}), 0);
+        EXPECT_EQ(seen("M"), "next:4");
+    }
+    // A whole pair put back from what was set aside, then a write that fails.
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+    std::filesystem::rename(path("m.csv"), path(".m.csv.old-7-1"));
+    void* h = begin_output("M", "new", {7});
+    ASSERT_NE(h, nullptr);
+    standin.clear_log();
+    {
+        Hook hook([](host::FileCall call, const std::string& file) {
+            return call == host::FileCall::rename && file == "m.resource.json" ? EIO : 0;
+        });
+        EXPECT_NE(host::close_dataset(h), 0);
+    }
+    EXPECT_TRUE(logged("ERROR: data set LIB.M cannot be written and is left as it was after its cleaning put back "
+                       "\".m.csv.old-7-1\" as \"m.csv\""));
+    EXPECT_EQ(seen("M"), "old:1,2");
+}
+
+// A writer that waited for the library's lock held by a writer that was
+// then killed (a signal at its default) removes the killed writer's
+// temporaries when it cleans, however soon after the kill it runs.
+TEST_F(DataSetsTest, AWriterThatWaitedForAKilledWriterRemovesItsTemporaries) {
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+        ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+        int held[2], waiting[2];
+        ASSERT_EQ(::pipe(held), 0);
+        ASSERT_EQ(::pipe(waiting), 0);
+        const pid_t killed = ::fork();
+        ASSERT_GE(killed, 0);
+        if (killed == 0) {
+            host::set_file_call_hook([&](host::FileCall call, const std::string& file) {
+                if (call == host::FileCall::rename && file == "m.csv") {
+                    char x = 'k';
+                    if (::write(held[1], &x, 1) != 1) ::_exit(20);
+                    ::pause();
+                }
+                return 0;
+            });
+            void* h = begin_output("M", "killed", {5});
+            ::_exit(h != nullptr && host::close_dataset(h) == 0 ? 0 : 1);
+        }
+        char x = 0;
+        ASSERT_EQ(::read(held[0], &x, 1), 1);
+        const pid_t next = ::fork();
+        ASSERT_GE(next, 0);
+        if (next == 0) {
+            host::set_file_call_hook([&](host::FileCall call, const std::string&) {
+                if (call == host::FileCall::lock_wait) {
+                    char y = 'w';
+                    if (::write(waiting[1], &y, 1) != 1) ::_exit(21);
+                }
+                return 0;
+            });
+            const host::OpenedDataSet out = host::open_dataset("LIB.M", host::DataSetAccess::write);
+            int left = 0;
+            for (const std::string& name : dir_entries(dir))
+                if (name.find(".tmp-" + std::to_string(killed) + "-") != std::string::npos) ++left;
+            host::abandon_all_datasets();
+            ::_exit(!out ? 22 : left == 0 ? 0 : 23);
+        }
+        ASSERT_EQ(::read(waiting[0], &x, 1), 1);
+        ASSERT_EQ(::kill(killed, SIGKILL), 0);
+        int status = -1;
+        ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+        ASSERT_EQ(::waitpid(next, &status, 0), next);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        for (int fd : {held[0], held[1], waiting[0], waiting[1]}) ::close(fd);
     }
 }
 

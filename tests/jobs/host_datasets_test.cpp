@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+
+#include "commit.h"
 #include "fixture.h"
 #include "kalends/datasets.h"
 #include "kalends/jobs/host_datasets.h"
@@ -141,6 +146,86 @@ TEST_F(HostDataSetsJobTest, TwoOutputsThatAreOneFileAreRefused) {
         EXPECT_EQ(files, std::vector<std::string>{"old.csv"});
     }
     fs::remove(link, ec);
+}
+
+// Whether two outputs are one file is asked when the step starts, before
+// any output is opened (so before any library's lock is waited for): with
+// the first output's library held by another process the refusal comes at
+// once. A library directory whose identity cannot be read refuses the step,
+// naming it. Nothing is opened, cleaned or written.
+TEST_F(HostDataSetsJobTest, WhetherTwoOutputsAreOneFileIsAskedFirst) {
+    const struct {
+        const char* what;
+        int identity_error;  // of the library directories
+        bool held;           // another process holds LIB's lock
+        std::string said;
+    } cases[] = {
+        {"one file, its library held", 0, true,
+         "kalends: job.kal:5:6: K.OLD and LIB.OLD (DATA OUT= at job.kal:4:6) are one file, as their libraries are "
+         "one directory; a step writes each data set once\n"},
+        {"identity unreadable", EIO, false,
+         "kalends: job.kal:5:6: cannot tell whether K.OLD and LIB.OLD are one file: library LIB: the identity of \"" +
+             dir_.string() + "\" cannot be read: Input/output error\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ran = false;
+        registry_ = jobs::Registry{};
+        registry_.add(jobs::Procedure{&kTestProcedure, [&](jobs::StepContext&) {
+                                          ran = true;
+                                          return 0;
+                                      },
+                                      nullptr});
+        job_ = {};
+        ASSERT_EQ(read(job("LIBRARY k \"" + dir_.string() + "/.\";\nPROC TESTPROC;\nDATA OUT=lib.old;\nDATA OUT=k.old;")),
+                  std::nullopt);
+        int held[2], release[2];
+        ASSERT_EQ(::pipe(held), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        pid_t holder = -1;
+        if (c.held) {
+            holder = ::fork();
+            ASSERT_GE(holder, 0);
+            if (holder == 0) {
+                const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+                if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(30);
+                char x = 'h';
+                if (::write(held[1], &x, 1) != 1) ::_exit(31);
+                pollfd p{release[0], POLLIN, 0};
+                ::poll(&p, 1, 10000);
+                ::_exit(0);
+            }
+            char x = 0;
+            ASSERT_EQ(::read(held[0], &x, 1), 1);
+        }
+        int waits = 0;
+        host::set_file_call_hook([&](host::FileCall call, const std::string&) {
+            if (call == host::FileCall::lock_wait) ++waits;
+            return call == host::FileCall::identity ? c.identity_error : 0;
+        });
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* messages = ::open_memstream(&text, &size);
+        ASSERT_NE(messages, nullptr);
+        EXPECT_EQ(jobs::run_job(job_, datasets_, messages), 1);
+        host::set_file_call_hook(nullptr);
+        std::fclose(messages);
+        const std::string said(text, size);
+        std::free(text);
+        EXPECT_EQ(said, c.said + "kalends: step 1 (PROC TESTPROC at job.kal:3:1) not run\n");
+        EXPECT_EQ(waits, 0);
+        EXPECT_FALSE(ran);
+        if (holder > 0) {
+            char x = 'r';
+            ASSERT_EQ(::write(release[1], &x, 1), 1);
+            int status = -1;
+            ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+        }
+        for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+        std::vector<std::string> files;
+        for (const auto& e : fs::directory_iterator(dir_)) files.push_back(e.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{"old.csv"});
+    }
 }
 
 // Why a data set does not open, once a job's services have given it to be
