@@ -1020,5 +1020,87 @@ TEST_F(DataSetsTest, AWriterThatWaitedForAKilledWriterRemovesItsTemporaries) {
     }
 }
 
+// Where the library cannot be locked (flock fails with anything but "would
+// block", as on a file system without locks, or the directory cannot be
+// opened again) the step goes on without the lock, with one note a step.
+// Where the thread that tells a long wait cannot be started, the wait is
+// told at once and the step goes on. The wait is told once a step however
+// often the step waits, and without calling it the step's.
+TEST_F(DataSetsTest, LocksThatCannotBeTakenOrWaitedForAreNotedOnce) {
+    for (const int err : {ENOLCK, EMFILE}) {
+        SCOPED_TRACE(std::strerror(err));
+        standin.clear_log();
+        {
+            Hook hook([&](host::FileCall c, const std::string&) { return c == host::FileCall::lock ? err : 0; });
+            ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "a"}}, {{1.0}}), 0);
+            ASSERT_EQ(write_dataset("LIB", "N", {{"x", true, 0, "b"}}, {{2.0}}), 0);
+            EXPECT_EQ(read_dataset("LIB", "M").size(), 1u);
+        }
+        std::size_t notes = 0;
+        for (const host::LogRecord& r : standin.log())
+            if (r.text == "NOTE: library LIB (\"" + dir + "\") cannot be locked (" + std::strerror(err) +
+                              "); it is used without its lock")
+                ++notes;
+        EXPECT_EQ(notes, 1u);
+        host::abandon_all_datasets();
+    }
+    // Another process holds the lock shared; a writer waits at its cleaning
+    // and again at its commit, with no thread to tell the wait.
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}}), 0);
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // Holds the lock shared, lets go when told, takes it again when
+        // told, and lets go again when told; says when each is done.
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+        char x = 0;
+        const int turns[] = {LOCK_SH, LOCK_UN, LOCK_SH, LOCK_UN};
+        for (std::size_t turn = 0; turn < std::size(turns); ++turn) {
+            if (turn > 0 && ::read(release[0], &x, 1) != 1) ::_exit(32);
+            if (fd < 0 || ::flock(fd, turns[turn]) != 0) ::_exit(30);
+            if (::write(held[1], &x, 1) != 1) ::_exit(31);
+        }
+        ::_exit(0);
+    }
+    // One step of the holder's: what it did when it says so.
+    const auto holder_turns = [&] {
+        char y = 'r';
+        return ::write(release[1], &y, 1) == 1 && ::read(held[0], &y, 1) == 1;
+    };
+    char x = 0;
+    ASSERT_EQ(::read(held[0], &x, 1), 1);
+    int waits = 0;
+    bool relocked = false;
+    standin.clear_log();
+    {
+        Hook hook([&](host::FileCall c, const std::string&) {
+            if (c == host::FileCall::thread) return EAGAIN;
+            // Before the commit, the holder takes the lock again.
+            if (c == host::FileCall::fsync && !relocked) relocked = holder_turns();
+            if (c == host::FileCall::lock_wait) {
+                ++waits;
+                holder_turns();  // it lets go
+            }
+            return 0;
+        });
+        void* h = begin_output("M", "new", {3});
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(host::close_dataset(h), 0);
+    }
+    EXPECT_EQ(waits, 2);
+    std::size_t notes = 0;
+    for (const host::LogRecord& r : standin.log())
+        if (r.text == "NOTE: library LIB (\"" + dir + "\") is held by another process; waiting until it is free") ++notes;
+    EXPECT_EQ(notes, 1u);
+    int status = -1;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+    EXPECT_EQ(seen("M"), "new:3");
+}
+
 }  // namespace
 }  // namespace kalends::test
