@@ -77,9 +77,12 @@ TEST_F(UtilityFiles, BadArgumentsAndMissingRecords) {
     EXPECT_EQ(ztput(rows_, 0, x), 1);
 }
 
-// With room for one more file only, the second channel cannot be opened:
-// ztinit answers 2 and closes the first again, so its file is free.
-TEST_F(UtilityFiles, InitClosesTheFirstChannelWhenTheSecondFails) {
+// With room for one more file only, the second utility file cannot be
+// made: ztinit still gives both channels (the host tells a utility file
+// that cannot be made when it is first used, as a write that fails), the
+// first transfer through the second fails with the host's failure, and
+// ztterm closes both, so no file is held.
+TEST_F(UtilityFiles, AUtilityFileThatCannotBeMadeFailsItsFirstTransfer) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -90,9 +93,13 @@ TEST_F(UtilityFiles, InitClosesTheFirstChannelWhenTheSecondFails) {
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(10);
         void* first = nullptr;
         void* second = nullptr;
-        if (ztinit(&first, &second) != 2 || first != nullptr || second != nullptr) ::_exit(11);
+        if (ztinit(&first, &second) != 0 || first == nullptr || second == nullptr) ::_exit(11);
+        double x[2] = {1, 2};
+        if (ztput(first, 2, x) != 0) ::_exit(12);
+        if (ztput(second, 2, x) != 2) ::_exit(13);
+        if (ztterm(first, second) != 0) ::_exit(14);
         const int fd = ::open("/dev/null", O_RDONLY);
-        ::_exit(fd >= 0 ? 0 : 12);
+        ::_exit(fd >= 0 ? 0 : 15);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
