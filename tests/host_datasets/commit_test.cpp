@@ -970,7 +970,7 @@ TEST_F(DataSetsTest, AMemberChangedByHandCanBeWrittenAfterAKilledWriter) {
 // then killed (a signal at its default) removes the killed writer's
 // temporaries when it cleans, however soon after the kill it runs.
 TEST_F(DataSetsTest, AWriterThatWaitedForAKilledWriterRemovesItsTemporaries) {
-    for (int run = 0; run < 20; ++run) {
+    for (int run = 0; run < 50; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
         ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
@@ -980,7 +980,23 @@ TEST_F(DataSetsTest, AWriterThatWaitedForAKilledWriterRemovesItsTemporaries) {
         const pid_t killed = ::fork();
         ASSERT_GE(killed, 0);
         if (killed == 0) {
+            // Many files open, the temporaries among the first and the
+            // library's lock the last: its exit lets go of the lock well
+            // before the temporaries.
+            std::vector<int> low, high;
+            for (int i = 0; i < 2; ++i) low.push_back(::open("/dev/null", O_RDONLY));
+            bool made = false, filled = false;
             host::set_file_call_hook([&](host::FileCall call, const std::string& file) {
+                if (call == host::FileCall::fsync && !made) {
+                    // The descriptor's temporary is made next, among the first.
+                    made = true;
+                    for (int fd : low) ::close(fd);
+                }
+                if (call == host::FileCall::identity && !filled) {
+                    filled = true;
+                    ::open("/dev/null", O_RDONLY);
+                    for (int i = 0; i < 800; ++i) high.push_back(::open("/dev/null", O_RDONLY));
+                }
                 if (call == host::FileCall::rename && file == "m.csv") {
                     char x = 'k';
                     if (::write(held[1], &x, 1) != 1) ::_exit(20);
