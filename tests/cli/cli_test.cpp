@@ -1244,6 +1244,69 @@ TEST_F(RunCommandTest, FailedWritesFailTheStep) {
     }
 }
 
+// While `kalends run` accumulates a long input, another program rewrites
+// the files of the library in place as `sed -i` does (a new file renamed
+// over each), the step's temporary among them: the step fails saying the
+// file is not the one it wrote, exit 1, the member stays as it was, and the
+// other program's file stays where it put it.
+TEST_F(RunCommandTest, AnOutputRewrittenByAnotherProgramIsNotPutInPlace) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    {
+        std::ofstream sales(data / "sales.csv");
+        sales << "date,amount\n";
+        // 1,000 rows a day over 300 days.
+        for (int d = 0; d < 300; ++d) {
+            const std::chrono::year_month_day day{std::chrono::sys_days{std::chrono::days{10957 + d}}};
+            char text[32];
+            std::snprintf(text, sizeof text, "%04d-%02u-%02u,", static_cast<int>(day.year()),
+                          static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+            for (int k = 0; k < 1000; ++k) sales << text << k % 7 << "\n";
+        }
+    }
+    std::ofstream(data / "acc.csv") << "kept\n1\n";
+    const std::string job = "PROC ACCUMULATE DATA=d.sales ID=date INTERVAL=DAY VAR=amount METHOD=SUM OUT=d.acc;\n";
+    std::ofstream(dir_ / "acc.kal") << job;
+    const fs::path err = dir_ / "acc.err";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fe = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int fo = ::open("/dev/null", O_WRONLY);
+        if (fe < 0 || fo < 0) ::_exit(126);
+        ::dup2(fo, 1);
+        ::dup2(fe, 2);
+        const std::string library = "d=" + data.string(), file = (dir_ / "acc.kal").string();
+        ::execl(KALENDS_COMMAND, KALENDS_COMMAND, "run", "--library", library.c_str(), file.c_str(), nullptr);
+        ::_exit(127);
+    }
+    // The other program: each file of the library rewritten once, the
+    // step's temporary as soon as it is there.
+    std::string rewritten;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (rewritten.empty() && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& e : fs::directory_iterator(data)) {
+            const std::string name = e.path().filename().string();
+            if (!name.starts_with(".acc.csv.tmp-")) continue;
+            std::ofstream(e.path().string() + ".sed") << "other\n";
+            fs::rename(e.path().string() + ".sed", e.path());
+            rewritten = name;
+        }
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_FALSE(rewritten.empty()) << "the step ended before its temporary was seen";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(slurp(err), "kalends: " + (dir_ / "acc.kal").string() +
+                              ":1:1: ERROR: data set D.ACC cannot be written and is left as it was: \"" + rewritten +
+                              "\", the new version of \"acc.csv\", is not the file the step wrote; it is left where "
+                              "it is\nkalends: step 1 (PROC ACCUMULATE at " + (dir_ / "acc.kal").string() +
+                              ":1:1) failed: its output data sets cannot all be written\n");
+    EXPECT_EQ(slurp(data / "acc.csv"), "kept\n1\n");
+    EXPECT_EQ(slurp(data / rewritten), "other\n");
+}
+
 // Utility files that cannot be made (TMPDIR missing or not a directory)
 // fail the step as a write does: one message
 // naming the data set, the directory and the reason, the step's "failed"
