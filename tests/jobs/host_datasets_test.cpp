@@ -50,6 +50,17 @@ protected:
 
     std::string job(const std::string& step) { return "LIBRARY lib \"" + dir_.string() + "\";\n" + step; }
 
+    // A fresh job and registry whose test procedure sets *ran when it runs.
+    void read_anew_with_test_procedure(bool* ran) {
+        registry_ = jobs::Registry{};
+        registry_.add(jobs::Procedure{&kTestProcedure, [ran](jobs::StepContext&) {
+                                          *ran = true;
+                                          return 0;
+                                      },
+                                      nullptr});
+        job_ = {};
+    }
+
     kalends::test::ScratchDir scratch_{"kalends-jobs"};
     fs::path dir_;
     jobs::HostDataSets datasets_;
@@ -117,13 +128,7 @@ TEST_F(HostDataSetsJobTest, TwoOutputsThatAreOneFileAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         bool ran = false;
-        registry_ = jobs::Registry{};
-        registry_.add(jobs::Procedure{&kTestProcedure, [&](jobs::StepContext&) {
-                                          ran = true;
-                                          return 0;
-                                      },
-                                      nullptr});
-        job_ = {};
+        read_anew_with_test_procedure(&ran);
         ASSERT_EQ(read(job("LIBRARY k \"" + c.other + "\";\nPROC TESTPROC;\nDATA OUT=lib.old;\nDATA OUT=k.old;")),
                   std::nullopt);
         const std::string before = slurp(dir_ / "old.csv");
@@ -170,13 +175,7 @@ TEST_F(HostDataSetsJobTest, WhetherTwoOutputsAreOneFileIsAskedFirst) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         bool ran = false;
-        registry_ = jobs::Registry{};
-        registry_.add(jobs::Procedure{&kTestProcedure, [&](jobs::StepContext&) {
-                                          ran = true;
-                                          return 0;
-                                      },
-                                      nullptr});
-        job_ = {};
+        read_anew_with_test_procedure(&ran);
         ASSERT_EQ(read(job("LIBRARY k \"" + dir_.string() + "/.\";\nPROC TESTPROC;\nDATA OUT=lib.old;\nDATA OUT=k.old;")),
                   std::nullopt);
         int held[2], release[2];
