@@ -664,7 +664,8 @@ TEST_F(EventdsHolidays, HolidaysOfADayOverALongChain) {
 // The day's count over events sharing references agrees with testing each
 // event alone: a referenced event's shift moves the dates it lends, the
 // referring event's own shift replaces it, and names that are unknown or run
-// round a ring give nothing, whichever event reached them first.
+// round a ring give nothing, whichever event reached them first, also round
+// a ring whose shift changes the dates it lends (U and V).
 TEST_F(EventdsHolidays, CountOfADayAgreesWithEachEventAlone) {
     write("shared.csv",
           "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_SHIFT_\n"
@@ -684,9 +685,13 @@ TEST_F(EventdsHolidays, CountOfADayAgreesWithEachEventAlone) {
           "X,DATEKEY,NOSUCH,,\n"
           "Y,DATEKEY,X,,\n"
           "Z,DATEKEY,Y,,\n"
-          "Z,DATEKEY,H,,\n");
+          "Z,DATEKEY,H,,\n"
+          "U,DATEKEY,,2026-03-24,\n"
+          "U,DATEKEY,V,,\n"
+          "V,DATEKEY,U,,1\n"
+          "T,DATEKEY,V,,\n");
     host_.set_eventds(std::string("(ev.shared NODEFAULTS)"));
-    const char* names[] = {"A", "B", "C", "D", "E", "F", "G", "H", "P", "Q", "S", "X", "Y", "Z"};
+    const char* names[] = {"A", "B", "C", "D", "E", "F", "G", "H", "P", "Q", "S", "X", "Y", "Z", "U", "V", "T"};
     double total = 0;
     for (double d = day(2026, 3, 17); d <= day(2026, 3, 26); ++d) {
         double alone = 0;
