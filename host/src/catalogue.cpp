@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -72,13 +73,15 @@ std::optional<std::string> look_up_text(int32_t catalogue, int32_t number) {
 }  // namespace
 
 std::optional<std::string> catalogue_text(int32_t catalogue, int32_t number) {
-    // Each text is looked up once per thread: building an event list asks
-    // for many per row.
-    thread_local std::unordered_map<int64_t, std::optional<std::string>> known;
+    // Each text is looked up once: building an event list asks for many per
+    // row.
+    static std::mutex guard;
+    static auto* known = new std::unordered_map<int64_t, std::optional<std::string>>;
     const int64_t key = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(catalogue)) << 32 |
                                              static_cast<uint32_t>(number));
-    auto it = known.find(key);
-    if (it == known.end()) it = known.emplace(key, look_up_text(catalogue, number)).first;
+    const std::lock_guard<std::mutex> lock(guard);
+    auto it = known->find(key);
+    if (it == known->end()) it = known->emplace(key, look_up_text(catalogue, number)).first;
     return it->second;
 }
 
