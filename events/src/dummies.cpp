@@ -481,6 +481,38 @@ int64_t most_lent(EventList* datekeys) {
     return datekeys != nullptr ? model::most_list_values(datekeys) : model::kMostEventValues;
 }
 
+// A node's status, that of its last datekey; a user event's is what
+// `lent(r, &clean)` gives (clean false when its dates met something
+// unresolved), and one that gives no dates is noted at the datekey naming
+// it. False when something unresolved was met.
+template <class Lent>
+bool link_status(const ReferenceGraph::Node& node, EventList* datekeys, int32_t* status, Lent lent) {
+    bool clean = true;
+    int32_t s = node.own_status;
+    for (size_t j = 0; j < node.links.size(); ++j) {
+        const int32_t r = node.links[j];
+        if (r == ReferenceGraph::kNoUser) {
+            s = node.keyed_status[j];
+            continue;
+        }
+        if (r == ReferenceGraph::kUndefined) {
+            s = kUnresolved;
+            clean = false;
+            continue;
+        }
+        bool lent_clean = true;
+        const int32_t given = r == ReferenceGraph::kOnPath ? kUnresolved : lent(r, &lent_clean);
+        if (!lent_clean) clean = false;
+        if (given == kUnresolved) {
+            note_unresolved(datekeys, node.event->datekey_names[j]);
+            clean = false;
+        }
+        s = given == kNoDatesHere ? 0 : given;
+    }
+    *status = s;
+    return clean;
+}
+
 // The dates of the top node of an order without rings, given to the sink
 // (and kept in `copy` when it is not null): the nodes' own dates and
 // datekeys' once each, with the number of paths of references from the top
@@ -502,25 +534,11 @@ bool counted_dates(ReferenceGraph& graph, const std::vector<int32_t>& order, Eve
             statuses[i] = node.kept->status;
             continue;
         }
-        int32_t s = node.own_status;
-        for (size_t j = 0; j < node.links.size(); ++j) {
-            const int32_t r = node.links[j];
-            if (r == ReferenceGraph::kNoUser) {
-                s = node.keyed_status[j];
-            } else if (r == ReferenceGraph::kUndefined) {
-                s = kUnresolved;
-                clean[i] = 0;
-            } else {
-                const int32_t lent = r == ReferenceGraph::kOnPath ? kUnresolved : statuses[static_cast<size_t>(r)];
-                if (r >= 0 && clean[static_cast<size_t>(r)] == 0) clean[i] = 0;
-                if (lent == kUnresolved) {
-                    note_unresolved(datekeys, node.event->datekey_names[j]);
-                    clean[i] = 0;
-                }
-                s = lent == kNoDatesHere ? 0 : lent;
-            }
-        }
-        statuses[i] = s;
+        const bool met_nothing = link_status(node, datekeys, &statuses[i], [&](int32_t r, bool* lent_clean) {
+            *lent_clean = clean[static_cast<size_t>(r)] != 0;
+            return statuses[static_cast<size_t>(r)];
+        });
+        if (!met_nothing) clean[i] = 0;
     }
     // Paths top down, by the observations their shifts move the dates.
     using Shift = std::pair<bool, int64_t>;
@@ -807,30 +825,13 @@ SetAnswer set_dates(ReferenceGraph& graph, EventList* datekeys, int64_t most, in
                 statuses[static_cast<size_t>(i)] = node.shared->status;
                 continue;
             }
-            int32_t s = node.own_status;
-            for (size_t j = 0; j < node.links.size(); ++j) {
-                const int32_t r = node.links[j];
-                if (r == ReferenceGraph::kNoUser) {
-                    s = node.keyed_status[j];
-                    continue;
-                }
-                if (r == ReferenceGraph::kUndefined) {
-                    s = kUnresolved;
-                    ring_clean = false;
-                    continue;
-                }
-                const bool inside = r >= 0 && of[static_cast<size_t>(r)] == of[static_cast<size_t>(i)];
-                const int32_t lent = r == ReferenceGraph::kOnPath ? kUnresolved
-                                     : inside                     ? 0
-                                                                  : statuses[static_cast<size_t>(r)];
-                if (r >= 0 && !inside && clean[static_cast<size_t>(r)] == 0) ring_clean = false;
-                if (lent == kUnresolved) {
-                    note_unresolved(datekeys, node.event->datekey_names[j]);
-                    ring_clean = false;
-                }
-                s = lent == kNoDatesHere ? 0 : lent;
-            }
-            statuses[static_cast<size_t>(i)] = s;
+            const bool met_nothing =
+                link_status(node, datekeys, &statuses[static_cast<size_t>(i)], [&](int32_t r, bool* lent_clean) {
+                    if (of[static_cast<size_t>(r)] == of[static_cast<size_t>(i)]) return 0;
+                    *lent_clean = clean[static_cast<size_t>(r)] != 0;
+                    return statuses[static_cast<size_t>(r)];
+                });
+            if (!met_nothing) ring_clean = false;
         }
         for (const int32_t i : ring) clean[static_cast<size_t>(i)] = ring_clean ? 1 : 0;
     }
