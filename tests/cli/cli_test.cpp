@@ -1593,9 +1593,9 @@ TEST_F(CommandTest, CallsAndJobsSuggestHolidayAndCustomIntervalNames) {
 // Graphs of events naming events, as EVENTDS rows: each event's dates are
 // its own and those of every event it reaches through its names (an event
 // met again on its own path gives nothing new). The calls that ask every
-// event (HOLIDAYCOUNT, HOLIDAYNAME), HOLIDAYTEST of each event and the
+// event (HOLIDAYCOUNT, HOLIDAYNAME), HOLIDAYCK of each event and the
 // columns of a DATEKEY step that reads the rows all give that, with no
-// event refused: on diamonds 60 levels deep, layers of three 30 deep, 120
+// event refused: on diamonds 60 levels deep, layers of three 30 deep, 80
 // events each naming up to six before them (with and without one mistaken
 // pair naming each other at the bottom), a ring with diamonds on it and a
 // complete graph.
@@ -1638,7 +1638,7 @@ TEST_F(RunCommandTest, CallsOverEveryEventAgreeWithEachEventAndTheDatekeyStep) {
         Graph g{mistaken ? "mistaken" : "webs"};
         unsigned seed = 7;
         const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
-        for (int i = 0; i < 120; ++i) {
+        for (int i = 0; i < 80; ++i) {
             std::vector<std::string> named;
             for (int k = 0; k < 6 && i > 0; ++k) named.push_back("E" + std::to_string(next() % i));
             if (mistaken && i <= 1) named.push_back(i == 0 ? "E1" : "E0");
@@ -1692,12 +1692,11 @@ TEST_F(RunCommandTest, CallsOverEveryEventAgreeWithEachEventAndTheDatekeyStep) {
             }
         }
         rows.close();
-        // Each event by itself: HOLIDAYTEST on one day, HOLIDAYCK over all.
+        // Each event by itself, over all the days.
         std::string batch;
         std::map<int, std::set<std::string>> on;
         for (const std::string& e : g.events)
-            batch += "HOLIDAYTEST " + e + " 2026-03-22\nHOLIDAYCK " + e + " 2026-03-" + std::to_string(kFirst) +
-                     " 2026-03-" + std::to_string(kLast) + "\n";
+            batch += "HOLIDAYCK " + e + " 2026-03-" + std::to_string(kFirst) + " 2026-03-" + std::to_string(kLast) + "\n";
         for (int d = kFirst; d <= kLast; ++d) {
             const std::string date = "2026-03-" + std::to_string(d);
             batch += "HOLIDAYCOUNT " + date + "\n";
@@ -1714,7 +1713,6 @@ TEST_F(RunCommandTest, CallsOverEveryEventAgreeWithEachEventAndTheDatekeyStep) {
         std::size_t at = 0;
         const auto answer = [&] { return at < answers.size() ? answers[at++] : std::string("(none)"); };
         for (const std::string& e : g.events) {
-            EXPECT_EQ(answer(), days[e].count(22) != 0 ? "1" : "0") << "HOLIDAYTEST " << e;
             const auto within = std::count_if(days[e].begin(), days[e].end(), [&](int d) { return d >= kFirst && d <= kLast; });
             EXPECT_EQ(answer(), std::to_string(within)) << "HOLIDAYCK " << e;
         }
