@@ -14,9 +14,16 @@
 // twice) 30 and 60 levels deep and of rings of 5,000 and 10,000 events;
 // HOLIDAYCK of a periodic row running to both edges over 100 years and over
 // the whole calendar; and HOLIDAYCK over 10,000 rows of 120 days each.
+// Last, graphs of references at two sizes each (diamonds, layers, webs with
+// and without a ring, a fan-out, a chain of dated events, a ring, a
+// complete graph) in HOLIDAYCOUNT and in a DATEKEY step, with the growth of
+// each against its bound.
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -101,13 +108,16 @@ void write_scaled(const std::string& dir) {
     for (int i = 0; i < kCampaigns; ++i) out << "C" << i << ",DATEKEY," << 14610 + i << "," << 14610 + i + 119 << ",DAY\n";
 }
 
+void write_graphs(const std::string& dir);
+
 // A library holding promos.csv (PROMO1 .. PROMO100) and the data sets of
-// write_scaled.
+// write_scaled and write_graphs.
 struct Library {
     Library() {
         if (!scratch.made()) fail("cannot make a library directory");
         write_promos(dir + "/promos.csv", kRows);
         write_scaled(dir);
+        write_graphs(dir);
     }
     kalends::test::ScratchDir scratch{"kalends-bench-eventds"};
     std::string dir = scratch.string();
@@ -432,9 +442,262 @@ void print_shapes(const kalends::bench::TimesReporter& times) {
                     kCampaigns, campaigns / 1e6, verdict(campaigns / 1e6, 1000));
 }
 
+// ---- Graphs of references in the calls that ask every event and in the
+// DATEKEY step ----
+//
+// Each graph at two sizes: HOLIDAYCOUNT on 2026-03-20 (every event's column
+// made, each event's dates shared by the events naming it) and a DATEKEY
+// step (kalends run) that reads the rows and writes every column over four
+// days. Both are checked against plain reachability: an event's dates are
+// its own and those of every event it reaches through its names. Each run
+// is timed after a warm-up, the best of three counting; the growth of the
+// large over the small size is printed against its bound.
+
+struct Graph {
+    struct Event {
+        std::string name;
+        std::vector<std::pair<double, double>> days;  // first and last day of each dated row
+        std::vector<int> names;                       // events it names
+    };
+    std::vector<Event> events;
+    int add(const std::string& name, std::vector<std::pair<double, double>> days = {}) {
+        events.push_back(Event{name, std::move(days), {}});
+        return static_cast<int>(events.size()) - 1;
+    }
+    // The events whose dates hold the day.
+    int64_t on(double day) const {
+        int64_t n = 0;
+        for (std::size_t e = 0; e < events.size(); ++e) {
+            std::vector<char> seen(events.size(), 0);
+            std::vector<std::size_t> pending{e};
+            seen[e] = 1;
+            bool found = false;
+            while (!pending.empty() && !found) {
+                const std::size_t at = pending.back();
+                pending.pop_back();
+                for (const auto& [first, last] : events[at].days) found = found || (first <= day && day <= last);
+                for (const int r : events[at].names)
+                    if (seen[static_cast<std::size_t>(r)] == 0) {
+                        seen[static_cast<std::size_t>(r)] = 1;
+                        pending.push_back(static_cast<std::size_t>(r));
+                    }
+            }
+            n += found ? 1 : 0;
+        }
+        return n;
+    }
+    // The rows, each event's together.
+    void write(const std::string& path) const {
+        std::ofstream out(path);
+        out << "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n";
+        for (const Event& e : events) {
+            for (const auto& [first, last] : e.days)
+                out << e.name << ",DATEKEY,.," << first << "," << (last > first ? std::to_string(static_cast<int64_t>(last)) : "")
+                    << "," << (last > first ? "DAY" : ".") << "\n";
+            for (const int r : e.names) out << e.name << ",DATEKEY," << events[static_cast<std::size_t>(r)].name << ",,,.\n";
+        }
+    }
+};
+
+constexpr double kGraphDay = 24185;  // 2026-03-20
+
+// A0 and B0, then levels of A<i> and B<i> each naming both below.
+Graph diamonds(int levels) {
+    Graph g;
+    g.add("A0", {{kGraphDay, kGraphDay}});
+    g.add("B0", {{kGraphDay + 1, kGraphDay + 1}});
+    for (int i = 1; i <= levels; ++i)
+        for (const char* top : {"A", "B"}) g.events[static_cast<std::size_t>(g.add(top + std::to_string(i)))].names = {2 * i - 2, 2 * i - 1};
+    return g;
+}
+// Three dated events under levels of three, each naming all three below.
+Graph layers(int levels) {
+    Graph g;
+    for (int k = 0; k < 3; ++k) g.add("L0K" + std::to_string(k), {{kGraphDay, kGraphDay}});
+    for (int i = 1; i <= levels; ++i)
+        for (int k = 0; k < 3; ++k)
+            g.events[static_cast<std::size_t>(g.add("L" + std::to_string(i) + "K" + std::to_string(k)))].names = {
+                3 * i - 3, 3 * i - 2, 3 * i - 1};
+    return g;
+}
+// n events each naming six earlier ones, the first 20 dated; with `ring`
+// the first two also name each other.
+Graph webs(int n, bool ring) {
+    Graph g;
+    unsigned seed = 7;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    for (int i = 0; i < n; ++i) {
+        const int e = g.add("E" + std::to_string(i));
+        if (i < 20) g.events[static_cast<std::size_t>(e)].days = {{kGraphDay + i % 5, kGraphDay + i % 5}};
+        for (int k = 0; k < 6 && i > 0; ++k) g.events[static_cast<std::size_t>(e)].names.push_back(static_cast<int>(next() % static_cast<unsigned>(i)));
+        if (ring && i < 2) g.events[static_cast<std::size_t>(e)].names.push_back(1 - i);
+    }
+    return g;
+}
+// X, every day from 1600-01-01 to 4335-01-31 (10^6), named by n events.
+Graph fan_out(int n) {
+    Graph g;
+    g.add("X", {{-131487, 868512}});
+    for (int i = 0; i < n; ++i) g.events[static_cast<std::size_t>(g.add("T" + std::to_string(i)))].names = {0};
+    return g;
+}
+// n events on consecutive days, each naming the one before.
+Graph dated_chain(int n) {
+    Graph g;
+    for (int i = 0; i < n; ++i) {
+        const int e = g.add("C" + std::to_string(i), {{kGraphDay - n / 2 + i, kGraphDay - n / 2 + i}});
+        if (i > 0) g.events[static_cast<std::size_t>(e)].names = {i - 1};
+    }
+    return g;
+}
+// A ring of n events, the first dated.
+Graph ring_of(int n) {
+    Graph g;
+    for (int i = 0; i < n; ++i) g.add("R" + std::to_string(i));
+    g.events[0].days = {{kGraphDay, kGraphDay}};
+    for (int i = 0; i < n; ++i) g.events[static_cast<std::size_t>(i)].names = {(i + 1) % n};
+    return g;
+}
+// n events, each dated, each naming every other.
+Graph complete(int n) {
+    Graph g;
+    for (int i = 0; i < n; ++i) g.add("K" + std::to_string(i), {{kGraphDay - 5 + i % 10, kGraphDay - 5 + i % 10}});
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (j != i) g.events[static_cast<std::size_t>(i)].names.push_back(j);
+    return g;
+}
+
+struct GraphShape {
+    const char* name;
+    Graph (*make)(int);
+    int small, large;
+    double bound;  // on the ratio of the times
+    const char* linear;
+};
+#ifndef KALENDS_BIN
+#define KALENDS_BIN ""  // no kalends command built: the DATEKEY step rows are skipped
+#endif
+
+const GraphShape kGraphShapes[] = {
+    {"diamonds", diamonds, 30, 60, 3, "levels x2"},
+    {"layers", layers, 15, 30, 3, "levels x2"},
+    {"webs", [](int n) { return webs(n, false); }, 100, 200, 3, "events x2"},
+    {"webs+ring", [](int n) { return webs(n, true); }, 100, 200, 3, "events x2"},
+    {"fan-out", fan_out, 250, 1000, 6, "events x4"},
+    {"dated-chain", dated_chain, 4000, 16000, 6, "events x4"},
+    {"ring", ring_of, 5000, 20000, 6, "events x4"},
+    {"complete", complete, 20, 40, 6, "links x4"},
+};
+
+std::string graph_member(const GraphShape& shape, int n) {
+    std::string name = std::string("graph") + shape.name + std::to_string(n);
+    name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '-' || c == '+'; }),
+               name.end());
+    return name;
+}
+
+void write_graphs(const std::string& dir) {
+    for (const GraphShape& shape : kGraphShapes)
+        for (int n : {shape.small, shape.large}) shape.make(n).write(dir + "/" + graph_member(shape, n) + ".csv");
+}
+
+// The best of three timed runs after a warm-up, in seconds; -1 when a run fails.
+template <class Run>
+double best_of_three(Run run) {
+    if (!run()) return -1;
+    double best = -1;
+    for (int k = 0; k < 3; ++k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!run()) return -1;
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - t0;
+        best = best < 0 ? spent.count() : std::min(best, spent.count());
+    }
+    return best;
+}
+
+// HOLIDAYCOUNT on the day over the graph, checked.
+void BM_GraphCount(benchmark::State& state, const GraphShape* shape) {
+    const int n = static_cast<int>(state.range(0));
+    const int64_t answer = shape->make(n).on(kGraphDay);
+    Command& c = command();
+    eventds(("(ev." + graph_member(*shape, n) + " NODEFAULTS)").c_str());
+    kalends::bench::Block block({kGraphDay});
+    const auto impl = reinterpret_cast<NumericImpl>(c.stand.function(KALENDS_HOLID, "HOLIDAYCOUNT").impl);
+    for (auto _ : state) {
+        const double seconds = best_of_three([&] {
+            double result = 0;
+            return impl(block.get(), &result) == 0 && result == static_cast<double>(answer);
+        });
+        if (seconds < 0) {
+            state.SkipWithError(("HOLIDAYCOUNT over " + graph_member(*shape, n) + " is not " + std::to_string(answer)).c_str());
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+// A DATEKEY step reading the graph's rows and writing every column over
+// four days, checked on the day.
+void BM_GraphStep(benchmark::State& state, const GraphShape* shape) {
+    const int n = static_cast<int>(state.range(0));
+    const std::string member = graph_member(*shape, n);
+    const int64_t answer = shape->make(n).on(kGraphDay);
+    const std::string dir = library().dir;
+    std::ofstream(dir + "/" + member + ".kal") << "LIBRARY ev \"" << dir << "\";\nPROC DATEKEY;\n  DATA IN=ev." << member
+                                               << ";\n  DUMMY OUT=ev.out" << member
+                                               << ";\n  SERIES START=2026-03-19 END=2026-03-22 INTERVAL=DAY;\nRUN;\n";
+    const std::string command = std::string("'") + KALENDS_BIN + "' run '" + dir + "/" + member + ".kal' >/dev/null 2>&1";
+    const auto run = [&] {
+        if (std::string(KALENDS_BIN).empty() || std::system(command.c_str()) != 0) return false;
+        std::ifstream in(dir + "/out" + member + ".csv");
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("24185,", 0) != 0) continue;
+            int64_t ones = 0;
+            for (std::size_t at = line.find(",1"); at != std::string::npos; at = line.find(",1", at + 1))
+                if (at + 2 == line.size() || line[at + 2] == ',') ++ones;
+            return ones == answer;
+        }
+        return false;
+    };
+    for (auto _ : state) {
+        const double seconds = best_of_three(run);
+        if (seconds < 0) {
+            state.SkipWithError(("the DATEKEY step over " + member + " does not mark " + std::to_string(answer)).c_str());
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+const int kGraphsRegistered = [] {
+    for (const GraphShape& shape : kGraphShapes) {
+        benchmark::RegisterBenchmark((std::string("BM_GraphCount/") + shape.name).c_str(), BM_GraphCount, &shape)
+            ->Arg(shape.small)->Arg(shape.large)->UseManualTime()->Iterations(1);
+        benchmark::RegisterBenchmark((std::string("BM_GraphStep/") + shape.name).c_str(), BM_GraphStep, &shape)
+            ->Arg(shape.small)->Arg(shape.large)->UseManualTime()->Iterations(1);
+    }
+    return 0;
+}();
+
+void print_graphs(const kalends::bench::TimesReporter& times) {
+    for (const GraphShape& shape : kGraphShapes) {
+        for (const auto& [what, label] : {std::pair{"BM_GraphCount/", "HOLIDAYCOUNT"}, std::pair{"BM_GraphStep/", "DATEKEY step"}}) {
+            const std::string name = what + std::string(shape.name) + "/";
+            const double a = times.real_ns(name + std::to_string(shape.small) + "/iterations:1/manual_time");
+            const double b = times.real_ns(name + std::to_string(shape.large) + "/iterations:1/manual_time");
+            if (a <= 0 || b <= 0) continue;
+            std::printf("%s over %s of %d: %.1f ms; of %d: %.1f ms; ratio %.2f (%s; bound %.0f: %s)\n",
+                        label, shape.name, shape.small,
+                        a / 1e6, shape.large, b / 1e6, b / a, shape.linear, shape.bound, verdict(b / a, shape.bound));
+        }
+    }
+}
+
 void print(const kalends::bench::TimesReporter& times) {
     print_scaled(times);
     print_shapes(times);
+    print_graphs(times);
     const double event = times.cpu_ns("BM_Mode2EventConvention");
     const double predefined = times.cpu_ns("BM_Mode2PredefinedConvention");
     const double mode0 = times.cpu_ns("BM_Mode0Convention");

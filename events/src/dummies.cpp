@@ -6,6 +6,9 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <tuple>
+#include <memory>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -141,10 +144,48 @@ using Lents = std::vector<Lent>;
 // Takes the dates of an expansion: one by one, and, when `repeats` is set,
 // the repetitions of a periodic date as one piece, moved by `shift`
 // observations when `moves`, each counted `times` times.
+// With `once`, copies of a date change nothing: the item it shapes for
+// (`item`) keeps one of equal values.
 struct LentSink {
     std::function<void(const Lent&)> date;
     std::function<void(const PeriodicRepeats&, bool, int64_t, uint64_t)> repeats;
+    bool once = false;
+    const EventItem* item = nullptr;
 };
+
+// The repetitions of a date lent as one piece, moved by `shift`
+// observations when `moves`.
+struct LentRun {
+    PeriodicRepeats repeats;
+    bool moves;
+    int64_t shift;
+};
+// What an event lends when each date counts once: its dates, each once,
+// and its repetitions as pieces.
+struct LentSet {
+    Lents dates;
+    std::vector<LentRun> runs;
+};
+
+// Orders dates by kind and value (missing values last in their kind) and
+// merges equal ones: their counts summed when `sum`, else one kept.
+inline void merge_copies(Lents* dates, bool sum) {
+    const auto key = [](const Lent& l) { return std::make_tuple(l.kind, is_missing(l.date), is_missing(l.date) ? 0.0 : l.date); };
+    std::sort(dates->begin(), dates->end(), [&](const Lent& a, const Lent& b) { return key(a) < key(b); });
+    size_t kept = 0;
+    for (size_t i = 0; i < dates->size(); ++i) {
+        const Lent& l = (*dates)[i];
+        if (kept > 0 && key((*dates)[kept - 1]) == key(l)) {
+            Lent& into = (*dates)[kept - 1];
+            into.times = sum ? times_sum(into.times, l.times) : 1;
+            continue;
+        }
+        (*dates)[kept] = l;
+        if (!sum) (*dates)[kept].times = 1;
+        ++kept;
+    }
+    dates->resize(kept);
+}
 
 }  // namespace kalends::events::dummy
 
@@ -155,10 +196,21 @@ struct kalends::events::ReferenceReuse::Memo {
         kalends::events::dummy::Lents dates;
         int32_t status;
     };
+    // What an event lends when each date counts once, shared by the events
+    // of its ring.
+    struct Shared {
+        std::shared_ptr<const kalends::events::dummy::LentSet> dates;
+        int32_t status;
+    };
     EventList* list;
+    bool counts = true;  // expansions that count copies are kept too
     bool bound = false;  // span holds the span the entries are for
     SeriesSpan span{};
     std::unordered_map<const EventItem*, Entry> entries;
+    std::unordered_map<const EventItem*, Shared> shared;
+    bool banded = false;  // band holds the band of the list over the span
+    int64_t band = -1, widest = 0, shifts = 0;
+    int64_t shared_dates = 0;  // dates and pieces the shared sets hold
 
     // Whether expansions against the datekeys over the span may be kept and
     // taken: the first span asked for binds the scope.
@@ -175,9 +227,16 @@ struct kalends::events::ReferenceReuse::Memo {
         const auto it = entries.find(event);
         return it == entries.end() ? nullptr : &it->second;
     }
+    const Shared* find_shared(const EventItem* event) const {
+        const auto it = shared.find(event);
+        return it == shared.end() ? nullptr : &it->second;
+    }
+    // Keeps an expansion with each date once, its counts summed.
     void keep(const EventItem* event, const kalends::events::dummy::Lent* dates, int64_t count, int32_t status) {
         if (entries.count(event) != 0) return;
-        entries.emplace(event, Entry{kalends::events::dummy::Lents(dates, dates + count), status});
+        kalends::events::dummy::Lents merged(dates, dates + count);
+        kalends::events::dummy::merge_copies(&merged, true);
+        entries.emplace(event, Entry{std::move(merged), status});
     }
 };
 
@@ -187,7 +246,8 @@ namespace {
 thread_local ReferenceReuse::Memo* active_memo = nullptr;
 }  // namespace
 
-ReferenceReuse::ReferenceReuse(EventList* list) : memo_(new Memo{list}), outer_(active_memo) {
+ReferenceReuse::ReferenceReuse(EventList* list, bool counts) : memo_(new Memo{list}), outer_(active_memo) {
+    memo_->counts = counts;
     active_memo = memo_;
 }
 
@@ -233,13 +293,19 @@ public:
         int32_t own_status = 0;
         std::vector<Lents> keyed;                 // the dates of each datekey that names no user event
         std::vector<int32_t> keyed_status;
+        const ReferenceReuse::Memo::Shared* shared = nullptr;  // kept, each date once: not opened
     };
 
+    // With `once` the user events being expanded are nodes like any other
+    // (each date counts once, so one met again adds nothing new) and the
+    // memo's shared expansions are taken.
     ReferenceGraph(const EventItem* event, EventList* datekeys, const SeriesSpan* span,
-                   const ReferenceReuse::Memo* memo, const Expanding* chain)
-        : datekeys_(datekeys), span_(span), memo_(memo) {
-        for (const Expanding* e = chain; e != nullptr; e = e->outer) blocked_.insert(e->item);
-        blocked_.insert(event);
+                   const ReferenceReuse::Memo* memo, const Expanding* chain, bool once = false)
+        : datekeys_(datekeys), span_(span), memo_(memo), once_(once) {
+        for (const Expanding* e = chain; e != nullptr; e = e->outer)
+            if (!once || (e->item->event_class != kEvClassSimple && e->item->event_class != kEvClassDatekey))
+                blocked_.insert(e->item);
+        if (!once) blocked_.insert(event);
         node_of(event);
         for (size_t i = 0; i < nodes_.size(); ++i) resolve(static_cast<int32_t>(i));
     }
@@ -278,12 +344,15 @@ public:
 private:
     int32_t node_of(const EventItem* event) {
         const auto [it, added] = index_.emplace(event, static_cast<int32_t>(nodes_.size()));
-        if (added) nodes_.push_back(Node{event, memo_ != nullptr ? memo_->find(event) : nullptr, {}, {}, 0, {}, {}});
+        if (added) {
+            nodes_.push_back(Node{event, memo_ != nullptr && !once_ ? memo_->find(event) : nullptr, {}, {}, 0, {}, {}});
+            if (once_ && memo_ != nullptr) nodes_.back().shared = memo_->find_shared(event);
+        }
         return it->second;
     }
 
     void resolve(int32_t i) {
-        if (nodes_[static_cast<size_t>(i)].kept != nullptr) return;
+        if (nodes_[static_cast<size_t>(i)].kept != nullptr || nodes_[static_cast<size_t>(i)].shared != nullptr) return;
         const EventItem* event = nodes_[static_cast<size_t>(i)].event;
         std::vector<int32_t> links(static_cast<size_t>(std::max<int64_t>(event->datekey_count, 0)), kNoUser);
         std::vector<Lents> keyed(links.size());
@@ -336,6 +405,7 @@ private:
     EventList* datekeys_;
     const SeriesSpan* span_;
     const ReferenceReuse::Memo* memo_;
+    bool once_;
     ScratchPool scratch_;
     std::unordered_set<const EventItem*> blocked_;
     std::unordered_map<const EventItem*, int32_t> index_;
@@ -411,6 +481,38 @@ int64_t most_lent(EventList* datekeys) {
     return datekeys != nullptr ? model::most_list_values(datekeys) : model::kMostEventValues;
 }
 
+// A node's status, that of its last datekey; a user event's is what
+// `lent(r, &clean)` gives (clean false when its dates met something
+// unresolved), and one that gives no dates is noted at the datekey naming
+// it. False when something unresolved was met.
+template <class Lent>
+bool link_status(const ReferenceGraph::Node& node, EventList* datekeys, int32_t* status, Lent lent) {
+    bool clean = true;
+    int32_t s = node.own_status;
+    for (size_t j = 0; j < node.links.size(); ++j) {
+        const int32_t r = node.links[j];
+        if (r == ReferenceGraph::kNoUser) {
+            s = node.keyed_status[j];
+            continue;
+        }
+        if (r == ReferenceGraph::kUndefined) {
+            s = kUnresolved;
+            clean = false;
+            continue;
+        }
+        bool lent_clean = true;
+        const int32_t given = r == ReferenceGraph::kOnPath ? kUnresolved : lent(r, &lent_clean);
+        if (!lent_clean) clean = false;
+        if (given == kUnresolved) {
+            note_unresolved(datekeys, node.event->datekey_names[j]);
+            clean = false;
+        }
+        s = given == kNoDatesHere ? 0 : given;
+    }
+    *status = s;
+    return clean;
+}
+
 // The dates of the top node of an order without rings, given to the sink
 // (and kept in `copy` when it is not null): the nodes' own dates and
 // datekeys' once each, with the number of paths of references from the top
@@ -432,25 +534,11 @@ bool counted_dates(ReferenceGraph& graph, const std::vector<int32_t>& order, Eve
             statuses[i] = node.kept->status;
             continue;
         }
-        int32_t s = node.own_status;
-        for (size_t j = 0; j < node.links.size(); ++j) {
-            const int32_t r = node.links[j];
-            if (r == ReferenceGraph::kNoUser) {
-                s = node.keyed_status[j];
-            } else if (r == ReferenceGraph::kUndefined) {
-                s = kUnresolved;
-                clean[i] = 0;
-            } else {
-                const int32_t lent = r == ReferenceGraph::kOnPath ? kUnresolved : statuses[static_cast<size_t>(r)];
-                if (r >= 0 && clean[static_cast<size_t>(r)] == 0) clean[i] = 0;
-                if (lent == kUnresolved) {
-                    note_unresolved(datekeys, node.event->datekey_names[j]);
-                    clean[i] = 0;
-                }
-                s = lent == kNoDatesHere ? 0 : lent;
-            }
-        }
-        statuses[i] = s;
+        const bool met_nothing = link_status(node, datekeys, &statuses[i], [&](int32_t r, bool* lent_clean) {
+            *lent_clean = clean[static_cast<size_t>(r)] != 0;
+            return statuses[static_cast<size_t>(r)];
+        });
+        if (!met_nothing) clean[i] = 0;
     }
     // Paths top down, by the observations their shifts move the dates.
     using Shift = std::pair<bool, int64_t>;
@@ -617,6 +705,254 @@ bool walked_dates(ReferenceGraph& graph, EventList* datekeys, ReferenceReuse::Me
     }
 }
 
+// The observations past either end of the span within which every date
+// lent through the list's events can still reach the span, for an item
+// that shapes it by a window of its own (see fits_band): each event that
+// lends moves it by at most its shift and widens it by at most its counts.
+// No band (-1) when an event's window runs to an edge or steps by a pulse.
+void find_band(ReferenceReuse::Memo* memo, const SeriesSpan* span) {
+    if (memo->banded) return;
+    memo->banded = true;
+    constexpr int64_t kFar = int64_t{1} << 40;
+    int64_t widest = 0, shifts = 0;
+    for (const EventItem* item = memo->list->first; item != nullptr; item = item->next) {
+        const EventQualifiers q = bounded(item->effective);
+        if (uses_pulse(item, span) || q.before < 1 || q.after < 1) return;
+        widest = std::max(widest, q.before + q.after);
+        shifts = std::min(kFar, shifts + (q.shift < 0 ? -q.shift : q.shift));
+    }
+    if (widest >= kFar || shifts >= kFar) return;
+    memo->band = 2 * widest + 2 * shifts + 4;
+    memo->widest = widest;
+    memo->shifts = shifts;
+}
+
+// Whether an item's pulses over lent dates stay within the memo's band.
+bool fits_band(const ReferenceReuse::Memo& memo, const EventItem* item, const SeriesSpan* span) {
+    if (memo.band < 0) return true;
+    if (item == nullptr) return false;
+    const EventQualifiers q = bounded(item->effective);
+    return q.type == kEvTypePoint && !uses_pulse(item, span) && q.before >= 1 && q.after >= 1 &&
+           q.before + q.after <= memo.widest && (q.shift < 0 ? -q.shift : q.shift) <= memo.shifts;
+}
+
+bool in_band(int64_t band, const Lent& lent, const SeriesSpan* span) {
+    if (band < 0 || is_missing(lent.date) || (obs_series(span) && lent.kind != kEvKindObs)) return true;
+    int64_t raw = 0;
+    const int64_t m = date2pos(&lent.date, lent.kind, span, &raw);
+    if (m == kCannot || m == kNoBase) return true;
+    return raw >= -band && raw <= span->observations - 1 + band;
+}
+
+// The events of a graph in sets that reach each other (Tarjan's, without
+// recursion): each node's set, the sets' members, each set after every set
+// it reaches.
+struct Rings {
+    std::vector<int32_t> of;
+    std::vector<std::vector<int32_t>> members;
+
+    explicit Rings(const std::vector<ReferenceGraph::Node>& nodes) : of(nodes.size(), -1) {
+        const size_t n = nodes.size();
+        std::vector<int32_t> index(n, -1), low(n, 0), stack;
+        std::vector<char> on(n, 0);
+        std::vector<std::pair<int32_t, size_t>> calls;
+        int32_t counter = 0;
+        auto enter = [&](int32_t v) {
+            index[static_cast<size_t>(v)] = low[static_cast<size_t>(v)] = counter++;
+            stack.push_back(v);
+            on[static_cast<size_t>(v)] = 1;
+            calls.emplace_back(v, 0);
+        };
+        if (n > 0) enter(0);
+        while (!calls.empty()) {
+            const int32_t v = calls.back().first;
+            const auto& links = nodes[static_cast<size_t>(v)].links;
+            if (calls.back().second < links.size()) {
+                const int32_t w = links[calls.back().second++];
+                if (w < 0) continue;
+                if (index[static_cast<size_t>(w)] < 0) enter(w);
+                else if (on[static_cast<size_t>(w)] != 0)
+                    low[static_cast<size_t>(v)] = std::min(low[static_cast<size_t>(v)], index[static_cast<size_t>(w)]);
+                continue;
+            }
+            calls.pop_back();
+            if (!calls.empty()) {
+                const auto u = static_cast<size_t>(calls.back().first);
+                low[u] = std::min(low[u], low[static_cast<size_t>(v)]);
+            }
+            if (low[static_cast<size_t>(v)] != index[static_cast<size_t>(v)]) continue;
+            const auto set = static_cast<int32_t>(members.size());
+            members.emplace_back();
+            for (;;) {
+                const int32_t w = stack.back();
+                stack.pop_back();
+                on[static_cast<size_t>(w)] = 0;
+                of[static_cast<size_t>(w)] = set;
+                members.back().push_back(w);
+                if (w == v) break;
+            }
+        }
+    }
+};
+
+enum class SetAnswer { kDone, kRefused, kShiftsChange };
+
+// The dates of the top node when each counts once: every event the top
+// reaches lends its own dates and its datekeys' once under each shift its
+// paths give, and the events of a ring, which reach each other, are taken
+// at once under the shifts that reach the ring (its own links must move
+// nothing, else kShiftsChange). Dates outside `band` are left out. The
+// status of the top, whether nothing unresolved was met, and the top's ring
+// with the status of each.
+SetAnswer set_dates(ReferenceGraph& graph, EventList* datekeys, int64_t most, int64_t band, LentSet* out,
+                    int32_t* status, bool* keepable, std::vector<std::pair<int32_t, int32_t>>* top_ring) {
+    auto& nodes = graph.nodes();
+    const SeriesSpan* span = graph.span();
+    const Rings rings(nodes);
+    const auto& of = rings.of;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        for (const int32_t r : nodes[i].links)
+            if (r >= 0 && of[static_cast<size_t>(r)] == of[i] && lends_shift(nodes[i].event, nodes[static_cast<size_t>(r)].event, span))
+                return SetAnswer::kShiftsChange;
+    // Statuses, each ring after those it reaches; a link within a ring lends.
+    std::vector<int32_t> statuses(nodes.size(), 0);
+    std::vector<char> clean(nodes.size(), 1);
+    for (const auto& ring : rings.members) {
+        bool ring_clean = true;
+        for (const int32_t i : ring) {
+            const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
+            if (node.shared != nullptr) {
+                statuses[static_cast<size_t>(i)] = node.shared->status;
+                continue;
+            }
+            const bool met_nothing =
+                link_status(node, datekeys, &statuses[static_cast<size_t>(i)], [&](int32_t r, bool* lent_clean) {
+                    if (of[static_cast<size_t>(r)] == of[static_cast<size_t>(i)]) return 0;
+                    *lent_clean = clean[static_cast<size_t>(r)] != 0;
+                    return statuses[static_cast<size_t>(r)];
+                });
+            if (!met_nothing) ring_clean = false;
+        }
+        for (const int32_t i : ring) clean[static_cast<size_t>(i)] = ring_clean ? 1 : 0;
+    }
+    // Shifts top down: a ring before the rings it reaches.
+    using Shift = std::pair<bool, int64_t>;
+    std::vector<std::set<Shift>> paths(rings.members.size());
+    paths[static_cast<size_t>(of[0])].insert(Shift{false, 0});
+    int64_t held = 1;
+    for (size_t k = rings.members.size(); k-- > 0;) {
+        for (const int32_t i : rings.members[k]) {
+            const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
+            for (const int32_t r : node.links) {
+                if (r < 0 || of[static_cast<size_t>(r)] == static_cast<int32_t>(k)) continue;
+                const EventItem* referenced = nodes[static_cast<size_t>(r)].event;
+                const bool moves = lends_shift(node.event, referenced, span);
+                auto& into = paths[static_cast<size_t>(of[static_cast<size_t>(r)])];
+                for (const Shift& shift : paths[k]) {
+                    const Shift lent = moves ? Shift{true, model::far_bounded(shift.second + referenced->effective.shift)}
+                                             : shift;
+                    if (into.insert(lent).second && ++held > most) return SetAnswer::kRefused;
+                }
+            }
+        }
+    }
+    // The dates, each once.
+    bool over = false;
+    auto give = [&](Lent lent, const Shift& shift) {
+        if (shift.first) lend_shift(shift.second, span, &lent);
+        lent.times = 1;
+        if (!in_band(band, lent, span)) return;
+        out->dates.push_back(lent);
+        if (static_cast<int64_t>(out->dates.size()) > 2 * most) {
+            merge_copies(&out->dates, false);
+            over = static_cast<int64_t>(out->dates.size()) > most;
+        }
+    };
+    auto run = [&](const LentRun& piece, const Shift& shift) {
+        if (!shift.first || !piece.moves) {
+            out->runs.push_back(shift.first ? LentRun{piece.repeats, true, shift.second} : piece);
+            return;
+        }
+        each_repeat(piece.repeats, true, piece.shift, 1, span, [&](const Lent& lent) { give(lent, shift); });
+    };
+    for (size_t k = 0; k < rings.members.size() && !over; ++k) {
+        for (const Shift& shift : paths[k]) {
+            for (const int32_t i : rings.members[k]) {
+                const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
+                if (node.shared != nullptr) {
+                    for (const Lent& lent : node.shared->dates->dates) give(lent, shift);
+                    for (const LentRun& piece : node.shared->dates->runs) run(piece, shift);
+                    continue;
+                }
+                give_own(node, false, 0, 1, span, [&](const Lent& lent) { give(lent, shift); },
+                         [&](const PeriodicRepeats& r, bool, int64_t, uint64_t) {
+                             run(LentRun{r, false, 0}, shift);
+                             return true;
+                         });
+                for (const Lents& dates : node.keyed)
+                    for (const Lent& lent : dates) give(lent, shift);
+            }
+        }
+    }
+    merge_copies(&out->dates, false);
+    if (over || static_cast<int64_t>(out->dates.size() + out->runs.size()) > most) return SetAnswer::kRefused;
+    *status = statuses[0];
+    *keepable = clean[0] != 0;
+    for (const int32_t i : rings.members[static_cast<size_t>(of[0])])
+        top_ring->emplace_back(i, statuses[static_cast<size_t>(i)]);
+    return SetAnswer::kDone;
+}
+
+// Gives a set of dates to a sink, each once.
+void give_set(const LentSet& set, const LentSink& sink, const SeriesSpan* span) {
+    for (const Lent& lent : set.dates) sink.date(lent);
+    for (const LentRun& piece : set.runs) {
+        if (sink.repeats) sink.repeats(piece.repeats, piece.moves, piece.shift, 1);
+        else each_repeat(piece.repeats, piece.moves, piece.shift, 1, span, sink.date);
+    }
+}
+
+// The dates of a user event when each counts once (set_dates); within a
+// ReferenceReuse scope whose band the item fits, an event's set is kept for
+// every event of its ring and taken whole by any later expansion. Returns
+// kShiftsChange when shifts change round a ring.
+constexpr int32_t kShiftsChange = -1000;
+constexpr int64_t kMostSharedDates = int64_t{1} << 22;  // kept in one scope
+
+int32_t once_dates(const EventItem* event, EventList* datekeys, const SeriesSpan* span, const LentSink& sink,
+                   const Expanding* chain, ReferenceReuse::Memo* memo, bool* refused) {
+    if (memo != nullptr) {
+        find_band(memo, span);
+        if (!fits_band(*memo, sink.item, span)) memo = nullptr;
+    }
+    if (const auto* kept = memo != nullptr ? memo->find_shared(event) : nullptr; kept != nullptr) {
+        give_set(*kept->dates, sink, span);
+        return kept->status;
+    }
+    ReferenceGraph graph(event, datekeys, span, memo, chain, true);
+    auto set = std::make_shared<LentSet>();
+    int32_t status = 0;
+    bool keepable = false;
+    std::vector<std::pair<int32_t, int32_t>> ring;
+    const SetAnswer answer = set_dates(graph, datekeys, most_lent(datekeys), memo != nullptr ? memo->band : -1,
+                                       set.get(), &status, &keepable, &ring);
+    if (answer == SetAnswer::kShiftsChange) return kShiftsChange;
+    if (answer == SetAnswer::kRefused) {
+        if (refused != nullptr) *refused = true;
+        note_refused(event);
+        return kUnresolved;
+    }
+    give_set(*set, sink, span);
+    const auto size = static_cast<int64_t>(set->dates.size() + set->runs.size());
+    if (memo != nullptr && keepable && size <= kMostSharedDates - memo->shared_dates) {
+        memo->shared_dates += size;
+        const std::shared_ptr<const LentSet> kept = std::move(set);
+        for (const auto& [i, s] : ring)
+            memo->shared.emplace(graph.nodes()[static_cast<size_t>(i)].event, ReferenceReuse::Memo::Shared{kept, s});
+    }
+    return status;
+}
+
 // The dates of a user event with their kinds and counts, following the user
 // events its datekeys name (and theirs). An event met again on its own path
 // (`chain` holds the events being expanded outside, `event` among them)
@@ -638,6 +974,11 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
     ReferenceReuse::Memo* memo =
         through_datekeys && active_memo != nullptr && active_memo->serves(datekeys, span) ? active_memo
                                                                                            : nullptr;
+    if (sink.once) {
+        const int32_t status = once_dates(event, datekeys, span, sink, chain, memo, refused);
+        if (status != kShiftsChange) return status;
+    }
+    if (memo != nullptr && !memo->counts) memo = nullptr;
     if (const auto* kept = memo != nullptr ? memo->find(event) : nullptr; kept != nullptr) {
         for (const Lent& lent : kept->dates) sink.date(lent);
         return kept->status;
@@ -667,19 +1008,19 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
 }
 
 // The referenced user event of a datekey of code 19 and its dates; 13 when
-// it is undefined or its dates cannot be produced.
+// it is undefined or its dates cannot be produced (*refused set when they
+// were refused).
 int32_t referenced_dates(const DatekeyName& name, EventList* datekeys, const SeriesSpan* span,
-                         const Expanding* chain, EventItem** reference, const LentSink& sink) {
+                         const Expanding* chain, EventItem** reference, const LentSink& sink, bool* refused) {
     const DatekeyText text(name);
     *reference = find_reference(text, datekeys);
     if (*reference == nullptr) return kUnresolved;
     int32_t result = kUnresolved;
-    bool refused = false;
     if (!chain->holds(*reference)) {
         const Expanding inner{*reference, chain};
-        result = user_dates(*reference, datekeys, span, sink, &inner, &refused);
+        result = user_dates(*reference, datekeys, span, sink, &inner, refused);
     }
-    if (result == kUnresolved && !refused) note_unresolved(datekeys, name);
+    if (result == kUnresolved && !*refused) note_unresolved(datekeys, name);
     return result;
 }
 
@@ -911,6 +1252,14 @@ void shape_repeats(Shaper& shaper, const PeriodicRepeats& r, EventItem* referenc
     }
 }
 
+// Whether copies of a lent date leave the item's column as one date does:
+// a DATEKEY item (0 or 1) and the rules that keep one of two values.
+bool lent_once(const EventItem* item) {
+    if (item->event_class == kEvClassDatekey) return true;
+    const int32_t rule = item->effective.rule;
+    return rule == kEvRuleMax || rule == kEvRuleMin || rule == kEvRuleMinNz || rule == kEvRuleMinMag;
+}
+
 int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan* span, double* column,
                          const Expanding* outer) {
     ScratchPool scratch;
@@ -931,6 +1280,7 @@ int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan*
         fill(accumulator, n, 1.0);
     }
     Shaper shaper{item, span, column};
+    bool refused_whole = false;
     auto operand_done = [&] {
         if (!and_mode) return;
         shaper.flush();
@@ -968,8 +1318,16 @@ int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan*
                 [&](const Lent& lent) { shaper.shape(lent.date, lent.kind, reference, lent.times); },
                 [&](const PeriodicRepeats& r, bool moves, int64_t shift, uint64_t times) {
                     shape_repeats(shaper, r, reference, moves, shift, times);
-                }};
-            status = referenced_dates(item->datekey_names[j], datekeys, span, &chain, &reference, sink);
+                },
+                lent_once(item), item};
+            bool refused = false;
+            status = referenced_dates(item->datekey_names[j], datekeys, span, &chain, &reference, sink, &refused);
+            if (refused) {
+                // An event never takes part of its dates.
+                note_refused(item);
+                refused_whole = shaper.stopped = true;
+                break;
+            }
             const int32_t shaped = shaper.result;
             shaper.result = before;
             note(status, &shaper.result);
@@ -983,7 +1341,9 @@ int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan*
         if (!shaper.stopped) operand_done();
     }
     shaper.flush();
-    if (and_mode) {
+    if (refused_whole) {
+        fill(column, n, missing());
+    } else if (and_mode) {
         if (!combined)
             fill(column, n, missing());
         else
@@ -1251,10 +1611,13 @@ int32_t make_dummy(EventList* list, EventItem* item, const SeriesSpan* span, dou
 }  // namespace kalends::events::dummy
 
 // A scope's cache with the pool of its kept columns.
+// The dates each referenced event lends once are shared too.
 struct kalends::events::ColumnReuse::Cache {
     kalends::events::dummy::ScratchPool scratch;
     kalends::events::dummy::ColumnCache columns;
-    Cache(EventList* list, const SeriesSpan& span) : columns(list, span, scratch.get()) {}
+    kalends::events::ReferenceReuse references;
+    Cache(EventList* list, const SeriesSpan& span)
+        : columns(list, span, scratch.get()), references(kalends::events::model::resolution_list(list), false) {}
 };
 
 namespace kalends::events {

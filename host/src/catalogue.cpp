@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 #include "../standin_kernel/names_table.h"
 #include "kalends/messages.h"
@@ -47,7 +49,9 @@ std::size_t digits_value(const std::string& digits) {
 
 }  // namespace
 
-std::optional<std::string> catalogue_text(int32_t catalogue, int32_t number) {
+namespace {
+
+std::optional<std::string> look_up_text(int32_t catalogue, int32_t number) {
     for (const messages::Entry& m : messages::kCatalogue)
         if (m.catalogue == catalogue && m.number == number) return std::string(m.text);
     if (catalogue == 883) {
@@ -64,6 +68,21 @@ std::optional<std::string> catalogue_text(int32_t catalogue, int32_t number) {
         }
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> catalogue_text(int32_t catalogue, int32_t number) {
+    // Each text is looked up once: building an event list asks for many per
+    // row.
+    static std::mutex guard;
+    static auto* known = new std::unordered_map<int64_t, std::optional<std::string>>;
+    const int64_t key = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(catalogue)) << 32 |
+                                             static_cast<uint32_t>(number));
+    const std::lock_guard<std::mutex> lock(guard);
+    auto it = known->find(key);
+    if (it == known->end()) it = known->emplace(key, look_up_text(catalogue, number)).first;
+    return it->second;
 }
 
 std::string format_text(const char* format, va_list args, bool shown) {

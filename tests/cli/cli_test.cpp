@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1710,4 +1711,165 @@ TEST_F(CommandTest, CallsAndJobsSuggestHolidayAndCustomIntervalNames) {
     EXPECT_EQ(options.err.rfind("kalends: (stdin):2:29: unknown interval name: 'MYFYY' (did you mean MYFY?)\n", 0),
               0u)
         << options.err;
+}
+
+// Graphs of events naming events, as EVENTDS rows: each event's dates are
+// its own and those of every event it reaches through its names (an event
+// met again on its own path gives nothing new). The calls that ask every
+// event (HOLIDAYCOUNT, HOLIDAYNAME), HOLIDAYCK of each event and the
+// columns of a DATEKEY step that reads the rows all give that, with no
+// event refused: on diamonds 60 levels deep, layers of three 30 deep, 80
+// events each naming up to six before them (with and without one mistaken
+// pair naming each other at the bottom), a ring with diamonds on it and a
+// complete graph.
+TEST_F(RunCommandTest, CallsOverEveryEventAgreeWithEachEventAndTheDatekeyStep) {
+    struct Graph {
+        std::string name;
+        std::vector<std::string> events;             // in row order
+        std::map<std::string, std::vector<int>> own;  // days of March 2026
+        std::map<std::string, std::vector<std::string>> names;
+    };
+    const auto add = [](Graph& g, const std::string& event, std::vector<int> days,
+                        std::vector<std::string> named) {
+        g.events.push_back(event);
+        g.own[event] = std::move(days);
+        g.names[event] = std::move(named);
+    };
+    std::vector<Graph> graphs;
+    {
+        Graph g{"diamonds"};
+        add(g, "A0", {20}, {});
+        add(g, "B0", {21}, {});
+        for (int i = 1; i <= 60; ++i)
+            for (const char* top : {"A", "B"})
+                add(g, top + std::to_string(i), {}, {"A" + std::to_string(i - 1), "B" + std::to_string(i - 1)});
+        graphs.push_back(g);
+    }
+    {
+        Graph g{"layers"};
+        for (int k = 0; k < 3; ++k) add(g, "L0K" + std::to_string(k), {20 + k}, {});
+        for (int i = 1; i <= 30; ++i)
+            for (int k = 0; k < 3; ++k) {
+                std::vector<std::string> below;
+                for (int b = 0; b < 3; ++b) below.push_back("L" + std::to_string(i - 1) + "K" + std::to_string(b));
+                add(g, "L" + std::to_string(i) + "K" + std::to_string(k), i % 10 == 0 ? std::vector<int>{25} : std::vector<int>{},
+                    below);
+            }
+        graphs.push_back(g);
+    }
+    for (const bool mistaken : {false, true}) {
+        Graph g{mistaken ? "mistaken" : "webs"};
+        unsigned seed = 7;
+        const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+        for (int i = 0; i < 80; ++i) {
+            std::vector<std::string> named;
+            for (int k = 0; k < 6 && i > 0; ++k) named.push_back("E" + std::to_string(next() % i));
+            if (mistaken && i <= 1) named.push_back(i == 0 ? "E1" : "E0");
+            add(g, "E" + std::to_string(i), i < 20 ? std::vector<int>{19 + i % 6} : std::vector<int>{}, named);
+        }
+        graphs.push_back(g);
+    }
+    {
+        Graph g{"rings"};
+        for (int i = 0; i < 10; ++i) {
+            const std::string next = "R" + std::to_string((i + 1) % 10);
+            add(g, "R" + std::to_string(i), i == 0 ? std::vector<int>{22} : std::vector<int>{},
+                {"M" + std::to_string(i), "N" + std::to_string(i), next});
+            add(g, "M" + std::to_string(i), {}, {next});
+            add(g, "N" + std::to_string(i), i == 5 ? std::vector<int>{24} : std::vector<int>{}, {next});
+        }
+        add(g, "ABOVE", {}, {"R3"});
+        graphs.push_back(g);
+    }
+    {
+        Graph g{"complete"};
+        for (int i = 0; i < 12; ++i) {
+            std::vector<std::string> others;
+            for (int j = 0; j < 12; ++j)
+                if (j != i) others.push_back("K" + std::to_string(j));
+            add(g, "K" + std::to_string(i), i % 4 == 0 ? std::vector<int>{20 + i / 4} : std::vector<int>{}, others);
+        }
+        graphs.push_back(g);
+    }
+    const fs::path ev = dir_ / "ev";
+    fs::create_directories(ev);
+    const std::string library = "ev=" + ev.string();
+    constexpr int kFirst = 19, kLast = 26;
+    for (const Graph& g : graphs) {
+        SCOPED_TRACE(g.name);
+        // The rows, and each event's days by plain reachability.
+        std::ofstream rows(ev / (g.name + ".csv"));
+        rows << "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\n";
+        std::map<std::string, std::set<int>> days;
+        for (const std::string& e : g.events) {
+            for (int d : g.own.at(e)) rows << e << ",DATEKEY,.,2026-03-" << d << "\n";
+            for (const std::string& n : g.names.at(e)) rows << e << ",DATEKEY," << n << ",\n";
+            std::set<std::string> seen{e};
+            std::vector<std::string> pending{e};
+            while (!pending.empty()) {
+                const std::string at = pending.back();
+                pending.pop_back();
+                days[e].insert(g.own.at(at).begin(), g.own.at(at).end());
+                for (const std::string& n : g.names.at(at))
+                    if (seen.insert(n).second) pending.push_back(n);
+            }
+        }
+        rows.close();
+        // Each event by itself, over all the days.
+        std::string batch;
+        std::map<int, std::set<std::string>> on;
+        for (const std::string& e : g.events)
+            batch += "HOLIDAYCK " + e + " 2026-03-" + std::to_string(kFirst) + " 2026-03-" + std::to_string(kLast) + "\n";
+        for (int d = kFirst; d <= kLast; ++d) {
+            const std::string date = "2026-03-" + std::to_string(d);
+            batch += "HOLIDAYCOUNT " + date + "\n";
+            for (const std::string& e : g.events)
+                if (days[e].count(d) != 0) on[d].insert(e);
+            if (d == 20 || d == 22)
+                for (std::size_t k = 1; k <= on[d].size() + 1; ++k) batch += "HOLIDAYNAME " + date + " " + std::to_string(k) + "\n";
+        }
+        const Outcome calls = run({"--library", library, "--eventds", "(ev." + g.name + " NODEFAULTS)", "call", "--batch", "-"},
+                                  {}, batch);
+        ASSERT_EQ(calls.exit_code, 0) << calls.err;
+        EXPECT_EQ(calls.err, "");
+        const std::vector<std::string> answers = lines(calls.out);
+        std::size_t at = 0;
+        const auto answer = [&] { return at < answers.size() ? answers[at++] : std::string("(none)"); };
+        for (const std::string& e : g.events) {
+            const auto within = std::count_if(days[e].begin(), days[e].end(), [&](int d) { return d >= kFirst && d <= kLast; });
+            EXPECT_EQ(answer(), std::to_string(within)) << "HOLIDAYCK " << e;
+        }
+        for (int d = kFirst; d <= kLast; ++d) {
+            EXPECT_EQ(answer(), std::to_string(on[d].size())) << "HOLIDAYCOUNT on day " << d;
+            if (d != 20 && d != 22) continue;
+            std::set<std::string> named;
+            for (std::size_t k = 1; k <= on[d].size(); ++k) named.insert(answer());
+            EXPECT_EQ(named, on[d]) << "HOLIDAYNAME on day " << d;
+            EXPECT_EQ(answer(), "") << "HOLIDAYNAME past the last on day " << d;
+        }
+        EXPECT_EQ(at, answers.size());
+        // The DATEKEY step's columns.
+        const Outcome step = run({"--library", library, "run", "-"}, {},
+                                 "PROC DATEKEY;\n  DATA IN=ev." + g.name + ";\n  DUMMY OUT=ev.out" + g.name +
+                                     ";\n  SERIES START=2026-03-" + std::to_string(kFirst) + " END=2026-03-" +
+                                     std::to_string(kLast) + " INTERVAL=DAY;\nRUN;\n");
+        ASSERT_EQ(step.exit_code, 0) << step.err;
+        EXPECT_EQ(step.err.find("could not be produced"), std::string::npos) << step.err;
+        const std::vector<std::string> table = lines(slurp(ev / ("out" + g.name + ".csv")));
+        ASSERT_EQ(table.size(), static_cast<std::size_t>(kLast - kFirst + 2));
+        std::vector<std::string> header;
+        std::istringstream head(table[0]);
+        for (std::string cell; std::getline(head, cell, ',');) header.push_back(cell);
+        for (int d = kFirst; d <= kLast; ++d) {
+            std::istringstream row(table[static_cast<std::size_t>(d - kFirst + 1)]);
+            std::size_t column = 0;
+            for (std::string cell; std::getline(row, cell, ','); ++column) {
+                if (column == 0) continue;
+                ASSERT_LT(column, header.size());
+                const std::string& e = header[column];
+                EXPECT_EQ(cell, days[e].count(d) != 0 ? "1" : "0") << e << " on day " << d;
+            }
+            EXPECT_EQ(column, g.events.size() + 1);
+        }
+    }
 }

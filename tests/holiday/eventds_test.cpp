@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -552,10 +553,10 @@ TEST_F(EventdsHolidays, DiamondsOfReferences) {
 }
 
 // Twelve events each naming all the others: the paths of references that
-// never meet an event twice number 10^7 from each named event. Past the
-// list's bound on dates a named event's dates are refused with a message
-// naming it; the event's own date and the other events still answer.
-TEST_F(EventdsHolidays, AWebOfReferencesPastTheBoundIsRefused) {
+// never meet an event twice number 10^7 from each named event, yet each
+// event reaches all twelve, so each lends the dates of all of them, at
+// once and with no message.
+TEST_F(EventdsHolidays, AWebOfReferencesLendsEveryDateOfIt) {
     std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\n";
     for (int i = 0; i < 12; ++i) {
         rows += "W" + std::to_string(i) + ",DATEKEY,.,2026-03-" + std::to_string(10 + i) + "\n";
@@ -565,23 +566,20 @@ TEST_F(EventdsHolidays, AWebOfReferencesPastTheBoundIsRefused) {
     rows += "LONE,DATEKEY,.,2026-03-01\n";
     write("web.csv", rows.c_str());
     host_.set_eventds(std::string("(ev.web NODEFAULTS)"));
-    const auto web = run("HOLIDAYTEST", {"W0", day(2026, 3, 10)});
+    const auto web = run("HOLIDAYCK", {"W0", day(2026, 3, 1), day(2026, 3, 31)});
     EXPECT_EQ(web.status, 0u);
-    EXPECT_EQ(number(web), 1);
-    std::vector<std::string> refused;
-    for (const auto& record : web.log) refused.push_back(record.text);
-    std::vector<std::string> named;
-    for (int j = 1; j < 12; ++j)
-        named.push_back("WARNING: The dates of the event W" + std::to_string(j) + " could not be produced.");
-    EXPECT_EQ(refused, named);
+    EXPECT_EQ(number(web), 12);
+    EXPECT_TRUE(web.log.empty()) << web.log.front().text;
+    EXPECT_EQ(call_number("HOLIDAYTEST", {"W5", day(2026, 3, 21)}), 1);
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 3, 15)}), 12);
     EXPECT_EQ(call_number("HOLIDAYTEST", {"LONE", day(2026, 3, 1)}), 1);
 }
 
 // A diamond of references (each event naming the two before it) with one
 // link back up (D21 to D40) makes a ring whose paths grow exponentially
-// with its depth: the walk is bounded by the size of the graph, past which
-// the event is refused by name; events below the ring and a simple ring of
-// 2,000 events, which each path walks once, still give their dates.
+// with its depth: the events of the ring reach each other, so every event
+// from D21 up takes the first event's date, at once and with no message,
+// as do the events below the ring and a simple ring of 2,000 events.
 TEST_F(EventdsHolidays, RingsCostInProportionToTheirGraph) {
     std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nD0,DATEKEY,.,2026-03-20\nD1,DATEKEY,D0,\n";
     for (int i = 2; i <= 60; ++i)
@@ -593,22 +591,62 @@ TEST_F(EventdsHolidays, RingsCostInProportionToTheirGraph) {
                 (i == kRing - 1 ? "2026-04-01" : "") + "\n";
     write("rings.csv", rows.c_str());
     host_.set_eventds(std::string("(ev.rings NODEFAULTS)"));
-    const auto top = run("HOLIDAYTEST", {"D60", day(2026, 3, 20)});
-    EXPECT_EQ(number(top), 0);
-    std::vector<std::string> log;
-    for (const auto& record : top.log) log.push_back(record.text);
-    EXPECT_EQ(log, (std::vector<std::string>{"WARNING: The dates of the event D59 could not be produced.",
-                                             "WARNING: The dates of the event D58 could not be produced."}));
-    // Inside the ring: D28's paths pass the walk's bound, though not the
-    // list's; D30 still takes the date through D29.
-    const auto inside = run("HOLIDAYTEST", {"D30", day(2026, 3, 20)});
-    EXPECT_EQ(number(inside), 1);
-    log.clear();
-    for (const auto& record : inside.log) log.push_back(record.text);
-    EXPECT_EQ(log, std::vector<std::string>{"WARNING: The dates of the event D28 could not be produced."});
-    EXPECT_EQ(call_number("HOLIDAYTEST", {"D20", day(2026, 3, 20)}), 1);
+    for (const char* top : {"D60", "D30", "D21", "D20"}) {
+        const auto r = run("HOLIDAYTEST", {top, day(2026, 3, 20)});
+        EXPECT_EQ(number(r), 1) << top;
+        EXPECT_TRUE(r.log.empty()) << top << ": " << r.log.front().text;
+    }
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 3, 20)}), 61);
     EXPECT_EQ(call_number("HOLIDAYTEST", {"R0", day(2026, 4, 1)}), 1);
     EXPECT_EQ(call_number("HOLIDAYTEST", {"R1000", day(2026, 4, 1)}), 1);
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 4, 1)}), kRing);
+}
+
+// The calls that ask every event share what each event lends: two events
+// A0 and B0, then 60 levels of A<i> and B<i> each naming both of the level
+// below (2^60 paths), and three bottom events under 30 levels of three
+// each naming all three below, count every event on the bottom's day and
+// name each of them, with no message. An event of 600,000 days named by
+// two events that a fourth names both of counts once against the list's
+// bound: nothing is refused.
+TEST_F(EventdsHolidays, CallsOverEveryEventShareWhatEachLends) {
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nA0,DATEKEY,.,2026-03-20\nB0,DATEKEY,.,2026-03-21\n";
+    for (int i = 1; i <= 60; ++i)
+        for (const char* top : {"A", "B"})
+            for (const char* below : {"A", "B"})
+                rows += top + std::to_string(i) + ",DATEKEY," + below + std::to_string(i - 1) + ",\n";
+    for (int k = 0; k < 3; ++k) rows += "L0K" + std::to_string(k) + ",DATEKEY,.,2026-03-25\n";
+    for (int i = 1; i <= 30; ++i)
+        for (int k = 0; k < 3; ++k)
+            for (int b = 0; b < 3; ++b)
+                rows += "L" + std::to_string(i) + "K" + std::to_string(k) + ",DATEKEY,L" + std::to_string(i - 1) + "K" +
+                        std::to_string(b) + ",\n";
+    write("shared.csv", rows.c_str());
+    std::ofstream(dir_ + "/days.csv") << "_NAME_,_CLASS_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_KEYNAME_\n"
+                                       << "X,DATEKEY,2000-01-01,3642-09-28,DAY,.\n"
+                                       << "Y,DATEKEY,,,.,X\nW,DATEKEY,,,.,X\nZ,DATEKEY,,,.,Y\nZ,DATEKEY,,,.,W\n";
+    host_.set_eventds(std::string("(ev.shared NODEFAULTS)"));
+    const auto count = run("HOLIDAYCOUNT", {day(2026, 3, 20)});
+    EXPECT_EQ(number(count), 121);
+    EXPECT_TRUE(count.log.empty()) << count.log.front().text;
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 3, 21)}), 121);
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 3, 25)}), 93);
+    std::vector<std::string> named, expected;
+    for (int n = 1; n <= 122; ++n) named.push_back(text(run("HOLIDAYNAME", {day(2026, 3, 20), double(n)})));
+    for (int i = 0; i <= 60; ++i)
+        for (const char* top : {"A", "B"})
+            if (i > 0 || top[0] == 'A') expected.push_back(top + std::to_string(i));
+    expected.push_back("");
+    std::vector<std::string> sorted = named;
+    std::sort(sorted.begin(), sorted.end() - 1);
+    std::sort(expected.begin(), expected.end() - 1);
+    EXPECT_EQ(sorted, expected);
+    for (const char* event : {"A60", "B60", "A1"}) EXPECT_EQ(call_number("HOLIDAYTEST", {event, day(2026, 3, 20)}), 1);
+
+    host_.set_eventds(std::string("(ev.days ev.shared NODEFAULTS)"));
+    const auto days = run("HOLIDAYCOUNT", {day(2026, 3, 1)});
+    EXPECT_EQ(number(days), 4);
+    EXPECT_TRUE(days.log.empty()) << days.log.front().text;
 }
 
 // Every event of a 20,001-row chain falls on the dated event's day: the
@@ -626,7 +664,8 @@ TEST_F(EventdsHolidays, HolidaysOfADayOverALongChain) {
 // The day's count over events sharing references agrees with testing each
 // event alone: a referenced event's shift moves the dates it lends, the
 // referring event's own shift replaces it, and names that are unknown or run
-// round a ring give nothing, whichever event reached them first.
+// round a ring give nothing, whichever event reached them first, also round
+// a ring whose shift changes the dates it lends (U and V).
 TEST_F(EventdsHolidays, CountOfADayAgreesWithEachEventAlone) {
     write("shared.csv",
           "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_SHIFT_\n"
@@ -646,9 +685,13 @@ TEST_F(EventdsHolidays, CountOfADayAgreesWithEachEventAlone) {
           "X,DATEKEY,NOSUCH,,\n"
           "Y,DATEKEY,X,,\n"
           "Z,DATEKEY,Y,,\n"
-          "Z,DATEKEY,H,,\n");
+          "Z,DATEKEY,H,,\n"
+          "U,DATEKEY,,2026-03-24,\n"
+          "U,DATEKEY,V,,\n"
+          "V,DATEKEY,U,,1\n"
+          "T,DATEKEY,V,,\n");
     host_.set_eventds(std::string("(ev.shared NODEFAULTS)"));
-    const char* names[] = {"A", "B", "C", "D", "E", "F", "G", "H", "P", "Q", "S", "X", "Y", "Z"};
+    const char* names[] = {"A", "B", "C", "D", "E", "F", "G", "H", "P", "Q", "S", "X", "Y", "Z", "U", "V", "T"};
     double total = 0;
     for (double d = day(2026, 3, 17); d <= day(2026, 3, 26); ++d) {
         double alone = 0;

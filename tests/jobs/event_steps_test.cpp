@@ -529,6 +529,35 @@ TEST_F(EventStepTest, DiamondsOfReferencesCountEveryPathAtOnce) {
     EXPECT_EQ(messages(), "");
 }
 
+// Where copies count (an EVENT step's event adds what each path lends) the
+// walk round a ring stays bounded: twelve events each naming all the others
+// pass it, so the one named is refused by name, and so is the event naming
+// it, which takes none of its dates (not those of its other datekey
+// either); an event that names only the other datekey takes its date.
+TEST_F(EventStepTest, AnEventNamingARefusedEventTakesNoneOfItsDates) {
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\n";
+    for (int i = 0; i < 12; ++i) {
+        rows += "W" + std::to_string(i) + ",DATEKEY,.,2026-03-" + std::to_string(10 + i) + "\n";
+        for (int j = 0; j < 12; ++j)
+            if (j != i) rows += "W" + std::to_string(i) + ",DATEKEY,W" + std::to_string(j) + ",\n";
+    }
+    rows += "LONE,DATEKEY,.,2026-03-09\n";
+    write("web", rows);
+    host_.clear_log();
+    ASSERT_EQ(run("OPTIONS EVENTDS=\"(lib.web)\";\nPROC EVENT;\n  DEFINE x DATEKEYS=(W0 LONE);\n"
+                  "  KEY y FROM=LONE;\n  DUMMY OUT=lib.lent;\n"
+                  "  SERIES START=2026-03-08 END=2026-03-12 INTERVAL=DAY;\n"),
+              0)
+        << messages();
+    std::vector<std::string> days;
+    for (const Row& r : table(dir_ / "lent.csv")) days.push_back(r.at("x") + r.at("y"));
+    EXPECT_EQ(days, (std::vector<std::string>{"00", "01", "00", "00", "00"}));
+    std::string log;
+    for (const host::LogRecord& r : host_.log()) log += r.text + "\n";
+    EXPECT_NE(log.find("WARNING: The dates of the event W0 could not be produced.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("WARNING: The dates of the event x could not be produced.\n"), std::string::npos) << log;
+}
+
 // Combinations sharing their members level after level (a diamond of 40
 // levels, 2^40 paths from the top to the bottom): the dummies the step writes
 // and the SHOW columns are what the rules give.

@@ -120,11 +120,12 @@ void close_data_sets(EventList* list);
 // for) are kept, as the event gives them before its own shift, and a later
 // expansion that reaches the event takes them instead of walking its
 // datekeys again. Only an expansion that logged nothing and met no
-// unresolved name is kept. The dates go with the scope. The list's items
-// must not change meanwhile.
+// unresolved name is kept. Without `counts` only what an event lends when
+// each date counts once is kept. The dates go with the scope. The list's
+// items must not change meanwhile.
 class ReferenceReuse {
 public:
-    explicit ReferenceReuse(EventList* list);
+    explicit ReferenceReuse(EventList* list, bool counts = true);
     ~ReferenceReuse();
     ReferenceReuse(const ReferenceReuse&) = delete;
     ReferenceReuse& operator=(const ReferenceReuse&) = delete;
