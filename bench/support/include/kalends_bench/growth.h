@@ -1,7 +1,8 @@
 // Growth rows: one case timed at a small and at a large size, and the ratio
 // of the two times held against a bound ("met" or "NOT met"). Each case runs
 // in a process of its own, forked before it ran, that sets the case up
-// itself: after a warm-up run the least of a few timed runs counts, so that
+// itself, and the two cases take turns a few times: after a warm-up run the
+// least of a case's timed runs over its turns counts, so that
 // no earlier case (its memory, its host's state) and no pause of a busy
 // machine weighs on it. A run's time is the processor time it takes, its own
 // and that of the processes it starts and waits for: on a machine busy with
@@ -60,7 +61,9 @@ struct Growth {
 // cases get many, which a busy machine's pauses cannot all hit).
 constexpr int kLeastRuns = 3;
 constexpr int kMostRuns = 100;
-constexpr double kTimedSeconds = 0.5;
+constexpr double kTimedSeconds = 0.3;
+// The turns of a row's two cases, each in a process of its own.
+constexpr int kRounds = 3;
 // A case still running after this long is stopped: its row is not met.
 constexpr int kCaseLimitSeconds = 120;
 
@@ -153,20 +156,32 @@ inline double in_child(const Setup& setup, int64_t size, std::string* why) {
     return least;
 }
 
-inline void run_case(benchmark::State& state, const Growth* row, int64_t size) {
-    const std::string name = case_name(row->name, size);
+// Runs the row's two cases in turn, kRounds times, each time in a fresh
+// process (so that both meet the same spells of a busy machine), keeping
+// the least time of each.
+inline void run_row(benchmark::State& state, const Growth* row) {
+    Rows& all = rows();
     for (auto _ : state) {
-        std::string why;
-        const double seconds = in_child(row->setup, size, &why);
-        if (seconds < 0) {
-            rows().failed[name] = why;
-            state.SkipWithError(why.c_str());
-            return;
-        }
-        state.SetIterationTime(seconds);
-        const auto it = rows().least.find(name);
-        if (it == rows().least.end() || seconds < it->second) rows().least[name] = seconds;
+        for (int round = 0; round < kRounds; ++round)
+            for (const int64_t size : {row->small, row->large}) {
+                const std::string name = case_name(row->name, size);
+                std::string why;
+                const double seconds = in_child(row->setup, size, &why);
+                if (seconds < 0) {
+                    all.failed[name] = why;
+                    state.SkipWithError((name + ": " + why).c_str());
+                    return;
+                }
+                const auto it = all.least.find(name);
+                if (it == all.least.end() || seconds < it->second) all.least[name] = seconds;
+            }
+        state.SetIterationTime(all.least[case_name(row->name, row->large)]);
     }
+    const double small = all.least[case_name(row->name, row->small)];
+    const double large = all.least[case_name(row->name, row->large)];
+    state.counters["small_ms"] = small * 1e3;
+    state.counters["large_ms"] = large * 1e3;
+    state.counters["ratio"] = small > 0 ? large / small : 0.0;
 }
 
 inline std::string with_commas(int64_t n) {
@@ -180,18 +195,17 @@ inline std::string with_commas(int64_t n) {
 
 }  // namespace growth_detail
 
-// Registers the row's two cases (manual time, one iteration each: the
-// least of the timed runs in the case's process).
+// Registers the row as a benchmark of its name (manual time, one
+// iteration: the large case's least time; counters: both times and their
+// ratio).
 inline void add_growth(Growth row) {
     auto& rows = growth_detail::rows().rows;
     rows.push_back(std::move(row));
     const Growth* r = &rows.back();
-    for (const int64_t size : {r->small, r->large})
-        benchmark::RegisterBenchmark(growth_detail::case_name(r->name, size).c_str(),
-                                     [r, size](benchmark::State& state) { growth_detail::run_case(state, r, size); })
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(r->name.c_str(), [r](benchmark::State& state) { growth_detail::run_row(state, r); })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
 }
 
 // The table of the rows whose cases ran: both times, their ratio, what it
