@@ -21,6 +21,7 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -78,6 +79,13 @@ inline Rows& rows() {
     static Rows r;
     return r;
 }
+// Whether this process is a case's: it ends with _exit, leaving what the
+// program made (its scratch folders) to the program.
+inline bool& in_case() {
+    static bool is = false;
+    return is;
+}
+
 inline std::string case_name(const std::string& row, int64_t size) { return row + "/" + std::to_string(size); }
 
 // Processor seconds of this process and of the children it waited for.
@@ -126,6 +134,8 @@ inline double in_child(const Setup& setup, int64_t size, std::string* why) {
     }
     if (pid == 0) {
         ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a stopped program stops its case
+        in_case() = true;
         ::close(fds[0]);
         const double least = least_seconds(setup, size);
         std::fflush(nullptr);
@@ -219,33 +229,34 @@ inline void print_growth() {
         const std::string large = growth_detail::case_name(r.name, r.large);
         const auto a = all.least.find(small), b = all.least.find(large);
         const auto fa = all.failed.find(small), fb = all.failed.find(large);
-        const bool ran = (a != all.least.end() || fa != all.failed.end()) && (b != all.least.end() || fb != all.failed.end());
-        if (!ran) continue;  // not selected
+        const bool has_a = a != all.least.end(), has_b = b != all.least.end();
+        if (!has_a && !has_b && fa == all.failed.end() && fb == all.failed.end()) continue;  // not selected
         if (!header) {
             std::printf("\n%-34s %28s %28s %8s\n", "growth (least of the runs)", "small", "large", "ratio");
             header = true;
         }
-        const auto time = [](const std::string& size, double s) {
+        // A case's time, why it failed, or "-" when it did not run.
+        const auto shown = [&](int64_t size, auto time, auto failure) {
+            if (failure != all.failed.end()) return failure->second;
+            if (time == all.least.end()) return std::string("-");
             char text[64];
-            std::snprintf(text, sizeof text, "%s: %.3f ms", size.c_str(), s * 1e3);
+            std::snprintf(text, sizeof text, "%s: %.3f ms", with_commas(size).c_str(), time->second * 1e3);
             return std::string(text);
         };
-        if (fa != all.failed.end() || fb != all.failed.end()) {
+        if (!has_a || !has_b) {
             // A case that ran past the limit grew past any bound; one that
             // failed says nothing of the growth.
             const auto past_limit = [&](auto it) {
                 return it != all.failed.end() && it->second.rfind("stopped", 0) == 0;
             };
-            const bool stopped = past_limit(fa) || past_limit(fb);
-            std::printf("%-34s %28s %28s %8s  %s: %s\n", r.name.c_str(),
-                        fa != all.failed.end() ? fa->second.c_str() : time(with_commas(r.small), a->second).c_str(),
-                        fb != all.failed.end() ? fb->second.c_str() : time(with_commas(r.large), b->second).c_str(),
-                        "-", r.expected.c_str(), stopped ? "NOT met" : "failed");
+            std::printf("%-34s %28s %28s %8s  %s: %s\n", r.name.c_str(), shown(r.small, a, fa).c_str(),
+                        shown(r.large, b, fb).c_str(), "-", r.expected.c_str(),
+                        past_limit(fa) || past_limit(fb) ? "NOT met" : "failed");
             continue;
         }
         const double ratio = a->second > 0 ? b->second / a->second : 0;
-        std::printf("%-34s %28s %28s %8.2f  (%s; bound %g): %s\n", r.name.c_str(),
-                    time(with_commas(r.small), a->second).c_str(), time(with_commas(r.large), b->second).c_str(), ratio,
+        std::printf("%-34s %28s %28s %8.2f  (%s; bound %g): %s\n", r.name.c_str(), shown(r.small, a, fa).c_str(),
+                    shown(r.large, b, fb).c_str(), ratio,
                     r.expected.c_str(), r.bound, a->second > 0 && ratio <= r.bound ? "met" : "NOT met");
     }
 }
