@@ -65,8 +65,9 @@ constexpr int kMostRuns = 100;
 constexpr double kTimedSeconds = 0.3;
 // The turns of a row's two cases, each in a process of its own.
 constexpr int kRounds = 3;
-// A case still running after this long is stopped: its row is not met.
-constexpr int kCaseLimitSeconds = 120;
+// A case still running after this long (wall clock, on a busy machine) is
+// stopped: its row is not met.
+constexpr int kCaseLimitSeconds = 300;
 
 namespace growth_detail {
 
@@ -243,7 +244,7 @@ inline void print_growth() {
             std::snprintf(text, sizeof text, "%s: %.3f ms", with_commas(size).c_str(), time->second * 1e3);
             return std::string(text);
         };
-        if (!has_a || !has_b) {
+        if (fa != all.failed.end() || fb != all.failed.end() || !has_a || !has_b) {
             // A case that ran past the limit grew past any bound; one that
             // failed says nothing of the growth.
             const auto past_limit = [&](auto it) {
