@@ -209,3 +209,36 @@ function(_kalends_bind_main_target name)
     endif()
   endforeach()
 endfunction()
+
+# kalends_limit_test_time(<seconds>): every test that gtest_discover_tests
+# finds in the folders below the current one (once they are added) gets the
+# TIMEOUT <seconds>, so that a test that hangs fails within that time instead
+# of ctest's default of 1,500 s. A folder's discovered tests are known only
+# when ctest runs: a file ctest reads after the folder's discovery sets the
+# property on the lists it leaves, one <target>_TESTS per test program.
+# Tests made by add_test set their TIMEOUT themselves (KALENDS_TEST_TIMEOUT).
+function(kalends_limit_test_time seconds)
+  get_property(folders DIRECTORY PROPERTY SUBDIRECTORIES)
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(below DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${below})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    set(lists)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        list(APPEND lists ${target}_TESTS)
+      endif()
+    endforeach()
+    if(NOT lists)
+      continue()
+    endif()
+    get_property(binary DIRECTORY ${folder} PROPERTY BINARY_DIR)
+    set(file ${binary}/kalends_test_timeout.cmake)
+    file(CONFIGURE OUTPUT ${file} CONTENT
+      "# Generated: the TIMEOUT of the tests gtest_discover_tests found here.\nforeach(list IN ITEMS @lists@)\n  if(NOT \"\${\${list}}\" STREQUAL \"\")\n    set_tests_properties(\${\${list}} PROPERTIES TIMEOUT @seconds@)\n  endif()\nendforeach()\n"
+      @ONLY)
+    set_property(DIRECTORY ${folder} APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+  endwhile()
+endfunction()

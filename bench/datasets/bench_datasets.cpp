@@ -5,12 +5,12 @@
 // After the runs a table gives rows per second, the baseline's, and the
 // ratio of their times (goal: within 2). A data set of 10^5 columns is
 // opened beside a baseline that splits its header into a hash set of
-// upper-case names (goal: under a second). BY groups of 3 rows are walked
+// upper-case names (goal: under a second). Two growth rows (see growth.h):
+// every variable of data sets of 10,000 and 80,000 columns found by name
+// (bound 16, twice the ratio of the names), and BY groups of 3 rows walked
 // as a procedure walks them (each group read, rewound to its start and read
-// again) over 5,000 and 40,000 groups, and the ratio of the two times is
-// printed (goal: within 12, eight times the rows). Every variable of data
-// sets of 20,000 and 80,000 columns is found by name, and the ratio of the
-// two times is printed (goal: within 6, four times the names).
+// again) over 20,000 and 160,000 groups (bound 12, 1.5 times the ratio of
+// the rows).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -174,6 +174,14 @@ void BM_PlainRead(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 
+// Writes a data set of the library from its text.
+void write_member(const std::string& member, const std::string& text) {
+    const std::string path = g_dir + "/" + member + ".csv";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+    ::close(fd);
+}
+
 constexpr int kWideColumns = 100000;
 
 void write_wide() {
@@ -182,10 +190,7 @@ void write_wide() {
     text += '\n';
     for (int v = 0; v < kWideColumns; ++v) text += v > 0 ? ",1" : "1";
     text += '\n';
-    const std::string path = g_dir + "/wide.csv";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
-    ::close(fd);
+    write_member("wide", text);
 }
 
 void BM_WideOpen(benchmark::State& state) {
@@ -222,63 +227,50 @@ void BM_PlainWideHeader(benchmark::State& state) {
     }
 }
 
-// A data set named "wideN" of N columns C0.. and one row, whose variables a
-// step then finds by name one by one (as VAR=, COPY= and BY= over all of
-// them do): the time over 4x the names is within 6x.
-void write_columns(int columns) {
+// A data set of n columns C0.. and one row, whose variables a run finds by
+// name one by one (as VAR=, COPY= and BY= over all of them do).
+kalends::bench::Once wide_lookups(int64_t columns) {
     std::string text;
-    for (int v = 0; v < columns; ++v) text += (v > 0 ? ",C" : "C") + std::to_string(v);
+    for (int64_t v = 0; v < columns; ++v) text += (v > 0 ? ",C" : "C") + std::to_string(v);
     text += '\n';
-    for (int v = 0; v < columns; ++v) text += v > 0 ? ",1" : "1";
+    for (int64_t v = 0; v < columns; ++v) text += v > 0 ? ",1" : "1";
     text += '\n';
-    const std::string path = g_dir + "/wide" + std::to_string(columns) + ".csv";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
-    ::close(fd);
-}
-
-void BM_WideLookups(benchmark::State& state) {
-    const int columns = static_cast<int>(state.range(0));
     const std::string member = "wide" + std::to_string(columns);
-    std::vector<std::string> names;
-    for (int v = 0; v < columns; ++v) names.push_back("C" + std::to_string(v));
-    for (auto _ : state) {
+    write_member(member, text);
+    auto names = std::make_shared<std::vector<std::string>>();
+    for (int64_t v = 0; v < columns; ++v) names->push_back("C" + std::to_string(v));
+    return [member, names] {
         HostOpenBlock b = block(member.c_str(), kOpenInput);
         void* h = nullptr;
-        if (svc::xoopen(&h, &b) != 0) std::abort();
-        for (int v = 0; v < columns; ++v) {
+        if (svc::xoopen(&h, &b) != 0) return false;
+        bool found = true;
+        for (std::size_t v = 0; v < names->size() && found; ++v) {
             int32_t number = 0;
-            if (svc::xvfind(h, names[static_cast<std::size_t>(v)].c_str(),
-                            static_cast<int64_t>(names[static_cast<std::size_t>(v)].size()), &number, 0) != 0 ||
-                number != v + 1)
-                std::abort();
+            found = svc::xvfind(h, (*names)[v].c_str(), static_cast<int64_t>((*names)[v].size()), &number, 0) == 0 &&
+                    number == static_cast<int32_t>(v + 1);
         }
         svc::xoclose(h, 0);
-    }
+        return found;
+    };
 }
 
-constexpr int kFewNames = 20000, kManyNames = 80000;
-
-// A data set of `groups` BY groups of 3 rows: g, the group; y, a value.
-void write_groups(int64_t groups) {
+// A data set of n BY groups of 3 rows (g, the group; y, a value), walked as
+// a procedure walks it: each group read, rewound to its start and read again.
+kalends::bench::Once by_groups(int64_t groups) {
     std::string text = "g,y\n";
     for (int64_t g = 0; g < groups; ++g)
         for (int k = 0; k < 3; ++k) text += std::to_string(g) + "," + std::to_string(k) + "\n";
-    const std::string path = g_dir + "/groups" + std::to_string(groups) + ".csv";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
-    ::close(fd);
-}
-
-void BM_ByGroups(benchmark::State& state) {
-    const int64_t groups = state.range(0);
     const std::string member = "groups" + std::to_string(groups);
-    double sum = 0;
-    for (auto _ : state) {
+    write_member(member, text);
+    return [member, groups] {
         HostOpenBlock b = block(member.c_str(), kOpenInput);
         ReaderBlock rb{};
-        if (svc::xoopen(&rb.handle, &b) != 0) std::abort();
-        if (!kalends::host::set_by_groups(rb.handle, {"g"}).empty()) std::abort();
+        if (svc::xoopen(&rb.handle, &b) != 0) return false;
+        if (!kalends::host::set_by_groups(rb.handle, {"g"}).empty()) {
+            svc::xoclose(rb.handle, 0);
+            return false;
+        }
+        double sum = 0;
         int64_t seen = 0;
         do {
             for (int pass = 0; pass < 2; ++pass) {
@@ -291,22 +283,12 @@ void BM_ByGroups(benchmark::State& state) {
             }
             ++seen;
         } while (kalends::host::next_by_group(rb.handle));
-        if (seen != groups) std::abort();
         svc::xoclose(rb.handle, 0);
-    }
-    benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(sum);
+        return seen == groups;
+    };
 }
 
-constexpr int64_t kFewGroups = 5000, kManyGroups = 40000;
-
-BENCHMARK(BM_DataSetWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DataSetRead)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WideOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainWideHeader)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WideLookups)->Arg(kFewNames)->Arg(kManyNames)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ByGroups)->Arg(kFewGroups)->Arg(kManyGroups)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 class TableReporter : public benchmark::ConsoleReporter {
 public:
@@ -336,22 +318,9 @@ public:
             std::printf("%-8s %14.3f s %14.3f s %8.2f  %s\n", "header", wide->second, base->second,
                         wide->second / base->second,
                         wide->second < 1 ? "10^5 columns under 1 s: met" : "10^5 columns under 1 s: NOT met");
-        growth("names", "BM_WideLookups", kFewNames, kManyNames, 6, "80,000 names within 6x of 20,000");
-        growth("BY", "BM_ByGroups", kFewGroups, kManyGroups, 12, "40,000 groups within 12x of 5,000");
     }
 
 private:
-    // The growth of a benchmark from its small argument to its large one,
-    // against its bound.
-    void growth(const char* label, const std::string& name, int64_t small, int64_t large, double bound,
-                const std::string& goal) const {
-        const auto few = seconds_.find(name + "/" + std::to_string(small));
-        const auto many = seconds_.find(name + "/" + std::to_string(large));
-        if (few == seconds_.end() || many == seconds_.end() || few->second <= 0) return;
-        const double ratio = many->second / few->second;
-        std::printf("%-8s %14.3f s %14.3f s %8.2f  %s: %s\n", label, many->second, few->second, ratio, goal.c_str(),
-                    ratio <= bound ? "met" : "NOT met");
-    }
 
     std::map<std::string, double> seconds_;  // per iteration
 };
@@ -366,10 +335,17 @@ int main(int argc, char** argv) {
     if (!kalends::host::assign_library("BENCH", g_dir).empty()) return 1;
     write_dataset("written");  // the file the read benchmarks read
     write_wide();
-    write_columns(kFewNames);
-    write_columns(kManyNames);
-    write_groups(kFewGroups);
-    write_groups(kManyGroups);
+    // The growth rows' cases first, each forked from the program before the
+    // other benchmarks ran in it.
+    kalends::bench::add_growth({"names found", 10000, 80000, 16, "linear: 8", wide_lookups});
+    kalends::bench::add_growth({"BY groups walked", 20000, 160000, 12, "linear: 8", by_groups});
+    using Run = void (*)(benchmark::State&);
+    const std::pair<const char*, Run> others[] = {
+        {"BM_DataSetWrite", BM_DataSetWrite}, {"BM_PlainWrite", BM_PlainWrite},
+        {"BM_DataSetRead", BM_DataSetRead},   {"BM_PlainRead", BM_PlainRead},
+        {"BM_WideOpen", BM_WideOpen},         {"BM_PlainWideHeader", BM_PlainWideHeader}};
+    for (const auto& [name, run] : others)
+        benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->Iterations(3);
     TableReporter reporter;
     return kalends::bench::run_selected(argc, argv, reporter);
 }

@@ -1,7 +1,9 @@
 // PROC EVENT writing the dummy data set of 100 events over a daily series of
 // 10^5 and 10^6 rows, the whole step through `kalends run`, in cells (dummy
 // values) per second; beside it Python's csv writer writing a file of the
-// same shape (one row per day: the time ID and 100 values).
+// same shape (one row per day: the time ID and 100 values). The step over
+// the two sizes is also a growth row (see growth.h): within 15 times for ten
+// times the rows.
 #include <sys/resource.h>
 #include <sys/time.h>
 
@@ -103,12 +105,14 @@ void run_timed(benchmark::State& state, const std::string& command, long long ro
     state.counters["sys_s"] = system / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
-void BM_Step(benchmark::State& state) {
-    const long long rows = state.range(0);
+// The command that runs the step over the rows, its job written.
+std::string step_command(long long rows) {
     const std::string path = scratch().string() + "/job" + std::to_string(rows) + ".kal";
     scratch().write("job" + std::to_string(rows) + ".kal", job(rows));
-    run_timed(state, std::string("'") + KALENDS_BIN + "' run '" + path + "' >/dev/null", rows);
+    return std::string("'") + KALENDS_BIN + "' run '" + path + "' >/dev/null";
 }
+
+void BM_Step(benchmark::State& state) { run_timed(state, step_command(state.range(0)), state.range(0)); }
 
 void BM_PythonCsv(benchmark::State& state) {
     const long long rows = state.range(0);
@@ -150,13 +154,6 @@ public:
                             : 0.0,
                         value("BM_Step", rows, "sys_s"));
         }
-        const double small = value("BM_Step", kSizes[0], "items_per_second");
-        const double large = value("BM_Step", kSizes[1], "items_per_second");
-        if (small > 0 && large > 0) std::printf("cells/s at 10^5 over 10^6 rows: %.2fx (goal <= 1.5)\n", small / large);
-        const double small_user = value("BM_Step", kSizes[0], "user_cells/s");
-        const double large_user = value("BM_Step", kSizes[1], "user_cells/s");
-        if (small_user > 0 && large_user > 0)
-            std::printf("the same per user-CPU second: %.2fx\n", small_user / large_user);
     }
 
 private:
@@ -166,6 +163,11 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    scratch();  // made (and removed at the end) by this process, not by a growth case's
+    kalends::bench::add_growth({"DUMMY step (rows)", kSizes[0], kSizes[1], 15, "linear: 10", [](int64_t rows) {
+                                    const std::string command = step_command(rows);
+                                    return [command] { return std::system(command.c_str()) == 0; };
+                                }});
     RateReporter reporter;
     const int status = kalends::bench::run_selected(argc, argv, reporter);
     if (status == 0) reporter.print();

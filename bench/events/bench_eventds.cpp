@@ -11,7 +11,7 @@
 // HOLIDAYCOUNT on the day of chains of 5,000 and 20,000 events each naming
 // the one before. Then the cost on each shape of references: HOLIDAYTEST on
 // the last event of a chain, of diamonds (each event naming the one before
-// twice) 30 and 60 levels deep and of rings of 5,000 and 10,000 events;
+// twice) 1,000 and 4,000 levels deep and of rings of 5,000 and 10,000 events;
 // HOLIDAYCK of a periodic row running to both edges over 100 years and over
 // the whole calendar; and HOLIDAYCK over 10,000 rows of 120 days each.
 // Last, graphs of references at two sizes each (diamonds, layers, webs with
@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,17 +59,27 @@ constexpr const char* kOption = "(ev.promos)";
 constexpr int64_t kReferencedDates = 1000000;  // every day from 2026-01-01 to 4763-11-28
 constexpr int kRowCounts[] = {10, 100, 1000};
 constexpr int kChainLinks[] = {5000, 20000};
-constexpr int kDiamondLevels[] = {30, 60};
+constexpr int kDiamondLevels[] = {1000, 4000};
 constexpr int kRingLinks[] = {5000, 10000};
 constexpr int kCampaigns = 10000;  // rows of 120 days each
 constexpr double kFirstDay = -138061, kLastDay = 6589335;  // the calendar's
+
+// PROMOk's date: 2026, month 1 + (k - 1) % 12, day 1 + (k - 1) / 12 % 28.
+int promo_month(int64_t k) { return static_cast<int>(1 + (k - 1) % 12); }
+int promo_day(int64_t k) { return static_cast<int>(1 + (k - 1) / 12 % 28); }
+// The same as a day count from 1 January 1960.
+double holiday_date(int64_t k) {
+    using namespace std::chrono;
+    const sys_days date{year{2026} / month{static_cast<unsigned>(promo_month(k))} / day{static_cast<unsigned>(promo_day(k))}};
+    return static_cast<double>((date - sys_days{year{1960} / January / 1}).count());
+}
 
 // PROMO1 .. PROMOn, one date each in 2026.
 void write_promos(const std::string& path, int n) {
     std::ofstream out(path);
     out << "_NAME_,_STARTDATE_\n";
     for (int k = 1; k <= n; ++k) {
-        const int month = 1 + (k - 1) % 12, day = 1 + (k - 1) / 12 % 28;
+        const int month = promo_month(k), day = promo_day(k);
         out << "PROMO" << k << ",2026-" << (month < 10 ? "0" : "") << month << "-" << (day < 10 ? "0" : "") << day
             << "\n";
     }
@@ -87,10 +98,10 @@ void write_scaled(const std::string& dir) {
         for (int i = 1; i <= n; ++i) out << "E" << i << ",DATEKEY,E" << i - 1 << ",\n";
     }
     // D0 on 2026-03-20, each D<i> naming D<i-1> twice.
-    {
-        std::ofstream out(dir + "/diamonds.csv");
+    for (int n : kDiamondLevels) {
+        std::ofstream out(dir + "/diamonds" + std::to_string(n) + ".csv");
         out << "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\nD0,DATEKEY,,2026-03-20\n";
-        for (int i = 1; i <= kDiamondLevels[1]; ++i)
+        for (int i = 1; i <= n; ++i)
             out << "D" << i << ",DATEKEY,D" << i - 1 << ",\nD" << i << ",DATEKEY,D" << i - 1 << ",\n";
     }
     // R0 on 2026-03-21; each R<i> names the next, the last R0.
@@ -255,52 +266,30 @@ void BM_CreateEvents(benchmark::State& state) {
 void BM_ReferringEvent(benchmark::State& state) { convention(state, "(ev.refs)", "B"); }
 void BM_ReferredEvent(benchmark::State& state) { convention(state, "(ev.refs)", "A"); }
 
-// HOLIDAYCOUNT on the day of a chain of n events naming the one before:
-// every event of the chain falls on it.
-void BM_ChainCount(benchmark::State& state) {
-    Command& c = command();
-    const int64_t n = state.range(0);
-    eventds(("(ev.chain" + std::to_string(n) + ")").c_str());
-    kalends::bench::Block block({24185.0});  // 2026-03-20
-    const auto impl = reinterpret_cast<NumericImpl>(c.stand.function(KALENDS_HOLID, "HOLIDAYCOUNT").impl);
-    double result = 0;
-    if (impl(block.get(), &result) != 0 || result != static_cast<double>(n + 1))
-        fail("HOLIDAYCOUNT over the chain of " + std::to_string(n) + " does not count every event");
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(impl(block.get(), &result));
-        benchmark::DoNotOptimize(result);
-    }
-}
-
 // One holiday function call over the events of a data set of the library,
-// checked once against its answer.
-void holiday_call(benchmark::State& state, const std::string& data_set, const char* function,
-                  const std::vector<kalends::host::Value>& args, double answer) {
+// checked once against its answer; a run makes the call.
+kalends::bench::Once holiday_once(const std::string& data_set, const char* function,
+                                  const std::vector<kalends::host::Value>& args, double answer) {
     Command& c = command();
     eventds(("(ev." + data_set + ")").c_str());
-    kalends::bench::Block block(args);
+    auto block = std::make_shared<kalends::bench::Block>(args);
     const auto impl = reinterpret_cast<NumericImpl>(c.stand.function(KALENDS_HOLID, function).impl);
     double result = 0;
-    if (impl(block.get(), &result) != 0 || result != answer)
+    if (impl(block->get(), &result) != 0 || result != answer)
         fail(std::string(function) + " over " + data_set + " gives " + std::to_string(result) + ", not " +
              std::to_string(answer));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(impl(block.get(), &result));
-        benchmark::DoNotOptimize(result);
-    }
+    return [block, impl] {
+        double r = 0;
+        return impl(block->get(), &r) == 0;
+    };
 }
 
-// HOLIDAYTEST on the day of the last event of each shape.
-void BM_ChainTest(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    holiday_call(state, "chain" + std::to_string(n), "HOLIDAYTEST", {"E" + std::to_string(n), 24185.0}, 1);
+void holiday_call(benchmark::State& state, const std::string& data_set, const char* function,
+                  const std::vector<kalends::host::Value>& args, double answer) {
+    const kalends::bench::Once call = holiday_once(data_set, function, args, answer);
+    for (auto _ : state) benchmark::DoNotOptimize(call());
 }
-void BM_DiamondTest(benchmark::State& state) {
-    holiday_call(state, "diamonds", "HOLIDAYTEST", {"D" + std::to_string(state.range(0)), 24185.0}, 1);
-}
-void BM_RingTest(benchmark::State& state) {
-    holiday_call(state, "ring" + std::to_string(state.range(0)), "HOLIDAYTEST", {"R1", 24186.0}, 1);
-}
+
 // HOLIDAYCK of a row repeating every ten days, to both edges: over 100 years
 // (arg 0) or over the whole calendar (arg 1); every day counts.
 void periodic_to_the_edge(benchmark::State& state, const char* name) {
@@ -319,15 +308,38 @@ void BM_Campaigns(benchmark::State& state) {
     holiday_call(state, "campaigns", "HOLIDAYCK", {"C9999", 14610.0, 29220.0}, 120);
 }
 
-BENCHMARK(BM_ChainTest)->Arg(5000)->Arg(20000);
-BENCHMARK(BM_DiamondTest)->Arg(30)->Arg(60);
-BENCHMARK(BM_RingTest)->Arg(5000)->Arg(10000);
+// Growth rows (registered first, so that their cases fork from a program
+// that has run nothing): HOLIDAYTEST on the day of the last event of each
+// shape, HOLIDAYCOUNT on the day of a chain of n events naming the one
+// before (every event of the chain falls on it), and HOLIDAY in mode 2 over
+// 100 and 1,000 rows, each call building its list.
+const bool kGrowthRows = [] {
+    using kalends::bench::add_growth;
+    add_growth({"HOLIDAYTEST chain", kChainLinks[0], kChainLinks[1], 6, "linear: 4", [](int64_t n) {
+                    return holiday_once("chain" + std::to_string(n), "HOLIDAYTEST", {"E" + std::to_string(n), 24185.0}, 1);
+                }});
+    add_growth({"HOLIDAYTEST diamonds (levels)", kDiamondLevels[0], kDiamondLevels[1], 6, "linear: 4", [](int64_t n) {
+                    return holiday_once("diamonds" + std::to_string(n), "HOLIDAYTEST", {"D" + std::to_string(n), 24185.0}, 1);
+                }});
+    add_growth({"HOLIDAYTEST ring", kRingLinks[0], kRingLinks[1], 3, "linear: 2", [](int64_t n) {
+                    return holiday_once("ring" + std::to_string(n), "HOLIDAYTEST", {"R1", 24186.0}, 1);
+                }});
+    add_growth({"HOLIDAYCOUNT chain", kChainLinks[0], kChainLinks[1], 6, "linear: 4", [](int64_t n) {
+                    return holiday_once("chain" + std::to_string(n), "HOLIDAYCOUNT", {24185.0},  // 2026-03-20
+                                        static_cast<double>(n + 1));
+                }});
+    add_growth({"HOLIDAY mode 2 (rows)", kRowCounts[1], kRowCounts[2], 15, "linear: 10", [](int64_t n) {
+                    return holiday_once("rows" + std::to_string(n), "HOLIDAY", {"PROMO" + std::to_string(n / 2), kYear},
+                                        holiday_date(n / 2));
+                }});
+    return true;
+}();
+
 BENCHMARK(BM_PeriodicToTheEdge)->Arg(0)->Arg(1);
 BENCHMARK(BM_OneDateOverTheDays)->Arg(0)->Arg(1);
 BENCHMARK(BM_NamingThePeriodicRow)->Arg(0)->Arg(1);
 BENCHMARK(BM_Campaigns);
 BENCHMARK(BM_Mode2Rows)->Arg(10)->Arg(100)->Arg(1000);
-BENCHMARK(BM_ChainCount)->Arg(5000)->Arg(20000);
 BENCHMARK(BM_CreateEvents)->Arg(10000)->Arg(30000)->Arg(100000);
 BENCHMARK(BM_ReferringEvent);
 BENCHMARK(BM_ReferredEvent);
@@ -370,7 +382,6 @@ double python_anchor(const std::string& csv, const std::string& name) {
 }
 
 void print_scaled(const kalends::bench::TimesReporter& times) {
-    double at100 = 0, at1000 = 0;
     for (int n : kRowCounts) {
         const double ns = times.cpu_ns("BM_Mode2Rows/" + std::to_string(n));
         if (ns <= 0) continue;
@@ -378,10 +389,7 @@ void print_scaled(const kalends::bench::TimesReporter& times) {
                                             "PROMO" + std::to_string(n / 2));
         std::printf("HOLIDAY in mode 2 over %4d rows: %9.1f us per call; Python anchor (CSV re-read, dict built per call): %8.1f us; ratio %.2f%s\n",
                     n, ns / 1e3, anchor, anchor > 0 ? ns / 1e3 / anchor : 0.0, n == 1000 ? " (goal <= 3)" : "");
-        if (n == 100) at100 = ns;
-        if (n == 1000) at1000 = ns;
     }
-    if (at100 > 0 && at1000 > 0) std::printf("1,000 rows over 100 rows: %.1fx (goal <= 15)\n", at1000 / at100);
     for (int n : {10000, 30000, 100000}) {
         const double ns = times.cpu_ns("BM_CreateEvents/" + std::to_string(n));
         if (ns > 0) std::printf("Finishing a list of %6d definitions (a tenth twice): %8.2f ms, %.0f ns per definition\n", n, ns / 1e6, ns / n);
@@ -393,29 +401,14 @@ void print_scaled(const kalends::bench::TimesReporter& times) {
     if (referring > 0 && referred > 0)
         std::printf("HOLIDAY B 2026, B referring to A of %lld dates: %.2f ms; HOLIDAY A 2026: %.2f ms; ratio %.2f (goal <= 3)\n",
                     static_cast<long long>(kReferencedDates), referring / 1e6, referred / 1e6, referring / referred);
-    const double chain5k = times.cpu_ns("BM_ChainCount/5000"), chain20k = times.cpu_ns("BM_ChainCount/20000");
-    if (chain5k > 0 && chain20k > 0)
-        std::printf("HOLIDAYCOUNT over a chain of 5,000 references: %.1f ms; of 20,000: %.1f ms; 20,000 over 5,000: %.1fx (linear: 4, quadratic: 16)\n",
-                    chain5k / 1e6, chain20k / 1e6, chain20k / chain5k);
 }
 
 // One figure against its bound: "met" or "NOT met".
 const char* verdict(double value, double bound) { return value <= bound ? "met" : "NOT met"; }
 
-// The growth of one call with the size of each shape of references, and of
-// the periodic row with the days asked about.
+// The growth of the periodic row with the days asked about, and the rows of
+// 120 days.
 void print_shapes(const kalends::bench::TimesReporter& times) {
-    const auto growth = [&](const char* what, const std::string& name, int small, int large, double bound,
-                            const char* linear) {
-        const double a = times.cpu_ns(name + "/" + std::to_string(small));
-        const double b = times.cpu_ns(name + "/" + std::to_string(large));
-        if (a <= 0 || b <= 0) return;
-        std::printf("HOLIDAYTEST over %s of %d: %.2f ms; of %d: %.2f ms; ratio %.2f (%s; bound %.0f: %s)\n", what,
-                    small, a / 1e6, large, b / 1e6, b / a, linear, bound, verdict(b / a, bound));
-    };
-    growth("a chain", "BM_ChainTest", kChainLinks[0], kChainLinks[1], 6, "linear 4");
-    growth("diamonds, levels", "BM_DiamondTest", kDiamondLevels[0], kDiamondLevels[1], 3, "linear 2");
-    growth("a ring", "BM_RingTest", kRingLinks[0], kRingLinks[1], 3, "linear 2");
     const double century = times.cpu_ns("BM_PeriodicToTheEdge/0"), whole = times.cpu_ns("BM_PeriodicToTheEdge/1");
     const double one_century = times.cpu_ns("BM_OneDateOverTheDays/0");
     const double one_whole = times.cpu_ns("BM_OneDateOverTheDays/1");
@@ -720,4 +713,7 @@ void print(const kalends::bench::TimesReporter& times) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return kalends::bench::run_benchmarks(argc, argv, print); }
+int main(int argc, char** argv) {
+    library();  // made (and removed at the end) by this process, not by a growth case's
+    return kalends::bench::run_benchmarks(argc, argv, print);
+}

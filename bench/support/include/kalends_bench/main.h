@@ -1,8 +1,10 @@
 // What every benchmark program's main() shares: the stand-in host that the
 // engines linked into the program reach through its anchors (with the
-// stand-in kernel when asked), and the run of what the command line selects.
+// stand-in kernel when asked), and the run of what the command line selects,
+// followed by the table of its growth rows (see growth.h).
 #pragma once
 
+#include <cstdio>
 #include <optional>
 
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include "kalends/host.h"
 #include "kalends/shell.h"
 #include "kalends/standin_kernel.h"
+#include "kalends_bench/growth.h"
 
 namespace kalends::bench {
 
@@ -38,12 +41,15 @@ private:
     std::optional<host::StandInKernel> kernel_;
 };
 
-// Runs the benchmarks the command line selects, reporting through reporter;
-// 1 when the command line holds an argument the library does not know.
+// Runs the benchmarks the command line selects, reporting through reporter,
+// then prints the growth rows whose cases ran; 1 when the command line holds
+// an argument the library does not know.
 inline int run_selected(int argc, char** argv, benchmark::BenchmarkReporter& reporter) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::fflush(nullptr);
+    print_growth();
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,8 @@
 // it opens, and ArgumentBlocks built once over values they hold.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +20,14 @@
 
 namespace kalends::bench {
 
-// Ends the program with a one-line reason: there is nothing to measure
-// without what failed.
+// Ends the program (or the growth case whose process this is) with a
+// one-line reason: there is nothing to measure without what failed.
 [[noreturn]] inline void fail(const std::string& reason) {
     std::fprintf(stderr, "%s\n", reason.c_str());
+    if (growth_detail::in_case()) {
+        std::fflush(nullptr);
+        ::_exit(1);
+    }
     std::exit(1);
 }
 
