@@ -858,8 +858,21 @@ bool shaped_by_runs(const Shaper& shaper, const EventItem* reference, const Inte
 void shape_repeats(Shaper& shaper, const PeriodicRepeats& r, EventItem* reference, bool moves, int64_t shift,
                    uint64_t times) {
     if (!shaped_by_runs(shaper, reference, *r.period)) {
-        each_repeat(r, moves, shift, times, shaper.span,
-                    [&](const Lent& lent) { shaper.shape(lent.date, lent.kind, reference, lent.times); });
+        if (!summed_shapes(shaper.item)) {
+            each_repeat(r, moves, shift, times, shaper.span,
+                        [&](const Lent& lent) { shaper.shape(lent.date, lent.kind, reference, lent.times); });
+            return;
+        }
+        // Shapes that add up are summed in one pass, not written over the
+        // series one repetition at a time.
+        ShapeSum sum(shaper.span->observations);
+        each_repeat(r, moves, shift, times, shaper.span, [&](const Lent& lent) {
+            if (shaper.stopped) return;
+            const int32_t s = sum_shape(&lent.date, lent.kind, shaper.item, reference, shaper.span, lent.times, &sum);
+            note(s, &shaper.result);
+            if (s == kCannotPlace) shaper.stopped = true;
+        });
+        sum.write(shaper.column);
         return;
     }
     struct Held {
