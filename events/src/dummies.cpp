@@ -397,12 +397,12 @@ void note_unresolved(EventList* datekeys, const DatekeyName& name) {
     model::warn(datekeys, messages::kDatekeyEventNoDates, DatekeyText(name).text);
 }
 
-// An event whose dates are refused, past the bound, is named whatever the
-// list's warning limit (883/603).
-void note_refused(const EventItem* event) {
+// An event whose dates are refused, past the bound, is named even by a
+// list that is otherwise quiet (883/603).
+void note_refused(EventList* datekeys, const EventItem* event) {
     char name[kEvNameBuffer] = {};
     std::memcpy(name, event->name, static_cast<size_t>(std::clamp<int16_t>(event->name_length, 0, kEvNameRoom)));
-    xpmrlog(task_handle(), 883, 603, name);
+    model::warn_even_quiet(datekeys, messages::kDatekeyEventNoDates, name);
 }
 
 // The most dates (counted once however often they are lent) one expansion
@@ -662,7 +662,7 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
     }
     if (done) return status;
     if (refused != nullptr) *refused = true;
-    note_refused(event);
+    note_refused(datekeys, event);
     return kUnresolved;
 }
 
@@ -1347,7 +1347,7 @@ int32_t ZTSEVDatesFromUserDatekey(EventItem* event, EventList* datekeys, const S
     uint64_t total = 0;
     for (const Lent& l : lent) total = times_sum(total, l.times);
     if (total > static_cast<uint64_t>(most_lent(datekeys))) {
-        note_refused(event);
+        note_refused(datekeys, event);
         return kUnresolved;
     }
     DateList out{pool, dates, count, kinds};

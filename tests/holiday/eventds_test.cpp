@@ -577,6 +577,31 @@ TEST_F(EventdsHolidays, AWebOfReferencesPastTheBoundIsRefused) {
     EXPECT_EQ(call_number("HOLIDAYTEST", {"LONE", day(2026, 3, 1)}), 1);
 }
 
+// HOLIDAYCOUNT asks every event of the web above: the events whose dates are
+// refused are named up to the warning limit, then one line says the limit
+// is reached.
+TEST_F(EventdsHolidays, RefusedEventsStopAtTheWarningLimit) {
+    constexpr int kEvDefaultWarningLimit = 25;  // an event list's
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\n";
+    for (int i = 0; i < 12; ++i) {
+        rows += "W" + std::to_string(i) + ",DATEKEY,.,2026-03-" + std::to_string(10 + i) + "\n";
+        for (int j = 0; j < 12; ++j)
+            if (j != i) rows += "W" + std::to_string(i) + ",DATEKEY,W" + std::to_string(j) + ",\n";
+    }
+    write("web.csv", rows.c_str());
+    host_.set_eventds(std::string("(ev.web NODEFAULTS)"));
+    const auto count = run("HOLIDAYCOUNT", {day(2026, 3, 10)});
+    EXPECT_EQ(count.status, 0u);
+    ASSERT_LE(count.log.size(), static_cast<std::size_t>(kEvDefaultWarningLimit + 2));
+    for (std::size_t i = 0; i < count.log.size(); ++i) {
+        const std::string& line = count.log[i].text;
+        if (i == static_cast<std::size_t>(kEvDefaultWarningLimit + 1))
+            EXPECT_EQ(line, "WARNING: The warning limit has been reached; further warnings are not shown.");
+        else
+            EXPECT_NE(line.find("could not be produced"), std::string::npos) << line;
+    }
+}
+
 // A diamond of references (each event naming the two before it) with one
 // link back up (D21 to D40) makes a ring whose paths grow exponentially
 // with its depth: the walk is bounded by the size of the graph, past which

@@ -1285,7 +1285,7 @@ TEST_F(EventStepTest, RowMessagesNameTheirDataSetAndLine) {
 
 // Warnings a data set repeats row after row (blank coded texts, a ring of
 // references that gives no dates, references to events a datekey cannot
-// name) count against the warning limit: a few dozen lines, then the note
+// name) and members of combinations defined later count against the warning limit: a few dozen lines, then the note
 // that no more are shown, and the step still runs.
 TEST_F(EventStepTest, RepeatedWarningsStopAtTheWarningLimit) {
     std::string blanks = "_NAME_,_STARTDATE_,_TYPE_,_RULE_,_PULSE_,_PERIOD_\n";
@@ -1295,11 +1295,16 @@ TEST_F(EventStepTest, RepeatedWarningsStopAtTheWarningLimit) {
     for (int i = 0; i < 2000; ++i) ring += "E" + std::to_string(i) + ",.,E" + std::to_string((i + 1) % 2000) + "\n";
     write("ring", ring);
     const std::string series = "  SERIES START=2026-01-01 END=2026-01-31 INTERVAL=DAY;\n";
+    // Each combination names one defined after it.
+    std::string combinations;
+    for (int i = 0; i < 200; ++i)
+        combinations += "  COMBINE c" + std::to_string(i) + " (c" + std::to_string(i + 1) + " x);\n";
     const std::string cases[] = {
         "PROC EVENT;\n  DATA IN=lib.blanks;\n  KEY E1;\n" + series,
         "PROC DATEKEY;\n  DATA IN=lib.blanks;\n  KEY E1;\n" + series,
         "PROC EVENT;\n  DATA IN=lib.ring;\n  KEY E7;\n" + series,
         "OPTIONS EVENTDS=\"(lib.ring)\";\nPROC EVENT;\n  KEY E7;\n  DUMMY OUT=lib.o;\n" + series,
+        "PROC EVENT;\n  DEFINE x DATES=2026-01-02;\n" + combinations + series,
     };
     for (const std::string& job : cases) {
         host_.clear_log();
