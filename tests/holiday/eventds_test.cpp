@@ -577,6 +577,20 @@ TEST_F(EventdsHolidays, AWebOfReferencesPastTheBoundIsRefused) {
     EXPECT_EQ(call_number("HOLIDAYTEST", {"LONE", day(2026, 3, 1)}), 1);
 }
 
+// An event defined in two blocks of rows keeps its last block, and the
+// holiday functions say so as a job does.
+TEST_F(EventdsHolidays, AnEventDefinedTwiceIsSaid) {
+    write("twice.csv",
+          "_NAME_,_CLASS_,_STARTDATE_\nE0,DATEKEY,2026-03-20\nX,DATEKEY,2026-03-21\nE0,DATEKEY,2026-03-22\n");
+    host_.set_eventds(std::string("(ev.twice NODEFAULTS)"));
+    const std::string said = "WARNING: The event E0 is defined more than once; the last definition is used.";
+    const auto first = run("HOLIDAYTEST", {"E0", day(2026, 3, 20)});
+    EXPECT_EQ(number(first), 0);
+    ASSERT_EQ(first.log.size(), 1u);
+    EXPECT_EQ(first.log[0].text, said);
+    EXPECT_EQ(number(run("HOLIDAYTEST", {"E0", day(2026, 3, 22)})), 1);
+}
+
 // HOLIDAYCOUNT asks every event of the web above: the events whose dates are
 // refused are named up to the warning limit, then one line says the limit
 // is reached.
@@ -622,7 +636,10 @@ TEST_F(EventdsHolidays, RingsCostInProportionToTheirGraph) {
     EXPECT_EQ(number(top), 0);
     std::vector<std::string> log;
     for (const auto& record : top.log) log.push_back(record.text);
-    EXPECT_EQ(log, (std::vector<std::string>{"WARNING: The dates of the event D59 could not be produced.",
+    // D21's link back up comes in a block of rows of its own, which replaces
+    // its first block, and the call says so.
+    const std::string twice = "WARNING: The event D21 is defined more than once; the last definition is used.";
+    EXPECT_EQ(log, (std::vector<std::string>{twice, "WARNING: The dates of the event D59 could not be produced.",
                                              "WARNING: The dates of the event D58 could not be produced."}));
     // Inside the ring: D28's paths pass the walk's bound, though not the
     // list's; D30 still takes the date through D29.
@@ -630,7 +647,7 @@ TEST_F(EventdsHolidays, RingsCostInProportionToTheirGraph) {
     EXPECT_EQ(number(inside), 1);
     log.clear();
     for (const auto& record : inside.log) log.push_back(record.text);
-    EXPECT_EQ(log, std::vector<std::string>{"WARNING: The dates of the event D28 could not be produced."});
+    EXPECT_EQ(log, (std::vector<std::string>{twice, "WARNING: The dates of the event D28 could not be produced."}));
     EXPECT_EQ(call_number("HOLIDAYTEST", {"D20", day(2026, 3, 20)}), 1);
     EXPECT_EQ(call_number("HOLIDAYTEST", {"R0", day(2026, 4, 1)}), 1);
     EXPECT_EQ(call_number("HOLIDAYTEST", {"R1000", day(2026, 4, 1)}), 1);

@@ -1283,6 +1283,36 @@ TEST_F(EventStepTest, RowMessagesNameTheirDataSetAndLine) {
     }
 }
 
+// An event name from a data set with control bytes is shown escaped in the
+// step's list of events and in the DUMMY message that refuses it as a
+// column, as every text from outside is.
+TEST_F(EventStepTest, EventNamesFromADataSetAreShownEscaped) {
+    write("esc", "_NAME_,_STARTDATE_\n\"E\x1b[31mX\x07\",2026-01-02\n");
+    EXPECT_NE(run("PROC EVENT;\n  DATA IN=lib.esc;\n  DUMMY OUT=lib.o;\n"
+                  "  SERIES START=2026-01-01 END=2026-01-05 INTERVAL=DAY;\n"),
+              0);
+    const std::string out = output(), said = messages();
+    EXPECT_NE(out.find("E\\x1B[31mX\\x07(SIMPLE)"), std::string::npos) << out;
+    EXPECT_NE(said.find("DUMMY: the event E\\x1B[31mX\\x07 cannot have a dummy column"), std::string::npos) << said;
+    for (const std::string* text : {&out, &said}) {
+        EXPECT_EQ(text->find('\x1b'), std::string::npos) << *text;
+        EXPECT_EQ(text->find('\x07'), std::string::npos) << *text;
+    }
+}
+
+// A weekly series from the calendar's first day: its first week begins
+// before the calendar, and the step says so; from the first whole week it
+// runs.
+TEST_F(EventStepTest, ASeriesWhoseFirstIntervalBeginsBeforeTheCalendar) {
+    const std::string step = "PROC EVENT;\n  DEFINE a DATES=1582-01-10;\n  SHOW DUMMIES=(a);\n  SERIES START=";
+    EXPECT_NE(run(step + "1582-01-01 END=1582-03-31 INTERVAL=WEEK;\n"), 0);
+    EXPECT_NE(messages().find("SERIES: the interval that holds the first time ID begins before the calendar's first "
+                              "day, 1582-01-01"),
+              std::string::npos)
+        << messages();
+    EXPECT_EQ(run(step + "1582-01-03 END=1582-03-31 INTERVAL=WEEK;\n"), 0) << messages();
+}
+
 // Warnings a data set repeats row after row (blank coded texts, a ring of
 // references that gives no dates, references to events a datekey cannot
 // name) and members of combinations defined later count against the warning limit: a few dozen lines, then the note
