@@ -577,6 +577,27 @@ TEST_F(EventdsHolidays, AWebOfReferencesPastTheBoundIsRefused) {
     EXPECT_EQ(call_number("HOLIDAYTEST", {"LONE", day(2026, 3, 1)}), 1);
 }
 
+// A periodic row with both durations missing runs to both edges of the
+// calendar; an event naming it takes the date of each repetition, for a
+// weekly period (whose first week begins before the calendar) as for the
+// others.
+TEST_F(EventdsHolidays, ARowRunningToTheEdgesLendsItsRepetitions) {
+    const struct {
+        const char* period;
+        double days;  // of the naming event in 2026
+    } cases[] = {{"WEEK", 52}, {"TENDAY", 36}, {"MONTH", 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        write("edge.csv", (std::string("_NAME_,_KEYNAME_,_STARTDATE_,_DUR_BEFORE_,_DUR_AFTER_,_PERIOD_\nP,.,2026-06-01,.,.,") +
+                           c.period + "\nT,P,,0,0,.\n")
+                              .c_str());
+        host_.set_eventds(std::string("(ev.edge NODEFAULTS)"));
+        EXPECT_EQ(call_number("HOLIDAYCK", {"P", day(2026, 1, 1), day(2026, 12, 31)}), 365);
+        EXPECT_EQ(call_number("HOLIDAYCK", {"T", day(2026, 1, 1), day(2026, 12, 31)}), c.days);
+        EXPECT_EQ(call_number("HOLIDAYTEST", {"T", day(2026, 6, 1)}), 1);
+    }
+}
+
 // An event defined in two blocks of rows keeps its last block, and the
 // holiday functions say so as a job does.
 TEST_F(EventdsHolidays, AnEventDefinedTwiceIsSaid) {

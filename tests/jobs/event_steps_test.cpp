@@ -388,6 +388,32 @@ TEST_F(EventStepTest, LongRangesAreKeptUpToTheirBound) {
         << messages();
 }
 
+// A datekey lends the window of the event it names even where that window
+// reaches past an end of the calendar: cut at the calendar's edge, its days
+// inside the calendar are lent, whatever the counts and the interval.
+TEST_F(EventStepTest, LentWindowsAreCutAtTheCalendarsEdges) {
+    for (const char* counts : {"BEFORE=200000 AFTER=200000", "BEFORE=162320 AFTER=2", "BEFORE=2 AFTER=6565078"}) {
+        SCOPED_TRACE(counts);
+        std::FILE* reopened = std::freopen(nullptr, "w+", out_);
+        ASSERT_NE(reopened, nullptr);
+        ASSERT_EQ(run(std::string("PROC DATEKEY;\n  DEFINE p DATES=2026-06-01 ") + counts +
+                      ";\n  DEFINE t DATEKEYS=(p);\n"
+                      "  SERIES START=2026-05-31 END=2026-06-02 INTERVAL=DAY;\n  SHOW DUMMIES=(p t);\n"),
+                  0)
+            << messages();
+        std::istringstream shown(output());
+        std::string line, cells;
+        while (std::getline(shown, line)) {
+            if (line.rfind("  2026-0", 0) != 0) continue;
+            std::istringstream words(line);
+            std::string date, p, t;
+            words >> date >> p >> t;
+            cells += p + t + " ";
+        }
+        EXPECT_EQ(cells, "11 11 11 ") << output();
+    }
+}
+
 // A shifted event lies where the same event without the shift, dated at the
 // shifted date, lies: a datetime or an observation number stepped by a date
 // pulse, and an OBS pulse on a dated series stepping by its observations.
