@@ -190,7 +190,7 @@ private:
         bool used = false;
     };
     int64_t n_;
-    std::vector<int64_t> covered_, saturated_;  // changes of the counts
+    std::vector<int64_t> covered_, saturated_;  // changes of the counts of pieces
     std::vector<long double> coefficients_[4], held_;  // changes of powers of i; of the saturated values
     Decay forward_, backward_;
 };

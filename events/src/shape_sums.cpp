@@ -99,8 +99,8 @@ void ShapeSum::add_decay(int64_t a, int64_t b, double v, double phi, int64_t x, 
         }
         const int64_t first = from, last = from + along * (exact - 1);
         const int64_t s = std::min(first, last), e = std::max(first, last);
-        saturated_[static_cast<size_t>(s)] += static_cast<int64_t>(std::min<uint64_t>(times, INT64_MAX / 4));
-        saturated_[static_cast<size_t>(e + 1)] -= static_cast<int64_t>(std::min<uint64_t>(times, INT64_MAX / 4));
+        ++saturated_[static_cast<size_t>(s)];
+        --saturated_[static_cast<size_t>(e + 1)];
         held_[static_cast<size_t>(s)] += t * held_value;
         held_[static_cast<size_t>(e + 1)] -= t * held_value;
     }
