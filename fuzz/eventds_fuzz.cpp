@@ -11,7 +11,13 @@
 // b by _KEYNAME_, repeated by a period or dated by c) and the members of
 // combinations (C<a> combines C<b>, or a simple event), so that chains,
 // diamonds and rings of both kinds are built; every event's dates and every
-// combination's dummy are then made over a daily series.
+// combination's dummy are then made over a daily series. On days of the rows
+// HOLIDAYCOUNT and HOLIDAYNAME must answer the events HOLIDAYTEST finds
+// there, in list order, and the columns made as the DATEKEY step makes them
+// (every event's in one scope) must hold the day exactly where HOLIDAYTEST
+// does: a wrong answer aborts. A periodic row runs to the edges of the
+// calendar only by years, so that expanding every event's dates stays cheap
+// enough to explore many graphs.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,18 +26,28 @@
 #include <string_view>
 #include <vector>
 #include <cstring>
+#include <variant>
 
 #include "kalends/datasets.h"
 #include "kalends/event_datasets.h"
 #include "kalends/events_dummies.h"
 #include "kalends/host.h"
 #include "kalends/interval.h"
+#include "kalends/loader.h"
 #include "kalends/shell.h"
 #include "kalends_test/scratch_dir.h"
 
+// The holiday functions, built into the program.
+extern "C" int32_t qekholCount(ArgumentBlock* args, double* result);
+extern "C" int32_t qekholName(ArgumentBlock* args, CharValue* result);
+extern "C" int32_t qekholTest(ArgumentBlock* args, double* result);
+// The kernel's holiday dates, which the calls never reach: EVENTDS holds
+// NODEFAULTS, so the predefined holidays are not asked about.
+extern "C" double qvzholidat(uint32_t, double) { std::abort(); }
+
 namespace {
 
-void fail(const char* what, const std::string& text) {
+[[noreturn]] void fail(const char* what, const std::string& text) {
     std::fprintf(stderr, "eventds_fuzz: %s for \"%s\"\n", what, text.c_str());
     std::abort();
 }
@@ -106,6 +122,9 @@ SeriesSpan daily() {
 
 constexpr const char* kPeriods[] = {"", "MONTH", "WEEK", "TENDAY"};
 
+// The day of a dated row of link byte c.
+std::string row_day(uint8_t c) { return "2026-0" + std::to_string(1 + c % 9) + "-1" + std::to_string(c % 10); }
+
 // The rows of EV.ROWS a graph gives: E0 on a date, each link a row.
 std::string graph_rows(std::string_view links, int events) {
     std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_DUR_BEFORE_,_DUR_AFTER_,_PERIOD_\n"
@@ -115,9 +134,11 @@ std::string graph_rows(std::string_view links, int events) {
         const auto c = static_cast<uint8_t>(links[i + 2]);
         const std::string name = "E" + std::to_string(a);
         if ((c & 8) != 0) {
-            // A dated row, repeated by the period to the edge of the calendar.
-            rows += name + ",DATEKEY,.,2026-0" + std::to_string(1 + c % 9) + "-1" + std::to_string(c % 10) + ",,," +
-                    kPeriods[(c >> 4) % 4] + "\n";
+            // A dated row, repeated by the period: to the edges of the
+            // calendar by years, else over a day on each side.
+            const char* period = kPeriods[(c >> 4) % 4];
+            const bool edges = (c & 64) != 0;
+            rows += name + ",DATEKEY,.," + row_day(c) + (edges ? ",,,YEAR" : std::string(",2,2,") + period) + "\n";
         } else {
             rows += name + ",DATEKEY,E" + std::to_string(b) + ",,0,0," + kPeriods[c % 4] + "\n";
         }
@@ -151,6 +172,103 @@ void expand_rows(const std::string& text) {
     xmpoold(pool);
     kalends::events::close_data_sets(list);
     end_list(list, host, text);
+}
+
+// The holiday functions, called through the calling convention as the host
+// calls them.
+struct HolidayCalls {
+    kalends::host::StandIn& host;
+    kalends::host::FunctionInfo count{"HOLIDAYCOUNT", 1, 2, false, {kArgNumeric, kArgCharacter},
+                                      reinterpret_cast<void*>(&qekholCount), "qebholid"};
+    kalends::host::FunctionInfo name{"HOLIDAYNAME", 1, 3, true, {kArgNumeric, kArgNumeric, kArgCharacter},
+                                     reinterpret_cast<void*>(&qekholName), "qebholid"};
+    kalends::host::FunctionInfo test{"HOLIDAYTEST", 2, 3, false, {kArgCharacter, kArgNumeric, kArgCharacter},
+                                     reinterpret_cast<void*>(&qekholTest), "qebholid"};
+
+    kalends::host::Value answer(const kalends::host::FunctionInfo& fn, const std::vector<kalends::host::Value>& args,
+                                const std::string& text) {
+        std::string error;
+        const auto result = kalends::host::call(host, fn, args, 200, &error);
+        if (!result) fail(("a refused call of " + fn.name + ": " + error).c_str(), text);
+        return result->result;
+    }
+    double number(const kalends::host::FunctionInfo& fn, const std::vector<kalends::host::Value>& args,
+                  const std::string& text) {
+        const kalends::host::Value v = answer(fn, args, text);
+        if (const double* d = std::get_if<double>(&v)) return *d;
+        fail("a text from a numeric function", text);
+    }
+};
+
+// On the days of the rows: HOLIDAYCOUNT is the number of events HOLIDAYTEST
+// finds on the day, HOLIDAYNAME names them in list order, and each event's
+// column, made as the DATEKEY step makes every column in one scope, holds
+// the day exactly where HOLIDAYTEST does.
+void check_holidays(std::string_view links, const std::string& text) {
+    kalends::host::StandIn host;
+    v_global_gcb_anchor = host.control_block();
+    v_global_pidb_anchor = host.pidb_anchor();
+    if (!kalends::host::assign_library("ev", library()).empty()) fail("library", text);
+    host.set_eventds("(ev.rows NODEFAULTS)");
+    std::vector<double> days = {24107 + 78};  // 2026-03-20, E0's day
+    for (std::size_t i = 0; i + 2 < links.size() && days.size() < 2; i += 3) {
+        const auto c = static_cast<uint8_t>(links[i + 2]);
+        if ((c & 8) != 0) days.push_back(24107 + 31.0 * (c % 9) + 10 + c % 10);  // near the row's day
+    }
+    // The events in list order and their columns over the days from 2026-01-01.
+    EventList* list = kalends::events::new_datekey_list(nullptr, -1);
+    if (list == nullptr) fail("no list", text);
+    list->kind = kEvListDatekeys;
+    ZTSEVdsindata(list);
+    for (DataSetNode* node = list->input_chain; node != nullptr; node = node->next) ZTSDKGetDKData(list, node);
+    ZTSEVCreateEvents(list, nullptr);
+    SeriesSpan span = daily();
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> columns;
+    {
+        kalends::events::ColumnReuse reuse(list, span);
+        for (EventItem* item = list->first; item != nullptr; item = item->next) reuse.expect(item);
+        for (EventItem* item = list->first; item != nullptr; item = item->next) {
+            names.emplace_back(item->name, static_cast<std::size_t>(std::clamp<int16_t>(item->name_length, 0, 32)));
+            double* column = nullptr;
+            ZTSEVMakeDummy(list, item, &span, &column, list->current_pool);
+            columns.emplace_back(column, column == nullptr ? column : column + span.observations);
+            if (column != nullptr) vmfree_handler(list->current_pool, column, -1, 4);
+        }
+    }
+    kalends::events::close_data_sets(list);
+    kalends::events::delete_list_pools(list);
+    HolidayCalls calls{host};
+    for (const double day : days) {
+        std::vector<std::string> found;
+        for (std::size_t e = 0; e < names.size(); ++e) {
+            const double test = calls.number(calls.test, {names[e], day}, text);
+            if (test != 0 && test != 1) fail("HOLIDAYTEST neither 0 nor 1", text);
+            if (test == 1) found.push_back(names[e]);
+            const auto at = static_cast<std::size_t>(day - span.first_time_id);
+            const bool in_column = at < columns[e].size() && columns[e][at] != 0 && !kalends::is_missing(columns[e][at]);
+            if (in_column != (test == 1))
+                fail(("the column of " + names[e] + " and HOLIDAYTEST disagree on day " + std::to_string(day)).c_str(),
+                     text);
+        }
+        const double count = calls.number(calls.count, {day}, text);
+        if (count != static_cast<double>(found.size()))
+            fail(("HOLIDAYCOUNT " + std::to_string(count) + " where HOLIDAYTEST finds " +
+                  std::to_string(found.size()) + " on day " + std::to_string(day))
+                     .c_str(),
+                 text);
+        // The first, middle and last names, and none past them.
+        for (const std::size_t k : {std::size_t{0}, found.size() / 2, found.size() - 1, found.size()}) {
+            if (k > found.size() || (found.empty() && k != 0)) continue;
+            const kalends::host::Value name = calls.answer(calls.name, {day, static_cast<double>(k + 1)}, text);
+            const std::string* got = std::get_if<std::string>(&name);
+            const std::string want = k < found.size() ? found[k] : "";
+            if (got == nullptr || *got != want)
+                fail(("HOLIDAYNAME " + std::to_string(k + 1) + " is not \"" + want + "\"").c_str(), text);
+        }
+    }
+    v_global_gcb_anchor = nullptr;
+    v_global_pidb_anchor = nullptr;
 }
 
 // Combinations C0 .. C<events - 1> over the simple events S0 and S1: each
@@ -209,6 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         scratch().write("rows.csv", graph_rows(links, events));
         const std::string text = "graph of " + std::to_string(events) + " events";
         expand_rows(text);
+        check_holidays(links, text);
         combine(links, events, text);
         return 0;
     }

@@ -4,7 +4,11 @@
 // observations, each beside a plain loop that writes the same column. After
 // the runs a table gives cells per second, the baseline's, their ratio and
 // the goal where there is one (10^8 for POINT and LS at 10^6); the slowdown is
-// the baseline's rate over the dummy's.
+// the baseline's rate over the dummy's. Then one date repeated every ten
+// days to both edges of the calendar (67,000 repetitions) as POINT, RAMP,
+// LINEAR and TC over 10 and 40 years of days: the time per repetition plus
+// observation, bound at 4 microseconds (a shape written over the series once
+// per repetition costs the repetitions times the observations).
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -191,6 +195,39 @@ void BM_plain(benchmark::State& state, void (*loop)(double*, int64_t), int64_t c
     count_cells(state, n * columns);
 }
 
+constexpr double kRepeatedDate = 20605;  // 1 June 1956
+constexpr double kMostPerUnit = 4e-6;     // seconds per repetition plus observation
+
+// One date of the type repeated every ten days to both edges of the
+// calendar, over n days from 1 January 1900.
+void BM_repeated(benchmark::State& state, int32_t type) {
+    const int64_t n = size_of(state);
+    const SeriesSpan span = daily(n);
+    EventList* list = ZTSEVNewEventList(nullptr);
+    ZTSEVInitSimpleEvent(list, nullptr, "R", &kRepeatedDate, 1, kEvKindDate, no_datekey(), 0);
+    ZTSEVSetQualifier(list, "R", kEvQualType, type);
+    ZTSEVSetQualifier(list, "R", kEvQualPeriod, kIntTenday);
+    ZTSEVCreateEvents(list, nullptr);
+    EventItem* item = ZTSEVFindEvent(list, "R", nullptr);
+    item->effective.before = item->effective.after = 0;  // to both edges, as a row's missing counts give
+    MemoryPool* pool = xmpoolc(0, 1024, 2);
+    int64_t repetitions = 0;
+    int32_t kind = kEvKindDate, status = 0;
+    double* dates = ZTSEVMakePeriodicDates(&span, &item->effective.period, &item->effective, &repetitions, &kind, pool,
+                                           kRepeatedDate, &status);
+    if (dates != nullptr) vmfree_handler(pool, dates, -1, 4);
+    std::vector<double> column(static_cast<size_t>(n));
+    double* c = column.data();
+    for (auto _ : state) {
+        if (ZTSEVMakeDummy(list, item, &span, &c, pool) != 0) state.SkipWithError("dummy failed");
+        benchmark::DoNotOptimize(c[n / 2]);
+    }
+    xmpoold(pool);
+    std::set<MemoryPool*> pools(list->pools, list->pools + list->pools_in_use);
+    for (MemoryPool* p : pools) xmpoold(p);
+    state.counters["units"] = static_cast<double>(repetitions + n);
+}
+
 void register_all() {
     const struct {
         const char* name;
@@ -207,6 +244,13 @@ void register_all() {
         ->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("plain/SEASONAL", BM_plain, plain_seasonal, int64_t{7})
         ->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+    const struct {
+        const char* name;
+        int32_t type;
+    } repeated[] = {{"POINT", kEvTypePoint}, {"RAMP", kEvTypeRamp}, {"LINEAR", kEvTypeLinear}, {"TC", kEvTypeTc}};
+    for (const auto& r : repeated)
+        benchmark::RegisterBenchmark(("repeated/" + std::string(r.name)).c_str(), BM_repeated, r.type)
+            ->Arg(3653)->Arg(14610)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
 // Cells per second of every run, then the table.
@@ -217,6 +261,8 @@ protected:
         if (rate_.find(name) == rate_.end()) order_.push_back(name);
         const auto it = r.counters.find("items_per_second");
         rate_[name] = it != r.counters.end() ? it->second.value : 0;
+        if (const auto units = r.counters.find("units"); units != r.counters.end() && units->second.value > 0)
+            per_unit_[name] = r.GetAdjustedRealTime() * 1e-3 / units->second.value;  // milliseconds per run
     }
 
     void print_table() override {
@@ -232,10 +278,15 @@ protected:
             std::printf("%-24s %14.3g %14.3g %9.2f  %s\n", name.c_str(), rate, base, rate > 0 ? base / rate : 0,
                         goal.c_str());
         }
+        std::printf("\n%-24s %18s  %s\n", "repeated/days", "s per rep.+obs.", "bound");
+        for (const auto& [name, seconds] : per_unit_)
+            std::printf("%-24s %18.3g  <= %.0e %s\n", name.c_str(), seconds, kMostPerUnit,
+                        seconds <= kMostPerUnit ? "met" : "NOT met");
     }
 
 private:
     std::map<std::string, double> rate_;
+    std::map<std::string, double> per_unit_;  // seconds per repetition plus observation
     std::vector<std::string> order_;
 };
 

@@ -13,7 +13,8 @@
 // the last event of a chain, of diamonds (each event naming the one before
 // twice) 1,000 and 4,000 levels deep and of rings of 5,000 and 10,000 events;
 // HOLIDAYCK of a periodic row running to both edges over 100 years and over
-// the whole calendar; and HOLIDAYCK over 10,000 rows of 120 days each.
+// the whole calendar, and HOLIDAYTEST of it on one day beside a one-date
+// row; and HOLIDAYCK over 10,000 rows of 120 days each.
 // Last, graphs of references at two sizes each (diamonds, layers, webs with
 // and without a ring, a fan-out, a chain of dated events, a ring, a
 // complete graph) in HOLIDAYCOUNT and in a DATEKEY step, with the growth of
@@ -304,6 +305,10 @@ void BM_PeriodicToTheEdge(benchmark::State& state) { periodic_to_the_edge(state,
 void BM_OneDateOverTheDays(benchmark::State& state) { periodic_to_the_edge(state, "ONE"); }
 // An event naming the periodic row: the days of its repetitions (three a month).
 void BM_NamingThePeriodicRow(benchmark::State& state) { periodic_to_the_edge(state, "NAMING"); }
+// HOLIDAYTEST of the periodic row and of the one-date row on 1 June 2026:
+// the repetitions around one day are counted by runs, not one by one.
+void BM_PeriodicOneDay(benchmark::State& state) { holiday_call(state, "tenday", "HOLIDAYTEST", {"TD", 24258.0}, 1); }
+void BM_OneDateOneDay(benchmark::State& state) { holiday_call(state, "tenday", "HOLIDAYTEST", {"ONE", 24258.0}, 1); }
 void BM_Campaigns(benchmark::State& state) {
     holiday_call(state, "campaigns", "HOLIDAYCK", {"C9999", 14610.0, 29220.0}, 120);
 }
@@ -338,6 +343,8 @@ const bool kGrowthRows = [] {
 BENCHMARK(BM_PeriodicToTheEdge)->Arg(0)->Arg(1);
 BENCHMARK(BM_OneDateOverTheDays)->Arg(0)->Arg(1);
 BENCHMARK(BM_NamingThePeriodicRow)->Arg(0)->Arg(1);
+BENCHMARK(BM_PeriodicOneDay);
+BENCHMARK(BM_OneDateOneDay);
 BENCHMARK(BM_Campaigns);
 BENCHMARK(BM_Mode2Rows)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(BM_CreateEvents)->Arg(10000)->Arg(30000)->Arg(100000);
@@ -430,6 +437,11 @@ void print_shapes(const kalends::bench::TimesReporter& times) {
         std::printf("HOLIDAYCK of an event naming it over 100 years (3,600 days of it): %.2f ms; over the whole "
                     "calendar (663,084): %.0f ms (bound 3000: %s)\n",
                     naming / 1e6, naming_whole / 1e6, verdict(naming_whole / 1e6, 3000));
+    const double periodic_day = times.cpu_ns("BM_PeriodicOneDay"), one_day = times.cpu_ns("BM_OneDateOneDay");
+    if (periodic_day > 0 && one_day > 0)
+        std::printf("HOLIDAYTEST of the ten-day period to both edges on one day (672,700 repetitions): %.3f ms; of a "
+                    "one-date row: %.3f ms; ratio %.1f (bound 10: %s)\n",
+                    periodic_day / 1e6, one_day / 1e6, periodic_day / one_day, verdict(periodic_day / one_day, 10));
     if (const double campaigns = times.cpu_ns("BM_Campaigns"); campaigns > 0)
         std::printf("HOLIDAYCK over %d rows of 120 days each (list built per call): %.0f ms (bound 1000: %s)\n",
                     kCampaigns, campaigns / 1e6, verdict(campaigns / 1e6, 1000));

@@ -467,12 +467,12 @@ void note_unresolved(EventList* datekeys, const DatekeyName& name) {
     model::warn(datekeys, messages::kDatekeyEventNoDates, DatekeyText(name).text);
 }
 
-// An event whose dates are refused, past the bound, is named whatever the
-// list's warning limit (883/603).
-void note_refused(const EventItem* event) {
+// An event whose dates are refused, past the bound, is named even by a
+// list that is otherwise quiet (883/603).
+void note_refused(EventList* datekeys, const EventItem* event) {
     char name[kEvNameBuffer] = {};
     std::memcpy(name, event->name, static_cast<size_t>(std::clamp<int16_t>(event->name_length, 0, kEvNameRoom)));
-    xpmrlog(task_handle(), 883, 603, name);
+    model::warn_even_quiet(datekeys, messages::kDatekeyEventNoDates, name);
 }
 
 // The most dates (counted once however often they are lent) one expansion
@@ -1003,7 +1003,7 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
     }
     if (done) return status;
     if (refused != nullptr) *refused = true;
-    note_refused(event);
+    note_refused(datekeys, event);
     return kUnresolved;
 }
 
@@ -1199,8 +1199,21 @@ bool shaped_by_runs(const Shaper& shaper, const EventItem* reference, const Inte
 void shape_repeats(Shaper& shaper, const PeriodicRepeats& r, EventItem* reference, bool moves, int64_t shift,
                    uint64_t times) {
     if (!shaped_by_runs(shaper, reference, *r.period)) {
-        each_repeat(r, moves, shift, times, shaper.span,
-                    [&](const Lent& lent) { shaper.shape(lent.date, lent.kind, reference, lent.times); });
+        if (!summed_shapes(shaper.item)) {
+            each_repeat(r, moves, shift, times, shaper.span,
+                        [&](const Lent& lent) { shaper.shape(lent.date, lent.kind, reference, lent.times); });
+            return;
+        }
+        // Shapes that add up are summed in one pass, not written over the
+        // series one repetition at a time.
+        ShapeSum sum(shaper.span->observations);
+        each_repeat(r, moves, shift, times, shaper.span, [&](const Lent& lent) {
+            if (shaper.stopped) return;
+            const int32_t s = sum_shape(&lent.date, lent.kind, shaper.item, reference, shaper.span, lent.times, &sum);
+            note(s, &shaper.result);
+            if (s == kCannotPlace) shaper.stopped = true;
+        });
+        sum.write(shaper.column);
         return;
     }
     struct Held {
@@ -1697,7 +1710,7 @@ int32_t ZTSEVDatesFromUserDatekey(EventItem* event, EventList* datekeys, const S
     uint64_t total = 0;
     for (const Lent& l : lent) total = times_sum(total, l.times);
     if (total > static_cast<uint64_t>(most_lent(datekeys))) {
-        note_refused(event);
+        note_refused(datekeys, event);
         return kUnresolved;
     }
     DateList out{pool, dates, count, kinds};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kalends/event_model.h"
 #include "kalends/events_dummies.h"
@@ -163,6 +164,43 @@ struct PeriodicRepeats {
 // ZTSEVMakePeriodicDates (never 1: no pool is needed).
 int32_t periodic_repeats(const SeriesSpan* span, const IntervalDescriptor* period, const EventQualifiers* q,
                          double date, int32_t kind, PeriodicRepeats* out);
+
+// The shapes of many dates added up by the ADD rule without writing each
+// over the observations it covers: each shape is given as pieces (a
+// polynomial, or a TC decay over a run of observations), changes of
+// coefficients are marked where pieces start and end, and one pass over the
+// observations sums them, carrying each decay by its recurrence. The cost
+// grows with the pieces plus the observations.
+class ShapeSum {
+public:
+    explicit ShapeSum(int64_t n);
+    // sum_j c[j] (i - center)^j at every observation i of [a, b], given
+    // `times` times.
+    void add_polynomial(int64_t a, int64_t b, int64_t center, const long double (&c)[4], uint64_t times);
+    // v phi^(x + step (i - a)) at every observation i of [a, b] (step +-1,
+    // phi > 0), held as the TC writer holds each value, `times` times.
+    void add_decay(int64_t a, int64_t b, double v, double phi, int64_t x, int32_t step, uint64_t times);
+    // Adds each covered observation's sum into the column by the ADD rule.
+    void write(double* column) const;
+
+private:
+    struct Decay {
+        std::vector<long double> start, end;  // values entering and leaving, by observation
+        long double factor = 0;               // one step in the sweep's direction
+        bool used = false;
+    };
+    int64_t n_;
+    std::vector<int64_t> covered_, saturated_;  // changes of the counts of pieces
+    std::vector<long double> coefficients_[4], held_;  // changes of powers of i; of the saturated values
+    Decay forward_, backward_;
+};
+// Adds the shape of the item at a date to the sum instead of writing it:
+// kDone, kCannotPlace, or kBadType when the item's shape is not summed so.
+int32_t sum_shape(const double* date, int32_t kind, EventItem* item, EventItem* reference,
+                  const SeriesSpan* span, uint64_t times, ShapeSum* sum);
+// Whether the item's shapes are summed by a ShapeSum: the ADD rule and a
+// RAMP, TR, TC (of a positive finite parameter), LINEAR, QUAD or CUBIC type.
+bool summed_shapes(const EventItem* item);
 
 // A private pool for one call, deleted when the guard goes. Failing to create
 // it logs the host status and ends the step (9999).

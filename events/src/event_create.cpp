@@ -24,8 +24,9 @@ int64_t with_date(int64_t count) {
     return count == std::numeric_limits<int64_t>::max() ? count : count + 1;
 }
 
+// Said by the holiday functions' quiet lists too: the earlier rows are lost.
 void budgeted_duplicate_warning(EventList* list, const EventItem* item) {
-    warn(list, messages::kEventDefinedTwice, wzstrip(item->name, item->name_length), item->name);
+    warn_even_quiet(list, messages::kEventDefinedTwice, wzstrip(item->name, item->name_length), item->name);
 }
 
 // The names of items as wzbcup compares them: each byte of the blank-padded

@@ -279,7 +279,7 @@ int32_t add_members(EventList* list, EventItem* item, const StatementName& name,
             return kEvNamesItself;
         }
         status = ZTSEVAddEventName(list, &item->members, m.text, rules.mode);
-        if (status == kEvNotFound) log_task(*rules.not_found, m.length, m.text);
+        if (status == kEvNotFound) model::warn(list, *rules.not_found, m.length, m.text);
         else if (status == kEvAlreadyListed && rules.listed_twice != nullptr)
             log_task(*rules.listed_twice, m.length, m.text);
     }

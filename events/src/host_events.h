@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "kalends/events/datekey_names.h"
 #include "kalends/interval/host_flavour.h"
@@ -31,16 +34,40 @@ struct HostNames::NameBook {
     }
 
     // Catalogue text of season k of an intInfo row (k 0: the interval's
-    // name); its length, or -1 when there is none or it does not fit.
+    // name); its length, or -1 when there is none or it does not fit. The
+    // texts of a row's name and seasons are read once: a name check reads
+    // every one of them.
     int32_t season(int32_t row, int32_t k, char* out, int32_t room) const {
-        if (row < 0 || row >= events::detail::kSeasonRowCount || out == nullptr) return -1;
+        if (row < 0 || row >= events::detail::kSeasonRowCount || out == nullptr || k < 0) return -1;
+        const std::vector<std::optional<std::string>>& texts = season_texts()[static_cast<size_t>(row)];
+        std::optional<std::string> unread;
+        const std::optional<std::string>& text = static_cast<size_t>(k) < texts.size() ? texts[static_cast<size_t>(k)]
+                                                                                        : (unread = read(row, k));
+        if (!text || text->size() > static_cast<size_t>(room)) return -1;
+        std::memcpy(out, text->data(), text->size());
+        return static_cast<int32_t>(text->size());
+    }
+
+private:
+    static std::optional<std::string> read(int32_t row, int32_t k) {
         const char* text = nullptr;
         int64_t length = 0;
-        if (wkread(kCatalogue, intInfo[row][0] + k, &text, &length) != 0 || text == nullptr) return -1;
-        if (length < 0 || length > room) return -1;
-        std::memcpy(out, text, static_cast<size_t>(length));
-        return static_cast<int32_t>(length);
+        if (wkread(kCatalogue, intInfo[row][0] + k, &text, &length) != 0 || text == nullptr || length < 0)
+            return std::nullopt;
+        return std::string(text, static_cast<size_t>(length));
     }
+    // Each row's name and seasons, read from the catalogue on first use.
+    static const std::vector<std::vector<std::optional<std::string>>>& season_texts() {
+        static const auto texts = [] {
+            std::vector<std::vector<std::optional<std::string>>> rows(events::detail::kSeasonRowCount);
+            for (int32_t r = 0; r < events::detail::kSeasonRowCount; ++r)
+                for (int32_t k = 0; k <= intInfo[r][1]; ++k) rows[static_cast<size_t>(r)].push_back(read(r, k));
+            return rows;
+        }();
+        return texts;
+    }
+
+public:
 };
 
 struct HostNames::OutlierReader {

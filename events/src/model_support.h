@@ -218,14 +218,25 @@ bool period_window_too_wide(const GivenQualifiers& given);
 // A list whose warning limit is -1 logs nothing but hard errors.
 inline bool quiet(const EventList* list) { return list != nullptr && list->warning_limit == -1; }
 
-// Logs a warning that counts against the list's warning limit: the first
-// one past the limit is followed by the note that no more are shown, later
-// ones are not logged. Without a list every warning is logged.
+// Logs a warning that counts against the list's warning limit (or a given
+// limit): the first one past the limit is followed by the note that no more
+// are shown, later ones are not logged. Without a list every warning is
+// logged.
+template <class M, class... A>
+void warn_within(EventList* list, int64_t limit, const M& message, A... args) {
+    if (list != nullptr && list->warnings_issued > limit) return;
+    log_message(message, args...);
+    if (list != nullptr && ++list->warnings_issued > limit) log_message(messages::kWarningLimit);
+}
 template <class M, class... A>
 void warn(EventList* list, const M& message, A... args) {
-    if (quiet(list) || (list != nullptr && list->warnings_issued > list->warning_limit)) return;
-    log_message(message, args...);
-    if (list != nullptr && ++list->warnings_issued > list->warning_limit) log_message(messages::kWarningLimit);
+    if (quiet(list)) return;
+    warn_within(list, list != nullptr ? list->warning_limit : 0, message, args...);
+}
+// A warning a quiet list gives too, against the default limit there.
+template <class M, class... A>
+void warn_even_quiet(EventList* list, const M& message, A... args) {
+    warn_within(list, list == nullptr || quiet(list) ? kEvDefaultWarningLimit : list->warning_limit, message, args...);
 }
 
 inline bool has_column(int32_t event_class) {

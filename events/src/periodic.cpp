@@ -170,9 +170,11 @@ int32_t periodic_repeats(const SeriesSpan* span, const IntervalDescriptor* perio
     // The period intervals holding the window's ends.
     int32_t mode = 1;
     const double b0 = zintnx3(period, "Begin", nullptr, B, 0);
+    // Past an end of the calendar (an interval holding it begins before or
+    // ends after the calendar) the window keeps the calendar's own end.
     if (!is_missing(b0)) {
         B = b0;
-    } else if (!(custom_period && is_special_missing(b0, 'M'))) {
+    } else if (custom_period && !is_special_missing(b0, 'M')) {
         int32_t direction = 'N';
         double steps = 0;
         const int32_t r = IntnxNearestIndex(period, "Begin", &mode, &direction, &B, &steps);
@@ -181,7 +183,7 @@ int32_t periodic_repeats(const SeriesSpan* span, const IntervalDescriptor* perio
     const double e0 = zintnx3(period, "End", nullptr, E, 0);
     if (!is_missing(e0)) {
         E = e0;
-    } else if (!(custom_period && is_special_missing(e0, 'I'))) {
+    } else if (custom_period && !is_special_missing(e0, 'I')) {
         int32_t direction = 'P';
         double steps = 0;
         const int32_t r = IntnxNearestIndex(period, "End", &mode, &direction, &E, &steps);

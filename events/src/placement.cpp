@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "dummy_support.h"
+#include "kalends/calendar_limits.h"
 #include "kalends/interval.h"
 #include "kalends/timeid.h"
 #include "rules.h"
@@ -136,11 +137,18 @@ int32_t interval_window(const EventQualifiers* q, const double* date, int32_t ki
     double x = 0;
     if (!window_interval(q, span, &P) || !anchor(date, kind, span, &P, &x)) return kCannotPlace;
     if (q->shift != 0) x = zintnx3(&P, "Same", nullptr, x, static_cast<double>(q->shift));
+    if (is_missing(x)) return kCannotPlace;
     double b = zintnx3(&P, "Begin", nullptr, x, 0);
     double e = zintnx3(&P, "End", nullptr, x, 0);
-    if (is_missing(b) || is_missing(e)) return kCannotPlace;
-    if (q->before >= 2) b = zintnx3(&P, "Begin", nullptr, x, static_cast<double>(1 - q->before));
-    if (q->after >= 2) e = zintnx3(&P, "End", nullptr, x, static_cast<double>(q->after - 1));
+    if (q->before >= 2 && !is_missing(b)) b = zintnx3(&P, "Begin", nullptr, x, static_cast<double>(1 - q->before));
+    if (q->after >= 2 && !is_missing(e)) e = zintnx3(&P, "End", nullptr, x, static_cast<double>(q->after - 1));
+    // A window that reaches past an end of the calendar is cut there (the
+    // intervals of a custom table have no such edge).
+    if (P.code != kIntCustom && P.units != 'o') {
+        const double day = P.units == 's' ? 86400 : 1;
+        if (is_missing(b)) b = kFirstDay * day;
+        if (is_missing(e)) e = (kLastDay + 1) * day - (P.units == 's' ? 1 : day);
+    }
     if (is_missing(b) || is_missing(e)) return kCannotPlace;
     const int32_t pkind = kind_of_units(P.units);
     const int64_t n = span->observations;

@@ -169,6 +169,35 @@ private:
     int64_t s_ = 0, e_ = 0, l_ = 1, lb_ = 1, la_ = 1;
 };
 
+// The runs of a TC shape: run(a, b, r, sign) for each run of consecutive
+// observations [a, b] whose exponent is (running exponent) x sign, the
+// running exponent starting at r.
+template <class Run>
+void tc_runs(const EventQualifiers& q, const Window& w, Run run) {
+    const int64_t p = w.p;
+    const int64_t e0 = w.interval_form ? w.w0 : p - std::max<int64_t>(q.before, 1) + 1;
+    const int64_t e1 = w.interval_form ? w.w1 : p + std::max<int64_t>(q.after, 1) - 1;
+    const bool gb = growth(q.slope_before), ga = growth(q.slope_after);
+    auto part = [&](int64_t a, int64_t b, int64_t r, int32_t sign) {
+        if (a <= b) run(a, b, r, sign);
+    };
+    const int64_t lo = w.lo, hi = w.hi;
+    if (gb && ga) {
+        part(lo, hi, lo - e1, -1);                      // e = E1 - i
+    } else if (!gb && !ga) {
+        part(lo, hi, lo - e0, +1);                      // e = i - E0
+    } else if (gb) {
+        part(lo, std::min(hi, p - 1), lo - p, -1);      // e = p - i
+        const int64_t a = std::max(lo, p);
+        part(a, hi, a - p, +1);                         // e = i - p
+    } else {
+        const int64_t m = std::max(e1 - p, p - e0);
+        part(lo, std::min(hi, p - 1), lo - p + m, +1);  // e = m - (p - i)
+        const int64_t a = std::max(lo, p);
+        part(a, hi, a - p - m, -1);                     // e = m - (i - p)
+    }
+}
+
 // Writes value(i) at every existing observation of [lo, hi] through the rule.
 template <class F>
 int32_t write_each(double* column, int64_t n, int64_t lo, int64_t hi, int32_t rule, F value) {
@@ -195,6 +224,79 @@ int32_t shape_at(const double* date, int32_t kind, EventItem* item, EventItem* r
 }
 
 }  // namespace
+
+bool summed_shapes(const EventItem* item) {
+    const EventQualifiers& q = item->effective;
+    if (q.rule != kRuleAdd) return false;
+    switch (q.type) {
+        case kEvTypeRamp:
+        case kEvTypeTr:
+        case kEvTypeLinear:
+        case kEvTypeQuad:
+        case kEvTypeCubic:
+            return true;
+        case kEvTypeTc:
+            return std::isfinite(q.tc) && q.tc > 0;
+        default:
+            return false;
+    }
+}
+
+int32_t sum_shape(const double* date, int32_t kind, EventItem* item, EventItem* reference,
+                  const SeriesSpan* span, uint64_t times, ShapeSum* sum) {
+    if (item == nullptr || !summed_shapes(item)) return kBadType;
+    // shape_at writes nothing itself: any column will do.
+    double unused = 0;
+    const int32_t type = item->effective.type;
+    if (type == kEvTypeTc) {
+        return shape_at(date, kind, item, reference, span, &unused, false,
+                        [&](const EventQualifiers& q, const Window& w, int64_t) {
+                            tc_runs(q, w, [&](int64_t a, int64_t b, int64_t r, int32_t sign) {
+                                // exponent (r + i - a) x sign
+                                int64_t x = 0;
+                                if (__builtin_mul_overflow(r, sign, &x)) return;
+                                sum->add_decay(a, b, q.value, q.tc, x, sign, times);
+                            });
+                            return kDone;
+                        });
+    }
+    if (type == kEvTypeRamp || type == kEvTypeTr) {
+        return shape_at(date, kind, item, reference, span, &unused, false,
+                        [&](const EventQualifiers& q, const Window& w, int64_t n) {
+                            const long double v = q.value;
+                            const Ramp ramp(q, w);
+                            // Linear on each side of p and at p itself.
+                            const int64_t lo = std::max<int64_t>(ramp.lo(), 0), hi = std::min<int64_t>(ramp.hi(), n - 1);
+                            const int64_t sides[3][2] = {{lo, std::min(hi, w.p - 1)},
+                                                         {std::max(lo, w.p), std::min(hi, w.p)},
+                                                         {std::max(lo, w.p + 1), hi}};
+                            for (const auto& side : sides) {
+                                const int64_t a = side[0], b = side[1];
+                                if (a > b) continue;
+                                const Ratio first = ramp.at(a), last = ramp.at(b);
+                                const long double den = static_cast<long double>(first.den);
+                                const long double slope =
+                                    b > a ? static_cast<long double>(last.num - first.num) / static_cast<long double>(b - a) : 0;
+                                const long double c[4] = {v * static_cast<long double>(first.num) / den, v * slope / den, 0, 0};
+                                sum->add_polynomial(a, b, a, c, times);
+                            }
+                            if (q.type == kEvTypeRamp) {
+                                const long double held[4] = {static_cast<long double>(finite_value(q.value)), 0, 0, 0};
+                                if (ramp.holds_after() && w.w1 < n - 1) sum->add_polynomial(w.w1 + 1, n - 1, 0, held, times);
+                                if (ramp.holds_before(n)) sum->add_polynomial(0, w.w0 - 1, 0, held, times);
+                            }
+                            return kDone;
+                        });
+    }
+    const int power = type == kEvTypeLinear ? 1 : type == kEvTypeQuad ? 2 : 3;
+    return shape_at(date, kind, item, reference, span, &unused, true,
+                    [&](const EventQualifiers& q, const Window& w, int64_t) {
+                        long double c[4] = {0, 0, 0, 0};
+                        c[power] = q.value;
+                        sum->add_polynomial(w.lo, w.hi, w.p, c, times);
+                        return kDone;
+                    });
+}
 
 }  // namespace kalends::events::dummy
 
@@ -228,32 +330,10 @@ int32_t ZTSEVDate2Ramp(const double* date, int32_t kind, EventItem* item, EventI
 int32_t ZTSEVDate2TC(const double* date, int32_t kind, EventItem* item, EventItem* reference,
                      const SeriesSpan* span, double* column) {
     auto tc_shape = [&](const EventQualifiers& q, const Window& w, int64_t n) {
-        const int64_t p = w.p;
-        const int64_t e0 = w.interval_form ? w.w0 : p - std::max<int64_t>(q.before, 1) + 1;
-        const int64_t e1 = w.interval_form ? w.w1 : p + std::max<int64_t>(q.after, 1) - 1;
-        const bool gb = growth(q.slope_before), ga = growth(q.slope_after);
-        // One run of consecutive observations [a, b] whose exponent is
-        // (running exponent) x sign, the running exponent starting at r.
-        auto run = [&](int64_t a, int64_t b, int64_t r, int32_t sign) {
-            if (a > b) return;
+        tc_runs(q, w, [&](int64_t a, int64_t b, int64_t r, int32_t sign) {
             int64_t index = a, exponent = r;
             ZTSEVDummyTCValues(column, n, &index, b, &exponent, q.rule, q.value, q.tc, sign);
-        };
-        const int64_t lo = w.lo, hi = w.hi;
-        if (gb && ga) {
-            run(lo, hi, lo - e1, -1);                      // e = E1 - i
-        } else if (!gb && !ga) {
-            run(lo, hi, lo - e0, +1);                      // e = i - E0
-        } else if (gb) {
-            run(lo, std::min(hi, p - 1), lo - p, -1);      // e = p - i
-            const int64_t a = std::max(lo, p);
-            run(a, hi, a - p, +1);                         // e = i - p
-        } else {
-            const int64_t m = std::max(e1 - p, p - e0);
-            run(lo, std::min(hi, p - 1), lo - p + m, +1);  // e = m - (p - i)
-            const int64_t a = std::max(lo, p);
-            run(a, hi, a - p - m, -1);                     // e = m - (i - p)
-        }
+        });
         return kDone;
     };
     return shape_at(date, kind, item, reference, span, column, false, tc_shape);

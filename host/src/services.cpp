@@ -121,12 +121,17 @@ StatusCarrier* wrjnlc(void*, void*) {
 // Catalogue texts handed out by pointer stay where they are until the stand-in ends.
 int32_t wkread(int32_t catalogue, int32_t number, const char** text, int64_t* length) {
     if (text == nullptr || length == nullptr) return kStatusBadArgument;
-    const std::optional<std::string> found = catalogue_text(catalogue, number);
-    if (!found) return kStatusFailed;
     StandIn::Impl& impl = current_impl();
-    const std::string& kept =
-        impl.keyword_texts.try_emplace((int64_t{catalogue} << 32) | static_cast<uint32_t>(number), *found)
-            .first->second;
+    // A text read before is handed out again without looking it up: name
+    // checks read every season name of every interval.
+    const int64_t key = (int64_t{catalogue} << 32) | static_cast<uint32_t>(number);
+    auto kept_text = impl.keyword_texts.find(key);
+    if (kept_text == impl.keyword_texts.end()) {
+        std::optional<std::string> found = catalogue_text(catalogue, number);
+        if (!found) return kStatusFailed;
+        kept_text = impl.keyword_texts.emplace(key, std::move(*found)).first;
+    }
+    const std::string& kept = kept_text->second;
     *text = kept.c_str();
     *length = static_cast<int64_t>(kept.size());
     return 0;

@@ -175,8 +175,8 @@ struct StandIn::Impl {
     std::deque<Thunk> thunks;
     void end_task();
 
-    // Keyword texts handed out by wkread.
-    std::map<int64_t, std::string> keyword_texts;
+    // Keyword texts handed out by wkread (nodes stay where they are).
+    std::unordered_map<int64_t, std::string> keyword_texts;
 
     // Identification word of the service last entered.
     uint64_t last_service = 0;

@@ -1527,6 +1527,10 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
                                    "B,DATEKEY,2026-01-15,2026-12-15,MONTH\n";
     std::ofstream(ev / "nameless.csv") << "_NAM_,_STARTDATE_\nX,2026-01-01\n";
     std::ofstream(ev / "k.csv") << "_NAME_,_KEYNAME_\nX,CHRISTMS\nY,JANUARY\nZ,X\nW,X1W2JANYR\n";
+    // A name and a key past 32 characters, both read as their first 32.
+    std::ofstream(ev / "long.csv") << "_NAME_,_KEYNAME_,_STARTDATE_\n"
+                                      "AVERYLONGEVENTNAMEOFMORETHANTHIRTYTWO_CHARS,.,2026-03-20\n"
+                                      "T,AVERYLONGEVENTNAMEOFMORETHANTHIRTYTWO_CHARS,\n";
     const std::string undefined =
         "WARNING: CHRISTMS, named as a datekey, is no predefined holiday, season or datekey (of the EVENTDS data "
         "sets or of its own DATEKEY step; never an event), so it is left out.\n";
@@ -1577,6 +1581,9 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
          "kalends: (stdin):2:3: WARNING: THANKSGIVNG, named as a datekey, is no predefined holiday, season or datekey "
          "(of the EVENTDS data sets or of its own DATEKEY step; never an event), so it is left out.\n"
          "kalends: (stdin):2:3: NOTE: Did you mean THANKSGIVING instead of THANKSGIVNG?\n"},
+        {{"--eventds", "ev.long", "call", "HOLIDAYTEST", "T", "2026-03-20"}, "", "1\n",
+         "NOTE: data set EV.LONG, line 2: values of _NAME_ are cut to 32 characters\n"
+         "NOTE: data set EV.LONG, line 3: values of _KEYNAME_ are cut to 32 characters\n"},
         {{"--eventds", "ev.nameless", "run", "-"}, "PROC EVENT;\n  KEY CHRISTMAS;\nRUN;\n",
          "EVENT: 1 event: CHRISTMAS(SIMPLE)\n",
          "kalends: warning: EVENTDS item ev.nameless: data set EV.NAMELESS has no variable _NAME_, so it holds no "

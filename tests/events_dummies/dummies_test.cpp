@@ -543,6 +543,63 @@ TEST_F(Dummies, RepetitionsToTheEdgeAgreeWithEachRepetitionShaped) {
     }
 }
 
+// Periodic dates of shapes that add up (ramps, trends, TC decays) give the
+// column of every repetition shaped one by one, to the edge of the calendar
+// or not, whatever the slopes, value, decay, shift and period.
+TEST_F(Dummies, RepeatedShapesAgreeWithEachRepetitionShaped) {
+    const SeriesSpan daily = span_of("DAY", day(2026, 5, 20), 60);
+    constexpr int32_t g = kEvSlopeGrowth, d = kEvSlopeDecay;
+    const struct {
+        int32_t type;
+        int32_t period;
+        int64_t before, after, shift;
+        int32_t slope_before, slope_after;
+        double value, tc;
+    } cases[] = {
+        {kEvTypeRamp, kIntYear, 0, 0, 0, g, g, 1, 0.5},      {kEvTypeRamp, kIntMonth, 3, 5, 0, g, g, 2.5, 0.5},
+        {kEvTypeRamp, kIntTenday, 0, 4, 2, g, d, -1, 0.5},   {kEvTypeRamp, kIntYear, 2, 0, 0, d, g, 1, 0.5},
+        {kEvTypeRamp, kIntMonth, 1, 1, 0, g, g, 1, 0.5},     {kEvTypeRamp, kIntWeek, 6, 6, -3, d, d, 3, 0.5},
+        {kEvTypeTr, kIntYear, 0, 0, 0, g, g, 1, 0.5},        {kEvTypeTr, kIntWeek, 3, 2, 1, g, d, -2, 0.5},
+        {kEvTypeTr, kIntTenday, 4, 0, 0, d, g, 1, 0.5},      {kEvTypeLinear, kIntYear, 0, 0, 0, g, g, 1, 0.5},
+        {kEvTypeLinear, kIntMonth, 4, 9, 0, g, g, -0.5, 0.5}, {kEvTypeQuad, kIntYear, 0, 0, 5, g, g, 1, 0.5},
+        {kEvTypeQuad, kIntWeek, 2, 3, 0, g, g, 2, 0.5},      {kEvTypeCubic, kIntYear, 0, 0, 0, g, g, 1, 0.5},
+        {kEvTypeCubic, kIntTenday, 5, 5, -2, g, g, -1, 0.5}, {kEvTypeTc, kIntYear, 0, 0, 0, g, d, 1, 0.5},
+        {kEvTypeTc, kIntMonth, 0, 0, 0, g, g, 1, 0.9},        {kEvTypeTc, kIntTenday, 0, 0, 0, d, d, -3, 0.5},
+        {kEvTypeTc, kIntMonth, 3, 8, 0, g, d, 2, 0.7},       {kEvTypeTc, kIntWeek, 2, 2, 1, d, g, 0.5, 0.8},
+        {kEvTypeTc, kIntTenday, 4, 0, 0, g, g, 1, 1.5},      {kEvTypeTc, kIntYear, 0, 3, 0, d, d, 1, 1},
+        {kEvTypeTc, kIntYear, 0, 0, 0, d, g, 0.25, 0.5},     {kEvTypeTc, kIntMonth, 0, 0, 0, g, d, 4, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " period " + std::to_string(c.period) + " counts " +
+                     std::to_string(c.before) + " " + std::to_string(c.after) + " shift " + std::to_string(c.shift) +
+                     " slopes " + std::to_string(c.slope_before) + " " + std::to_string(c.slope_after) + " value " +
+                     std::to_string(c.value) + " tc " + std::to_string(c.tc));
+        EventList* l = list();
+        simple(l, "P", {day(2026, 6, 1)}, kEvKindDate);
+        set(l, "P", kEvQualType, c.type);
+        set(l, "P", kEvQualPeriod, c.period);
+        finish(l);
+        EventItem* p = ZTSEVFindEvent(l, "P", nullptr);
+        EventQualifiers& q = p->effective;
+        q.before = c.before, q.after = c.after, q.shift = c.shift;
+        q.slope_before = c.slope_before, q.slope_after = c.slope_after;
+        q.value = c.value, q.tc = c.tc, q.rule = kEvRuleAdd;
+        int32_t code = -1;
+        const std::vector<double> got = dummy(l, p, daily, &code);
+        EXPECT_EQ(code, 0);
+        int64_t count = 0;
+        int32_t kind = kEvKindDate, status = -1;
+        double* repeated = ZTSEVMakePeriodicDates(&daily, &q.period, &q, &count, &kind, pool_, day(2026, 6, 1), &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_GT(count, 1);
+        std::vector<double> want = missing_column(daily.observations);
+        for (int64_t r = 0; r < count; ++r) ZTSEVDate2Shape(&repeated[r], kind, p, nullptr, &daily, want.data());
+        vmfree_handler(pool_, repeated, -1, 4);
+        for (double& v : want) v = is_missing(v) ? 0 : v;
+        expect_column(got, want, 1e-9);
+    }
+}
+
 // The repetitions a periodic event lends through another (moved by its
 // shift) give the column of the dates listed one by one and each shaped.
 TEST_F(Dummies, LentRepetitionsAgreeWithTheirDatesShaped) {

@@ -152,12 +152,14 @@ TEST_F(Create, WarningBudgetStopsDuplicateWarnings) {
     EXPECT_EQ(logged(500), 26);
     EXPECT_EQ(logged(3), 1);
 
+    // A quiet list (the holiday functions') says each replaced definition
+    // too, against the default limit.
     EventList* quiet = list();
     quiet->warning_limit = -1;
     for (int i = 0; i < 4; ++i) simple(quiet, "SAME");
     ZTSEVCreateEvents(quiet, nullptr);
     EXPECT_EQ(quiet->item_count, 1);
-    EXPECT_EQ(logged(500), 26);
+    EXPECT_EQ(logged(500), 29);
 }
 
 TEST_F(Create, CompanionSharesTheBudget) {

@@ -575,6 +575,66 @@ TEST_F(EventdsHolidays, AWebOfReferencesLendsEveryDateOfIt) {
     EXPECT_EQ(call_number("HOLIDAYTEST", {"LONE", day(2026, 3, 1)}), 1);
 }
 
+// A periodic row with both durations missing runs to both edges of the
+// calendar; an event naming it takes the date of each repetition, for a
+// weekly period (whose first week begins before the calendar) as for the
+// others.
+TEST_F(EventdsHolidays, ARowRunningToTheEdgesLendsItsRepetitions) {
+    const struct {
+        const char* period;
+        double days;  // of the naming event in 2026
+    } cases[] = {{"WEEK", 52}, {"TENDAY", 36}, {"MONTH", 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        write("edge.csv", (std::string("_NAME_,_KEYNAME_,_STARTDATE_,_DUR_BEFORE_,_DUR_AFTER_,_PERIOD_\nP,.,2026-06-01,.,.,") +
+                           c.period + "\nT,P,,0,0,.\n")
+                              .c_str());
+        host_.set_eventds(std::string("(ev.edge NODEFAULTS)"));
+        EXPECT_EQ(call_number("HOLIDAYCK", {"P", day(2026, 1, 1), day(2026, 12, 31)}), 365);
+        EXPECT_EQ(call_number("HOLIDAYCK", {"T", day(2026, 1, 1), day(2026, 12, 31)}), c.days);
+        EXPECT_EQ(call_number("HOLIDAYTEST", {"T", day(2026, 6, 1)}), 1);
+    }
+}
+
+// An event defined in two blocks of rows keeps its last block, and the
+// holiday functions say so as a job does.
+TEST_F(EventdsHolidays, AnEventDefinedTwiceIsSaid) {
+    write("twice.csv",
+          "_NAME_,_CLASS_,_STARTDATE_\nE0,DATEKEY,2026-03-20\nX,DATEKEY,2026-03-21\nE0,DATEKEY,2026-03-22\n");
+    host_.set_eventds(std::string("(ev.twice NODEFAULTS)"));
+    const std::string said = "WARNING: The event E0 is defined more than once; the last definition is used.";
+    const auto first = run("HOLIDAYTEST", {"E0", day(2026, 3, 20)});
+    EXPECT_EQ(number(first), 0);
+    ASSERT_EQ(first.log.size(), 1u);
+    EXPECT_EQ(first.log[0].text, said);
+    EXPECT_EQ(number(run("HOLIDAYTEST", {"E0", day(2026, 3, 22)})), 1);
+}
+
+// HOLIDAYCOUNT asks every event of the web above: the events whose dates are
+// refused are named up to the warning limit, then one line says the limit
+// is reached.
+TEST_F(EventdsHolidays, RefusedEventsStopAtTheWarningLimit) {
+    constexpr int kEvDefaultWarningLimit = 25;  // an event list's
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\n";
+    for (int i = 0; i < 12; ++i) {
+        rows += "W" + std::to_string(i) + ",DATEKEY,.,2026-03-" + std::to_string(10 + i) + "\n";
+        for (int j = 0; j < 12; ++j)
+            if (j != i) rows += "W" + std::to_string(i) + ",DATEKEY,W" + std::to_string(j) + ",\n";
+    }
+    write("web.csv", rows.c_str());
+    host_.set_eventds(std::string("(ev.web NODEFAULTS)"));
+    const auto count = run("HOLIDAYCOUNT", {day(2026, 3, 10)});
+    EXPECT_EQ(count.status, 0u);
+    ASSERT_LE(count.log.size(), static_cast<std::size_t>(kEvDefaultWarningLimit + 2));
+    for (std::size_t i = 0; i < count.log.size(); ++i) {
+        const std::string& line = count.log[i].text;
+        if (i == static_cast<std::size_t>(kEvDefaultWarningLimit + 1))
+            EXPECT_EQ(line, "WARNING: The warning limit has been reached; further warnings are not shown.");
+        else
+            EXPECT_NE(line.find("could not be produced"), std::string::npos) << line;
+    }
+}
+
 // A diamond of references (each event naming the two before it) with one
 // link back up (D21 to D40) makes a ring whose paths grow exponentially
 // with its depth: the events of the ring reach each other, so every event
@@ -591,10 +651,16 @@ TEST_F(EventdsHolidays, RingsCostInProportionToTheirGraph) {
                 (i == kRing - 1 ? "2026-04-01" : "") + "\n";
     write("rings.csv", rows.c_str());
     host_.set_eventds(std::string("(ev.rings NODEFAULTS)"));
+    // D21's link back up comes in a block of rows of its own, which replaces
+    // its first block, and the call says so; the ring still reaches D0
+    // through D22.
+    const std::string twice = "WARNING: The event D21 is defined more than once; the last definition is used.";
     for (const char* top : {"D60", "D30", "D21", "D20"}) {
         const auto r = run("HOLIDAYTEST", {top, day(2026, 3, 20)});
         EXPECT_EQ(number(r), 1) << top;
-        EXPECT_TRUE(r.log.empty()) << top << ": " << r.log.front().text;
+        std::vector<std::string> log;
+        for (const auto& record : r.log) log.push_back(record.text);
+        EXPECT_EQ(log, std::vector<std::string>{twice}) << top;
     }
     EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 3, 20)}), 61);
     EXPECT_EQ(call_number("HOLIDAYTEST", {"R0", day(2026, 4, 1)}), 1);

@@ -388,6 +388,32 @@ TEST_F(EventStepTest, LongRangesAreKeptUpToTheirBound) {
         << messages();
 }
 
+// A datekey lends the window of the event it names even where that window
+// reaches past an end of the calendar: cut at the calendar's edge, its days
+// inside the calendar are lent, whatever the counts and the interval.
+TEST_F(EventStepTest, LentWindowsAreCutAtTheCalendarsEdges) {
+    for (const char* counts : {"BEFORE=200000 AFTER=200000", "BEFORE=162320 AFTER=2", "BEFORE=2 AFTER=6565078"}) {
+        SCOPED_TRACE(counts);
+        std::FILE* reopened = std::freopen(nullptr, "w+", out_);
+        ASSERT_NE(reopened, nullptr);
+        ASSERT_EQ(run(std::string("PROC DATEKEY;\n  DEFINE p DATES=2026-06-01 ") + counts +
+                      ";\n  DEFINE t DATEKEYS=(p);\n"
+                      "  SERIES START=2026-05-31 END=2026-06-02 INTERVAL=DAY;\n  SHOW DUMMIES=(p t);\n"),
+                  0)
+            << messages();
+        std::istringstream shown(output());
+        std::string line, cells;
+        while (std::getline(shown, line)) {
+            if (line.rfind("  2026-0", 0) != 0) continue;
+            std::istringstream words(line);
+            std::string date, p, t;
+            words >> date >> p >> t;
+            cells += p + t + " ";
+        }
+        EXPECT_EQ(cells, "11 11 11 ") << output();
+    }
+}
+
 // A shifted event lies where the same event without the shift, dated at the
 // shifted date, lies: a datetime or an observation number stepped by a date
 // pulse, and an OBS pulse on a dated series stepping by its observations.
@@ -1315,9 +1341,39 @@ TEST_F(EventStepTest, RowMessagesNameTheirDataSetAndLine) {
     }
 }
 
+// An event name from a data set with control bytes is shown escaped in the
+// step's list of events and in the DUMMY message that refuses it as a
+// column, as every text from outside is.
+TEST_F(EventStepTest, EventNamesFromADataSetAreShownEscaped) {
+    write("esc", "_NAME_,_STARTDATE_\n\"E\x1b[31mX\x07\",2026-01-02\n");
+    EXPECT_NE(run("PROC EVENT;\n  DATA IN=lib.esc;\n  DUMMY OUT=lib.o;\n"
+                  "  SERIES START=2026-01-01 END=2026-01-05 INTERVAL=DAY;\n"),
+              0);
+    const std::string out = output(), said = messages();
+    EXPECT_NE(out.find("E\\x1B[31mX\\x07(SIMPLE)"), std::string::npos) << out;
+    EXPECT_NE(said.find("DUMMY: the event E\\x1B[31mX\\x07 cannot have a dummy column"), std::string::npos) << said;
+    for (const std::string* text : {&out, &said}) {
+        EXPECT_EQ(text->find('\x1b'), std::string::npos) << *text;
+        EXPECT_EQ(text->find('\x07'), std::string::npos) << *text;
+    }
+}
+
+// A weekly series from the calendar's first day: its first week begins
+// before the calendar, and the step says so; from the first whole week it
+// runs.
+TEST_F(EventStepTest, ASeriesWhoseFirstIntervalBeginsBeforeTheCalendar) {
+    const std::string step = "PROC EVENT;\n  DEFINE a DATES=1582-01-10;\n  SHOW DUMMIES=(a);\n  SERIES START=";
+    EXPECT_NE(run(step + "1582-01-01 END=1582-03-31 INTERVAL=WEEK;\n"), 0);
+    EXPECT_NE(messages().find("SERIES: the interval that holds the first time ID begins before the calendar's first "
+                              "day, 1582-01-01"),
+              std::string::npos)
+        << messages();
+    EXPECT_EQ(run(step + "1582-01-03 END=1582-03-31 INTERVAL=WEEK;\n"), 0) << messages();
+}
+
 // Warnings a data set repeats row after row (blank coded texts, a ring of
 // references that gives no dates, references to events a datekey cannot
-// name) count against the warning limit: a few dozen lines, then the note
+// name) and members of combinations defined later count against the warning limit: a few dozen lines, then the note
 // that no more are shown, and the step still runs.
 TEST_F(EventStepTest, RepeatedWarningsStopAtTheWarningLimit) {
     std::string blanks = "_NAME_,_STARTDATE_,_TYPE_,_RULE_,_PULSE_,_PERIOD_\n";
@@ -1327,11 +1383,16 @@ TEST_F(EventStepTest, RepeatedWarningsStopAtTheWarningLimit) {
     for (int i = 0; i < 2000; ++i) ring += "E" + std::to_string(i) + ",.,E" + std::to_string((i + 1) % 2000) + "\n";
     write("ring", ring);
     const std::string series = "  SERIES START=2026-01-01 END=2026-01-31 INTERVAL=DAY;\n";
+    // Each combination names one defined after it.
+    std::string combinations;
+    for (int i = 0; i < 200; ++i)
+        combinations += "  COMBINE c" + std::to_string(i) + " (c" + std::to_string(i + 1) + " x);\n";
     const std::string cases[] = {
         "PROC EVENT;\n  DATA IN=lib.blanks;\n  KEY E1;\n" + series,
         "PROC DATEKEY;\n  DATA IN=lib.blanks;\n  KEY E1;\n" + series,
         "PROC EVENT;\n  DATA IN=lib.ring;\n  KEY E7;\n" + series,
         "OPTIONS EVENTDS=\"(lib.ring)\";\nPROC EVENT;\n  KEY E7;\n  DUMMY OUT=lib.o;\n" + series,
+        "PROC EVENT;\n  DEFINE x DATES=2026-01-02;\n" + combinations + series,
     };
     for (const std::string& job : cases) {
         host_.clear_log();

@@ -295,6 +295,9 @@ std::string make_span(Series& series, int64_t group, Span* out) {
     }
     const IntervalDescriptor& iv = series.interval;
     const double begin = zintnx2(&iv, first, 0);
+    if (is_missing(begin) && !is_missing(first))
+        return "the interval that holds the first time ID begins before the calendar's first day, 1582-01-01; start "
+               "the series at a later time ID";
     const double count = zintck2(&iv, begin, last);
     if (is_missing(begin) || is_missing(count) || count < 0) return "the series has no interval between its first and last time ID";
     if (count + 1 > static_cast<double>(kMostObservations)) return "the series has more than 16777216 observations";
@@ -900,7 +903,9 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     std::vector<std::string> items;
     int32_t shown = 0;
     for (const EventItem* i = list->first; i != nullptr; i = i->next, ++shown)
-        if (shown < 12) items.push_back(std::string(i->name, static_cast<std::size_t>(std::clamp<int16_t>(i->name_length, 0, 32))) + "(" + class_word(i->event_class) + ")");
+        if (shown < 12)
+            items.push_back(shown_word(std::string_view(i->name, static_cast<std::size_t>(std::clamp<int16_t>(i->name_length, 0, 32)))) +
+                            "(" + class_word(i->event_class) + ")");
     if (shown > 12) items.push_back("...");
     std::fprintf(p.out, "%s: %s: %s\n", datekey ? "DATEKEY" : "EVENT",
                  counted(shown, datekey ? "datekey" : "event").c_str(), items.empty() ? "none" : joined(items).c_str());
@@ -915,7 +920,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
             const std::string_view name(i->name, static_cast<std::size_t>(std::clamp<int16_t>(i->name_length, 0, 32)));
             if (std::string why = column_clash(name, series, summary_name); !why.empty())
                 return fail(p, step, s.checked,
-                            upper(s.checked->word) + ": the event " + std::string(name) +
+                            upper(s.checked->word) + ": the event " + shown_word(name) +
                                 " cannot have a dummy column: " + why);
         }
     }

@@ -31,7 +31,8 @@ std::string_view trimmed(std::string_view text) {
 // sets: predefined holidays, seasons and nth weekdays of a month.
 bool known_datekey(std::string_view key, const std::unordered_set<std::string>& names) {
     const std::string k = upper(key);
-    if (names.count(k) != 0) return true;
+    // Names and keys alike are cut to 32 characters when read.
+    if (names.count(k.substr(0, 32)) != 0) return true;
 #if KALENDS_HAVE_EVENT_JOBS
     for (const std::string_view name : events::holiday_words())
         if (k == name) return true;
