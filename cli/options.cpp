@@ -136,6 +136,10 @@ std::string unknown_option(std::string_view name) {
     const std::string text = "unknown option " + shown_word(name);
     if (const auto closest = jobs::closest_word(name, names))
         return text + " (did you mean " + std::string(*closest) + "?)";
+    for (const OptionSpec& spec : kOptions)
+        if (spec.flag == nullptr)
+            if (const std::string glued = glued_option(name, spec.name); !glued.empty())
+                return text + " (did you mean " + glued + "?)";
     return text + " (put -- before words that are not options)";
 }
 
@@ -174,6 +178,11 @@ bool read_count(const std::optional<std::string>& value, const char* name, int64
 }
 
 }  // namespace
+
+std::string glued_option(std::string_view word, std::string_view option) {
+    if (word.size() <= option.size() + 1 || !word.starts_with(option) || word[option.size()] != '-') return {};
+    return std::string(option) + " " + shown_word(word.substr(option.size() + 1));
+}
 
 std::optional<As> read_as(std::string_view value) {
     if (value == "date") return As::Date;
@@ -256,7 +265,10 @@ bool read_settings(const Options& o, Settings* s, std::string* error) {
     // A flag wins over the environment.
     s->eventds = o.eventds ? o.eventds : env("KALENDS_EVENTDS");
     s->intervalds = o.intervalds ? o.intervalds : env("KALENDS_INTERVALDS");
-    if (auto locale = o.locale ? o.locale : env("KALENDS_LOCALE"); locale && !locale->empty()) s->locale = *locale;
+    if (auto locale = o.locale ? o.locale : env("KALENDS_LOCALE"); locale && !locale->empty()) {
+        s->locale = *locale;
+        s->call.locale_option = *locale;
+    }
     for (const std::string& library : o.libraries) {
         const std::size_t eq = library.find('=');
         if (eq == std::string::npos || eq == 0 || eq + 1 == library.size()) {
