@@ -75,8 +75,7 @@ std::string Caller::interval_hint() const {
             else
                 high = mid - 1;
         }
-        return argument + "the shift of " + upper(base) + " is " + (low == 1 ? "only 1" : "1 to " + std::to_string(low)) +
-               " (the multiplier times the periods its shift counts in)";
+        return argument + "the shift of " + upper(base) + " is " + (low == 1 ? "only 1" : "1 to " + std::to_string(low));
     }
     if (parse.code == kNameUnknown && parse.suggestion.empty()) return custom_interval_hint(name);
     if (parse.suggestion.empty()) return {};

@@ -52,12 +52,14 @@ constexpr TimeArguments kTimes[] = {{"INTNX", 2, 2},       {"INTCK", 2, 3},     
                                     {"INTCINDEX", 2, 2},   {"HOLIDAYTEST", 2, 2}, {"HOLIDAYNX", 2, 2},
                                     {"HOLIDAYCK", 2, 3},   {"HOLIDAYCOUNT", 1, 1}, {"HOLIDAYNAME", 1, 1}};
 
-// Arguments (from 1) a function cuts to a whole number.
+// Arguments (from 1) a function cuts to a whole number: towards zero, or
+// (INTNX's count) down.
 struct WholeArguments {
     std::string_view function;
     std::initializer_list<int> arguments;
+    bool floors = false;
 };
-const WholeArguments kWholes[] = {{"INTNX", {3}},          {"INTSEAS", {2}},   {"INTCYCLE", {2}},
+const WholeArguments kWholes[] = {{"INTNX", {3}, true},    {"INTSEAS", {2}},   {"INTCYCLE", {2}},
                                   {"INTINDEX", {3}},       {"NWKDOM", {1, 2, 3, 4}}, {"HOLIDAY", {2}},
                                   {"HOLIDAYNY", {2, 3}},   {"HOLIDAYNX", {3}}};
 
@@ -136,7 +138,10 @@ void add_cuts(const MadeCall& call, std::vector<std::string>* notes) {
             if (numeric(a) && std::trunc(a.number) != a.number) cut.push_back(i);
         }
     if (cut.empty()) return;
-    const auto whole = [&](int i) { return format_number(std::trunc(call.args[static_cast<std::size_t>(i - 1)].number)); };
+    const auto whole = [&](int i) {
+        const double x = call.args[static_cast<std::size_t>(i - 1)].number;
+        return format_number((wholes->floors ? std::floor(x) : std::trunc(x)) + 0.0);  // + 0.0: no -0
+    };
     if (cut.size() == 1) {
         notes->push_back("note: " + argument(call, static_cast<std::size_t>(cut[0] - 1)) +
                          " is cut to the whole number " + whole(cut[0]));
@@ -155,14 +160,8 @@ void add_cuts(const MadeCall& call, std::vector<std::string>* notes) {
 std::string year_hint(const MadeCall& call, std::size_t index) {
     const Word& word = call.words[index + 1];
     const std::string hint = host::date_hint(word.text);
-    if (hint.starts_with("write ") && hint.find(';') == std::string::npos)
-        return "; " + shown_word(word.text) + " reads as a date: give its year, " + hint.substr(6, hint.find('-') - 6);
-    const ArgumentView& a = call.args[index];
-    // An ISO date, read as its day count.
-    if (word.text.size() >= 10 && word.text[4] == '-' && numeric(a))
-        if (const auto date = format_date(a.number); date && date->size() >= 10)
-            return "; " + shown_word(word.text) + " is a date: give its year, " + date->substr(0, date->find('-'));
-    return {};
+    if (!hint.starts_with("write ") || hint.find(';') != std::string::npos) return {};
+    return "; " + shown_word(word.text) + " reads as a date: give its year, " + hint.substr(6, hint.find('-') - 6);
 }
 
 // Why a function refused an argument, or answered nothing for it, and what it may be.

@@ -34,9 +34,10 @@ Options (before or after the command, as --opt VALUE or --opt=VALUE):
                        (with --echo "call" first); with functions, one per
                        function
   --as date|datetime|number
-                       write every numeric result of the run (counts and
-                       indexes too) as an ISO date or datetime when it is one;
-                       a batch line's own --as applies to that line only
+                       write every numeric result of the run as an ISO date
+                       or datetime when it is one (a call of a function that
+                       answers a count, such as INTCK, is refused); a batch
+                       line's own --as applies to that line only
   --capacity N         capacity of a character result in bytes, 0 to
                        1048576 (default 200)
   --plugins DIR        directory of the deliverables (env KALENDS_PLUGINS;
