@@ -254,13 +254,17 @@ void CallNotes::add_calendar_notes(const MadeCall& call, std::vector<std::string
 }
 
 CallNotes::Interval& CallNotes::interval_of(std::string_view name) {
-    if (interval_.name == name) return interval_;
-    interval_ = Interval{std::string(name)};
-    if (jobs::parse_interval_name(name, &interval_.descriptor).code == 0) {
-        interval_.units = interval_.descriptor.units;
-        interval_.custom = interval_.descriptor.code == kIntCustom;
+    for (Interval& known : intervals_)
+        if (known.name == name) return known;
+    // The names of a batch are few: the oldest one read gives way.
+    Interval& interval = intervals_[next_interval_];
+    next_interval_ = (next_interval_ + 1) % intervals_.size();
+    interval = Interval{std::string(name)};
+    if (jobs::parse_interval_name(name, &interval.descriptor).code == 0) {
+        interval.units = interval.descriptor.units;
+        interval.custom = interval.descriptor.code == kIntCustom;
     }
-    return interval_;
+    return interval;
 }
 
 bool CallNotes::table_range(const IntervalDescriptor& d, Calendar* calendar) {

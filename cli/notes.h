@@ -4,6 +4,8 @@
 // that no event row has. The results stay as the functions give them.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,7 +53,7 @@ public:
 private:
     // The interval of a call, read once for calls that repeat its name.
     struct Interval {
-        std::string name;
+        std::string name;  // as written; "" for a slot not used yet
         IntervalDescriptor descriptor{};
         char units = 0;  // 'd', 's' or 'o'; 0 for a name that does not read
         bool custom = false;
@@ -66,7 +68,8 @@ private:
 
     kalends::host::StandIn& host_;
     std::string locale_option_;
-    Interval interval_;
+    std::array<Interval, 16> intervals_;  // the names read last
+    std::size_t next_interval_ = 0;
     bool option_told_ = false;
     std::optional<std::vector<std::string>> row_locales_;  // upper case, read once
 };
