@@ -162,53 +162,47 @@ std::string date_hint(std::string_view word) {
     Parts p;
     std::size_t at = 0;
     if (!read_date(word, &at, &p) || !read_time(word, &at, &p)) return {};
-    std::string why;
     const bool year_ok = p.year >= kFirstYear && p.year <= kLastYear;
     const bool month_ok = p.month >= 1 && p.month <= 12;
-    const bool day_ok = month_ok && year_ok && p.day >= 1 && p.day <= days_in_month(p.year, p.month);
-    std::string form = year_ok ? std::to_string(p.year) : std::string("YYYY");
-    form += '-';
-    if (month_ok)
-        append_two(form, p.month);
-    else
-        form += "MM";
-    form += '-';
-    if (day_ok)
-        append_two(form, p.day);
-    else
-        form += "DD";
-    if (!year_ok)
+    const int32_t days = month_ok ? (year_ok ? days_in_month(p.year, p.month) : 31) : 31;
+    const bool day_ok = p.day >= 1 && p.day <= days;
+    std::string form, why;
+    // Each part as written when it is in its range, else its placeholder;
+    // the first part out of its range is named.
+    const auto part = [&](bool ok, int32_t value, const char* placeholder, const std::string& out_of_range) {
+        if (ok) {
+            append_two(form, value);
+            return;
+        }
+        form += placeholder;
+        if (why.empty()) why = out_of_range;
+    };
+    if (year_ok) {
+        form = std::to_string(p.year);
+    } else {
+        form = "YYYY";
         why = "the year " + std::to_string(p.year) + " is not " + std::to_string(kFirstYear) + " to " +
               std::to_string(kLastYear);
-    else if (!month_ok)
-        why = "the month " + std::to_string(p.month) + " is not 01 to 12";
-    else if (!day_ok)
-        why = "the day " + std::to_string(p.day) + " is not 01 to " +
-              std::to_string(days_in_month(p.year, p.month)) + " (" + kMonthNames[p.month - 1] + " " +
-              std::to_string(p.year) + ")";
+    }
+    form += '-';
+    part(month_ok, p.month, "MM", "the month " + std::to_string(p.month) + " is not 01 to 12");
+    form += '-';
+    part(day_ok, p.day, "DD",
+         "the day " + std::to_string(p.day) + " is not 01 to " + std::to_string(days) +
+             (month_ok && year_ok ? " (" + std::string(kMonthNames[p.month - 1]) + " " + std::to_string(p.year) + ")"
+                                  : std::string()));
     if (p.timed) {
-        const bool hour_ok = p.hour <= 23, minute_ok = p.minute <= 59;
-        const bool second_ok = p.second.empty() || p.second < "60";
         form += 'T';
-        if (hour_ok)
-            append_two(form, p.hour);
-        else
-            form += "hh";
+        part(p.hour <= 23, p.hour, "hh", "the hour " + std::to_string(p.hour) + " is not 00 to 23");
         form += ':';
-        if (minute_ok)
-            append_two(form, p.minute);
-        else
-            form += "mm";
+        part(p.minute <= 59, p.minute, "mm", "the minute " + std::to_string(p.minute) + " is not 00 to 59");
         form += ':';
-        if (!second_ok)
-            form += "ss";
-        else if (p.second.empty())
+        if (p.second.empty())
             form += "00";
-        else
+        else if (p.second < "60")
             form += p.second;
-        if (why.empty() && !hour_ok) why = "the hour " + std::to_string(p.hour) + " is not 00 to 23";
-        if (why.empty() && !minute_ok) why = "the minute " + std::to_string(p.minute) + " is not 00 to 59";
-        if (why.empty() && !second_ok) why = "the second " + std::string(p.second) + " is not 00 to 59";
+        else
+            part(false, 0, "ss", "the second " + std::string(p.second) + " is not 00 to 59");
     }
     std::string hint = "write " + form;
     if (!why.empty()) return p.compact ? std::string() : hint + "; " + why;

@@ -1865,7 +1865,9 @@ TEST_F(RunCommandTest, DatesWrittenAnotherWayShowTheFormToWrite) {
         {"2026-12-14T10:30:60", "write 2026-12-14T10:30:ss; the second 60 is not 00 to 59"},
         {"13/45/2026", "write 2026-MM-DD; the month 13 is not 01 to 12"},
         {"2026/02/30", "write 2026-02-DD; the day 30 is not 01 to 28 (February 2026)"},
-        {"1400/01/01", "write YYYY-01-DD; the year 1400 is not 1582 to 20000"},
+        {"1400/01/01", "write YYYY-01-01; the year 1400 is not 1582 to 20000"},
+        {"1400/01/32", "write YYYY-01-DD; the year 1400 is not 1582 to 20000"},
+        {"2026/13/32", "write 2026-MM-DD; the month 13 is not 01 to 12"},
     };
     for (const auto& c : cases) {
         Outcome r = run({"call", "INTNX", "DAY", c.word, "1"});
