@@ -310,7 +310,11 @@ bool CallNotes::row_has_locale(std::string_view locale) {
             const host::OpenedDataSet data_set = host::open_dataset(item, host::DataSetAccess::read);
             if (!data_set) continue;
             host::each_row(data_set.handle, {"_LOCALE_"}, [&](int64_t, const std::vector<std::string_view>& cells) {
-                if (!cells[0].empty()) row_locales_->push_back(upper(cells[0]));
+                if (cells[0].empty()) return;
+                // The distinct locales, which are few.
+                std::string locale = upper(cells[0]);
+                if (std::find(row_locales_->begin(), row_locales_->end(), locale) == row_locales_->end())
+                    row_locales_->push_back(std::move(locale));
             });
             host::close_dataset(data_set.handle);
         }

@@ -71,7 +71,7 @@ private:
     std::array<Interval, 16> intervals_;  // the names read last
     std::size_t next_interval_ = 0;
     bool option_told_ = false;
-    std::optional<std::vector<std::string>> row_locales_;  // upper case, read once
+    std::optional<std::vector<std::string>> row_locales_;  // distinct, upper case, read once
 };
 
 }  // namespace kalends::cli
