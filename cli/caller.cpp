@@ -155,23 +155,6 @@ bool Caller::make(std::span<const Word> words, As as, std::string* error) {
     return made;
 }
 
-namespace {
-
-// Whether argument index (from 0) of an interval function is a time value:
-// the cycle of INTSEAS, the count of INTNX and the like are not.
-bool time_argument(std::string_view function, std::size_t index) {
-    struct Times {
-        std::string_view function;
-        std::size_t first, last;
-    };
-    static constexpr Times kTimes[] = {{"INTNX", 1, 1}, {"INTCK", 1, 2}, {"INTINDEX", 1, 1}, {"INTCINDEX", 1, 1}};
-    for (const Times& t : kTimes)
-        if (t.function == function) return index >= t.first && index <= t.last;
-    return false;
-}
-
-}  // namespace
-
 // A date written where the call's interval (argument 1) counts seconds, or a
 // datetime where it counts days, is refused as a job refuses it.
 bool Caller::check_literal_kinds(std::span<const Word> words, std::string* error) {
@@ -182,7 +165,7 @@ bool Caller::check_literal_kinds(std::span<const Word> words, std::string* error
     IntervalDescriptor interval{};
     if (jobs::parse_interval_name(args_[0].text, &interval).code != 0) return true;
     for (std::size_t i = 1; i < literals_.size(); ++i) {
-        if (!time_argument(fn_->name, i)) continue;
+        if (!time_argument(fn_->name, i + 1)) continue;
         const std::string why = jobs::literal_kind_problem(words[i + 1].text, literals_[i], interval.units);
         if (why.empty()) continue;
         *error = "argument " + std::to_string(i + 1) + " of " + fn_->name + ": " + quote_word(words[i + 1].text) +

@@ -32,7 +32,7 @@ std::string Calendar::text() const {
 bool Calendar::outside(double x) const {
     if (units == 's') return x < kFirstDay * 86400.0 || x >= (kLastDay + 1.0) * 86400.0;
     if (x < kFirstDay || x >= kLastDay + 1.0) return true;
-    // Before a custom table lies its interval 0; past it lies nothing.
+    // Before a custom table lies its interval 0; past it, the open interval after it.
     return !table.empty() && x >= last + 1;
 }
 
@@ -43,7 +43,8 @@ constexpr std::string_view kCounts[] = {"INTCK",    "INTSEAS",   "INTINDEX",    
                                         "INTTEST",  "HOLIDAYCK", "HOLIDAYCOUNT", "HOLIDAYTEST"};
 
 // Arguments (from 1) that are time values: of the call's interval for the
-// interval functions, days for the holiday functions.
+// interval functions (the cycle of INTSEAS, the count of INTNX and the like
+// are not), days for the holiday functions.
 struct TimeArguments {
     std::string_view function;
     int first, last;
@@ -207,6 +208,12 @@ void add_reasons(const MadeCall& call, std::vector<std::string>* notes) {
 }
 
 }  // namespace
+
+bool time_argument(std::string_view function, std::size_t argument) {
+    for (const TimeArguments& t : kTimes)
+        if (t.function == function) return argument >= static_cast<std::size_t>(t.first) && argument <= static_cast<std::size_t>(t.last);
+    return false;
+}
 
 bool answers_count(std::string_view function) {
     return std::find(std::begin(kCounts), std::end(kCounts), function) != std::end(kCounts);

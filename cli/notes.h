@@ -38,6 +38,10 @@ struct MadeCall {
     const kalends::host::CallFrame& frame;
 };
 
+// Whether argument (from 1) of a function is a time value: of its interval
+// (argument 1) for an interval function, a date for a holiday function.
+bool time_argument(std::string_view function, std::size_t argument);
+
 // Whether a function answers a count, an index or a test, never a date.
 bool answers_count(std::string_view function);
 
