@@ -75,7 +75,8 @@ std::string Caller::interval_hint() const {
             else
                 high = mid - 1;
         }
-        return argument + "the shift of " + upper(base) + " is " + (low == 1 ? "only 1" : "1 to " + std::to_string(low));
+        return argument + "the shift of " + upper(base) + " is " +
+               (low == 1 ? "only 1" : "1 to " + std::to_string(low));
     }
     if (parse.code == kNameUnknown && parse.suggestion.empty()) return custom_interval_hint(name);
     if (parse.suggestion.empty()) return {};
@@ -89,7 +90,8 @@ std::string Caller::custom_interval_hint(std::string_view name) const {
     if (!kalends::host::valid_member_name(member)) return {};
     for (const kalends::host::Library& library : kalends::host::libraries()) {
         const std::string data_set = library.name + "." + member;
-        const kalends::host::OpenedDataSet opened = kalends::host::open_dataset(data_set, kalends::host::DataSetAccess::read);
+        const kalends::host::OpenedDataSet opened =
+            kalends::host::open_dataset(data_set, kalends::host::DataSetAccess::read);
         if (!opened) continue;
         kalends::host::close_dataset(opened.handle);
         return "unknown interval name: " + quote_word(name) + ": custom intervals come from INTERVALDS (--intervalds " +

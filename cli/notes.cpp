@@ -111,7 +111,8 @@ void add_outside(const MadeCall& call, const Calendar& calendar, std::span<const
     for (const int i : times) {
         const ArgumentView& a = call.args[static_cast<std::size_t>(i - 1)];
         if (!numeric(a) || !calendar.outside(a.number)) continue;
-        std::string note = "note: " + argument(call, static_cast<std::size_t>(i - 1)) + " lies outside " + calendar.text();
+        std::string note =
+            "note: " + argument(call, static_cast<std::size_t>(i - 1)) + " lies outside " + calendar.text();
         const Word& word = call.words[static_cast<std::size_t>(i)];
         // A number that reads as a date written yyyymmdd.
         if (const std::string hint = host::date_hint(word.text);
@@ -211,7 +212,8 @@ void add_reasons(const MadeCall& call, std::vector<std::string>* notes) {
 
 bool time_argument(std::string_view function, std::size_t argument) {
     for (const TimeArguments& t : kTimes)
-        if (t.function == function) return argument >= static_cast<std::size_t>(t.first) && argument <= static_cast<std::size_t>(t.last);
+        if (t.function == function)
+            return argument >= static_cast<std::size_t>(t.first) && argument <= static_cast<std::size_t>(t.last);
     return false;
 }
 
@@ -284,7 +286,8 @@ bool CallNotes::table_range(const IntervalDescriptor& d, Calendar* calendar) {
     calendar->units = 'd';
     calendar->first = first;
     calendar->last = last;
-    calendar->table = upper(std::string_view(d.name, static_cast<std::size_t>(std::clamp<int16_t>(d.name_length, 0, 21))));
+    const auto length = static_cast<std::size_t>(std::clamp<int16_t>(d.name_length, 0, 21));
+    calendar->table = upper(std::string_view(d.name, length));
     return true;
 }
 
