@@ -297,7 +297,7 @@ void CallNotes::add_locale_notes(const MadeCall& call, std::vector<std::string>*
     if (!locale_option_.empty() && !option_told_) {
         option_told_ = true;
         if (!row_has_locale(locale_option_))
-            notes->push_back("note: --locale " + shown_word(locale_option_) +
+            notes->push_back("note: the session locale " + shown_word(locale_option_) + " (--locale, KALENDS_LOCALE)" +
                              ": no row of the EVENTDS data sets has that locale" + std::string(kPredefined));
     }
     // The locale is the last argument, read when every argument is given.

@@ -1832,12 +1832,12 @@ TEST_F(CommandTest, LocalesNoEventRowHasAreNoted) {
     Outcome option = run({"--locale", "en_GB", "call", "--batch", "-"}, {},
                          "INTNX MONTH 0 1\nHOLIDAY EASTER 2026\nHOLIDAY CHRISTMAS 2026\n");
     EXPECT_EQ(option.out, "31\n24201\n24465\n");
-    EXPECT_EQ(option.err, "kalends: line 2: note: --locale en_GB" + none);
+    EXPECT_EQ(option.err, "kalends: line 2: note: the session locale en_GB (--locale, KALENDS_LOCALE)" + none);
     std::vector<std::string> with = eventds;
     with.insert(with.end(), {"--locale", "fr_FR", "call", "HOLIDAY", "EASTER", "2026"});
     EXPECT_EQ(run(with).err, "");
     EXPECT_EQ(run({"call", "HOLIDAY", "EASTER", "2026"}, {{"KALENDS_LOCALE", "de_DE"}}).err,
-              "kalends: note: --locale de_DE" + none);
+              "kalends: note: the session locale de_DE (--locale, KALENDS_LOCALE)" + none);
 }
 
 // A date or datetime written another way is refused with the ISO form of its
