@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "kalends/calendar_limits.h"
+#include "kalends/shown_word.h"
 #include "standin_impl.h"
 
 namespace kalends::host {
@@ -200,9 +201,9 @@ std::string date_hint(std::string_view word) {
         if (p.second.empty())
             form += "00";
         else if (p.second < "60")
-            form += p.second;
+            form += shown_word(p.second);  // a long fraction is cut, as words in messages are
         else
-            part(false, 0, "ss", "the second " + std::string(p.second) + " is not 00 to 59");
+            part(false, 0, "ss", "the second " + shown_word(p.second) + " is not 00 to 59");
     }
     std::string hint = "write " + form;
     if (!why.empty()) return p.compact ? std::string() : hint + "; " + why;

@@ -1859,6 +1859,8 @@ TEST_F(RunCommandTest, DatesWrittenAnotherWayShowTheFormToWrite) {
         {"14DEC2026:10:30:00", "write 2026-12-14T10:30:00"},
         {"2026-12-14T10:30", "write 2026-12-14T10:30:00"},
         {"2026-12-14T9:30:15.5", "write 2026-12-14T09:30:15.5"},
+        // A long fraction is cut in the message, as every long word is.
+        {"2026-12-14T9:30:15." + std::string(200, '5'), "write 2026-12-14T09:30:15." + std::string(74, '5') + "..."},
         {"2026-12-14T25:00:00", "write 2026-12-14Thh:00:00; the hour 25 is not 00 to 23"},
         {"2026-12-14T24:00:00", "write 2026-12-14Thh:00:00; the hour 24 is not 00 to 23"},
         {"2026-12-14T10:61:00", "write 2026-12-14T10:mm:00; the minute 61 is not 00 to 59"},
@@ -1872,7 +1874,8 @@ TEST_F(RunCommandTest, DatesWrittenAnotherWayShowTheFormToWrite) {
     for (const auto& c : cases) {
         Outcome r = run({"call", "INTNX", "DAY", c.word, "1"});
         EXPECT_EQ(r.exit_code, 1) << c.word;
-        EXPECT_EQ(r.out, "error: argument 2 of INTNX: \"" + c.word + not_read + c.hint + "\n");
+        const std::string shown = c.word.size() > 80 ? c.word.substr(0, 77) + "..." : c.word;
+        EXPECT_EQ(r.out, "error: argument 2 of INTNX: \"" + shown + not_read + c.hint + "\n");
     }
     // No date in any form: no hint.
     for (const std::string word : {"abc", "12/14/26", "2026-12", "1/2/3/2026"}) {
