@@ -105,7 +105,15 @@ std::string argument(const MadeCall& call, std::size_t index) {
 bool numeric(const ArgumentView& a) { return !a.is_text && !is_missing(a.number); }
 
 // Arguments and results outside the calendar.
-void add_outside(const MadeCall& call, const Calendar& calendar, std::span<const int> times,
+// Whether name is a predefined holiday's.
+bool predefined(std::string_view name) {
+    const auto holidays = kalends::events::holiday_words();
+    const std::string holiday = upper(name);
+    return std::find(holidays.begin(), holidays.end(), holiday) != holidays.end();
+}
+
+// predefined_only: no EVENTDS data set may define a holiday's name anew.
+void add_outside(const MadeCall& call, const Calendar& calendar, std::span<const int> times, bool predefined_only,
                  std::vector<std::string>* notes) {
     bool told = false;
     for (const int i : times) {
@@ -121,10 +129,13 @@ void add_outside(const MadeCall& call, const Calendar& calendar, std::span<const
         notes->push_back(std::move(note));
         told = true;
     }
-    // A step that leaves the calendar.
-    if (!told && call.fn.name == "INTNX" && call.frame.status() == 0 && !call.frame.character_result() &&
+    // A step that leaves the calendar: INTNX's, or HOLIDAYNX's over the years
+    // of a predefined holiday, which has a date in every year of the calendar.
+    const bool steps = call.fn.name == "INTNX" || (call.fn.name == "HOLIDAYNX" && predefined_only &&
+                                                   call.args[0].is_text && predefined(call.args[0].text));
+    if (!told && steps && call.frame.status() == 0 && !call.frame.character_result() &&
         is_missing(call.frame.number()) && call.args.size() >= 3 && numeric(call.args[1]) && numeric(call.args[2]))
-        notes->push_back("note: the result of INTNX would lie outside " + calendar.text());
+        notes->push_back("note: the result of " + call.fn.name + " would lie outside " + calendar.text());
 }
 
 // Numbers a function cuts to whole ones: one note for the call.
@@ -198,12 +209,9 @@ void add_reasons(const MadeCall& call, std::vector<std::string>* notes) {
         const double n = std::trunc(args[2].number);
         if (n < 1) {
             notes->push_back(argument(call, 2) + " is refused: n is 1 or more (the n-th occurrence in the year)");
-        } else if (n > 1 && args[0].is_text) {
-            const auto holidays = kalends::events::holiday_words();
-            const std::string holiday = upper(args[0].text);
-            if (std::find(holidays.begin(), holidays.end(), holiday) != holidays.end())
-                notes->push_back(argument(call, 2) + " gives no date: " + holiday +
-                                 ", a predefined holiday, falls once a year, so n is 1");
+        } else if (n > 1 && args[0].is_text && predefined(args[0].text)) {
+            notes->push_back(argument(call, 2) + " gives no date: " + upper(args[0].text) +
+                             ", a predefined holiday, falls once a year, so n is 1");
         }
     }
 }
@@ -259,7 +267,7 @@ void CallNotes::add_calendar_notes(const MadeCall& call, std::vector<std::string
     // Most calls answer inside the calendar of days: nothing more to do.
     const bool missing = !call.frame.character_result() && is_missing(call.frame.number());
     if (!outside_days && !missing && calendar.table.empty()) return;
-    add_outside(call, calendar, std::span<const int>(arguments, count), notes);
+    add_outside(call, calendar, std::span<const int>(arguments, count), event_data_sets().empty(), notes);
 }
 
 CallNotes::Interval& CallNotes::interval_of(std::string_view name) {
@@ -310,13 +318,21 @@ void CallNotes::add_locale_notes(const MadeCall& call, std::vector<std::string>*
                      ": no row of the EVENTDS data sets has that locale" + std::string(kPredefined));
 }
 
+const std::vector<std::string>& CallNotes::event_data_sets() {
+    if (!event_data_sets_) {
+        event_data_sets_.emplace();
+        const std::optional<std::string>& eventds = host_.eventds();
+        const std::string value = eventds ? jobs::eventds_value(*eventds) : std::string();
+        for (const std::string_view item : jobs::words_of(value, " ()"))
+            if (upper(item) != "DEFAULTS" && upper(item) != "NODEFAULTS") event_data_sets_->emplace_back(item);
+    }
+    return *event_data_sets_;
+}
+
 bool CallNotes::row_has_locale(std::string_view locale) {
     if (!row_locales_) {
         row_locales_.emplace();
-        const std::optional<std::string>& eventds = host_.eventds();
-        const std::string value = eventds ? jobs::eventds_value(*eventds) : std::string();
-        for (const std::string_view item : jobs::words_of(value, " ()")) {
-            if (upper(item) == "DEFAULTS" || upper(item) == "NODEFAULTS") continue;
+        for (const std::string& item : event_data_sets()) {
             const host::OpenedDataSet data_set = host::open_dataset(item, host::DataSetAccess::read);
             if (!data_set) continue;
             host::each_row(data_set.handle, {"_LOCALE_"}, [&](int64_t, const std::vector<std::string_view>& cells) {

@@ -69,12 +69,15 @@ private:
     static bool table_range(const IntervalDescriptor& d, Calendar* calendar);
     void add_locale_notes(const MadeCall& call, std::vector<std::string>* notes);
     bool row_has_locale(std::string_view locale);
+    // The data sets the EVENTDS option names, read once.
+    const std::vector<std::string>& event_data_sets();
 
     kalends::host::StandIn& host_;
     std::string locale_option_;
     std::array<Interval, 16> intervals_;  // the names read last
     std::size_t next_interval_ = 0;
     bool option_told_ = false;
+    std::optional<std::vector<std::string>> event_data_sets_;
     std::optional<std::vector<std::string>> row_locales_;  // distinct, upper case, read once
 };
 

@@ -1645,6 +1645,11 @@ TEST_F(CommandTest, NumbersOutsideTheCalendarAreSaid) {
                       "569318630399: 1582-01-01T00:00:00 to 20000-12-31T23:59:59)\n"},
                      {{"HOLIDAYTEST", "EASTER", "99999999"}, "0\n",
                       "kalends: note: argument 2 of HOLIDAYTEST: 99999999 lies outside " + kDays + "\n"},
+                     {{"HOLIDAYNX", "EASTER", "20000-06-01", "1"}, ".\n",
+                      "kalends: note: the result of HOLIDAYNX would lie outside " + kDays + "\n"},
+                     {{"HOLIDAYNX", "CHRISTMAS", "2026-06-01", "-500"}, ".\n",
+                      "kalends: note: the result of HOLIDAYNX would lie outside " + kDays + "\n"},
+                     {{"HOLIDAYNX", "EASTER", "2026-06-01", "1", "--as", "date"}, "2027-03-28\n", ""},
                      // Inside the calendar, in days and in seconds: nothing is said.
                      {{"INTNX", "MONTH", "2026-12-14", "1", "--as", "date"}, "2027-01-01\n", ""},
                      {{"INTNX", "DTDAY", "20261214", "1"}, "20304000\n", ""},
@@ -1823,6 +1828,8 @@ TEST_F(CommandTest, LocalesNoEventRowHasAreNoted) {
     expect_calls(eventds,
                  {
                      {{"HOLIDAY", "FETE", "2026", "fr_FR", "--as", "date"}, "2026-07-14\n", ""},
+                     // An event with no later date is no step out of the calendar.
+                     {{"HOLIDAYNX", "FETE", "2026-08-01", "1"}, ".\n", ""},
                      {{"HOLIDAY", "EASTER", "2026", "FR_fr"}, "24201\n", ""},
                      {{"HOLIDAY", "EASTER", "2026", "fr_FX"}, "24201\n",
                       "kalends: note: argument 3 of HOLIDAY: \"fr_FX\"" + none},
