@@ -104,7 +104,6 @@ std::string argument(const MadeCall& call, std::size_t index) {
 
 bool numeric(const ArgumentView& a) { return !a.is_text && !is_missing(a.number); }
 
-// Arguments and results outside the calendar.
 // Whether name is a predefined holiday's.
 bool predefined(std::string_view name) {
     const auto holidays = kalends::events::holiday_words();
@@ -112,7 +111,8 @@ bool predefined(std::string_view name) {
     return std::find(holidays.begin(), holidays.end(), holiday) != holidays.end();
 }
 
-// predefined_only: no EVENTDS data set may define a holiday's name anew.
+// Arguments and results outside the calendar. predefined_only: no EVENTDS
+// data set may define a holiday's name anew.
 void add_outside(const MadeCall& call, const Calendar& calendar, std::span<const int> times, bool predefined_only,
                  std::vector<std::string>* notes) {
     bool told = false;
