@@ -137,8 +137,13 @@ bool take_line_options(std::vector<Word>* words, As* as, std::string* error) {
         } else if (option(word)) {
             *error = "unknown option of the line " + shown_word(word.text);
             const std::string_view name = std::string_view(word.text).substr(0, word.text.find('='));
-            *error += jobs::edit_distance(name, "--as") <= 2 ? " (did you mean --as?)"
-                                                       : " (a line takes only --as; quote a text that begins with --)";
+            const std::string glued = glued_option(name, "--as");
+            if (!glued.empty())
+                *error += " (did you mean " + glued + "?)";
+            else if (jobs::edit_distance(name, "--as") <= 2)
+                *error += " (did you mean --as?)";
+            else
+                *error += " (a line takes only --as; quote a text that begins with --)";
             return false;
         } else {
             (*words)[kept++] = word;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kalends/datasets.h"
 #include "kalends/events_holidays.h"
 #include "kalends/interval.h"
 #include "kalends/jobs/words.h"
@@ -28,20 +29,24 @@ std::string where(long line) { return line > 0 ? "line " + std::to_string(line) 
 
 Caller::Caller(kalends::host::StandIn& host, const Catalogue& catalogue, const CallSettings& settings,
                std::FILE* out)
-    : host_(host), catalogue_(catalogue), settings_(settings), out_(out) {}
+    : host_(host), catalogue_(catalogue), settings_(settings), out_(out), notes_(host, settings.locale_option) {}
 
 bool Caller::call(std::span<const Word> words, As as, std::string_view echo, long line) {
-    if (!make(words, &error_)) {
+    if (!make(words, as, &error_)) {
         refuse(echo, where(line) + error_);
         return false;
     }
     // A hint only for a call that flagged its argument 1.
     const bool flagged = frame_.status() != 0 && frame_.argument_count() > 0 && frame_.flag(0) != 0;
     const std::string hint = !flagged ? std::string() : takes_interval() ? interval_hint() : holiday_hint();
+    note_lines_.clear();
+    notes_.add({*fn_, words, args_, frame_}, &note_lines_);
     start_line(echo);
     append_result(as);
     finish_line();
     if (!hint.empty()) std::fprintf(message_stream(), "kalends: %s%s\n", where(line).c_str(), hint.c_str());
+    for (const std::string& note : note_lines_)
+        std::fprintf(message_stream(), "kalends: %s%s\n", where(line).c_str(), note.c_str());
     return true;
 }
 
@@ -50,9 +55,49 @@ bool Caller::call(std::span<const Word> words, As as, std::string_view echo, lon
 // own message; else "".
 std::string Caller::interval_hint() const {
     IntervalDescriptor interval{};
-    const jobs::IntervalParse parse = jobs::parse_interval_name(args_[0].text, &interval);
+    const std::string_view name = args_[0].text;
+    const jobs::IntervalParse parse = jobs::parse_interval_name(name, &interval);
+    const std::string argument = "argument 1 of " + fn_->name + ": " + quote_word(name) + ": ";
+    if (parse.code == kNameBadMultiplier) return argument + "the multiplier of an interval name is 1 to 2147483647";
+    if (parse.code == kNameBadShift) {
+        // The largest shift the name without its own takes.
+        const std::string_view base = name.substr(0, name.rfind('.'));
+        const auto takes = [&](int64_t shift) {
+            IntervalDescriptor d{};
+            return jobs::parse_interval_name(std::string(base) + "." + std::to_string(shift), &d).code == 0;
+        };
+        if (!takes(1)) return {};
+        int64_t low = 1, high = INT32_MAX;
+        while (low < high) {
+            const int64_t mid = low + (high - low + 1) / 2;
+            if (takes(mid))
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        return argument + "the shift of " + upper(base) + " is " +
+               (low == 1 ? "only 1" : "1 to " + std::to_string(low));
+    }
+    if (parse.code == kNameUnknown && parse.suggestion.empty()) return custom_interval_hint(name);
     if (parse.suggestion.empty()) return {};
-    return parse.refusal + " " + quote_word(args_[0].text) + parse.suggestion;
+    return parse.refusal + " " + quote_word(name) + parse.suggestion;
+}
+
+// A data set named as the interval in an assigned library: its table is
+// used only through INTERVALDS.
+std::string Caller::custom_interval_hint(std::string_view name) const {
+    const std::string member = upper(name.substr(0, name.find_last_not_of("0123456789.") + 1));
+    if (!kalends::host::valid_member_name(member)) return {};
+    for (const kalends::host::Library& library : kalends::host::libraries()) {
+        const std::string data_set = library.name + "." + member;
+        const kalends::host::OpenedDataSet opened =
+            kalends::host::open_dataset(data_set, kalends::host::DataSetAccess::read);
+        if (!opened) continue;
+        kalends::host::close_dataset(opened.handle);
+        return "unknown interval name: " + quote_word(name) + ": custom intervals come from INTERVALDS (--intervalds " +
+               member + "=" + data_set + " takes the table of the data set " + data_set + ")";
+    }
+    return {};
 }
 
 // For a holiday function whose argument 1 (a holiday name) the call flagged:
@@ -69,15 +114,27 @@ bool Caller::takes_interval() const {
     return !args_.empty() && args_[0].is_text && std::string_view(fn_->name).starts_with("INT");
 }
 
-bool Caller::make(std::span<const Word> words, std::string* error) {
+bool Caller::make(std::span<const Word> words, As as, std::string* error) {
     const std::string_view name = words.front().text;
     fn_ = catalogue_.find(name);
     if (fn_ == nullptr) {
         *error = "unknown function " + shown_word(name) + catalogue_.suggestion(name);
+        // A line written with commas: one word.
+        if (words.size() == 1 && name.find(',') != std::string_view::npos) {
+            std::string blanks(name);
+            std::replace(blanks.begin(), blanks.end(), ',', ' ');
+            *error += " (the words of a call are separated by blanks: " + shown_word(blanks) + ")";
+        }
         const auto& problems = catalogue_.problems();
         if (!problems.empty())
             *error += " (" + std::to_string(problems.size()) + " plug-in load problem" +
                       (problems.size() == 1 ? "" : "s") + ": " + problems.front() + ")";
+        return false;
+    }
+    if (as != As::Number && answers_count(fn_->name)) {
+        *error = std::string("--as ") + (as == As::Date ? "date" : "datetime") + " does not apply to " + fn_->name +
+                 ", which answers a count, not a " + (as == As::Date ? "date" : "datetime") +
+                 " (leave --as out, or give --as number)";
         return false;
     }
     const std::size_t given = words.size() - 1;
@@ -100,23 +157,6 @@ bool Caller::make(std::span<const Word> words, std::string* error) {
     return made;
 }
 
-namespace {
-
-// Whether argument index (from 0) of an interval function is a time value:
-// the cycle of INTSEAS, the count of INTNX and the like are not.
-bool time_argument(std::string_view function, std::size_t index) {
-    struct Times {
-        std::string_view function;
-        std::size_t first, last;
-    };
-    static constexpr Times kTimes[] = {{"INTNX", 1, 1}, {"INTCK", 1, 2}, {"INTINDEX", 1, 1}, {"INTCINDEX", 1, 1}};
-    for (const Times& t : kTimes)
-        if (t.function == function) return index >= t.first && index <= t.last;
-    return false;
-}
-
-}  // namespace
-
 // A date written where the call's interval (argument 1) counts seconds, or a
 // datetime where it counts days, is refused as a job refuses it.
 bool Caller::check_literal_kinds(std::span<const Word> words, std::string* error) {
@@ -127,7 +167,7 @@ bool Caller::check_literal_kinds(std::span<const Word> words, std::string* error
     IntervalDescriptor interval{};
     if (jobs::parse_interval_name(args_[0].text, &interval).code != 0) return true;
     for (std::size_t i = 1; i < literals_.size(); ++i) {
-        if (!time_argument(fn_->name, i)) continue;
+        if (!time_argument(fn_->name, i + 1)) continue;
         const std::string why = jobs::literal_kind_problem(words[i + 1].text, literals_[i], interval.units);
         if (why.empty()) continue;
         *error = "argument " + std::to_string(i + 1) + " of " + fn_->name + ": " + quote_word(words[i + 1].text) +

@@ -11,6 +11,7 @@
 #include "catalogue.h"
 #include "kalends/host.h"
 #include "kalends/loader.h"
+#include "notes.h"
 #include "options.h"
 #include "text.h"
 
@@ -31,12 +32,14 @@ public:
     const CallSettings& settings() const { return settings_; }
 
 private:
-    bool make(std::span<const Word> words, std::string* error);
+    bool make(std::span<const Word> words, As as, std::string* error);
     // *literal: 'd' or 's' when the word is an ISO date or datetime, else 0.
     bool read_argument(const Word& word, unsigned type, kalends::host::ArgumentView* arg, char* literal,
                        std::string* error);
     bool check_literal_kinds(std::span<const Word> words, std::string* error);
     std::string interval_hint() const;
+    // Where a custom interval of that name would come from, for an unknown name.
+    std::string custom_interval_hint(std::string_view name) const;
     std::string holiday_hint() const;
     // An interval function (INT...) whose argument 1 is a text: the interval.
     bool takes_interval() const;
@@ -55,6 +58,8 @@ private:
     kalends::host::CallFrame frame_;
     std::vector<kalends::host::ArgumentView> args_;
     std::vector<char> literals_;  // of args_, as read_argument tells
+    CallNotes notes_;
+    std::vector<std::string> note_lines_;
     std::string line_;
     std::string error_;
 };

@@ -34,9 +34,10 @@ Options (before or after the command, as --opt VALUE or --opt=VALUE):
                        (with --echo "call" first); with functions, one per
                        function
   --as date|datetime|number
-                       write every numeric result of the run (counts and
-                       indexes too) as an ISO date or datetime when it is one;
-                       a batch line's own --as applies to that line only
+                       write every numeric result of the run as an ISO date
+                       or datetime when it is one (a call of a function that
+                       answers a count, such as INTCK, is refused); a batch
+                       line's own --as applies to that line only
   --capacity N         capacity of a character result in bytes, 0 to
                        1048576 (default 200)
   --plugins DIR        directory of the deliverables (env KALENDS_PLUGINS;
@@ -136,6 +137,10 @@ std::string unknown_option(std::string_view name) {
     const std::string text = "unknown option " + shown_word(name);
     if (const auto closest = jobs::closest_word(name, names))
         return text + " (did you mean " + std::string(*closest) + "?)";
+    for (const OptionSpec& spec : kOptions)
+        if (spec.flag == nullptr)
+            if (const std::string glued = glued_option(name, spec.name); !glued.empty())
+                return text + " (did you mean " + glued + "?)";
     return text + " (put -- before words that are not options)";
 }
 
@@ -174,6 +179,11 @@ bool read_count(const std::optional<std::string>& value, const char* name, int64
 }
 
 }  // namespace
+
+std::string glued_option(std::string_view word, std::string_view option) {
+    if (word.size() <= option.size() + 1 || !word.starts_with(option) || word[option.size()] != '-') return {};
+    return std::string(option) + " " + shown_word(word.substr(option.size() + 1));
+}
 
 std::optional<As> read_as(std::string_view value) {
     if (value == "date") return As::Date;
@@ -256,7 +266,10 @@ bool read_settings(const Options& o, Settings* s, std::string* error) {
     // A flag wins over the environment.
     s->eventds = o.eventds ? o.eventds : env("KALENDS_EVENTDS");
     s->intervalds = o.intervalds ? o.intervalds : env("KALENDS_INTERVALDS");
-    if (auto locale = o.locale ? o.locale : env("KALENDS_LOCALE"); locale && !locale->empty()) s->locale = *locale;
+    if (auto locale = o.locale ? o.locale : env("KALENDS_LOCALE"); locale && !locale->empty()) {
+        s->locale = *locale;
+        s->call.locale_option = *locale;
+    }
     for (const std::string& library : o.libraries) {
         const std::size_t eq = library.find('=');
         if (eq == std::string::npos || eq == 0 || eq + 1 == library.size()) {

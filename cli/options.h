@@ -18,6 +18,10 @@ enum class As { Number, Date, Datetime };
 // An --as value (date, datetime or number); nullopt for anything else.
 std::optional<As> read_as(std::string_view value);
 
+// "--as date" for the word "--as-date" and the option --as: an option whose
+// value is joined to it by a dash; "" for any other word.
+std::string glued_option(std::string_view word, std::string_view option);
+
 inline constexpr int64_t kDefaultCapacity = 200;
 inline constexpr int64_t kMaxCapacity = 1 << 20;
 inline constexpr int64_t kDefaultMaxLine = 1 << 20;
@@ -49,6 +53,7 @@ struct CallSettings {
     As as = As::Number;  // every numeric result of the run, unless a batch line says otherwise
     int64_t capacity = kDefaultCapacity;
     std::size_t max_line = kDefaultMaxLine;
+    std::string locale_option;  // as --locale or KALENDS_LOCALE gave it, "" when neither did
 };
 
 // What the options give once checked, the environment filled in.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "kalends/date_hint.h"
 #include "kalends/jobs/words.h"
 #include "kalends/shell.h"
 #include "kalends/shown_word.h"
@@ -236,7 +237,11 @@ NumericWord read_numeric(std::string_view word) {
         }
         out.problem.clear();
     }
-    if (out.problem.empty()) out.problem = "is not a number, date, datetime or missing value";
+    if (out.problem.empty()) {
+        out.problem = "is not a number, date, datetime or missing value";
+        // A date written another way: the form to write instead.
+        if (const std::string hint = kalends::host::date_hint(word); !hint.empty()) out.problem += ": " + hint;
+    }
     return out;
 }
 

@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "datasets_impl.h"
+#include "kalends/date_hint.h"
 #include "kalends/shown_word.h"
 
 namespace kalends::host {
@@ -340,6 +341,7 @@ struct Inferred {
     bool has_datetime = false;
     std::size_t longest = 0;
     std::string first_other;  // line 3: "n/a"
+    std::string first_hint;   // of a date written another way: write 2026-01-01
 };
 
 void infer_cell(Inferred& c, std::string_view cell, int64_t line) {
@@ -365,6 +367,7 @@ void infer_cell(Inferred& c, std::string_view cell, int64_t line) {
         case csv::CellKind::other:
             c.other = true;
             c.first_other = "line " + std::to_string(line) + ": " + in_quotes(trim_blanks(cell).substr(0, 64));
+            c.first_hint = date_hint(trim_blanks(cell));
             return;
     }
 }
@@ -760,7 +763,10 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
                     v.width = 19;
                 }
             } else {
-                if (v.inferred) v.not_value = c.first_other;
+                if (v.inferred) {
+                    v.not_value = c.first_other;
+                    v.not_value_hint = c.first_hint;
+                }
                 v.numeric = false;
                 v.length = static_cast<int32_t>(std::clamp<std::size_t>(c.longest, 1, kMaxCharacterLength));
             }
@@ -1225,11 +1231,12 @@ uint64_t utility_failures() { return current_store().channel_failures; }
 
 void set_utility_output(std::function<std::string()> output) { current_store().utility_output = std::move(output); }
 
-std::string first_text_cell(void* handle, int32_t number) {
+std::string first_text_cell(void* handle, int32_t number, std::string* hint) {
     DataSet* ds = current_store().dataset(handle);
     if (ds == nullptr || ds->output || number < 1 || static_cast<std::size_t>(number) > ds->schema.vars.size())
         return {};
     const Variable& v = ds->schema.vars[static_cast<std::size_t>(number - 1)];
+    if (hint != nullptr) *hint = v.numeric ? std::string() : v.not_value_hint;
     return v.numeric ? std::string() : v.not_value;
 }
 

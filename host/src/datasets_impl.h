@@ -33,6 +33,7 @@ struct Variable {
     int16_t decimals = 0;
     bool inferred = false;   // type read from the cells, not from a descriptor
     std::string not_value;   // inferred as text: the first cell that is not a value, e.g. line 3: "n/a"
+    std::string not_value_hint;  // and, when it writes a date another way, how to write it
     // No cell holds a value: reported numeric, bound as whichever kind a
     // reader asks for (a missing number, or a text: blank or "." as the cell
     // is written, as a text variable reads it).

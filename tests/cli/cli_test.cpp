@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -1059,7 +1060,8 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
          "(line 2: \"a\" is not a number, date or missing value)\n"},
         {"PROC TIMEID DATA=d.badcell ID=day;",
          "kalends: (stdin):1:31: TIMEID: the time ID day of D.BADCELL is a character variable; it must be numeric "
-         "(line 3: \"2026-02-30\" is not a number, date or missing value)\n"},
+         "(line 3: \"2026-02-30\" is not a number, date or missing value: write 2026-02-DD; the day 30 is not 01 "
+         "to 28 (February 2026))\n"},
         {"PROC ACCUMULATE DATA=d.sales ID=dy VAR=amount METHOD=SUM OUT=d.o;",
          "kalends: (stdin):1:33: ACCUMULATE: D.SALES has no variable dy\n"},
         {"PROC ACCUMULATE DATA=d.sales ID=date VAR=(amount revnue) METHOD=SUM OUT=d.o;",
@@ -1879,4 +1881,353 @@ TEST_F(RunCommandTest, CallsOverEveryEventAgreeWithEachEventAndTheDatekeyStep) {
             EXPECT_EQ(column, g.events.size() + 1);
         }
     }
+}
+
+// ---- What a call says beside its result ----
+
+namespace {
+
+struct CallCase {
+    std::vector<std::string> args;  // after "call"
+    std::string out;                // standard output, whole
+    std::string err;                // standard error, whole
+};
+
+// Runs each case through the installed deliverables and compares both streams whole.
+void expect_calls(const std::vector<std::string>& options, const std::vector<CallCase>& cases,
+                  const std::function<Outcome(const std::vector<std::string>&)>& run_args) {
+    for (const CallCase& c : cases) {
+        std::vector<std::string> args = options;
+        args.push_back("call");
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string label;
+        for (const auto& a : c.args) label += a + " ";
+        SCOPED_TRACE(label);
+        const Outcome r = run_args(args);
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+const std::string kDays = "the calendar (days -138061 to 6589335: 1582-01-01 to 20000-12-31)";
+
+}  // namespace
+
+// An argument outside the calendar (or past a custom interval's table), and
+// a step whose result would leave it, are said in a note naming the
+// argument and the calendar's range; a whole number that reads as a date
+// yyyymmdd gets its ISO form. The results stay as they are.
+TEST_F(CommandTest, NumbersOutsideTheCalendarAreSaid) {
+    const auto call = [&](const std::vector<std::string>& args) { return run(args); };
+    expect_calls({},
+                 {
+                     {{"INTNX", "MONTH", "20261214", "1", "--as", "date"}, ".\n",
+                      "kalends: note: argument 2 of INTNX: 20261214 lies outside " + kDays +
+                          "; as a date, write 2026-12-14\n"},
+                     {{"INTCK", "DAY", "0", "20261214"}, ".\n",
+                      "kalends: note: argument 3 of INTCK: 20261214 lies outside " + kDays +
+                          "; as a date, write 2026-12-14\n"},
+                     {{"INTNX", "MONTH", "2026-12-14", "1e9"}, ".\n",
+                      "kalends: note: the result of INTNX would lie outside " + kDays + "\n"},
+                     {{"INTNX", "MONTH", "-200000", "1"}, ".\n",
+                      "kalends: note: argument 2 of INTNX: -200000 lies outside " + kDays + "\n"},
+                     {{"INTNX", "DTDAY", "1e15", "1"}, ".\n",
+                      "kalends: note: argument 2 of INTNX: 1e15 lies outside the calendar (seconds -11928470400 to "
+                      "569318630399: 1582-01-01T00:00:00 to 20000-12-31T23:59:59)\n"},
+                     {{"HOLIDAYTEST", "EASTER", "99999999"}, "0\n",
+                      "kalends: note: argument 2 of HOLIDAYTEST: 99999999 lies outside " + kDays + "\n"},
+                     {{"HOLIDAYNX", "EASTER", "20000-06-01", "1"}, ".\n",
+                      "kalends: note: the result of HOLIDAYNX would lie outside " + kDays + "\n"},
+                     {{"HOLIDAYNX", "CHRISTMAS", "2026-06-01", "-500"}, ".\n",
+                      "kalends: note: the result of HOLIDAYNX would lie outside " + kDays + "\n"},
+                     {{"HOLIDAYNX", "EASTER", "2026-06-01", "1", "--as", "date"}, "2027-03-28\n", ""},
+                     // Inside the calendar, in days and in seconds: nothing is said.
+                     {{"INTNX", "MONTH", "2026-12-14", "1", "--as", "date"}, "2027-01-01\n", ""},
+                     {{"INTNX", "DTDAY", "20261214", "1"}, "20304000\n", ""},
+                     {{"INTNX", "MONTH", "6589335", "0", "--as", "date"}, "20000-12-01\n", ""},
+                 },
+                 call);
+
+    fs::create_directories(dir_ / "cal");
+    std::ofstream(dir_ / "cal" / "fiscal.csv") << "BEGIN,END,SEASON\n2026-11-29,2026-12-26,11\n"
+                                                   "2026-12-27,2027-01-30,12\n2027-01-31,2027-02-27,1\n";
+    const std::string table = "the table of FISCAL (2026-11-29 to 2027-02-27)";
+    expect_calls({"--library", "cal=" + (dir_ / "cal").string(), "--intervalds", "FISCAL=cal.fiscal"},
+                 {
+                     {{"INTNX", "FISCAL", "2027-03-15", "1"}, ".\n",
+                      "kalends: note: argument 2 of INTNX: 2027-03-15 lies outside " + table + "\n"},
+                     {{"INTNX", "FISCAL", "2026-12-14", "10"}, ".\n",
+                      "kalends: note: the result of INTNX would lie outside " + table + "\n"},
+                     {{"INTCK", "FISCAL", "2026-12-01", "2027-05-01"}, "3\n",
+                      "kalends: note: argument 3 of INTCK: 2027-05-01 lies outside " + table + "\n"},
+                     // Inside the table, and before it (its interval 0): nothing is said.
+                     {{"INTNX", "FISCAL", "2027-02-27", "0", "--as", "date"}, "2027-01-31\n", ""},
+                     {{"INTNX", "FISCAL", "2026-01-01", "1", "--as", "date"}, "2026-11-29\n", ""},
+                 },
+                 call);
+
+    // In a batch the note names the line; the calls after it are made.
+    Outcome batch = run({"call", "--batch", "-"}, {}, "INTNX MONTH 2026-12-14 1\nINTNX MONTH 20261214 1\nINTNX DAY 0 1\n");
+    EXPECT_EQ(batch.exit_code, 0);
+    EXPECT_EQ(batch.out, "24472\n.\n1\n");
+    EXPECT_EQ(batch.err, "kalends: line 2: note: argument 2 of INTNX: 20261214 lies outside " + kDays +
+                             "; as a date, write 2026-12-14\n");
+}
+
+// A number a function cuts to a whole one is noted, once for the line
+// however many of its arguments were cut.
+TEST_F(CommandTest, NumbersCutToWholeOnesAreNotedOncePerLine) {
+    expect_calls({},
+                 {
+                     {{"INTNX", "MONTH", "2026-12-14", "1.7", "--as", "date"}, "2027-01-01\n",
+                      "kalends: note: argument 3 of INTNX: 1.7 is cut to the whole number 1\n"},
+                     // INTNX steps by the whole number below its count.
+                     {{"INTNX", "MONTH", "2026-12-14", "-1.5", "--as", "date"}, "2026-10-01\n",
+                      "kalends: note: argument 3 of INTNX: -1.5 is cut to the whole number -2\n"},
+                     {{"INTNX", "DAY", "0", "0.5"}, "0\n",
+                      "kalends: note: argument 3 of INTNX: 0.5 is cut to the whole number 0\n"},
+                     {{"HOLIDAYNY", "EASTER", "2026", "-0.5"}, ".\n",
+                      "kalends: argument 3 of HOLIDAYNY: -0.5 is refused: n is 1 or more (the n-th occurrence in the "
+                      "year)\nkalends: note: argument 3 of HOLIDAYNY: -0.5 is cut to the whole number 0\n"},
+                     {{"HOLIDAY", "EASTER", "2026.5", "--as", "date"}, "2026-04-05\n",
+                      "kalends: note: argument 2 of HOLIDAY: 2026.5 is cut to the whole number 2026\n"},
+                     {{"NWKDOM", "1.5", "2", "11.5", "2026.25", "--as", "date"}, "2026-11-02\n",
+                      "kalends: note: arguments 1, 3 and 4 of NWKDOM are cut to whole numbers (1.5 to 1, 11.5 to 11, "
+                      "2026.25 to 2026)\n"},
+                     {{"INTSEAS", "MONTH", "6.9"}, "6\n",
+                      "kalends: note: argument 2 of INTSEAS: 6.9 is cut to the whole number 6\n"},
+                     // Whole numbers, and dates with a fraction of a day, are taken as they are.
+                     {{"INTNX", "MONTH", "2026-12-14", "2e0", "--as", "date"}, "2027-02-01\n", ""},
+                     {{"INTNX", "DAY", "24454.5", "1", "--as", "date"}, "2026-12-15\n", ""},
+                 },
+                 [&](const std::vector<std::string>& args) { return run(args); });
+}
+
+// An argument a function refuses, or answers nothing for, gets one line
+// naming it and what it may be; the result stays as the function gives it.
+TEST_F(CommandTest, RefusedArgumentsSayWhatTheyMayBe) {
+    const std::string year = "is refused: the year is 1582 to 20000, or two digits read with the year cutoff";
+    expect_calls(
+        {},
+        {
+            {{"INTFMT", "MONTH", "X"}, "\n",
+             "kalends: argument 2 of INTFMT: \"X\" is refused: the size is L (long) or S (short)\n"},
+            {{"INTFMT", "MONTH", "\"\""}, "\tstatus=120836\tflags=0,1\n",
+             "kalends: argument 2 of INTFMT: \"\" is refused: the size is L (long) or S (short)\n"},
+            {{"INTFMT", "MONTH", "long"}, "MONYY7.\n", ""},
+            {{"HOLIDAYNY", "EASTER", "2026", "0"}, ".\n",
+             "kalends: argument 3 of HOLIDAYNY: 0 is refused: n is 1 or more (the n-th occurrence in the year)\n"},
+            {{"HOLIDAYNY", "EASTER", "2026", "2"}, ".\n",
+             "kalends: argument 3 of HOLIDAYNY: 2 gives no date: EASTER, a predefined holiday, falls once a year, so "
+             "n is 1\n"},
+            {{"HOLIDAYCK", "EASTER", "2030-01-01", "2020-01-01"}, "0\n",
+             "kalends: arguments 2 and 3 of HOLIDAYCK: the range from 2030-01-01 to 2020-01-01 runs backwards, so it "
+             "counts 0: the start comes first (INTCK counts a range that runs backwards as negative)\n"},
+            {{"HOLIDAYCK", "EASTER", "2020-01-01", "2030-01-01"}, "10\n", ""},
+            {{"NWKDOM", "1", "8", "11", "2026"}, ".\tstatus=120836\tflags=0,1,0,0\n",
+             "kalends: argument 2 of NWKDOM: 8 is refused: the weekday is 1 (Sunday) to 7 (Saturday)\n"},
+            {{"NWKDOM", "1", "2", "13", "2026"}, ".\tstatus=120836\tflags=0,0,1,0\n",
+             "kalends: argument 3 of NWKDOM: 13 is refused: the month is 1 to 12\n"},
+            {{"NWKDOM", "6", "2", "11", "2026"}, ".\tstatus=120836\tflags=1,0,0,0\n",
+             "kalends: argument 1 of NWKDOM: 6 is refused: n is 1 to 5 (5: the last of the month)\n"},
+            {{"NWKDOM", "1", "2", "11", "1400"}, ".\tstatus=120836\tflags=0,0,0,1\n",
+             "kalends: argument 4 of NWKDOM: 1400 " + year + "\n"},
+            // A missing value says so by its status.
+            {{"NWKDOM", ".", "2", "11", "2026"}, ".\tstatus=120833\tflags=1,0,0,0\n", ""},
+            {{"INTSEAS", "MONTH", "-1"}, ".\tstatus=120836\tflags=0,1\n",
+             "kalends: argument 2 of INTSEAS: -1 is refused: the number of seasons is 1 or more, or a season "
+             "interval name in double quotes\n"},
+            {{"INTCYCLE", "MONTH", "0"}, "\tstatus=120836\tflags=0,1\n",
+             "kalends: argument 2 of INTCYCLE: 0 is refused: the number of seasons is 1 or more\n"},
+            {{"INTFIT", "0", "31", "days"}, "\tstatus=120836\tflags=0,0,1\n",
+             "kalends: argument 3 of INTFIT: \"days\" is refused: the type is d (dates), dt (datetimes) or obs "
+             "(observations), or a start of one\n"},
+            {{"HOLIDAY", "EASTER", "2026-01-01"}, ".\tstatus=120836\tflags=0,1\n",
+             "kalends: argument 2 of HOLIDAY: 2026-01-01 " + year + "; 2026-01-01 reads as a date: give its year, 2026\n"},
+            {{"HOLIDAY", "EASTER", "20261214"}, ".\tstatus=120836\tflags=0,1\n",
+             "kalends: argument 2 of HOLIDAY: 20261214 " + year + "; 20261214 reads as a date: give its year, 2026\n"},
+            // The shift or the multiplier of an interval name, after the engine's message.
+            {{"INTNX", "MONTH.2", "0", "1"}, ".\tstatus=120836\tflags=1,0,0\n",
+             "ERROR: Invalid interval name \"MONTH.2\".\n"
+             "kalends: argument 1 of INTNX: \"MONTH.2\": the shift of MONTH is only 1\n"},
+            {{"INTNX", "YEAR.13", "0", "1"}, ".\tstatus=120836\tflags=1,0,0\n",
+             "ERROR: Invalid interval name \"YEAR.13\".\n"
+             "kalends: argument 1 of INTNX: \"YEAR.13\": the shift of YEAR is 1 to 12\n"},
+            {{"INTCK", "month2.3", "0", "1"}, ".\tstatus=120836\tflags=1,0,0\n",
+             "ERROR: Invalid interval name \"month2.3\".\n"
+             "kalends: argument 1 of INTCK: \"month2.3\": the shift of MONTH2 is 1 to 2\n"},
+            {{"INTNX", "MONTH0", "0", "1"}, ".\tstatus=120836\tflags=1,0,0\n",
+             "ERROR: Invalid interval name \"MONTH0\".\n"
+             "kalends: argument 1 of INTNX: \"MONTH0\": the multiplier of an interval name is 1 to 2147483647\n"},
+            {{"INTSEAS", "YEAR.13"}, ".\tstatus=120836\tflags=1\n",
+             "kalends: argument 1 of INTSEAS: \"YEAR.13\": the shift of YEAR is 1 to 12\n"},
+        },
+        [&](const std::vector<std::string>& args) { return run(args); });
+}
+
+// A function that answers a count refuses --as date and --as datetime as a
+// bad argument of its line; the other lines of a batch are made.
+TEST_F(CommandTest, AsDateIsRefusedForCounts) {
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } refused[] = {
+        {{"call", "INTCK", "MONTH", "2026-01-01", "2026-06-01", "--as", "date"},
+         "error: --as date does not apply to INTCK, which answers a count, not a date (leave --as out, or give --as "
+         "number)\n"},
+        {{"--as=datetime", "call", "HOLIDAYCK", "EASTER", "2020-01-01", "2030-01-01"},
+         "error: --as datetime does not apply to HOLIDAYCK, which answers a count, not a datetime (leave --as out, or "
+         "give --as number)\n"},
+        {{"call", "HOLIDAYCOUNT", "2026-12-25", "--as", "date"}, "error: --as date does not apply to HOLIDAYCOUNT"},
+        {{"call", "INTSEAS", "MONTH", "--as", "date"}, "error: --as date does not apply to INTSEAS"},
+        {{"call", "INTINDEX", "MONTH", "2026-03-01", "--as", "date"}, "error: --as date does not apply to INTINDEX"},
+        {{"call", "HOLIDAYTEST", "EASTER", "2026-04-05", "--as", "date"}, "error: --as date does not apply to HOLIDAYTEST"},
+    };
+    for (const auto& c : refused) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.exit_code, 1) << c.out;
+        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
+        EXPECT_EQ(lines(r.out).size(), 1u) << r.out;
+    }
+    EXPECT_EQ(run({"call", "INTCK", "MONTH", "2026-01-01", "2026-06-01", "--as", "number"}).out, "5\n");
+    Outcome batch = run({"--as", "date", "call", "--batch", "-"}, {},
+                        "INTNX MONTH 0 1\nINTCK MONTH 0 100\nINTCK MONTH 0 100 --as number\n");
+    EXPECT_EQ(batch.exit_code, 1);
+    EXPECT_EQ(batch.out, "1960-02-01\nerror: line 2: --as date does not apply to INTCK, which answers a count, not a "
+                         "date (leave --as out, or give --as number)\n3\n");
+}
+
+// A locale that no row of the EVENTDS data sets has, as the argument of a
+// holiday function or as --locale, is noted: the predefined holidays do
+// not depend on it.
+TEST_F(CommandTest, LocalesNoEventRowHasAreNoted) {
+    fs::create_directories(dir_ / "ev");
+    std::ofstream(dir_ / "ev" / "fr.csv") << "_NAME_,_STARTDATE_,_LOCALE_\nFETE,2026-07-14,fr_FR\n";
+    const std::string none = ": no row of the EVENTDS data sets has that locale; the predefined holidays do not depend "
+                             "on a locale\n";
+    const std::vector<std::string> eventds = {"--library", "ev=" + (dir_ / "ev").string(), "--eventds", "ev.fr"};
+    const auto call = [&](const std::vector<std::string>& args) { return run(args); };
+    expect_calls({},
+                 {
+                     {{"HOLIDAY", "EASTER", "2026", "xx_YY"}, "24201\n",
+                      "kalends: note: argument 3 of HOLIDAY: \"xx_YY\"" + none},
+                     {{"HOLIDAYCOUNT", "2026-04-05", "en_GB"}, "1\n",
+                      "kalends: note: argument 2 of HOLIDAYCOUNT: \"en_GB\"" + none},
+                     {{"HOLIDAY", "EASTER", "2026"}, "24201\n", ""},
+                 },
+                 call);
+    expect_calls(eventds,
+                 {
+                     {{"HOLIDAY", "FETE", "2026", "fr_FR", "--as", "date"}, "2026-07-14\n", ""},
+                     // An event with no later date is no step out of the calendar.
+                     {{"HOLIDAYNX", "FETE", "2026-08-01", "1"}, ".\n", ""},
+                     {{"HOLIDAY", "EASTER", "2026", "FR_fr"}, "24201\n", ""},
+                     {{"HOLIDAY", "EASTER", "2026", "fr_FX"}, "24201\n",
+                      "kalends: note: argument 3 of HOLIDAY: \"fr_FX\"" + none},
+                 },
+                 call);
+    // --locale: once, at the first holiday call.
+    Outcome option = run({"--locale", "en_GB", "call", "--batch", "-"}, {},
+                         "INTNX MONTH 0 1\nHOLIDAY EASTER 2026\nHOLIDAY CHRISTMAS 2026\n");
+    EXPECT_EQ(option.out, "31\n24201\n24465\n");
+    EXPECT_EQ(option.err, "kalends: line 2: note: the session locale en_GB (--locale, KALENDS_LOCALE)" + none);
+    std::vector<std::string> with = eventds;
+    with.insert(with.end(), {"--locale", "fr_FR", "call", "HOLIDAY", "EASTER", "2026"});
+    EXPECT_EQ(run(with).err, "");
+    EXPECT_EQ(run({"call", "HOLIDAY", "EASTER", "2026"}, {{"KALENDS_LOCALE", "de_DE"}}).err,
+              "kalends: note: the session locale de_DE (--locale, KALENDS_LOCALE)" + none);
+}
+
+// A date or datetime written another way is refused with the ISO form of its
+// parts, or the part that lies outside its range; in a call and in a CSV
+// time ID alike.
+TEST_F(RunCommandTest, DatesWrittenAnotherWayShowTheFormToWrite) {
+    const std::string not_read = "\" is not a number, date, datetime or missing value: ";
+    const struct {
+        std::string word;
+        std::string hint;
+    } cases[] = {
+        {"12/14/2026", "write 2026-12-14"},
+        {"14/12/2026", "write 2026-12-14"},
+        {"01/02/2026", "write 2026-01-02 (or 2026-02-01, day first)"},
+        {"14DEC2026", "write 2026-12-14"},
+        {"14-dec-2026", "write 2026-12-14"},
+        {"2026/12/14", "write 2026-12-14"},
+        {"2026.12.14", "write 2026-12-14"},
+        {"14DEC2026:10:30:00", "write 2026-12-14T10:30:00"},
+        {"2026-12-14T10:30", "write 2026-12-14T10:30:00"},
+        {"2026-12-14T9:30:15.5", "write 2026-12-14T09:30:15.5"},
+        // A long fraction is cut in the message, as every long word is.
+        {"2026-12-14T9:30:15." + std::string(200, '5'), "write 2026-12-14T09:30:15." + std::string(74, '5') + "..."},
+        {"2026-12-14T25:00:00", "write 2026-12-14Thh:00:00; the hour 25 is not 00 to 23"},
+        {"2026-12-14T24:00:00", "write 2026-12-14Thh:00:00; the hour 24 is not 00 to 23"},
+        {"2026-12-14T10:61:00", "write 2026-12-14T10:mm:00; the minute 61 is not 00 to 59"},
+        {"2026-12-14T10:30:60", "write 2026-12-14T10:30:ss; the second 60 is not 00 to 59"},
+        {"13/45/2026", "write 2026-MM-DD; the month 13 is not 01 to 12"},
+        {"2026/02/30", "write 2026-02-DD; the day 30 is not 01 to 28 (February 2026)"},
+        {"1400/01/01", "write YYYY-01-01; the year 1400 is not 1582 to 20000"},
+        {"1400/01/32", "write YYYY-01-DD; the year 1400 is not 1582 to 20000"},
+        {"2026/13/32", "write 2026-MM-DD; the month 13 is not 01 to 12"},
+    };
+    for (const auto& c : cases) {
+        Outcome r = run({"call", "INTNX", "DAY", c.word, "1"});
+        EXPECT_EQ(r.exit_code, 1) << c.word;
+        const std::string shown = c.word.size() > 80 ? c.word.substr(0, 77) + "..." : c.word;
+        EXPECT_EQ(r.out, "error: argument 2 of INTNX: \"" + shown + not_read + c.hint + "\n");
+    }
+    // No date in any form: no hint.
+    for (const std::string word : {"abc", "12/14/26", "2026-12", "1/2/3/2026"}) {
+        Outcome r = run({"call", "INTNX", "DAY", word, "1"});
+        EXPECT_EQ(r.out, "error: argument 2 of INTNX: \"" + word + "\" is not a number, date, datetime or missing value\n");
+    }
+
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "us.csv") << "date,x\n2026-01-01,1\n01/02/2026,2\n";
+    Outcome timeid = run({"run", "--library", "d=" + data.string(), "-"}, {}, "PROC TIMEID DATA=d.us ID=date;\n");
+    EXPECT_EQ(timeid.exit_code, 1);
+    EXPECT_EQ(timeid.err.rfind("kalends: (stdin):1:26: TIMEID: the time ID date of D.US is a character variable; it "
+                               "must be numeric (line 3: \"01/02/2026\" is not a number, date or missing value: write "
+                               "2026-01-02 (or 2026-02-01, day first))\n",
+                               0),
+              0u)
+        << timeid.err;
+}
+
+// Names the command cannot take get what was meant: an option with its value
+// joined by a dash, a call written with commas, a custom interval's table in
+// a library that INTERVALDS does not name.
+TEST_F(CommandTest, NamesGetWhatWasMeant) {
+    Outcome option = run({"call", "INTNX", "MONTH", "2026-12-14", "1", "--as-date"});
+    EXPECT_EQ(option.exit_code, 2);
+    EXPECT_EQ(option.err, "kalends: unknown option --as-date (did you mean --as date?) (kalends --help)\n");
+    Outcome eventds = run({"--eventds-ev.x", "call", "INTNX", "MONTH", "0", "1"});
+    EXPECT_EQ(eventds.err, "kalends: unknown option --eventds-ev.x (did you mean --eventds ev.x?) (kalends --help)\n");
+    Outcome batch = run({"call", "--batch", "-"}, {},
+                        "INTNX MONTH 2026-12-14 1 --as-datetime\nINTNX,MONTH,2026-12-14,1\nINTNX MONTH 0 1\n");
+    EXPECT_EQ(batch.exit_code, 1);
+    EXPECT_EQ(batch.out, "error: line 1: unknown option of the line --as-datetime (did you mean --as datetime?)\n"
+                         "error: line 2: unknown function INTNX,MONTH,2026-12-14,1 (the words of a call are separated "
+                         "by blanks: INTNX MONTH 2026-12-14 1)\n31\n");
+
+    fs::create_directories(dir_ / "cal");
+    std::ofstream(dir_ / "cal" / "fp.csv") << "BEGIN\n2026-01-01\n2026-02-01\n";
+    const std::string lib = "c=" + (dir_ / "cal").string();
+    for (const std::string name : {"FP", "fp2"}) {
+        Outcome r = run({"--library", lib, "call", "INTNX", name, "2026-01-15", "1"});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, ".\tstatus=120836\tflags=1,0,0\n");
+        EXPECT_EQ(r.err, "ERROR: Invalid interval name \"" + name + "\".\nkalends: unknown interval name: \"" + name +
+                             "\": custom intervals come from INTERVALDS (--intervalds FP=C.FP takes the table of the "
+                             "data set C.FP)\n");
+    }
+    // Given through INTERVALDS, the table is used.
+    EXPECT_EQ(run({"--library", lib, "--intervalds", "FP=c.fp", "call", "INTNX", "FP", "2026-01-15", "1", "--as",
+                   "date"})
+                  .out,
+              "2026-02-01\n");
+    // Without a data set of that name nothing more is said.
+    EXPECT_EQ(run({"--library", lib, "call", "INTNX", "FQ", "2026-01-15", "1"}).err,
+              "ERROR: Invalid interval name \"FQ\".\n");
 }

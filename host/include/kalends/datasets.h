@@ -111,8 +111,9 @@ void set_utility_output(std::function<std::string()> output);
 // For a character variable (1-based number) of an input whose type its cells
 // gave: the first cell that is not a number, date or missing value, as
 //   line 3: "n/a"
-// "" for any other variable.
-std::string first_text_cell(void* handle, int32_t number);
+// "" for any other variable. *hint, when asked for, receives how to write
+// that cell when it writes a date another way (kalends/date_hint.h), else "".
+std::string first_text_cell(void* handle, int32_t number, std::string* hint = nullptr);
 
 // Closes every data set still open and every utility file. A job runner
 // calls it at the end of a step. The outputs go in place together: all are

@@ -133,8 +133,9 @@ std::string find_numeric(void* handle, const std::string& data_set, const std::s
     if (column->attributes.type != kVariableNumeric) {
         std::string message =
             "the " + role + " " + column->name + " of " + data_set + " is a character variable; it must be numeric";
-        if (const std::string cell = host::first_text_cell(handle, column->number); !cell.empty())
-            message += " (" + cell + " is not a number, date or missing value)";
+        std::string hint;
+        if (const std::string cell = host::first_text_cell(handle, column->number, &hint); !cell.empty())
+            message += " (" + cell + " is not a number, date or missing value" + (hint.empty() ? "" : ": " + hint) + ")";
         return message;
     }
     return "";
