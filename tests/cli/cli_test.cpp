@@ -1060,7 +1060,7 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
         {"PROC ACCUMULATE DATA=d.sales ID=date VAR=amount METOD=SUM OUT=d.o;",
          "kalends: (stdin):1:49: unknown option of ACCUMULATE: 'METOD' (did you mean METHOD=?)\n"},
         {"PROC ACCUMULATE DATA=d.sales ID=date VAR=amount OUT=d.o;",
-         "kalends: (stdin):1:1: ACCUMULATE needs METHOD=: 'PROC'\n"},
+         "kalends: (stdin):1:1: PROC ACCUMULATE needs METHOD=\n"},
         {"PROC ACUMULATE DATA=d.sales;", "kalends: (stdin):1:6: unknown procedure 'ACUMULATE' (did you mean ACCUMULATE?)\n"},
         {"PROC ACCUMULATE DATA=d.sales ID=date VAR=() METHOD=SUM OUT=d.o;",
          "kalends: (stdin):1:38: a list of names is empty: '('\n"},
@@ -1119,6 +1119,64 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
                          "PROC TIMEID DATA=d.sales ID=date INTERVAL=day;\nPROC TIMEID DATA=d.sales ID=store;\n", true);
     EXPECT_EQ(merged.exit_code, 1);
     EXPECT_EQ(merged.out.rfind("TIMEID D.SALES ID=date", 0), 0u) << merged.out;
+}
+
+// ACCUMULATE says what it does not take and what it guessed: BY groups are
+// refused as such, time IDs sorted within the groups of a variable name
+// that variable, a statement without OUT= is pointed at, and a guess that
+// differs from TIMEID's over the same time IDs is noted.
+TEST_F(RunCommandTest, AccumulateSaysWhatItTakesAndWhatItGuessed) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "stores.csv") << "t,store,x\n2026-01-01,a,1\n2026-01-02,a,2\n2026-01-01,b,3\n2026-01-03,b,4\n";
+    std::ofstream(data / "mixed.csv") << "t,store,x\n2026-01-01,a,1\n2026-01-02,b,2\n2026-01-01,a,3\n2026-01-03,b,4\n";
+    std::ofstream(data / "days.csv") << "t,x\n2026-01-01,1\n2026-01-02,1\n2026-01-03,1\n2026-01-04,1\n";
+    std::ofstream(data / "gaps.csv") << "t,x\n2026-01-01,1\n2026-01-02,1\n2026-01-04,1\n2026-01-05,1\n2026-01-07,1\n"
+                                        "2026-01-10,1\n2026-01-13,1\n";
+    const std::string by_groups = "; they increase within each value of store, but ACCUMULATE takes no BY groups: "
+                                  "accumulate each store from a data set of its own\n";
+    const struct {
+        std::string job;
+        int exit_code;
+        std::string err;  // standard error, whole
+    } cases[] = {
+        {"PROC ACCUMULATE DATA=d.stores ID=t VAR=x METHOD=SUM OUT=d.o BY=store;", 1,
+         "kalends: (stdin):1:61: unknown option of ACCUMULATE: 'BY': ACCUMULATE takes no BY groups; it reads its "
+         "DATA= as one series\n"},
+        {"PROC TIMEID DATA=d.stores ID=t BY=store;", 1,
+         "kalends: (stdin):1:32: unknown option of TIMEID: 'BY': TIMEID takes no BY groups; it reads its DATA= as one "
+         "series\n"},
+        {"PROC ACCUMULATE DATA=d.stores ID=t VAR=x METHOD=SUM OUT=d.o;", 1,
+         "kalends: (stdin):1:34: ACCUMULATE: the time IDs of D.STORES are not sorted: observation 3 (2026-01-01, line "
+         "4) is below the time ID before it" + by_groups + "kalends: step 1 (PROC ACCUMULATE at (stdin):1:1) failed\n"},
+        {"PROC ACCUMULATE DATA=d.stores ID=t INTERVAL=DAY VAR=x METHOD=SUM OUT=d.o;", 1,
+         "kalends: (stdin):1:34: ACCUMULATE: the time IDs of D.STORES are not sorted: observation 3 (2026-01-01, line "
+         "4) lies in an interval DAY before that of the observation before it" + by_groups +
+             "kalends: step 1 (PROC ACCUMULATE at (stdin):1:1) failed\n"},
+        // No variable holds them in groups: the message stays as it was.
+        {"PROC ACCUMULATE DATA=d.mixed ID=t INTERVAL=DAY VAR=x METHOD=SUM OUT=d.o;", 1,
+         "kalends: (stdin):1:33: ACCUMULATE: the time IDs of D.MIXED are not sorted: observation 3 (2026-01-01, line "
+         "4) lies in an interval DAY before that of the observation before it\n"
+         "kalends: step 1 (PROC ACCUMULATE at (stdin):1:1) failed\n"},
+        {"PROC ACCUMULATE DATA=d.gaps ID=t VAR=x METHOD=SUM;\nRUN;\nPROC TIMEID DATA=d.gaps ID=t;", 1,
+         "kalends: (stdin):1:1: PROC ACCUMULATE needs OUT=\n"},
+        {"PROC EVENT;\n  DUMMY;\nRUN;", 1, "kalends: (stdin):2:3: DUMMY needs OUT=\n"},
+        {"PROC ACCUMULATE DATA=d.gaps ID=t VAR=x METHOD=SUM OUT=d.o;", 0,
+         "kalends: (stdin):1:1: NOTE: ACCUMULATE guessed INTERVAL=DAY3.3, the interval that fits the spacing of the "
+         "whole series; TIMEID guesses DAY from its closest time IDs. INTERVAL= sets the interval.\n"},
+        // Where the two guesses agree nothing is noted.
+        {"PROC ACCUMULATE DATA=d.days ID=t VAR=x METHOD=SUM OUT=d.o;", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        Outcome r = run({"run", "--library", "d=" + data.string(), "-"}, {}, c.job + "\n");
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err.find("NOTE"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
 }
 
 // The command runs EVENT steps: the dummies written, the engine's warnings on
