@@ -74,8 +74,13 @@ Session::Session(const Settings& settings, const char* argv0, Uses uses) : kerne
     if (uses != Uses::Functions) return;
     if (library_problems_.empty()) {
         jobs::HostDataSets data_sets;
-        for (const auto& line : jobs::data_set_option_problems(host_.eventds(), host_.intervalds(), data_sets, true))
+        std::vector<void*> event_data_sets;
+        for (const auto& line :
+             jobs::data_set_option_problems(host_.eventds(), host_.intervalds(), data_sets, &event_data_sets))
             std::fprintf(message_stream(), "kalends: warning: %s\n", line.c_str());
+        // What the rows hold that their events cannot use: as the engine
+        // logs a row's warning, before the first call.
+        jobs::log_event_row_problems(event_data_sets, {});
         data_sets.end_step(true);
     }
     register_interval_functions();

@@ -1450,9 +1450,11 @@ TEST_F(CommandTest, IntervalCallsTakeTheirKindAndSuggestNames) {
 }
 
 // What an event data set holds that its events cannot use as written is
-// said, naming the data set and the line: in calls once before the first
-// call, in a job at the step that reads it. A range whose interval text
-// names no interval still steps by days.
+// said once, naming the data set and the line, in the form the engine's row
+// warnings take: in calls before the first call, in a job at the step that
+// reads it. A range whose interval text names no interval still steps by
+// days; a misspelt _KEYNAME_ is warned of at its row only, with the closest
+// name.
 TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
     const fs::path ev = dir_ / "ev";
     fs::create_directories(ev);
@@ -1478,9 +1480,7 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
         std::string err;  // standard error, whole
     } cases[] = {
         {{"--eventds", "ev.e", "call", "--batch", "-"}, "HOLIDAYCK A 2026-01-01 2026-12-31\nHOLIDAYCK B 2026-01-01 2026-12-31\n",
-         "335\n12\n",
-         "kalends: warning: data set EV.E, line 2: the _DATEINTRVL_ value 'MONHT' of the event A names no interval, so "
-         "its dates step by days (did you mean MONTH?)\n"},
+         "335\n12\n", misspelt},
         {{"--eventds", "ev.e", "run", "-"},
          "PROC EVENT;\n  KEY x FROM=A;\n  SERIES START=2026-01-14 END=2026-01-16 INTERVAL=DAY;\n  SHOW DUMMIES=x;\nRUN;\n",
          "EVENT: 1 event: x(SIMPLE)\n  series _TIMEID_: 3 observations DAY from 2026-01-14 to 2026-01-16\n"
@@ -1496,17 +1496,25 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
         // A misspelt holiday named as a datekey: by a row (its line) or a
         // statement (where it stands), with the closest name.
         {{"--eventds", "ev.k", "call", "HOLIDAY", "X", "2026"}, "", ".\n",
-         "kalends: warning: data set EV.K, line 2: the _KEYNAME_ value 'CHRISTMS' of the event X is no predefined "
-         "holiday, season or datekey, so the event takes no dates from it (did you mean CHRISTMAS?)\n"
-         "NOTE: HOLIDAY: the event X gives no dates: it has none of its own and no datekey that names a holiday, "
-         "season or datekey.\n"},
+         keyname +
+             "NOTE: HOLIDAY: the event X gives no dates: it has none of its own and no datekey that names a holiday, "
+             "season or datekey.\n"},
         {{"--eventds", "ev.k", "run", "-"},
          "PROC EVENT;\n  DEFINE a DATES=2026-01-01 DATEKEYS=(CHRISTMS JANUARY);\n"
          "  SERIES START=2026-01-01 END=2026-01-01 INTERVAL=DAY;\n  SHOW DUMMIES=X;\nRUN;\n",
          "EVENT: 1 event: a(SIMPLE)\n  series _TIMEID_: 1 observation DAY from 2026-01-01 to 2026-01-01\n"
          "  _TIMEID_                   X\n  2026-01-01                 0\n",
-         "kalends: (stdin):1:1: " + undefined + "kalends: (stdin):1:1: " + keyname + "kalends: (stdin):2:3: " +
-             undefined + "kalends: (stdin):2:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?\n"},
+         "kalends: (stdin):1:1: " + keyname + "kalends: (stdin):2:3: " + undefined +
+             "kalends: (stdin):2:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?\n"},
+        // Read by the step itself, the row is said once, at its line; the
+        // DEFINE that names the same datekey is told on its own.
+        {{"run", "-"},
+         "PROC EVENT;\n  DATA IN=ev.k;\n  DEFINE a DATES=2026-01-01 DATEKEYS=(CHRISTMS JANUARY);\nRUN;\n",
+         "EVENT: 5 events: X(SIMPLE) Y(SIMPLE) Z(SIMPLE) W(SIMPLE) a(SIMPLE)\n",
+         "kalends: (stdin):1:1: " + keyname + "kalends: (stdin):3:3: " + undefined +
+             "kalends: (stdin):1:1: WARNING: X, named as a datekey, is no predefined holiday, season or datekey (of "
+             "the EVENTDS data sets or of its own DATEKEY step; never an event), so it is left out.\n"
+             "kalends: (stdin):3:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?\n"},
         {{"run", "-"}, "PROC DATEKEY;\n  KEY THANKSGIVNG;\nRUN;\n", "DATEKEY: 0 datekeys: none\n",
          "kalends: (stdin):2:3: WARNING: THANKSGIVNG, named as a datekey, is no predefined holiday, season or datekey "
          "(of the EVENTDS data sets or of its own DATEKEY step; never an event), so it is left out.\n"
@@ -1524,6 +1532,70 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// Event data that would go quietly wrong is said: a negative duration (in a
+// call and in a job, in one form), an EVENT step's data set of DATEKEY rows
+// only, and a column zero everywhere in SHOW as in a dummy output; an empty
+// _TYPE_ cell is not given, as ".".
+TEST_F(RunCommandTest, EventDataThatGoesQuietlyWrongIsSaid) {
+    const fs::path ev = dir_ / "ev";
+    fs::create_directories(ev);
+    std::ofstream(ev / "neg.csv") << "_NAME_,_STARTDATE_,_DUR_BEFORE_,_DUR_AFTER_,_TYPE_\n"
+                                     "NEG,2026-01-10,-2,1,\nOK,2026-01-11,1,-1e0,POINT\nNONE,2026-01-12,,0,\n";
+    std::ofstream(ev / "keys.csv") << "_NAME_,_CLASS_,_KEYNAME_\nBF,DATEKEY,THANKSGIVING\nXM,datekey,CHRISTMAS\n";
+    std::ofstream(ev / "mixed.csv") << "_NAME_,_CLASS_,_KEYNAME_\nBF,DATEKEY,THANKSGIVING\nXM,SIMPLE,CHRISTMAS\n";
+    const std::string library = "ev=" + ev.string();
+    const std::string negative =
+        "data set EV.NEG, line 2: WARNING: The _DUR_BEFORE_ value -2 of the event NEG is below 0, so it is taken as 0\n"
+        "data set EV.NEG, line 3: WARNING: The _DUR_AFTER_ value -1e0 of the event OK is below 0, so it is taken as 0\n";
+    Outcome call = run({"--library", library, "--eventds", "ev.neg", "call", "HOLIDAYCK", "NEG", "2026-01-01",
+                        "2026-12-31"});
+    EXPECT_EQ(call.exit_code, 0) << call.err;
+    EXPECT_EQ(call.out, "2\n");
+    EXPECT_EQ(call.err, negative);
+    // A job says the same at the step that reads the rows, with its place.
+    Outcome job = run({"--library", library, "run", "-"}, {}, "PROC EVENT;\n  DATA IN=ev.neg;\nRUN;\n");
+    EXPECT_EQ(job.exit_code, 0) << job.err;
+    std::string placed;
+    for (const std::string& line : lines(negative)) placed += "kalends: (stdin):1:1: " + line + "\n";
+    EXPECT_EQ(job.err, placed);
+
+    const std::string datekey_rows =
+        "kalends: (stdin):2:3: WARNING: data set EV.KEYS holds no rows an EVENT step reads: it passed over 2 rows of "
+        "_CLASS_ DATEKEY, which a DATEKEY step or the EVENTDS option (--eventds) reads.\n";
+    const struct {
+        std::string job;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"PROC EVENT;\n  DATA IN=ev.keys;\nRUN;\n", "EVENT: 0 events: none\n", datekey_rows},
+        {"PROC DATEKEY;\n  DATA IN=ev.keys;\nRUN;\n", "DATEKEY: 2 datekeys: BF(DATEKEY) XM(DATEKEY)\n", ""},
+        {"PROC EVENT;\n  DATA IN=ev.mixed;\nRUN;\n", "EVENT: 1 event: XM(SIMPLE)\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        Outcome r = run({"--library", library, "run", "-"}, {}, c.job);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+
+    // SHOW (at its statement) and DUMMY OUT= (at the series it writes) tell
+    // an all-zero column alike.
+    const std::string zero = "WARNING: The dummy variable for far is zero everywhere.\n";
+    const std::string events = "PROC EVENT;\n  DEFINE far DATES=2020-01-01;\n  DEFINE near DATES=2026-01-09;\n"
+                               "  SERIES START=2026-01-08 END=2026-01-10 INTERVAL=DAY;\n";
+    const struct {
+        std::string statement;
+        std::string place;
+    } outputs[] = {{"  SHOW DUMMIES=(far near);\n", "5:3"}, {"  DUMMY OUT=ev.d;\n", "4:3"}};
+    for (const auto& o : outputs) {
+        SCOPED_TRACE(o.statement);
+        Outcome r = run({"--library", library, "run", "-"}, {}, events + o.statement + "RUN;\n");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "kalends: (stdin):" + o.place + ": " + zero);
     }
 }
 
