@@ -266,12 +266,9 @@ int64_t write_columns(EventList* list, DataSetNode* node, const SeriesSpan& span
 namespace kalends::events {
 
 void tell_dummy_column(EventList* list, const char* name, int64_t name_length, const DummyInfo& info) {
-    if (list == nullptr || list->warnings_issued > list->warning_limit || (info.all_zero == 0 && info.constant == 0))
-        return;
-    if (list->warnings_issued == list->warning_limit) log_message(messages::kWarningLimit);
-    else if (info.all_zero != 0) log_message(messages::kDummyZero, name_length, name);
-    else log_message(messages::kDummyConstant, name_length, name);
-    ++list->warnings_issued;
+    if (list == nullptr) return;
+    if (info.all_zero != 0) model::warn_in_place(list, messages::kDummyZero, name_length, name);
+    else if (info.constant != 0) model::warn_in_place(list, messages::kDummyConstant, name_length, name);
 }
 
 void expect_dummy_columns(ColumnReuse& reuse, EventList* list) {

@@ -1599,6 +1599,26 @@ TEST_F(RunCommandTest, EventDataThatGoesQuietlyWrongIsSaid) {
     }
 }
 
+// The warnings of an event data set's rows stop at the list's limit of 25:
+// the one that would pass it is replaced by the line saying so.
+TEST_F(RunCommandTest, RowWarningsStopAtTheLimit) {
+    const fs::path ev = dir_ / "ev";
+    fs::create_directories(ev);
+    std::ofstream rows(ev / "many.csv");
+    rows << "_NAME_,_STARTDATE_,_ENDDATE_\n";
+    for (int i = 0; i < 40; ++i) rows << "E" << i << ",2026-01-02,2026-01-01\n";
+    rows.close();
+    Outcome r = run({"--library", "ev=" + ev.string(), "run", "-"}, {}, "PROC EVENT;\n  DATA IN=ev.many;\nRUN;\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> err = lines(r.err);
+    ASSERT_EQ(err.size(), 26u) << r.err;
+    for (std::size_t i = 0; i < 25; ++i)
+        EXPECT_EQ(err[i], "kalends: (stdin):1:1: data set EV.MANY, line " + std::to_string(i + 2) +
+                              ": WARNING: The event E" + std::to_string(i) + " ends before it starts (dates).");
+    EXPECT_EQ(err[25], "kalends: (stdin):1:1: data set EV.MANY, line 27: WARNING: The warning limit has been reached; "
+                       "further warnings are not shown.");
+}
+
 // A custom table that cannot be used is said once, naming its data set,
 // however many calls ask for it; no status word of the host reaches the user.
 // A data set the option check has found missing is not said missing again
