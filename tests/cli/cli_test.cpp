@@ -1489,6 +1489,8 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
          "kalends: (stdin):1:1: " + misspelt},
         {{"run", "-"}, "PROC EVENT;\n  DATA IN=ev.e;\n  SERIES START=2026-01-14 END=2026-01-14 INTERVAL=DAY;\nRUN;\n",
          "EVENT: 0 events: none\n  series _TIMEID_: 1 observation DAY from 2026-01-14 to 2026-01-14\n",
+         "kalends: (stdin):2:3: WARNING: data set EV.E holds no rows an EVENT step reads: it passed over 2 rows of "
+         "_CLASS_ DATEKEY, which a DATEKEY step or the EVENTDS option (--eventds) reads.\n"
          "kalends: (stdin):1:1: " + misspelt},
         {{"run", "-"}, "PROC EVENT;\n  DATA IN=ev.nameless;\n  KEY CHRISTMAS;\nRUN;\n",
          "EVENT: 1 event: CHRISTMAS(SIMPLE)\n",
@@ -1505,7 +1507,8 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
          "EVENT: 1 event: a(SIMPLE)\n  series _TIMEID_: 1 observation DAY from 2026-01-01 to 2026-01-01\n"
          "  _TIMEID_                   X\n  2026-01-01                 0\n",
          "kalends: (stdin):1:1: " + keyname + "kalends: (stdin):2:3: " + undefined +
-             "kalends: (stdin):2:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?\n"},
+             "kalends: (stdin):2:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?\n"
+             "kalends: (stdin):4:3: WARNING: The dummy variable for X is zero everywhere.\n"},
         // Read by the step itself, the row is said once, at its line; the
         // DEFINE that names the same datekey is told on its own.
         {{"run", "-"},
@@ -1535,10 +1538,10 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
     }
 }
 
-// Event data that would go quietly wrong is said: a negative duration (in a
-// call and in a job, in one form), an EVENT step's data set of DATEKEY rows
-// only, and a column zero everywhere in SHOW as in a dummy output; an empty
-// _TYPE_ cell is not given, as ".".
+// Event data that would go quietly wrong is said: a negative duration and a
+// row that cannot be read (in a call and in a job, in one form), an EVENT
+// step's data set of DATEKEY rows only, and a column zero everywhere in SHOW
+// as in a dummy output; an empty _TYPE_ cell is not given, as ".".
 TEST_F(RunCommandTest, EventDataThatGoesQuietlyWrongIsSaid) {
     const fs::path ev = dir_ / "ev";
     fs::create_directories(ev);
@@ -1581,6 +1584,34 @@ TEST_F(RunCommandTest, EventDataThatGoesQuietlyWrongIsSaid) {
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
     }
+
+    // A row the data-set layer refuses is said once, however often it is
+    // read, with why, that the row is left out and, when no other row gives
+    // its event, that the event goes with it.
+    std::ofstream(ev / "bad.csv") << "_NAME_,_STARTDATE_,_DUR_BEFORE_\n"
+                                     "TXTWIN,2026-01-12,two\nBAD,2026-02-30,0\nKEPT,2026-13-01,0\nKEPT,2026-01-14,0\n";
+    const std::string refused =
+        "data set EV.BAD, line 2: WARNING: \"two\" is not a value of the numeric variable _DUR_BEFORE_, so the row is "
+        "left out, and with it the event TXTWIN.\n"
+        "data set EV.BAD, line 3: WARNING: \"2026-02-30\" is not a value of the numeric variable _STARTDATE_ (not a "
+        "day of its month: February 2026 has 28 days), so the row is left out, and with it the event BAD.\n"
+        "data set EV.BAD, line 4: WARNING: \"2026-13-01\" is not a value of the numeric variable _STARTDATE_ (not a "
+        "date: the month must be 01 to 12), so the row is left out.\n";
+    Outcome calls = run({"--library", library, "--eventds", "ev.bad", "call", "--batch", "-"}, {},
+                        "HOLIDAYCOUNT 2026-01-14\nHOLIDAYCOUNT 2026-01-12\n");
+    EXPECT_EQ(calls.exit_code, 0) << calls.err;
+    EXPECT_EQ(calls.out, "1\n0\n");
+    EXPECT_EQ(calls.err, refused);
+    Outcome step = run({"--library", library, "run", "-"}, {},
+                       "PROC EVENT;\n  DATA IN=ev.bad;\n  SERIES START=2026-01-12 END=2026-01-14 INTERVAL=DAY;\n"
+                       "  SHOW DUMMIES=KEPT;\nRUN;\n");
+    EXPECT_EQ(step.exit_code, 0) << step.err;
+    EXPECT_EQ(step.out, "EVENT: 1 event: KEPT(SIMPLE)\n  series _TIMEID_: 3 observations DAY from 2026-01-12 to "
+                        "2026-01-14\n  _TIMEID_                KEPT\n  2026-01-12                 0\n"
+                        "  2026-01-13                 0\n  2026-01-14                 1\n");
+    placed.clear();
+    for (const std::string& line : lines(refused)) placed += "kalends: (stdin):1:1: " + line + "\n";
+    EXPECT_EQ(step.err, placed);
 
     // SHOW (at its statement) and DUMMY OUT= (at the series it writes) tell
     // an all-zero column alike.

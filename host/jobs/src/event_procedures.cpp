@@ -832,6 +832,9 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         if (defines != naming.end() && kept_for_defines[name]++ < defines->second.size()) return true;
         return said_by_rows.count(name) == 0;
     };
+    // Rows of event data sets the data-set layer refuses while the engine
+    // reads them: told as the engine tells a row, once the reading is done.
+    std::optional<RefusedEventRows> refused_rows;
     struct Handling {
         StepContext& step;
         ~Handling() {
@@ -882,6 +885,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     auto held = std::make_shared<Held>();
     step.on_end.push_back([held] { held->end(); });
     if (ParseAnchor* anchor = step.tree.anchor()) anchor->current = nullptr;
+    refused_rows.emplace();
     reading_rows = true;
     const std::size_t walk_start = step.host.log().size();
     walking = true;
@@ -892,6 +896,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     // A KEY or a GROUP's predefined name the engine did not recognise: the
     // closest keyword, event or group.
     reading_rows = false;
+    refused_rows->tell();
     said_by_rows = report_event_rows(list);
     for (const std::string& text : held_back)
         if (said_by_rows.count(undefined_datekey(text)) == 0) xpsprn("%s", text.c_str());
@@ -933,6 +938,8 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     ZTSEVCreateEvents(list, nullptr);
     creating = false;
     reading_rows = false;
+    refused_rows->tell();
+    refused_rows.reset();
     // A DATEKEYS= name that is no datekey: the closest datekey, at each
     // DEFINE that names it.
     std::set<std::string> undefined;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "kalends/datasets.h"
@@ -358,6 +359,62 @@ std::set<std::string, std::less<>> log_event_row_problems(const std::vector<void
         }
     }
     return keynames;
+}
+
+RefusedEventRows::RefusedEventRows() {
+    host::set_refusal_teller([this](void* handle, int64_t line, const std::string& why) {
+        // Another data set (a custom interval's table) tells its rows itself.
+        int32_t number = 0;
+        if (!data_sets_.contains(handle) && (xvfind(handle, "_NAME_", 6, &number, 0) != 0 || number < 1))
+            return false;
+        // The cells are read while the data set is open: once for all its rows.
+        auto [at, added] = data_sets_.try_emplace(handle);
+        if (added)
+            host::each_row(handle, {"_NAME_", "_STARTDATE_", "_ENDDATE_"},
+                           [&rows = at->second](int64_t row, const std::vector<std::string_view>& cells) {
+                               rows.cells[row] = {std::string(cells[0]), std::string(cells[1]), std::string(cells[2])};
+                               ++rows.named[upper(cells[0])];
+                           });
+        if (at->second.name.empty()) at->second.name = host::dataset_name(handle);
+        held_.push_back({handle, line, why});
+        return true;
+    });
+}
+
+RefusedEventRows::~RefusedEventRows() { host::set_refusal_teller(nullptr); }
+
+void RefusedEventRows::tell() {
+    // The rows of each event refused: when they are all its rows, the event goes too.
+    std::map<std::pair<void*, std::string>, int64_t> refused;
+    for (const RefusedRow& r : held_) {
+        const auto& cells = data_sets_[r.handle].cells[r.line];
+        ++refused[{r.handle, upper(cells[0])}];
+    }
+    for (const RefusedRow& r : held_) {
+        DataSetRows& rows = data_sets_[r.handle];
+        const auto& cells = rows.cells[r.line];
+        std::string what = r.why;
+        if (!what.empty() && what[0] >= 'a' && what[0] <= 'z') what[0] = static_cast<char>(what[0] - 'a' + 'A');
+        // A date that is none: why, as a call says it.
+        for (std::size_t k = 1; k < 3; ++k) {
+            const std::string& date = cells[k];
+            int32_t year = 0, month = 0, day = 0;
+            char rest = 0;
+            if (date.size() != 10 || what.find("\"" + date + "\"") == std::string::npos ||
+                std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) != 3)
+                continue;
+            const std::string problem = date_problem(year, month, day);
+            what += " (" + (problem.starts_with("is ") ? problem.substr(3) : problem) + ")";
+            break;
+        }
+        what += ", so the row is left out";
+        const std::string event = upper(cells[0]);
+        if (!event.empty() && rows.named[event] == refused[{r.handle, event}])
+            what += ", and with it the event " + shown_word(cells[0]);
+        xpsprn("%s", ("data set " + rows.name + ", line " + std::to_string(r.line) + ": WARNING: " + what + ".").c_str());
+    }
+    held_.clear();
+    data_sets_.clear();
 }
 
 int run_job(const Job& job, JobServices& services, std::FILE* messages) {

@@ -17,6 +17,7 @@
 // the next PROC, LIBRARY or OPTIONS statement or the end of its file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,6 +25,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -187,6 +189,35 @@ std::vector<RowProblem> event_row_problems(void* handle, const std::vector<std::
 // The _KEYNAME_ values it said are unknown, upper case.
 std::set<std::string, std::less<>> log_event_row_problems(const std::vector<void*>& handles,
                                                           std::vector<std::string> names);
+
+// While it lives, the rows the data-set layer refuses are held instead of
+// logged (each once a step), and tell() logs those held as the event engine
+// logs a row's warning: why, for an impossible date why it is none, that the
+// row is left out and, when no other row of its data set names its event,
+// that the event goes with it. Only rows of event data sets (with _NAME_)
+// are held.
+class RefusedEventRows {
+public:
+    RefusedEventRows();
+    ~RefusedEventRows();
+    RefusedEventRows(const RefusedEventRows&) = delete;
+    RefusedEventRows& operator=(const RefusedEventRows&) = delete;
+    void tell();
+
+private:
+    struct RefusedRow {
+        void* handle;
+        int64_t line;
+        std::string why;  // as the layer gives it
+    };
+    struct DataSetRows {
+        std::string name;                                              // LIB.MEMBER
+        std::unordered_map<int64_t, std::array<std::string, 3>> cells;  // by line: _NAME_ and the two dates
+        std::unordered_map<std::string, int64_t> named;                // rows per event, upper case
+    };
+    std::vector<RefusedRow> held_;
+    std::unordered_map<void*, DataSetRows> data_sets_;
+};
 
 // "step N (PROC NAME at FILE:LINE:COLUMN)"
 std::string step_name(const Entry& entry);
