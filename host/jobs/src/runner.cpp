@@ -92,6 +92,12 @@ std::string why_not_opened(std::string_view word, JobServices& services, void** 
     return "";
 }
 
+// A text that starts a sentence: its first letter upper case.
+std::string sentence(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
 class Problems {
 public:
     void add(std::string text) {
@@ -352,9 +358,7 @@ std::set<std::string, std::less<>> log_event_row_problems(const std::vector<void
     std::set<std::string, std::less<>> keynames;
     for (void* handle : handles) {
         for (const RowProblem& problem : event_row_problems(handle, names)) {
-            std::string what = problem.what;
-            if (!what.empty() && what[0] >= 'a' && what[0] <= 'z') what[0] = static_cast<char>(what[0] - 'a' + 'A');
-            xpsprn("%s", (problem.row + ": WARNING: " + what).c_str());
+            xpsprn("%s", (problem.row + ": WARNING: " + sentence(problem.what)).c_str());
             if (!problem.keyname.empty()) keynames.insert(problem.keyname);
         }
     }
@@ -393,8 +397,7 @@ void RefusedEventRows::tell() {
     for (const RefusedRow& r : held_) {
         DataSetRows& rows = data_sets_[r.handle];
         const auto& cells = rows.cells[r.line];
-        std::string what = r.why;
-        if (!what.empty() && what[0] >= 'a' && what[0] <= 'z') what[0] = static_cast<char>(what[0] - 'a' + 'A');
+        std::string what = sentence(r.why);
         // A date that is none: why, as a call says it.
         for (std::size_t k = 1; k < 3; ++k) {
             const std::string& date = cells[k];
