@@ -323,7 +323,7 @@ std::vector<std::string> grouping_variables(void* in, const std::string& id, con
     std::vector<Run> runs(names.size());
     std::size_t row = 0;
     bool read = host::each_row(in, names, [&](int64_t line, const std::vector<std::string_view>& cells) {
-        if (row >= t.size() || lines[row] != line) {
+        if (row >= t.size() || row >= lines.size() || lines[row] != line) {
             read = false;
             return;
         }
