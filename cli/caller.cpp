@@ -28,8 +28,13 @@ std::string where(long line) { return line > 0 ? "line " + std::to_string(line) 
 }  // namespace
 
 Caller::Caller(kalends::host::StandIn& host, const Catalogue& catalogue, const CallSettings& settings,
-               std::FILE* out)
-    : host_(host), catalogue_(catalogue), settings_(settings), out_(out), notes_(host, settings.locale_option) {}
+               std::FILE* out, std::function<void()> after_call)
+    : host_(host),
+      catalogue_(catalogue),
+      settings_(settings),
+      out_(out),
+      after_call_(std::move(after_call)),
+      notes_(host, settings.locale_option) {}
 
 bool Caller::call(std::span<const Word> words, As as, std::string_view echo, long line) {
     if (!make(words, as, &error_)) {
@@ -153,6 +158,7 @@ bool Caller::make(std::span<const Word> words, As as, std::string* error) {
     }
     if (!check_literal_kinds(words, error)) return false;
     const bool made = frame_.call(host_, *fn_, args_, settings_.capacity, error);
+    if (after_call_) after_call_();
     if (!made && error->empty()) *error = "the call of " + fn_->name + " failed";
     return made;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,7 +20,9 @@ namespace kalends::cli {
 
 class Caller {
 public:
-    Caller(kalends::host::StandIn& host, const Catalogue& catalogue, const CallSettings& settings, std::FILE* out);
+    // after_call runs after every call made (unset: nothing).
+    Caller(kalends::host::StandIn& host, const Catalogue& catalogue, const CallSettings& settings, std::FILE* out,
+           std::function<void()> after_call = {});
 
     // words[0] is the function name; `as` how a numeric result is written;
     // `echo` the call as written (shown with --echo); `line` the batch line
@@ -53,6 +56,7 @@ private:
     const Catalogue& catalogue_;
     CallSettings settings_;
     std::FILE* out_;
+    std::function<void()> after_call_;
     const kalends::host::FunctionInfo* fn_ = nullptr;  // of the call being made
     // Kept from call to call, so that a call allocates nothing once they are large enough.
     kalends::host::CallFrame frame_;

@@ -53,7 +53,7 @@ std::string check_call(const Options& o) {
 }
 
 int run_call(Session& session, const Options& o, const Settings& settings) {
-    Caller caller(session.host(), session.catalogue(), settings.call, stdout);
+    Caller caller(session.host(), session.catalogue(), settings.call, stdout, [&session] { session.tell_refused_rows(); });
     bool all = true;
     if (o.batch) {
         std::string error;

@@ -74,9 +74,17 @@ Session::Session(const Settings& settings, const char* argv0, Uses uses) : kerne
     if (uses != Uses::Functions) return;
     if (library_problems_.empty()) {
         jobs::HostDataSets data_sets;
-        for (const auto& line : jobs::data_set_option_problems(host_.eventds(), host_.intervalds(), data_sets, true))
+        std::vector<void*> event_data_sets;
+        for (const auto& line :
+             jobs::data_set_option_problems(host_.eventds(), host_.intervalds(), data_sets, &event_data_sets))
             std::fprintf(message_stream(), "kalends: warning: %s\n", line.c_str());
+        // What the rows hold that their events cannot use: as the engine
+        // logs a row's warning, before the first call.
+        jobs::log_event_row_problems(event_data_sets, {});
         data_sets.end_step(true);
+        // The rows the calls' readings refuse are told after the call that
+        // read them, once.
+        if (!event_data_sets.empty()) refused_rows_ = std::make_unique<jobs::RefusedEventRows>();
     }
     register_interval_functions();
     catalogue_.load(settings.plugins ? fs::path(*settings.plugins) : default_plugin_dir(argv0), host_);
@@ -84,6 +92,13 @@ Session::Session(const Settings& settings, const char* argv0, Uses uses) : kerne
     for (const auto& line : catalogue_.shadowed()) std::fprintf(message_stream(), "kalends: warning: %s\n", line.c_str());
 }
 
-Session::~Session() { host_.end_task(); }
+Session::~Session() {
+    refused_rows_.reset();
+    host_.end_task();
+}
+
+void Session::tell_refused_rows() {
+    if (refused_rows_) refused_rows_->tell();
+}
 
 }  // namespace kalends::cli

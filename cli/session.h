@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "catalogue.h"
 #include "kalends/host.h"
+#include "kalends/jobs/job.h"
 #include "kalends/standin_kernel.h"
 #include "options.h"
 
@@ -34,12 +36,15 @@ public:
     const Catalogue& catalogue() const { return catalogue_; }
     // Libraries that could not be assigned, one message each.
     const std::vector<std::string>& library_problems() const { return library_problems_; }
+    // Tells the rows of the EVENTDS data sets the calls so far refused.
+    void tell_refused_rows();
 
 private:
     std::vector<std::string> library_problems_;
     kalends::host::StandIn host_;
     kalends::host::StandInKernel kernel_;
     Catalogue catalogue_;
+    std::unique_ptr<kalends::jobs::RefusedEventRows> refused_rows_;
 };
 
 }  // namespace kalends::cli

@@ -238,16 +238,10 @@ int64_t write_columns(EventList* list, DataSetNode* node, const SeriesSpan& span
         std::fill(column, column + n, 0.0);
         const int32_t code = ZTSEVMakeDummy(list, item, &span, &column, list->current_pool);
         const DummyInfo info = column_info(column, n, written);
-        if (list->warnings_issued <= list->warning_limit) {
-            const int64_t name_length = wzstrip(item->name, item->name_length);
-            if (code == 15) log_message(messages::kDummyNotComputed, name_length, item->name);
-            if (info.all_zero != 0 || info.constant != 0) {
-                if (list->warnings_issued == list->warning_limit) log_message(messages::kWarningLimit);
-                else if (info.all_zero != 0) log_message(messages::kDummyZero, name_length, item->name);
-                else log_message(messages::kDummyConstant, name_length, item->name);
-                ++list->warnings_issued;
-            }
-        }
+        const int64_t name_length = wzstrip(item->name, item->name_length);
+        if (code == 15 && list->warnings_issued <= list->warning_limit)
+            log_message(messages::kDummyNotComputed, name_length, item->name);
+        kalends::events::tell_dummy_column(list, item->name, name_length, info);
         if (summary != nullptr && info.all_zero == 0)
             for (int64_t k = 0; k < n; ++k) summary[k] += column[k];
         if (xcwrite(file, column, n * 8) != 0) failed = true;
@@ -270,6 +264,12 @@ int64_t write_columns(EventList* list, DataSetNode* node, const SeriesSpan& span
 }  // namespace kalends::events::datasets
 
 namespace kalends::events {
+
+void tell_dummy_column(EventList* list, const char* name, int64_t name_length, const DummyInfo& info) {
+    if (list == nullptr) return;
+    if (info.all_zero != 0) model::warn_in_place(list, messages::kDummyZero, name_length, name);
+    else if (info.constant != 0) model::warn_in_place(list, messages::kDummyConstant, name_length, name);
+}
 
 void expect_dummy_columns(ColumnReuse& reuse, EventList* list) {
     if (list == nullptr) return;

@@ -75,7 +75,7 @@ void report_unknown_text(EventList* list, const RowName& name, const char* varia
 }
 
 double slope_of(EventList* list, const RowName& name, const char* variable, const EventText32& t) {
-    if (is_dot(t.text)) return missing();
+    if (is_dot_or_empty(t.text)) return missing();
     if (equals(t.text, "DECAY")) return kEvSlopeDecay;
     if (equals(t.text, "GROWTH")) return kEvSlopeGrowth;
     report_unknown_text(list, name, variable, t.text);
@@ -235,7 +235,8 @@ void set_row_qualifiers(EventList* list, const EventIOBuffer& row, const RowName
     q.value = row.value;
     q.tc = row.tc_parm;
     q.shift = row.shift;
-    if (!is_dot(row.type.text)) {
+    // A coded text left empty, as a CSV leaves a cell, is not given, as ".".
+    if (!is_dot_or_empty(row.type.text)) {
         q.type = ZTSEVTypeStr2Flag(row.type.text, trimmed_length(row.type.text));
         if (is_missing(q.type)) report_unknown_text(list, name, "_TYPE_", row.type.text);
     }
@@ -243,7 +244,7 @@ void set_row_qualifiers(EventList* list, const EventIOBuffer& row, const RowName
     q.after = duration_of(row.dur_after);
     q.slope_before = slope_of(list, name, "_SLOPE_BEF_", row.slope_before);
     q.slope_after = slope_of(list, name, "_SLOPE_AFT_", row.slope_after);
-    if (!is_dot(row.rule.text)) {
+    if (!is_dot_or_empty(row.rule.text)) {
         q.rule = ZTSEVId_RULE_(&row);
         if (is_missing(q.rule)) report_unknown_text(list, name, "_RULE_", row.rule.text);
     }

@@ -239,6 +239,18 @@ void warn_even_quiet(EventList* list, const M& message, A... args) {
     warn_within(list, list == nullptr || quiet(list) ? kEvDefaultWarningLimit : list->warning_limit, message, args...);
 }
 
+// Logs a warning that counts against the list's warning limit as the
+// warnings of data-set rows and dummy columns do: the one that would pass
+// the limit is replaced by the note that no more are shown, later ones are
+// not logged. Without a list every warning is logged.
+template <class M, class... A>
+void warn_in_place(EventList* list, const M& message, A... args) {
+    if (quiet(list) || (list != nullptr && list->warnings_issued > list->warning_limit)) return;
+    if (list != nullptr && list->warnings_issued == list->warning_limit) log_message(messages::kWarningLimit);
+    else log_message(message, args...);
+    if (list != nullptr) ++list->warnings_issued;
+}
+
 inline bool has_column(int32_t event_class) {
     return event_class != kEvClassComplex && event_class != kEvClassPredefComp;
 }

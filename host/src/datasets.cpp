@@ -817,7 +817,9 @@ int32_t DataStore::read_next(DataSet& ds) {
     const std::size_t nvars = ds.schema.vars.size();
     // A row that cannot be read is refused by itself: the next read goes on after it.
     auto refuse = [&](const std::string& why) {
-        log_dataset_error("data set " + where(ds) + ", line " + std::to_string(rec.line) + ": " + why);
+        const std::string text = "data set " + where(ds) + ", line " + std::to_string(rec.line) + ": " + why;
+        if (rows_refused.insert(text).second && !(refusal_teller && refusal_teller(&ds.head, rec.line, why)))
+            log_dataset_error(text);
         ++ds.next;
         return kStatusRowRefused;
     };
@@ -1102,6 +1104,7 @@ DataStore& current_store() { return *current_impl().datasets; }
 void abandon_data_store(StandIn::Impl& impl) {
     DataStore& store = *impl.datasets;
     store.notes_given.clear();
+    store.rows_refused.clear();
     for (DataSet& ds : store.datasets)
         if (ds.open) store.close(ds, false);
     for (Channel& c : store.channels) {
@@ -1193,6 +1196,10 @@ std::optional<bool> same_library(std::string_view a, std::string_view b, std::st
     return same_directory(*x, *y, why);
 }
 
+void set_refusal_teller(std::function<bool(void* handle, int64_t line, const std::string& why)> teller) {
+    current_store().refusal_teller = std::move(teller);
+}
+
 std::string row_being_read() {
     const DataSet* ds = current_store().row_read;
     return ds != nullptr ? "data set " + where(*ds) + ", line " + std::to_string(ds->record.line) : std::string();
@@ -1243,6 +1250,7 @@ std::string first_text_cell(void* handle, int32_t number, std::string* hint) {
 int32_t close_all_datasets() {
     DataStore& store = current_store();
     store.notes_given.clear();
+    store.rows_refused.clear();
     std::vector<DataSet*> open;
     for (DataSet& ds : store.datasets)
         if (ds.open) open.push_back(&ds);

@@ -164,6 +164,10 @@ struct DataStore {
     // Notes on the data sets' descriptors given in this step: each is given
     // once, however often a step opens the data set.
     std::unordered_set<std::string> notes_given;
+    // Rows refused in this step, as told: each refusal is told once, however
+    // often a step reads the row; to the teller when one is set.
+    std::unordered_set<std::string> rows_refused;
+    std::function<bool(void*, int64_t, const std::string&)> refusal_teller;
     uint64_t channel_failures = 0;  // failed writes, reads and cuts of utility files
     std::function<std::string()> utility_output;  // see set_utility_output
     // The last failure of an opening or a variable service with its reason,

@@ -172,6 +172,7 @@ void StandIn::Impl::install(int vector, int slot, ServiceFn fn) {
 }
 
 void StandIn::Impl::add_log(int32_t catalogue, int32_t number, std::string text) {
+    if (log_filter && !log_filter(catalogue, number, text)) return;
     // A message about the row a plug-in is reading: the host names the row
     // (nothing when no row is being read).
     if (about_row(catalogue, number))
@@ -250,6 +251,9 @@ const std::vector<LogRecord>& StandIn::log() const { return impl_->log; }
 void StandIn::clear_log() { impl_->log.clear(); }
 void StandIn::set_log_echo(std::FILE* stream) { impl_->log_echo = stream; }
 void StandIn::set_log_place(std::function<std::string(std::string_view)> place) { impl_->log_place = std::move(place); }
+void StandIn::set_log_filter(std::function<bool(int32_t, int32_t, std::string_view)> keep) {
+    impl_->log_filter = std::move(keep);
+}
 
 const std::vector<std::string>& StandIn::trace() const { return impl_->trace; }
 void StandIn::clear_trace() { impl_->trace.clear(); }

@@ -165,6 +165,7 @@ struct StandIn::Impl {
     std::vector<LogRecord> log;
     std::FILE* log_echo = nullptr;
     std::function<std::string(std::string_view)> log_place;
+    std::function<bool(int32_t, int32_t, std::string_view)> log_filter;
     std::vector<std::string> trace;
     std::FILE* trace_echo = nullptr;
     void add_log(int32_t catalogue, int32_t number, std::string text);

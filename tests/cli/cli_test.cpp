@@ -1072,7 +1072,7 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
         {"PROC ACCUMULATE DATA=d.sales ID=date VAR=amount METOD=SUM OUT=d.o;",
          "kalends: (stdin):1:49: unknown option of ACCUMULATE: 'METOD' (did you mean METHOD=?)\n"},
         {"PROC ACCUMULATE DATA=d.sales ID=date VAR=amount OUT=d.o;",
-         "kalends: (stdin):1:1: ACCUMULATE needs METHOD=: 'PROC'\n"},
+         "kalends: (stdin):1:1: PROC ACCUMULATE needs METHOD=\n"},
         {"PROC ACUMULATE DATA=d.sales;", "kalends: (stdin):1:6: unknown procedure 'ACUMULATE' (did you mean ACCUMULATE?)\n"},
         {"PROC ACCUMULATE DATA=d.sales ID=date VAR=() METHOD=SUM OUT=d.o;",
          "kalends: (stdin):1:38: a list of names is empty: '('\n"},
@@ -1131,6 +1131,64 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
                          "PROC TIMEID DATA=d.sales ID=date INTERVAL=day;\nPROC TIMEID DATA=d.sales ID=store;\n", true);
     EXPECT_EQ(merged.exit_code, 1);
     EXPECT_EQ(merged.out.rfind("TIMEID D.SALES ID=date", 0), 0u) << merged.out;
+}
+
+// ACCUMULATE says what it does not take and what it guessed: BY groups are
+// refused as such, time IDs sorted within the groups of a variable name
+// that variable, a statement without OUT= is pointed at, and a guess that
+// differs from TIMEID's over the same time IDs is noted.
+TEST_F(RunCommandTest, AccumulateSaysWhatItTakesAndWhatItGuessed) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "stores.csv") << "t,store,x\n2026-01-01,a,1\n2026-01-02,a,2\n2026-01-01,b,3\n2026-01-03,b,4\n";
+    std::ofstream(data / "mixed.csv") << "t,store,x\n2026-01-01,a,1\n2026-01-02,b,2\n2026-01-01,a,3\n2026-01-03,b,4\n";
+    std::ofstream(data / "days.csv") << "t,x\n2026-01-01,1\n2026-01-02,1\n2026-01-03,1\n2026-01-04,1\n";
+    std::ofstream(data / "gaps.csv") << "t,x\n2026-01-01,1\n2026-01-02,1\n2026-01-04,1\n2026-01-05,1\n2026-01-07,1\n"
+                                        "2026-01-10,1\n2026-01-13,1\n";
+    const std::string by_groups = "; they increase within each value of store, but ACCUMULATE takes no BY groups: "
+                                  "accumulate each store from a data set of its own\n";
+    const struct {
+        std::string job;
+        int exit_code;
+        std::string err;  // standard error, whole
+    } cases[] = {
+        {"PROC ACCUMULATE DATA=d.stores ID=t VAR=x METHOD=SUM OUT=d.o BY=store;", 1,
+         "kalends: (stdin):1:61: unknown option of ACCUMULATE: 'BY': ACCUMULATE takes no BY groups; it reads its "
+         "DATA= as one series\n"},
+        {"PROC TIMEID DATA=d.stores ID=t BY=store;", 1,
+         "kalends: (stdin):1:32: unknown option of TIMEID: 'BY': TIMEID takes no BY groups; it reads its DATA= as one "
+         "series\n"},
+        {"PROC ACCUMULATE DATA=d.stores ID=t VAR=x METHOD=SUM OUT=d.o;", 1,
+         "kalends: (stdin):1:34: ACCUMULATE: the time IDs of D.STORES are not sorted: observation 3 (2026-01-01, line "
+         "4) is below the time ID before it" + by_groups + "kalends: step 1 (PROC ACCUMULATE at (stdin):1:1) failed\n"},
+        {"PROC ACCUMULATE DATA=d.stores ID=t INTERVAL=DAY VAR=x METHOD=SUM OUT=d.o;", 1,
+         "kalends: (stdin):1:34: ACCUMULATE: the time IDs of D.STORES are not sorted: observation 3 (2026-01-01, line "
+         "4) lies in an interval DAY before that of the observation before it" + by_groups +
+             "kalends: step 1 (PROC ACCUMULATE at (stdin):1:1) failed\n"},
+        // No variable holds them in groups: the message stays as it was.
+        {"PROC ACCUMULATE DATA=d.mixed ID=t INTERVAL=DAY VAR=x METHOD=SUM OUT=d.o;", 1,
+         "kalends: (stdin):1:33: ACCUMULATE: the time IDs of D.MIXED are not sorted: observation 3 (2026-01-01, line "
+         "4) lies in an interval DAY before that of the observation before it\n"
+         "kalends: step 1 (PROC ACCUMULATE at (stdin):1:1) failed\n"},
+        {"PROC ACCUMULATE DATA=d.gaps ID=t VAR=x METHOD=SUM;\nRUN;\nPROC TIMEID DATA=d.gaps ID=t;", 1,
+         "kalends: (stdin):1:1: PROC ACCUMULATE needs OUT=\n"},
+        {"PROC EVENT;\n  DUMMY;\nRUN;", 1, "kalends: (stdin):2:3: DUMMY needs OUT=\n"},
+        {"PROC ACCUMULATE DATA=d.gaps ID=t VAR=x METHOD=SUM OUT=d.o;", 0,
+         "kalends: (stdin):1:1: NOTE: ACCUMULATE guessed INTERVAL=DAY3.3, the interval that fits the spacing of the "
+         "whole series; TIMEID guesses DAY from its closest time IDs. INTERVAL= sets the interval.\n"},
+        // Where the two guesses agree nothing is noted.
+        {"PROC ACCUMULATE DATA=d.days ID=t VAR=x METHOD=SUM OUT=d.o;", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        Outcome r = run({"run", "--library", "d=" + data.string(), "-"}, {}, c.job + "\n");
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err.find("NOTE"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
 }
 
 // The command runs EVENT steps: the dummies written, the engine's warnings on
@@ -1518,9 +1576,11 @@ TEST_F(CommandTest, IntervalCallsTakeTheirKindAndSuggestNames) {
 }
 
 // What an event data set holds that its events cannot use as written is
-// said, naming the data set and the line: in calls once before the first
-// call, in a job at the step that reads it. A range whose interval text
-// names no interval still steps by days.
+// said once, naming the data set and the line, in the form the engine's row
+// warnings take: in calls before the first call, in a job at the step that
+// reads it. A range whose interval text names no interval still steps by
+// days; a misspelt _KEYNAME_ is warned of at its row only, with the closest
+// name.
 TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
     const fs::path ev = dir_ / "ev";
     fs::create_directories(ev);
@@ -1550,9 +1610,7 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
         std::string err;  // standard error, whole
     } cases[] = {
         {{"--eventds", "ev.e", "call", "--batch", "-"}, "HOLIDAYCK A 2026-01-01 2026-12-31\nHOLIDAYCK B 2026-01-01 2026-12-31\n",
-         "335\n12\n",
-         "kalends: warning: data set EV.E, line 2: the _DATEINTRVL_ value 'MONHT' of the event A names no interval, so "
-         "its dates step by days (did you mean MONTH?)\n"},
+         "335\n12\n", misspelt},
         {{"--eventds", "ev.e", "run", "-"},
          "PROC EVENT;\n  KEY x FROM=A;\n  SERIES START=2026-01-14 END=2026-01-16 INTERVAL=DAY;\n  SHOW DUMMIES=x;\nRUN;\n",
          "EVENT: 1 event: x(SIMPLE)\n  series _TIMEID_: 3 observations DAY from 2026-01-14 to 2026-01-16\n"
@@ -1561,6 +1619,8 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
          "kalends: (stdin):1:1: " + misspelt},
         {{"run", "-"}, "PROC EVENT;\n  DATA IN=ev.e;\n  SERIES START=2026-01-14 END=2026-01-14 INTERVAL=DAY;\nRUN;\n",
          "EVENT: 0 events: none\n  series _TIMEID_: 1 observation DAY from 2026-01-14 to 2026-01-14\n",
+         "kalends: (stdin):2:3: WARNING: data set EV.E holds no rows an EVENT step reads: it passed over 2 rows of "
+         "_CLASS_ DATEKEY, which a DATEKEY step or the EVENTDS option (--eventds) reads.\n"
          "kalends: (stdin):1:1: " + misspelt},
         {{"run", "-"}, "PROC EVENT;\n  DATA IN=ev.nameless;\n  KEY CHRISTMAS;\nRUN;\n",
          "EVENT: 1 event: CHRISTMAS(SIMPLE)\n",
@@ -1568,17 +1628,26 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
         // A misspelt holiday named as a datekey: by a row (its line) or a
         // statement (where it stands), with the closest name.
         {{"--eventds", "ev.k", "call", "HOLIDAY", "X", "2026"}, "", ".\n",
-         "kalends: warning: data set EV.K, line 2: the _KEYNAME_ value 'CHRISTMS' of the event X is no predefined "
-         "holiday, season or datekey, so the event takes no dates from it (did you mean CHRISTMAS?)\n"
-         "NOTE: HOLIDAY: the event X gives no dates: it has none of its own and no datekey that names a holiday, "
-         "season or datekey.\n"},
+         keyname +
+             "NOTE: HOLIDAY: the event X gives no dates: it has none of its own and no datekey that names a holiday, "
+             "season or datekey.\n"},
         {{"--eventds", "ev.k", "run", "-"},
          "PROC EVENT;\n  DEFINE a DATES=2026-01-01 DATEKEYS=(CHRISTMS JANUARY);\n"
          "  SERIES START=2026-01-01 END=2026-01-01 INTERVAL=DAY;\n  SHOW DUMMIES=X;\nRUN;\n",
          "EVENT: 1 event: a(SIMPLE)\n  series _TIMEID_: 1 observation DAY from 2026-01-01 to 2026-01-01\n"
          "  _TIMEID_                   X\n  2026-01-01                 0\n",
-         "kalends: (stdin):1:1: " + undefined + "kalends: (stdin):1:1: " + keyname + "kalends: (stdin):2:3: " +
-             undefined + "kalends: (stdin):2:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?\n"},
+         "kalends: (stdin):1:1: " + keyname + "kalends: (stdin):2:3: " + undefined +
+             "kalends: (stdin):2:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?\n"
+             "kalends: (stdin):4:3: WARNING: The dummy variable for X is zero everywhere.\n"},
+        // Read by the step itself, the row is said once, at its line; the
+        // DEFINE that names the same datekey is told on its own.
+        {{"run", "-"},
+         "PROC EVENT;\n  DATA IN=ev.k;\n  DEFINE a DATES=2026-01-01 DATEKEYS=(CHRISTMS JANUARY);\nRUN;\n",
+         "EVENT: 5 events: X(SIMPLE) Y(SIMPLE) Z(SIMPLE) W(SIMPLE) a(SIMPLE)\n",
+         "kalends: (stdin):1:1: " + keyname + "kalends: (stdin):3:3: " + undefined +
+             "kalends: (stdin):1:1: WARNING: X, named as a datekey, is no predefined holiday, season or datekey (of "
+             "the EVENTDS data sets or of its own DATEKEY step; never an event), so it is left out.\n"
+             "kalends: (stdin):3:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?\n"},
         {{"run", "-"}, "PROC DATEKEY;\n  KEY THANKSGIVNG;\nRUN;\n", "DATEKEY: 0 datekeys: none\n",
          "kalends: (stdin):2:3: WARNING: THANKSGIVNG, named as a datekey, is no predefined holiday, season or datekey "
          "(of the EVENTDS data sets or of its own DATEKEY step; never an event), so it is left out.\n"
@@ -1600,6 +1669,118 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
     }
+}
+
+// Event data that would go quietly wrong is said: a negative duration and a
+// row that cannot be read (in a call and in a job, in one form), an EVENT
+// step's data set of DATEKEY rows only, and a column zero everywhere in SHOW
+// as in a dummy output; an empty _TYPE_ cell is not given, as ".".
+TEST_F(RunCommandTest, EventDataThatGoesQuietlyWrongIsSaid) {
+    const fs::path ev = dir_ / "ev";
+    fs::create_directories(ev);
+    std::ofstream(ev / "neg.csv") << "_NAME_,_STARTDATE_,_DUR_BEFORE_,_DUR_AFTER_,_TYPE_\n"
+                                     "NEG,2026-01-10,-2,1,\nOK,2026-01-11,1,-1e0,POINT\nNONE,2026-01-12,,0,\n";
+    std::ofstream(ev / "keys.csv") << "_NAME_,_CLASS_,_KEYNAME_\nBF,DATEKEY,THANKSGIVING\nXM,datekey,CHRISTMAS\n";
+    std::ofstream(ev / "mixed.csv") << "_NAME_,_CLASS_,_KEYNAME_\nBF,DATEKEY,THANKSGIVING\nXM,SIMPLE,CHRISTMAS\n";
+    const std::string library = "ev=" + ev.string();
+    const std::string negative =
+        "data set EV.NEG, line 2: WARNING: The _DUR_BEFORE_ value -2 of the event NEG is below 0, so it is taken as 0\n"
+        "data set EV.NEG, line 3: WARNING: The _DUR_AFTER_ value -1e0 of the event OK is below 0, so it is taken as 0\n";
+    Outcome call = run({"--library", library, "--eventds", "ev.neg", "call", "HOLIDAYCK", "NEG", "2026-01-01",
+                        "2026-12-31"});
+    EXPECT_EQ(call.exit_code, 0) << call.err;
+    EXPECT_EQ(call.out, "2\n");
+    EXPECT_EQ(call.err, negative);
+    // A job says the same at the step that reads the rows, with its place.
+    Outcome job = run({"--library", library, "run", "-"}, {}, "PROC EVENT;\n  DATA IN=ev.neg;\nRUN;\n");
+    EXPECT_EQ(job.exit_code, 0) << job.err;
+    std::string placed;
+    for (const std::string& line : lines(negative)) placed += "kalends: (stdin):1:1: " + line + "\n";
+    EXPECT_EQ(job.err, placed);
+
+    const std::string datekey_rows =
+        "kalends: (stdin):2:3: WARNING: data set EV.KEYS holds no rows an EVENT step reads: it passed over 2 rows of "
+        "_CLASS_ DATEKEY, which a DATEKEY step or the EVENTDS option (--eventds) reads.\n";
+    const struct {
+        std::string job;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"PROC EVENT;\n  DATA IN=ev.keys;\nRUN;\n", "EVENT: 0 events: none\n", datekey_rows},
+        {"PROC DATEKEY;\n  DATA IN=ev.keys;\nRUN;\n", "DATEKEY: 2 datekeys: BF(DATEKEY) XM(DATEKEY)\n", ""},
+        {"PROC EVENT;\n  DATA IN=ev.mixed;\nRUN;\n", "EVENT: 1 event: XM(SIMPLE)\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        Outcome r = run({"--library", library, "run", "-"}, {}, c.job);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+
+    // A row the data-set layer refuses is said once, however often it is
+    // read, with why, that the row is left out and, when no other row gives
+    // its event, that the event goes with it.
+    std::ofstream(ev / "bad.csv") << "_NAME_,_STARTDATE_,_DUR_BEFORE_\n"
+                                     "TXTWIN,2026-01-12,two\nBAD,2026-02-30,0\nKEPT,2026-13-01,0\nKEPT,2026-01-14,0\n";
+    const std::string refused =
+        "data set EV.BAD, line 2: WARNING: \"two\" is not a value of the numeric variable _DUR_BEFORE_, so the row is "
+        "left out, and with it the event TXTWIN.\n"
+        "data set EV.BAD, line 3: WARNING: \"2026-02-30\" is not a value of the numeric variable _STARTDATE_ (not a "
+        "day of its month: February 2026 has 28 days), so the row is left out, and with it the event BAD.\n"
+        "data set EV.BAD, line 4: WARNING: \"2026-13-01\" is not a value of the numeric variable _STARTDATE_ (not a "
+        "date: the month must be 01 to 12), so the row is left out.\n";
+    Outcome calls = run({"--library", library, "--eventds", "ev.bad", "call", "--batch", "-"}, {},
+                        "HOLIDAYCOUNT 2026-01-14\nHOLIDAYCOUNT 2026-01-12\n");
+    EXPECT_EQ(calls.exit_code, 0) << calls.err;
+    EXPECT_EQ(calls.out, "1\n0\n");
+    EXPECT_EQ(calls.err, refused);
+    Outcome step = run({"--library", library, "run", "-"}, {},
+                       "PROC EVENT;\n  DATA IN=ev.bad;\n  SERIES START=2026-01-12 END=2026-01-14 INTERVAL=DAY;\n"
+                       "  SHOW DUMMIES=KEPT;\nRUN;\n");
+    EXPECT_EQ(step.exit_code, 0) << step.err;
+    EXPECT_EQ(step.out, "EVENT: 1 event: KEPT(SIMPLE)\n  series _TIMEID_: 3 observations DAY from 2026-01-12 to "
+                        "2026-01-14\n  _TIMEID_                KEPT\n  2026-01-12                 0\n"
+                        "  2026-01-13                 0\n  2026-01-14                 1\n");
+    placed.clear();
+    for (const std::string& line : lines(refused)) placed += "kalends: (stdin):1:1: " + line + "\n";
+    EXPECT_EQ(step.err, placed);
+
+    // SHOW (at its statement) and DUMMY OUT= (at the series it writes) tell
+    // an all-zero column alike.
+    const std::string zero = "WARNING: The dummy variable for far is zero everywhere.\n";
+    const std::string events = "PROC EVENT;\n  DEFINE far DATES=2020-01-01;\n  DEFINE near DATES=2026-01-09;\n"
+                               "  SERIES START=2026-01-08 END=2026-01-10 INTERVAL=DAY;\n";
+    const struct {
+        std::string statement;
+        std::string place;
+    } outputs[] = {{"  SHOW DUMMIES=(far near);\n", "5:3"}, {"  DUMMY OUT=ev.d;\n", "4:3"}};
+    for (const auto& o : outputs) {
+        SCOPED_TRACE(o.statement);
+        Outcome r = run({"--library", library, "run", "-"}, {}, events + o.statement + "RUN;\n");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "kalends: (stdin):" + o.place + ": " + zero);
+    }
+}
+
+// The warnings of an event data set's rows stop at the list's limit of 25:
+// the one that would pass it is replaced by the line saying so.
+TEST_F(RunCommandTest, RowWarningsStopAtTheLimit) {
+    const fs::path ev = dir_ / "ev";
+    fs::create_directories(ev);
+    std::ofstream rows(ev / "many.csv");
+    rows << "_NAME_,_STARTDATE_,_ENDDATE_\n";
+    for (int i = 0; i < 40; ++i) rows << "E" << i << ",2026-01-02,2026-01-01\n";
+    rows.close();
+    Outcome r = run({"--library", "ev=" + ev.string(), "run", "-"}, {}, "PROC EVENT;\n  DATA IN=ev.many;\nRUN;\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> err = lines(r.err);
+    ASSERT_EQ(err.size(), 26u) << r.err;
+    for (std::size_t i = 0; i < 25; ++i)
+        EXPECT_EQ(err[i], "kalends: (stdin):1:1: data set EV.MANY, line " + std::to_string(i + 2) +
+                              ": WARNING: The event E" + std::to_string(i) + " ends before it starts (dates).");
+    EXPECT_EQ(err[25], "kalends: (stdin):1:1: data set EV.MANY, line 27: WARNING: The warning limit has been reached; "
+                       "further warnings are not shown.");
 }
 
 // A custom table that cannot be used is said once, naming its data set,

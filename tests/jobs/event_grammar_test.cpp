@@ -301,11 +301,11 @@ TEST_F(EventGrammarTest, RefusedStatementsPointAtTheirPlace) {
         {"PROC EVENT;\nDEFINE a_name_of_thirty_three_characters;",
          "job.kal:2:8: a name has 1 to 32 letters, digits or '_', not 'a_name_of_thirty_three_characters'"},
         {"PROC EVENT;\nCOMBINE c (a b.c);", "job.kal:2:11: a name has 1 to 32 letters, digits or '_', not 'b.c' in '('"},
-        {"PROC EVENT;\nCOMBINE c;", "job.kal:2:1: COMBINE needs MEMBERS: 'COMBINE'"},
+        {"PROC EVENT;\nCOMBINE c;", "job.kal:2:1: COMBINE needs MEMBERS"},
         {"PROC EVENT;\nGROUP g (a) PREDEFINED=SEASONAL;", "job.kal:2:13: cannot be given with MEMBERS: 'PREDEFINED'"},
         {"PROC EVENT;\nDEFINE x TYPE=SPIKE;",
          "job.kal:2:10: TYPE takes one of POINT LS RAMP TR TEMPRAMP TC LINEAR QUAD CUBIC INVERSE LOG, not 'SPIKE'"},
-        {"PROC EVENT;\nDUMMY;", "job.kal:2:1: DUMMY needs OUT=: 'DUMMY'"},
+        {"PROC EVENT;\nDUMMY;", "job.kal:2:1: DUMMY needs OUT="},
         {"PROC EVENT;\nDEFINE x PULSE=FORTNIGHT;", "job.kal:2:10: unknown interval name: 'FORTNIGHT'"
                                                " (a custom interval needs an INTERVALDS setting, and none is given: "
                                                "OPTIONS INTERVALDS=\"(FORTNIGHT=lib.member)\"; or --intervalds)"},

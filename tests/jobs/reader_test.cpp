@@ -108,7 +108,7 @@ TEST_F(JobTest, ErrorsNameFileLineColumnAndWord) {
         {"PROC TESTPROC;\r\nFOO;", "job.kal:2:1: not a statement of PROC TESTPROC: 'FOO'"},
         {"PROC TESTPROC; DEF x BOGUS=1;", "job.kal:1:22: unknown option of DEF: 'BOGUS'"},
         {"PROC TESTPROC; DEF x TYPE=spike;", "job.kal:1:22: TYPE takes one of POINT LS RAMP TEMPRAMP, not 'spike'"},
-        {"PROC TESTPROC; def;", "job.kal:1:16: DEF needs NAME: 'def'"},
+        {"PROC TESTPROC; def;", "job.kal:1:16: DEF needs NAME"},
         {"PROC TESTPROC; DEF x y;", "job.kal:1:22: unexpected value in DEF: 'y'; several names go in parentheses: (x y)"},
         {"PROC TESTPROC; DEF x VALUE=1 value=2;", "job.kal:1:30: given twice: 'value'"},
         {"PROC TESTPROC; DEF x PROC=1;", "job.kal:1:22: unknown option of DEF: 'PROC'"},

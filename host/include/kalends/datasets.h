@@ -90,6 +90,12 @@ std::string dataset_name(void* handle);
 // there is none.
 std::string row_being_read();
 
+// A row an input refuses is told once a step (a "data set LIB.MEMBER, line
+// N: ..." error), however often the step reads it. While a teller is set it
+// is handed the row first (the input's handle, the line and why it is
+// refused); the row is not logged when the teller answers that it told it.
+void set_refusal_teller(std::function<bool(void* handle, int64_t line, const std::string& why)> teller);
+
 // Reads every row of an input anew, apart from the handle's own reading:
 // for each, its line and the cells of the named columns, blanks trimmed
 // ("" for a column the data set lacks). False when the input cannot be read.

@@ -78,6 +78,9 @@ public:
     // While set, each line logged begins with what place answers for its
     // text (where in a job the line comes from; "" for nothing).
     void set_log_place(std::function<std::string(std::string_view text)> place);
+    // While set, a line it does not keep (by its catalogue, number and text
+    // as logged) is neither logged nor echoed.
+    void set_log_filter(std::function<bool(int32_t catalogue, int32_t number, std::string_view text)> keep);
 
     // The debug trace of xebug: captured, printed only when echo is set.
     const std::vector<std::string>& trace() const;

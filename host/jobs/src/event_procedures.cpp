@@ -402,6 +402,9 @@ std::string show_columns(const StatementNode& node, EventList* list, const Serie
             double* column = nullptr;
             ZTSEVMakeDummy(list, item, &span, &column, pool);
             if (column == nullptr) return "out of memory";
+            DummyInfo info{column, span.observations, 0, 0, 0, 0, nullptr};
+            ZTSEVDummyInfo(&info);
+            events::tell_dummy_column(list, name.c_str(), static_cast<int64_t>(name.size()), info);
             out->push_back({name, std::vector<double>(column, column + n)});
             continue;
         }
@@ -412,6 +415,8 @@ std::string show_columns(const StatementNode& node, EventList* list, const Serie
                                              : code == 16 ? ": it gives no dates (none of its own, and no datekey "
                                                             "that names a holiday, season or datekey)"
                                                           : ": its column cannot be made");
+        // A column zero everywhere or constant is told as a dummy output tells it.
+        events::tell_dummy_column(list, name.c_str(), static_cast<int64_t>(name.size()), *d);
         out->push_back({name, std::vector<double>(d->values, d->values + n)});
     }
     for (const std::string& name : option_names(option_given(node, kShowGroups))) {
@@ -707,8 +712,8 @@ std::optional<std::string> closest_datekey(std::string_view word, EventList* lis
 }
 
 // The rows of the step's event data sets that their events cannot use as
-// written, once per data set.
-void report_event_rows(const EventList* list) {
+// written, once per data set; the _KEYNAME_ values said unknown.
+std::set<std::string, std::less<>> report_event_rows(const EventList* list) {
     std::vector<std::string> seen;
     std::vector<const DataSetNode*> nodes;
     for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
@@ -724,18 +729,26 @@ void report_event_rows(const EventList* list) {
         if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
         seen.push_back(name);
         handles.push_back(handle);
-        for (std::string& event : event_names(handle)) names.push_back(std::move(event));
     }
     for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
         for (const EventItem* i = l != nullptr ? l->first : nullptr; i != nullptr; i = i->next)
             names.push_back(upper(item_name(i)));
-    for (void* handle : handles) {
-        for (const RowProblem& problem : event_row_problems(handle, names)) {
-            std::string what = problem.what;
-            if (!what.empty() && what[0] >= 'a' && what[0] <= 'z') what[0] = static_cast<char>(what[0] - 'a' + 'A');
-            xpsprn("%s", (problem.row + ": WARNING: " + what).c_str());
-        }
-    }
+    return log_event_row_problems(handles, std::move(names));
+}
+
+// What an EVENT step says of an event data set whose rows are all DATEKEY
+// rows, which only datekey lists read: "" when a row is one it reads.
+std::string datekey_rows_only(void* handle) {
+    int64_t datekey_rows = 0;
+    bool other = false;
+    host::each_row(handle, {"_CLASS_"}, [&](int64_t, const std::vector<std::string_view>& cells) {
+        if (upper(cells[0]) == "DATEKEY") ++datekey_rows;
+        else other = true;
+    });
+    if (other || datekey_rows == 0) return {};
+    return "data set " + host::dataset_name(handle) + " holds no rows an EVENT step reads: it passed over " +
+           counted(datekey_rows, "row") + " of _CLASS_ DATEKEY, which a DATEKEY step or the EVENTDS option "
+           "(--eventds) reads";
 }
 
 int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
@@ -792,12 +805,44 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     std::optional<DummiesWritten> writing;
     step.row = [&reading_rows] { return reading_rows ? host::row_being_read() : std::string(); };
     host::set_utility_output([&writing] { return writing ? writing->failed_output() : std::string(); });
+    // A datekey that names nothing, named by a row of an event data set: the
+    // row check says so at the row's line, with the closest name, so the
+    // engine's warning of it at no statement is held back until that check
+    // has run, and then dropped when it said it. The engine's warnings of
+    // such a name beyond the DEFINEs naming it come from rows too.
+    std::vector<std::string> held_back;
+    std::set<std::string, std::less<>> said_by_rows;
+    std::map<std::string, std::size_t, std::less<>> kept_for_defines;
+    step.keep = [&](int32_t catalogue, int32_t number, std::string_view text) {
+        if (catalogue != messages::kDatekeyEventUndefined.catalogue ||
+            number != messages::kDatekeyEventUndefined.number || handled != nullptr)
+            return true;
+        const std::string name = undefined_datekey(text);
+        if (walking) {
+            const ParseAnchor* anchor = step.tree.anchor();
+            const auto at = anchor != nullptr && anchor->current != nullptr ? checked_of.find(anchor->current)
+                                                                             : checked_of.end();
+            if (at != checked_of.end() && at->second->spec->keyword != "EVENTDA" &&
+                at->second->spec->keyword != "DATEKEYDA")
+                return true;
+            held_back.emplace_back(text);
+            return false;
+        }
+        if (!creating) return true;
+        const auto defines = naming.find(name);
+        if (defines != naming.end() && kept_for_defines[name]++ < defines->second.size()) return true;
+        return said_by_rows.count(name) == 0;
+    };
+    // Rows of event data sets the data-set layer refuses while the engine
+    // reads them: told as the engine tells a row, once the reading is done.
+    std::optional<RefusedEventRows> refused_rows;
     struct Handling {
         StepContext& step;
         ~Handling() {
             step.handling = nullptr;
             step.row = nullptr;
             host::set_utility_output(nullptr);
+            step.keep = nullptr;
         }
     } handling{step};
     const Statement* series_statement = nullptr;
@@ -823,11 +868,14 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     if (std::string why; const Statement* s = unmade_group(step.host, all, &why)) return fail(p, step, s->checked, why);
 
     // A DATA IN= data set without _NAME_ holds no events: said as for an
-    // EVENTDS data set, at its statement.
+    // EVENTDS data set, at its statement; so is one of an EVENT step that
+    // holds only rows the step passes over.
     for (const Statement& s : all) {
         if (!is(s, "EVENTDA") && !is(s, "DATEKEYDA")) continue;
         const OptionValue* in = option_given(*s.node, kOptName);
-        const std::string why = no_events_problem(in != nullptr ? option_pointer_value(*in) : nullptr);
+        void* handle = in != nullptr ? option_pointer_value(*in) : nullptr;
+        std::string why = no_events_problem(handle);
+        if (why.empty() && !datekey) why = datekey_rows_only(handle);
         if (why.empty()) continue;
         handled = s.checked;
         xpsprn("%s", ("WARNING: " + why + ".").c_str());
@@ -839,6 +887,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     auto held = std::make_shared<Held>();
     step.on_end.push_back([held] { held->end(); });
     if (ParseAnchor* anchor = step.tree.anchor()) anchor->current = nullptr;
+    refused_rows.emplace();
     reading_rows = true;
     const std::size_t walk_start = step.host.log().size();
     walking = true;
@@ -849,7 +898,10 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     // A KEY or a GROUP's predefined name the engine did not recognise: the
     // closest keyword, event or group.
     reading_rows = false;
-    report_event_rows(list);
+    refused_rows->tell();
+    said_by_rows = report_event_rows(list);
+    for (const std::string& text : held_back)
+        if (said_by_rows.count(undefined_datekey(text)) == 0) xpsprn("%s", text.c_str());
     // Each word is looked up once, and only so many: a step with many
     // unknown names costs no more than a few look-ups over the list.
     constexpr std::size_t kMostLookedUp = 64;
@@ -888,6 +940,8 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     ZTSEVCreateEvents(list, nullptr);
     creating = false;
     reading_rows = false;
+    refused_rows->tell();
+    refused_rows.reset();
     // A DATEKEYS= name that is no datekey: the closest datekey, at each
     // DEFINE that names it.
     std::set<std::string> undefined;

@@ -340,6 +340,16 @@ bool is_statement_word(std::string_view word, const ProcedureSpec* procedure) {
     return false;
 }
 
+// Whether a statement reads a data set (DATA=) as one series: it has no BY=.
+bool reads_one_series(const StatementSpec& spec) {
+    bool data = false;
+    for (const OptionSpec& o : spec.options) {
+        if (o.word == "BY") return false;
+        data |= o.word == "DATA";
+    }
+    return data;
+}
+
 // A value of a statement that starts the next statement: the ';' before it
 // is missing.
 std::optional<Failure> missing_end(const Value& v, const std::string& statement, const ProcedureSpec* procedure) {
@@ -378,7 +388,10 @@ std::optional<Failure> check_statement(RawStatement& raw, const StatementSpec& s
                 if (o.form != Form::Flag && o.word == item.name) found = &o;
             if (found == nullptr)
                 return Failure{item.at, "unknown option of " + shown_statement + ": " + quoted(item.word) +
-                                            did_you_mean_option(item.word, spec, false)};
+                                            (item.name == "BY" && reads_one_series(spec)
+                                                 ? ": " + shown_statement +
+                                                       " takes no BY groups; it reads its DATA= as one series"
+                                                 : did_you_mean_option(item.word, spec, false))};
         } else {
             if (item.value.kind == Value::Kind::Word) {
                 const std::string w = upper(item.value.text);
@@ -448,10 +461,8 @@ std::optional<Failure> check_statement(RawStatement& raw, const StatementSpec& s
     for (const auto* list : {&spec.positional, &spec.options})
         for (const OptionSpec& o : *list)
             if (o.required && !given(o))
-                return failure(raw.at,
-                               shown_statement + " needs " + std::string(o.word) + (list == &spec.options ? "=" : "") +
-                                   ":",
-                               raw.word);
+                return Failure{raw.at, (first_item == 1 ? "PROC " : "") + shown_statement + " needs " +
+                                           std::string(o.word) + (list == &spec.options ? "=" : "")};
     if (auto f = check_kinds(*out, units)) return f;
     Failure f{raw.at, {}};
     if (spec.check != nullptr && !spec.check(*out, &f.at, &f.message)) return f;

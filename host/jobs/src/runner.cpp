@@ -1,9 +1,12 @@
 // Running a job: global statements in order, each step built and driven;
 // the data-set options checked before the step that follows them.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "kalends/datasets.h"
@@ -90,6 +93,12 @@ std::string why_not_opened(std::string_view word, JobServices& services, void** 
     return "";
 }
 
+// A text that starts a sentence: its first letter upper case.
+std::string sentence(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
 class Problems {
 public:
     void add(std::string text) {
@@ -102,8 +111,7 @@ private:
     std::vector<std::string> list_;
 };
 
-void eventds_problems(std::string_view given, JobServices& services, Problems* out, bool rows) {
-    std::vector<void*> opened;
+void eventds_problems(std::string_view given, JobServices& services, Problems* out, std::vector<void*>* opened) {
     const std::string value = eventds_value(given);
     const std::string_view v = trimmed(value);
     if (v.empty()) return;
@@ -128,14 +136,8 @@ void eventds_problems(std::string_view given, JobServices& services, Problems* o
             why += did_you_mean(item, kWords);
         }
         if (!why.empty()) out->add("EVENTDS item " + shown_word(item) + ": " + why);
-        if (why.empty() && rows && handle != nullptr) opened.push_back(handle);
+        if (why.empty() && opened != nullptr && handle != nullptr) opened->push_back(handle);
     }
-    // A row may name an event of any of the data sets.
-    std::vector<std::string> names;
-    for (void* handle : opened)
-        for (std::string& name : event_names(handle)) names.push_back(std::move(name));
-    for (void* handle : opened)
-        for (const RowProblem& p : event_row_problems(handle, names)) out->add(p.row + ": " + p.what);
 }
 
 void intervalds_problems(std::string_view given, JobServices& services, Problems* out) {
@@ -194,6 +196,7 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
         ~ExitHandler() {
             host.set_exit_handler(nullptr);
             host.set_log_place(nullptr);
+            host.set_log_filter(nullptr);
         }
     } handler{host};
     StepContext* running = nullptr;
@@ -206,6 +209,9 @@ bool run_step(const Entry& e, const Step& step, JobServices& services, host::Sta
         // A message that names its row itself does not get it twice.
         if (!row.empty() && text.find(row) != std::string_view::npos) row.clear();
         return "kalends: " + where(e.file, at) + ": " + (row.empty() ? "" : row + ": ");
+    });
+    host.set_log_filter([&](int32_t catalogue, int32_t number, std::string_view text) {
+        return running == nullptr || !running->keep || running->keep(catalogue, number, text);
     });
     host.set_exit_handler([&](int32_t code) {
         if (const CheckedStatement* s = tree->building()) {
@@ -266,9 +272,9 @@ std::string eventds_value(std::string_view given) {
 
 std::vector<std::string> data_set_option_problems(const std::optional<std::string>& eventds,
                                                   const std::optional<std::string>& intervalds, JobServices& services,
-                                                  bool rows) {
+                                                  std::vector<void*>* event_data_sets) {
     Problems problems;
-    if (eventds) eventds_problems(*eventds, services, &problems, rows);
+    if (eventds) eventds_problems(*eventds, services, &problems, event_data_sets);
     if (intervalds) intervalds_problems(*intervalds, services, &problems);
     return problems.take();
 }
@@ -300,12 +306,24 @@ std::vector<RowProblem> event_row_problems(void* handle, const std::vector<std::
         ++more;
         return true;
     };
-    const auto add = [&](int64_t line, std::string what) {
-        out.push_back({"data set " + data_set + ", line " + std::to_string(line), std::move(what)});
+    const auto add = [&](int64_t line, std::string what, std::string keyname = {}) {
+        out.push_back({"data set " + data_set + ", line " + std::to_string(line), std::move(what), std::move(keyname)});
     };
     static const char* const kColumns[] = {"_DATEINTRVL_", "_DTINTRVL_"};
-    host::each_row(handle, {"_NAME_", kColumns[0], kColumns[1], "_KEYNAME_"},
+    static const char* const kDurations[] = {"_DUR_BEFORE_", "_DUR_AFTER_"};
+    host::each_row(handle, {"_NAME_", kColumns[0], kColumns[1], "_KEYNAME_", kDurations[0], kDurations[1]},
                    [&](int64_t line, const std::vector<std::string_view>& cells) {
+                       // A count below 0 is no window: the event takes the date alone.
+                       for (std::size_t k = 4; k < 6; ++k) {
+                           const std::string text(cells[k]);
+                           char* end = nullptr;
+                           const double x = text.empty() ? 0 : std::strtod(text.c_str(), &end);
+                           if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(x) || x >= 0 ||
+                               counted())
+                               continue;
+                           add(line, std::string("the ") + kDurations[k - 4] + " value " + text + " of the event " +
+                                         shown_word(cells[0]) + " is below 0, so it is taken as 0");
+                       }
                        for (std::size_t k = 1; k < 3; ++k) {
                            const std::string_view text = cells[k];
                            if (text.empty() || text == ".") continue;
@@ -320,16 +338,87 @@ std::vector<RowProblem> event_row_problems(void* handle, const std::vector<std::
                        }
                        const std::string_view key = cells[3];
                        if (key.empty() || key == "." || known_datekey(key, known) || counted()) return;
-                       add(line, "the _KEYNAME_ value " + quoted(key) + " of the event " + shown_word(cells[0]) +
-                                     " is no predefined holiday, season or datekey, so the event takes no dates "
-                                     "from it" +
-                                     datekey_suggestion(key, names));
+                       add(line,
+                           "the _KEYNAME_ value " + quoted(key) + " of the event " + shown_word(cells[0]) +
+                               " is no predefined holiday, season or datekey, so the event takes no dates from it" +
+                               datekey_suggestion(key, names),
+                           upper(key));
                    });
     if (more > 0)
         out.push_back({"data set " + data_set,
-                       std::to_string(more) + (more == 1 ? " more row" : " more rows") +
-                           " name no interval, or no datekey, as written"});
+                       std::to_string(more) + (more == 1 ? " more row holds" : " more rows hold") +
+                           " values their events cannot use as written"});
     return out;
+}
+
+std::set<std::string, std::less<>> log_event_row_problems(const std::vector<void*>& handles,
+                                                          std::vector<std::string> names) {
+    // A row may name an event of any of the data sets.
+    for (void* handle : handles)
+        for (std::string& name : event_names(handle)) names.push_back(std::move(name));
+    std::set<std::string, std::less<>> keynames;
+    for (void* handle : handles) {
+        for (const RowProblem& problem : event_row_problems(handle, names)) {
+            xpsprn("%s", (problem.row + ": WARNING: " + sentence(problem.what)).c_str());
+            if (!problem.keyname.empty()) keynames.insert(problem.keyname);
+        }
+    }
+    return keynames;
+}
+
+RefusedEventRows::RefusedEventRows() {
+    host::set_refusal_teller([this](void* handle, int64_t line, const std::string& why) {
+        // Another data set (a custom interval's table) tells its rows itself.
+        int32_t number = 0;
+        if (!data_sets_.contains(handle) && (xvfind(handle, "_NAME_", 6, &number, 0) != 0 || number < 1))
+            return false;
+        // The cells are read while the data set is open: once for all its rows.
+        auto [at, added] = data_sets_.try_emplace(handle);
+        if (added)
+            host::each_row(handle, {"_NAME_", "_STARTDATE_", "_ENDDATE_"},
+                           [&rows = at->second](int64_t row, const std::vector<std::string_view>& cells) {
+                               rows.cells[row] = {std::string(cells[0]), std::string(cells[1]), std::string(cells[2])};
+                               ++rows.named[upper(cells[0])];
+                           });
+        if (at->second.name.empty()) at->second.name = host::dataset_name(handle);
+        held_.push_back({handle, line, why});
+        return true;
+    });
+}
+
+RefusedEventRows::~RefusedEventRows() { host::set_refusal_teller(nullptr); }
+
+void RefusedEventRows::tell() {
+    // The rows of each event refused: when they are all its rows, the event goes too.
+    std::map<std::pair<void*, std::string>, int64_t> refused;
+    for (const RefusedRow& r : held_) {
+        const auto& cells = data_sets_[r.handle].cells[r.line];
+        ++refused[{r.handle, upper(cells[0])}];
+    }
+    for (const RefusedRow& r : held_) {
+        DataSetRows& rows = data_sets_[r.handle];
+        const auto& cells = rows.cells[r.line];
+        std::string what = sentence(r.why);
+        // A date that is none: why, as a call says it.
+        for (std::size_t k = 1; k < 3; ++k) {
+            const std::string& date = cells[k];
+            int32_t year = 0, month = 0, day = 0;
+            char rest = 0;
+            if (date.size() != 10 || what.find("\"" + date + "\"") == std::string::npos ||
+                std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) != 3)
+                continue;
+            const std::string problem = date_problem(year, month, day);
+            what += " (" + (problem.starts_with("is ") ? problem.substr(3) : problem) + ")";
+            break;
+        }
+        what += ", so the row is left out";
+        const std::string event = upper(cells[0]);
+        if (!event.empty() && rows.named[event] == refused[{r.handle, event}])
+            what += ", and with it the event " + shown_word(cells[0]);
+        xpsprn("%s", ("data set " + rows.name + ", line " + std::to_string(r.line) + ": WARNING: " + what + ".").c_str());
+    }
+    held_.clear();
+    data_sets_.clear();
 }
 
 int run_job(const Job& job, JobServices& services, std::FILE* messages) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,67 @@ std::string product_text(int64_t a, int64_t b) {
     return text;
 }
 
+// The variables of the input, other than the time ID, whose values hold the
+// rows in groups (each value in one run of rows) within which the time IDs
+// do not decrease: the BY variables the data set is sorted by.
+std::vector<std::string> grouping_variables(void* in, const std::string& id, const std::vector<double>& t,
+                                            const std::vector<int64_t>& lines) {
+    // Looked at: the first variables only, so that a wide data set costs no
+    // more than a few columns.
+    constexpr std::size_t kMostLookedAt = 32;
+    std::vector<std::string> names;
+    VariableAttributes a{};
+    for (int32_t k = 1; names.size() < kMostLookedAt && xvname(in, k, &a) == 0; ++k) {
+        std::string name(a.name, static_cast<std::size_t>(std::clamp<int16_t>(a.name_length, 0, 32)));
+        if (upper(name) != upper(id)) names.push_back(std::move(name));
+    }
+    struct Run {
+        std::set<std::string, std::less<>> ended;  // values whose run of rows has ended
+        std::string value;
+        bool grouped = true;
+    };
+    std::vector<Run> runs(names.size());
+    std::size_t row = 0;
+    bool read = host::each_row(in, names, [&](int64_t line, const std::vector<std::string_view>& cells) {
+        if (row >= t.size() || row >= lines.size() || lines[row] != line) {
+            read = false;
+            return;
+        }
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            Run& r = runs[c];
+            if (!r.grouped || row == 0) {
+                r.value.assign(cells[c]);
+                continue;
+            }
+            if (cells[c] == r.value) {
+                r.grouped = t[row] >= t[row - 1];
+            } else {
+                r.ended.insert(std::move(r.value));
+                r.value.assign(cells[c]);
+                r.grouped = r.ended.count(r.value) == 0;
+            }
+        }
+        ++row;
+    });
+    std::vector<std::string> grouping;
+    if (!read || row != t.size()) return grouping;
+    for (std::size_t c = 0; c < names.size(); ++c)
+        // Groups of one row or two sort nothing.
+        if (runs[c].grouped && !runs[c].ended.empty() && 2 * (runs[c].ended.size() + 1) <= t.size())
+            grouping.push_back(names[c]);
+    return grouping;
+}
+
+// What to say of time IDs that are not sorted when a variable holds them in
+// groups: "" when none does.
+std::string groups_hint(void* in, const std::string& id, const std::vector<double>& t,
+                        const std::vector<int64_t>& lines) {
+    const std::vector<std::string> by = grouping_variables(in, id, t, lines);
+    if (by.empty()) return {};
+    return "; they increase within each value of " + by.front() +
+           ", but ACCUMULATE takes no BY groups: accumulate each " + by.front() + " from a data set of its own";
+}
+
 int32_t run_accumulate(const Printer& p, StepContext& step) {
     const StatementNode& node = *step.tree.first();
     const auto fail = [&](const std::string& text) { return p.fail("ACCUMULATE", text); };
@@ -333,6 +395,15 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
     for (int64_t i = 0; i < nobs; ++i)
         if (is_missing(t[static_cast<std::size_t>(i)]))
             return data_error(observation_text(t, lines, i + 1, 'n') + " of " + data_set + ": the time ID is missing");
+    // Time IDs that decrease (none is missing), and the variable that holds
+    // them in groups.
+    std::string ignored;
+    const int64_t disorder = first_disorder(t, true, &ignored);
+    const std::string hint = disorder > 0 ? groups_hint(in, columns[0].name, t, lines) : std::string();
+    const auto not_sorted = [&](int64_t at, const std::string& why, char units) {
+        return data_error("the time IDs of " + data_set + " are not sorted: " + observation_text(t, lines, at, units) +
+                          " " + why + hint);
+    };
 
     // The interval, given or guessed.
     IntervalDescriptor interval{};
@@ -341,10 +412,25 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
         interval = *static_cast<const IntervalDescriptor*>(option_pointer_value(*o));
     } else {
         how = "guessed";
+        // Time IDs sorted in groups give no interval of their own.
+        if (!hint.empty())
+            return not_sorted(disorder, "is below the time ID before it", shown_units(columns[0].attributes, 0));
         const int32_t found = guess_interval(t, shown_units(columns[0].attributes, 0), &interval);
         if (found == -1) return fail("too few time IDs to guess the interval (three or more); give INTERVAL=");
         if (found < 0) return fail("the time IDs lie outside the range of the guessed interval; give INTERVAL=");
         if (found == 0) return fail("no interval fits the time IDs; give INTERVAL=");
+        // TIMEID guesses from the closest time IDs, this guess from the
+        // spacing of the whole series: where they differ, the guess is said.
+        IntervalDescriptor closest{};
+        const int32_t timeid = timeid::guess_variable_of_kind(
+            data_set.data(), static_cast<int32_t>(data_set.size()), columns[0].name.data(),
+            static_cast<int32_t>(columns[0].name.size()), &closest, nullptr, shown_units(columns[0].attributes, 0));
+        const std::string guessed = jobs::interval_name(interval, "?");
+        if ((timeid == kTimeIdFits || timeid == kTimeIdGaps) && jobs::interval_name(closest, "?") != guessed)
+            xpsprn("%s", ("NOTE: ACCUMULATE guessed INTERVAL=" + guessed + ", the interval that fits the spacing of " +
+                          "the whole series; TIMEID guesses " + jobs::interval_name(closest, "?") +
+                          " from its closest time IDs. INTERVAL= sets the interval.")
+                             .c_str());
     }
     const std::string name = interval_name(step, interval);
     if (std::string why = kind_misfit(columns[0], data_set, interval, name); !why.empty())
@@ -363,10 +449,9 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
     if (order == kOrderDecreases) {
         for (std::size_t i = 1; i < slots.size(); ++i)
             if (slots[i] < slots[i - 1])
-                return data_error("the time IDs of " + data_set + " are not sorted: " +
-                                  observation_text(t, lines, static_cast<int64_t>(i) + 1,
-                                                   shown_units(columns[0].attributes, interval.units)) +
-                                  " lies in an interval " + name + " before that of the observation before it");
+                return not_sorted(static_cast<int64_t>(i) + 1,
+                                  "lies in an interval " + name + " before that of the observation before it",
+                                  shown_units(columns[0].attributes, interval.units));
     }
     if (order == kIndexOverflow) return fail("the time IDs of " + data_set + " do not fit interval " + name + " (too many intervals)");
     if (order < 0) {

@@ -156,6 +156,16 @@ KALENDS_EXPORT void zvmovj1(double* destination, int64_t stride, const double* s
 
 }  // extern "C"
 
+namespace kalends::events {
+
+// Tells that the dummy column of an item (its name and length) is zero
+// everywhere or constant (info as ZTSEVDummyInfo fills it), as a dummy
+// output does: against the list's warning limit, the line saying the limit
+// is reached taking the place of the warning that reaches it.
+void tell_dummy_column(EventList* list, const char* name, int64_t name_length, const DummyInfo& info);
+
+}  // namespace kalends::events
+
 static_assert(offsetof(TimeIdDescription, name) == 10);
 static_assert(offsetof(TimeIdDescription, label) == 42);
 static_assert(offsetof(TimeIdDescription, label_length) == 298);

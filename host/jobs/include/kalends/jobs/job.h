@@ -17,12 +17,15 @@
 // the next PROC, LIBRARY or OPTIONS statement or the end of its file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -155,12 +158,13 @@ std::optional<DataSetName> data_set_name(std::string_view word, std::string* err
 std::string eventds_value(std::string_view given);
 // What is wrong with EVENTDS and INTERVALDS values, each problem once: a
 // value that does not parse, an item that names no data set that opens
-// through services (what opens stays open until services end a step); with
-// rows, also the event_row_problems of each EVENTDS data set.
+// through services (what opens stays open until services end a step). With
+// event_data_sets, the handles of the EVENTDS data sets that open and hold
+// events are appended to it.
 class JobServices;
 std::vector<std::string> data_set_option_problems(const std::optional<std::string>& eventds,
                                                   const std::optional<std::string>& intervalds, JobServices& services,
-                                                  bool rows = false);
+                                                  std::vector<void*>* event_data_sets = nullptr);
 
 // The _NAME_ values of an open event data set, upper case.
 std::vector<std::string> event_names(void* handle);
@@ -176,8 +180,44 @@ std::string no_events_problem(void* handle);
 struct RowProblem {
     std::string row;
     std::string what;
+    std::string keyname;  // the _KEYNAME_ value it names unknown, upper case; else ""
 };
 std::vector<RowProblem> event_row_problems(void* handle, const std::vector<std::string>& names);
+// Logs the event_row_problems of open event data sets, each as the event
+// engine logs a row's warning ("data set LIB.MEMBER, line N: WARNING: The
+// ..."); a row's _KEYNAME_ may name an event of any of them or of names.
+// The _KEYNAME_ values it said are unknown, upper case.
+std::set<std::string, std::less<>> log_event_row_problems(const std::vector<void*>& handles,
+                                                          std::vector<std::string> names);
+
+// While it lives, the rows the data-set layer refuses are held instead of
+// logged (each once a step), and tell() logs those held as the event engine
+// logs a row's warning: why, for an impossible date why it is none, that the
+// row is left out and, when no other row of its data set names its event,
+// that the event goes with it. Only rows of event data sets (with _NAME_)
+// are held.
+class RefusedEventRows {
+public:
+    RefusedEventRows();
+    ~RefusedEventRows();
+    RefusedEventRows(const RefusedEventRows&) = delete;
+    RefusedEventRows& operator=(const RefusedEventRows&) = delete;
+    void tell();
+
+private:
+    struct RefusedRow {
+        void* handle;
+        int64_t line;
+        std::string why;  // as the layer gives it
+    };
+    struct DataSetRows {
+        std::string name;                                              // LIB.MEMBER
+        std::unordered_map<int64_t, std::array<std::string, 3>> cells;  // by line: _NAME_ and the two dates
+        std::unordered_map<std::string, int64_t> named;                // rows per event, upper case
+    };
+    std::vector<RefusedRow> held_;
+    std::unordered_map<void*, DataSetRows> data_sets_;
+};
 
 // "step N (PROC NAME at FILE:LINE:COLUMN)"
 std::string step_name(const Entry& entry);

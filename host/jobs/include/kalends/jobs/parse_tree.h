@@ -195,6 +195,9 @@ struct StepContext {
     // The data-set row the step's engine reads ("data set LIB.MEMBER, line
     // N"; "" or unset: none), named after that place.
     std::function<std::string()> row{};
+    // Whether the host's log keeps a line of the step (by its catalogue,
+    // number and text; unset: every line).
+    std::function<bool(int32_t catalogue, int32_t number, std::string_view text)> keep{};
     // Run once the step succeeded and its output data sets are in place
     // (unset: nothing); what a step names as written goes here.
     std::function<void()> once_written{};
