@@ -865,7 +865,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         }
         if (!found->second) return;
         handled = at;
-        xpsprn("%s", ("NOTE: Did you mean " + *found->second + " instead of " + word + "?").c_str());
+        xpsprn("%s", ("NOTE: " + shown_word(word) + did_you_mean(std::string_view(*found->second))).c_str());
         handled = nullptr;
     };
     const std::size_t walk_end = step.host.log().size();
