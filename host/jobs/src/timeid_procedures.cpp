@@ -302,7 +302,10 @@ std::string product_text(int64_t a, int64_t b) {
 
 int32_t run_accumulate(const Printer& p, StepContext& step) {
     const StatementNode& node = *step.tree.first();
-    const auto fail = [&](const std::string& text) { return p.fail("ACCUMULATE", text); };
+    // A refusal of no one option is placed at the statement.
+    const auto fail = [&](const std::string& text) {
+        return p.fail(where(step.entry.file, step.entry.at) + ": ACCUMULATE", text);
+    };
     void* in = option_pointer_value(*option_given(node, kTimeIdOptData));
     void* out = option_pointer_value(*option_given(node, kTimeIdOptOut));
     const std::string data_set = host::dataset_name(in);
