@@ -134,7 +134,9 @@ std::string find_numeric(void* handle, const std::string& data_set, const std::s
         std::string message =
             "the " + role + " " + column->name + " of " + data_set + " is a character variable; it must be numeric";
         if (const std::string cell = host::first_text_cell(handle, column->number); !cell.empty())
-            message += " (" + cell + " is not a number, date or missing value)";
+            message += " (" + cell +
+                       " is not a number, date or missing value; to read it as missing, list it in \"missingValues\" "
+                       "of the data set's descriptor)";
         return message;
     }
     return "";
