@@ -10,6 +10,7 @@
 
 #include "catalogue.h"
 #include "kalends/host.h"
+#include "kalends/jobs/job.h"
 #include "kalends/loader.h"
 #include "options.h"
 #include "text.h"
@@ -29,6 +30,8 @@ public:
     void refuse(std::string_view echo, std::string_view error);
 
     const CallSettings& settings() const { return settings_; }
+    // The holidays of the EVENTDS data sets, for the closest holiday name.
+    void set_eventds_holidays(std::vector<kalends::jobs::HolidayRow> rows) { eventds_holidays_ = std::move(rows); }
 
 private:
     bool make(std::span<const Word> words, std::string* error);
@@ -57,6 +60,7 @@ private:
     std::vector<char> literals_;  // of args_, as read_argument tells
     std::string line_;
     std::string error_;
+    std::vector<kalends::jobs::HolidayRow> eventds_holidays_;
 };
 
 }  // namespace kalends::cli

@@ -76,6 +76,7 @@ Session::Session(const Settings& settings, const char* argv0, Uses uses) : kerne
         jobs::HostDataSets data_sets;
         for (const auto& line : jobs::data_set_option_problems(host_.eventds(), host_.intervalds(), data_sets, true))
             std::fprintf(message_stream(), "kalends: warning: %s\n", line.c_str());
+        if (host_.eventds()) eventds_holidays_ = jobs::eventds_holidays(*host_.eventds(), data_sets);
         data_sets.end_step(true);
     }
     register_interval_functions();

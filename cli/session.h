@@ -7,6 +7,7 @@
 
 #include "catalogue.h"
 #include "kalends/host.h"
+#include "kalends/jobs/job.h"
 #include "kalends/standin_kernel.h"
 #include "options.h"
 
@@ -34,9 +35,12 @@ public:
     const Catalogue& catalogue() const { return catalogue_; }
     // Libraries that could not be assigned, one message each.
     const std::vector<std::string>& library_problems() const { return library_problems_; }
+    // The holidays of the EVENTDS data sets (read with Uses::Functions).
+    const std::vector<jobs::HolidayRow>& eventds_holidays() const { return eventds_holidays_; }
 
 private:
     std::vector<std::string> library_problems_;
+    std::vector<jobs::HolidayRow> eventds_holidays_;
     kalends::host::StandIn host_;
     kalends::host::StandInKernel kernel_;
     Catalogue catalogue_;
