@@ -1666,3 +1666,26 @@ TEST_F(CommandTest, HolidayCallsSuggestNamesAndLocalesOfTheEventDataSets) {
         }
     }
 }
+
+// An event data set's _TYPE_ that is no type word gets the closest one after
+// the engine's warning at its row, for the rows the step reads.
+TEST_F(RunCommandTest, AnUnknownTypeOfAnEventRowGetsTheClosestTypeWord) {
+    const fs::path ev = dir_ / "ev";
+    fs::create_directories(ev);
+    std::ofstream(ev / "t.csv") << "_NAME_,_STARTDATE_,_TYPE_,_LOCALE_\nA,2026-01-15,RAPM,.\nB,2026-01-16,ramp,.\n"
+                                   "C,2026-01-17,WIGGLE,.\nD,2026-01-18,LSS,de_DE\n";
+    Outcome r = run({"run", "--library", "ev=" + ev.string(), "-"}, {},
+                    "PROC DATEKEY LOCALE=fr_FR;\n  DATA IN=ev.t;\nRUN;\nPROC EVENT;\n  DATA IN=ev.t;\nRUN;\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const auto unknown = [](const std::string& at, const std::string& line, const std::string& event,
+                            const std::string& type) {
+        return "kalends: (stdin):" + at + ": data set EV.T, line " + line + ": WARNING: The event " + event +
+               " has the unknown _TYPE_ value " + type + "; the default is used.\n";
+    };
+    EXPECT_EQ(r.err, unknown("1:1", "2", "A", "RAPM") + unknown("1:1", "4", "C", "WIGGLE") +
+                         "kalends: (stdin):1:1: data set EV.T, line 2: NOTE: RAPM (did you mean RAMP?)\n" +
+                         unknown("4:1", "2", "A", "RAPM") + unknown("4:1", "4", "C", "WIGGLE") +
+                         unknown("4:1", "5", "D", "LSS") +
+                         "kalends: (stdin):4:1: data set EV.T, line 2: NOTE: RAPM (did you mean RAMP?)\n"
+                         "kalends: (stdin):4:1: data set EV.T, line 5: NOTE: LSS (did you mean LS?)\n");
+}

@@ -704,8 +704,9 @@ std::optional<std::string> closest_datekey(std::string_view word, EventList* lis
 }
 
 // The rows of the step's event data sets that their events cannot use as
-// written, once per data set.
-void report_event_rows(const EventList* list) {
+// written, once per data set; and of typed (rows whose _TYPE_ the engine
+// did not know, as row_being_read names them) the closest type word.
+void report_event_rows(const EventList* list, const std::set<std::string>& typed) {
     std::vector<std::string> seen;
     std::vector<const DataSetNode*> nodes;
     for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
@@ -732,6 +733,18 @@ void report_event_rows(const EventList* list) {
             if (!what.empty() && what[0] >= 'a' && what[0] <= 'z') what[0] = static_cast<char>(what[0] - 'a' + 'A');
             xpsprn("%s", (problem.row + ": WARNING: " + what).c_str());
         }
+    }
+    if (typed.empty()) return;
+    std::vector<std::string_view> types;
+    for (const WordCode& w : type_words()) types.push_back(w.word);
+    for (void* handle : handles) {
+        const std::string data_set = host::dataset_name(handle);
+        host::each_row(handle, {"_TYPE_"}, [&](int64_t line, const std::vector<std::string_view>& cells) {
+            const std::string row = "data set " + data_set + ", line " + std::to_string(line);
+            if (typed.count(row) == 0) return;
+            if (const std::string suggestion = did_you_mean(cells[0], types); !suggestion.empty())
+                xpsprn("%s", (row + ": NOTE: " + shown_word(cells[0]) + suggestion).c_str());
+        });
     }
 }
 
@@ -772,7 +785,11 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         const std::size_t before = said[found->first]++;
         return found->second[std::min(before, found->second.size() - 1)];
     };
+    // The rows whose _TYPE_ the engine did not know, as it warns of them.
+    std::set<std::string> typed;
     step.handling = [&](std::string_view text) -> const CheckedStatement* {
+        if (text.find(" _TYPE_ value ") != std::string_view::npos)
+            if (std::string row = host::row_being_read(); !row.empty()) typed.insert(std::move(row));
         if (handled != nullptr) return handled;
         if (creating) return defining(text);
         const ParseAnchor* anchor = step.tree.anchor();
@@ -847,7 +864,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     // A KEY or a GROUP's predefined name the engine did not recognise: the
     // closest keyword, event or group.
     reading_rows = false;
-    report_event_rows(list);
+    report_event_rows(list, typed);
     // Each word is looked up once, and only so many: a step with many
     // unknown names costs no more than a few look-ups over the list.
     constexpr std::size_t kMostLookedUp = 64;
