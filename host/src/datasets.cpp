@@ -512,7 +512,10 @@ std::shared_ptr<LibraryDir> DataStore::library(std::string_view name, std::strin
     if (key != "WORK") {
         std::vector<std::string_view> names;
         for (const auto& lib : libraries) names.emplace_back(lib->name);
-        error = "library " + key + " is not assigned" + did_you_mean(key, names);
+        // The closest assigned library, unless it shares no letter with key (ZZ is no misspelt M).
+        std::optional<std::string_view> closest = closest_word(key, names);
+        if (closest && edit_distance(key, *closest) >= key.size()) closest.reset();
+        error = "library " + key + " is not assigned" + did_you_mean(closest);
         return nullptr;
     }
     const char* tmp = std::getenv("TMPDIR");

@@ -292,8 +292,11 @@ std::vector<HolidayRow> eventds_holidays(std::string_view eventds, JobServices& 
                        [&](int64_t, const std::vector<std::string_view>& cells) {
                            const std::string kind = upper(cells[1]);
                            if (cells[0].empty() || !(kind.empty() || kind == "." || kind == "DATEKEY")) return;
-                           rows.push_back({upper(cells[0].substr(0, 32)),
-                                           std::string(cells[2] == "." ? std::string_view() : cells[2])});
+                           HolidayRow row{upper(cells[0].substr(0, 32)),
+                                          std::string(cells[2] == "." ? std::string_view() : cells[2])};
+                           // The rows of one event come together: it is kept once.
+                           if (rows.empty() || rows.back().name != row.name || rows.back().locale != row.locale)
+                               rows.push_back(std::move(row));
                        });
     }
     return rows;

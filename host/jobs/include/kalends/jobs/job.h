@@ -166,8 +166,8 @@ std::vector<std::string> data_set_option_problems(const std::optional<std::strin
 std::vector<std::string> event_names(void* handle);
 // The holidays the EVENTDS data sets (as the command takes the value) add
 // to the predefined ones: each DATEKEY row and row without a _CLASS_, its
-// name upper case and its _LOCALE_ ("" for none). Data sets that do not
-// open through services give none.
+// name upper case and its _LOCALE_ ("" for none), the rows of one event
+// once. Data sets that do not open through services give none.
 struct HolidayRow {
     std::string name;
     std::string locale;
