@@ -11,6 +11,7 @@
 
 #include "catalogue.h"
 #include "kalends/host.h"
+#include "kalends/jobs/job.h"
 #include "kalends/loader.h"
 #include "notes.h"
 #include "options.h"
@@ -33,6 +34,8 @@ public:
     void refuse(std::string_view echo, std::string_view error);
 
     const CallSettings& settings() const { return settings_; }
+    // The holidays of the EVENTDS data sets, for the closest holiday name.
+    void set_eventds_holidays(std::vector<kalends::jobs::HolidayRow> rows) { eventds_holidays_ = std::move(rows); }
 
 private:
     bool make(std::span<const Word> words, As as, std::string* error);
@@ -66,6 +69,7 @@ private:
     std::vector<std::string> note_lines_;
     std::string line_;
     std::string error_;
+    std::vector<kalends::jobs::HolidayRow> eventds_holidays_;
 };
 
 }  // namespace kalends::cli

@@ -81,6 +81,7 @@ Session::Session(const Settings& settings, const char* argv0, Uses uses) : kerne
         // What the rows hold that their events cannot use: as the engine
         // logs a row's warning, before the first call.
         jobs::log_event_row_problems(event_data_sets, {});
+        if (host_.eventds()) eventds_holidays_ = jobs::eventds_holidays(*host_.eventds(), data_sets);
         data_sets.end_step(true);
         // The rows the calls' readings refuse are told after the call that
         // read them, once.

@@ -38,9 +38,12 @@ public:
     const std::vector<std::string>& library_problems() const { return library_problems_; }
     // Tells the rows of the EVENTDS data sets the calls so far refused.
     void tell_refused_rows();
+    // The holidays of the EVENTDS data sets (read with Uses::Functions).
+    const std::vector<jobs::HolidayRow>& eventds_holidays() const { return eventds_holidays_; }
 
 private:
     std::vector<std::string> library_problems_;
+    std::vector<jobs::HolidayRow> eventds_holidays_;
     kalends::host::StandIn host_;
     kalends::host::StandInKernel kernel_;
     Catalogue catalogue_;

@@ -366,7 +366,7 @@ void infer_cell(Inferred& c, std::string_view cell, int64_t line) {
             break;
         case csv::CellKind::other:
             c.other = true;
-            c.first_other = "line " + std::to_string(line) + ": " + in_quotes(trim_blanks(cell).substr(0, 64));
+            c.first_other = "line " + std::to_string(line) + ": " + in_quotes(trim_blanks(cell));
             c.first_hint = date_hint(trim_blanks(cell));
             return;
     }
@@ -546,7 +546,12 @@ std::shared_ptr<LibraryDir> DataStore::library(std::string_view name, std::strin
     for (auto& lib : libraries)
         if (lib->name == key) return lib;
     if (key != "WORK") {
-        error = "library " + key + " is not assigned";
+        std::vector<std::string_view> names;
+        for (const auto& lib : libraries) names.emplace_back(lib->name);
+        // The closest assigned library, unless it shares no letter with key (ZZ is no misspelt M).
+        std::optional<std::string_view> closest = closest_word(key, names);
+        if (closest && edit_distance(key, *closest) >= key.size()) closest.reset();
+        error = "library " + key + " is not assigned" + did_you_mean(closest);
         return nullptr;
     }
     const char* tmp = std::getenv("TMPDIR");
@@ -694,7 +699,9 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
         v.key = upper(v.name);
         if (!valid_member_name(v.name))
             return fail("data set " + where(ds) + ": column " + std::to_string(i + 1) + " has the name " +
-                        in_quotes(v.name) + ", which is not a valid variable name");
+                        in_quotes(v.name) + ", which is not a valid variable name" +
+                        (v.name.find_first_of(";\t|") != std::string::npos ? "; columns are separated by commas"
+                                                                           : ""));
         if (!seen.insert(v.key).second)
             return fail("data set " + where(ds) + ": the variable " + v.name + " appears twice");
         const FieldInfo* info = nullptr;
@@ -850,10 +857,10 @@ int32_t DataStore::read_next(DataSet& ds) {
             // A variable without values is read as text too: blank, or "." as written.
             if (v.untyped) ds.text[i].assign(declared ? std::string_view() : cell);
             if (kind == csv::CellKind::other) {
-                return refuse(in_quotes(trim_blanks(cell).substr(0, 64)) + " is not a value of the numeric variable " +
+                return refuse(in_quotes(trim_blanks(cell)) + " is not a value of the numeric variable " +
                               v.name);
             } else if (!fits_declared(v, kind, x)) {
-                return refuse(in_quotes(trim_blanks(cell).substr(0, 64)) + " is not a value of the variable " + v.name +
+                return refuse(in_quotes(trim_blanks(cell)) + " is not a value of the variable " + v.name +
                               ", of type " + in_quotes(declared_name(v.declared)) + " in the descriptor");
             } else if (kind == csv::CellKind::date || kind == csv::CellKind::datetime) {
                 // A date in a datetime variable is its midnight, a datetime in a date variable its day.

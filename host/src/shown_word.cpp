@@ -1,5 +1,8 @@
 #include "kalends/shown_word.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace kalends {
 
 std::string shown_word(std::string_view word) {
@@ -33,5 +36,55 @@ std::string shown_word(std::string_view word) {
 }
 
 std::string quoted(std::string_view word) { return "'" + shown_word(word) + "'"; }
+
+namespace {
+
+std::string upper_ascii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+}  // namespace
+
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::optional<std::string_view> closest_word(std::string_view word, std::span<const std::string_view> candidates) {
+    const std::string w = upper_ascii(word);
+    std::optional<std::string_view> closest;
+    std::size_t best = 0;
+    for (const std::string_view candidate : candidates) {
+        const std::string c = upper_ascii(candidate);
+        const std::size_t d = w.size() >= 4 && c.starts_with(w) ? 1 : edit_distance(w, c);
+        if (!closest || d < best) {
+            closest = candidate;
+            best = d;
+        }
+    }
+    if (closest && best <= 2) return closest;
+    return std::nullopt;
+}
+
+std::string did_you_mean(const std::optional<std::string_view>& closest) {
+    return closest ? " (did you mean " + std::string(*closest) + "?)" : std::string();
+}
+
+std::string did_you_mean(std::string_view word, std::span<const std::string_view> candidates) {
+    return did_you_mean(closest_word(word, candidates));
+}
 
 }  // namespace kalends

@@ -538,6 +538,8 @@ TEST_F(CommandTest, DataSetOptionsThatDoNotOpen) {
              (dir_ / "ev").string() + "\")\n"},
         {{"--eventds", "ev.nosuch"}, "kalends: warning: EVENTDS item ev.nosuch: data set EV.NOSUCH does not exist"},
         {{"--eventds", "(cal.x)"}, "kalends: warning: EVENTDS item cal.x: library CAL is not assigned\n"},
+        {{"--eventds", "(evv.shut)"},
+         "kalends: warning: EVENTDS item evv.shut: library EVV is not assigned (did you mean EV?)\n"},
         {{"--eventds", "(ev.shut ev.founders)"},
          "kalends: warning: EVENTDS item ev.founders: data set EV.FOUNDERS has no variable _NAME_, so it holds no "
          "events\n"},
@@ -1022,6 +1024,9 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
     std::ofstream(data / "back.csv") << "date,amount\n2026-01-05,10\n2026-03-06,5\n2026-02-02,4\n";
     std::ofstream(data / "stamps.csv") << "t\n2026-01-05T10:00:00\n2026-01-05T11:00:00\n";
     std::ofstream(data / "badcell.csv") << "day,amount\n2026-01-05,10\n2026-02-30,5\nn/a,4\n";
+    std::ofstream(data / "semicolons.csv") << "date;sales\n2026-01-05;10\n";
+    std::ofstream(data / "na.csv") << "date,amount\n2026-01-05,NA\n2026-01-06,5\n";
+    std::ofstream(data / "longcell.csv") << "date,amount\n2026-01-05," + std::string(100, 'y') + "\n";
     Outcome r = run({"run", "--library", "d=" + data.string(), "-"}, {},
                     "PROC TIMEID DATA=d.sales ID=date INTERVAL=day;\n"
                     "PROC ACCUMULATE DATA=d.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=d.monthly;\n"
@@ -1057,11 +1062,24 @@ TEST_F(RunCommandTest, TimeIdAndAccumulateSteps) {
          "kalends: step 1 (PROC TIMEID at (stdin):1:1) failed; steps after this one did not run\n"},
         {"PROC TIMEID DATA=d.sales ID=store;",
          "kalends: (stdin):1:29: TIMEID: the time ID store of D.SALES is a character variable; it must be numeric "
-         "(line 2: \"a\" is not a number, date or missing value)\n"},
+         "(line 2: \"a\" is not a number, date or missing value; to read it as missing, list it in \"missingValues\" of "
+         "the data set's descriptor)\n"},
         {"PROC TIMEID DATA=d.badcell ID=day;",
          "kalends: (stdin):1:31: TIMEID: the time ID day of D.BADCELL is a character variable; it must be numeric "
          "(line 3: \"2026-02-30\" is not a number, date or missing value: write 2026-02-DD; the day 30 is not 01 "
          "to 28 (February 2026))\n"},
+        // A spelling of the missing value the descriptor does not list.
+        {"PROC ACCUMULATE DATA=d.na ID=date VAR=amount METHOD=SUM OUT=d.o;",
+         "kalends: (stdin):1:39: ACCUMULATE: the VAR variable amount of D.NA is a character variable; it must be "
+         "numeric (line 2: \"NA\" is not a number, date or missing value; to read it as missing, list it in "
+         "\"missingValues\" of the data set's descriptor)\n"},
+        // A cell quoted is cut as every outside word is, with its ellipsis.
+        {"PROC ACCUMULATE DATA=d.longcell ID=date VAR=amount METHOD=SUM OUT=d.o;",
+         "(line 2: \"" + std::string(77, 'y') + "...\" is not a number, date or missing value;"},
+        // A header of another separator is one column.
+        {"PROC TIMEID DATA=d.semicolons ID=date;",
+         "kalends: (stdin):1:13: cannot open d.semicolons: data set D.SEMICOLONS: column 1 has the name "
+         "\"date;sales\", which is not a valid variable name; columns are separated by commas\n"},
         {"PROC ACCUMULATE DATA=d.sales ID=dy VAR=amount METHOD=SUM OUT=d.o;",
          "kalends: (stdin):1:33: ACCUMULATE: D.SALES has no variable dy\n"},
         {"PROC ACCUMULATE DATA=d.sales ID=date VAR=(amount revnue) METHOD=SUM OUT=d.o;",
@@ -1637,7 +1655,7 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
          "EVENT: 1 event: a(SIMPLE)\n  series _TIMEID_: 1 observation DAY from 2026-01-01 to 2026-01-01\n"
          "  _TIMEID_                   X\n  2026-01-01                 0\n",
          "kalends: (stdin):1:1: " + keyname + "kalends: (stdin):2:3: " + undefined +
-             "kalends: (stdin):2:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?\n"
+             "kalends: (stdin):2:3: NOTE: CHRISTMS (did you mean CHRISTMAS?)\n"
              "kalends: (stdin):4:3: WARNING: The dummy variable for X is zero everywhere.\n"},
         // Read by the step itself, the row is said once, at its line; the
         // DEFINE that names the same datekey is told on its own.
@@ -1647,11 +1665,11 @@ TEST_F(RunCommandTest, EventDataSetsTheEventsCannotUseAreReported) {
          "kalends: (stdin):1:1: " + keyname + "kalends: (stdin):3:3: " + undefined +
              "kalends: (stdin):1:1: WARNING: X, named as a datekey, is no predefined holiday, season or datekey (of "
              "the EVENTDS data sets or of its own DATEKEY step; never an event), so it is left out.\n"
-             "kalends: (stdin):3:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?\n"},
+             "kalends: (stdin):3:3: NOTE: CHRISTMS (did you mean CHRISTMAS?)\n"},
         {{"run", "-"}, "PROC DATEKEY;\n  KEY THANKSGIVNG;\nRUN;\n", "DATEKEY: 0 datekeys: none\n",
          "kalends: (stdin):2:3: WARNING: THANKSGIVNG, named as a datekey, is no predefined holiday, season or datekey "
          "(of the EVENTDS data sets or of its own DATEKEY step; never an event), so it is left out.\n"
-         "kalends: (stdin):2:3: NOTE: Did you mean THANKSGIVING instead of THANKSGIVNG?\n"},
+         "kalends: (stdin):2:3: NOTE: THANKSGIVNG (did you mean THANKSGIVING?)\n"},
         {{"--eventds", "ev.long", "call", "HOLIDAYTEST", "T", "2026-03-20"}, "", "1\n",
          "NOTE: data set EV.LONG, line 2: values of _NAME_ are cut to 32 characters\n"
          "NOTE: data set EV.LONG, line 3: values of _KEYNAME_ are cut to 32 characters\n"},
@@ -2411,4 +2429,85 @@ TEST_F(CommandTest, NamesGetWhatWasMeant) {
     // Without a data set of that name nothing more is said.
     EXPECT_EQ(run({"--library", lib, "call", "INTNX", "FQ", "2026-01-15", "1"}).err,
               "ERROR: Invalid interval name \"FQ\".\n");
+
+// Every custom interval of INTERVALDS is a name a misspelt one may be close
+// to, however many there are.
+TEST_F(CommandTest, CallsSuggestAnyOfManyCustomIntervals) {
+    fs::create_directories(dir_ / "cal");
+    std::ofstream(dir_ / "cal" / "fy.csv") << "BEGIN\n2026-01-01\n2026-07-01\n";
+    std::string entries;
+    for (int i = 1; i <= 300; ++i) entries += " C" + std::to_string(i) + "=cal.fy";
+    Outcome r = run({"--library", "cal=" + (dir_ / "cal").string(), "--intervalds", "(" + entries + ")", "call",
+                     "INTNX", "C300X", "2026-12-14", "1"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(r.err.ends_with("kalends: unknown interval name: \"C300X\" (did you mean C300?)\n")) << r.err;
+}
+
+// A holiday call's name gets the closest holiday of the EVENTDS data sets as
+// well as of the predefined ones (a DATEKEY row or one without _CLASS_, of
+// the locale asked for); a locale that no row has gets the closest one.
+TEST_F(CommandTest, HolidayCallsSuggestNamesAndLocalesOfTheEventDataSets) {
+    fs::create_directories(dir_ / "ev");
+    std::ofstream(dir_ / "ev" / "promo.csv") << "_NAME_,_CLASS_,_STARTDATE_,_LOCALE_\n"
+                                                 "MONTHPROMO,DATEKEY,2026-03-15,fr_FR\n"
+                                                 "closing,,2026-08-14,.\n"
+                                                 "SALEDAY,SIMPLE,2026-05-01,fr_FR\n";
+    const std::vector<std::string> options = {"--library", "ev=" + (dir_ / "ev").string(), "--eventds", "ev.promo"};
+    const struct {
+        std::vector<std::string> call;
+        std::string hint;  // the last line of standard error, "" for none
+    } cases[] = {
+        {{"HOLIDAY", "MONTHPROMOO", "2026"}, "kalends: unknown holiday name: \"MONTHPROMOO\" (did you mean MONTHPROMO?)"},
+        {{"HOLIDAYNX", "monthpromo0", "2026-01-01", "1", "FR_fr"},
+         "kalends: unknown holiday name: \"monthpromo0\" (did you mean MONTHPROMO?)"},
+        {{"HOLIDAY", "CLOSNG", "2026", "en_US"}, "kalends: unknown holiday name: \"CLOSNG\" (did you mean CLOSING?)"},
+        {{"HOLIDAY", "CHRISTMS", "2026", "fr_FR"}, "kalends: unknown holiday name: \"CHRISTMS\" (did you mean CHRISTMAS?)"},
+        {{"HOLIDAY", "MONTHPROMO", "2026", "fr_FX"},
+         "kalends: no row of the EVENTDS data sets has the locale \"fr_FX\" (did you mean fr_FR?)"},
+        {{"HOLIDAYCK", "MONTHPROMO", "2026-01-01", "2026-12-31", "fr_FX"},
+         "kalends: no row of the EVENTDS data sets has the locale \"fr_FX\" (did you mean fr_FR?)"},
+        // An event of another class is no holiday to suggest; a locale far
+        // from every row's has none.
+        {{"HOLIDAY", "SALEDAYY", "2026"}, ""},
+        {{"HOLIDAY", "MONTHPROMO", "2026", "de_DE"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call.front() + " " + c.call[1]);
+        std::vector<std::string> args = options;
+        args.push_back("call");
+        args.insert(args.end(), c.call.begin(), c.call.end());
+        Outcome r = run(args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out.rfind(".\tstatus=", 0), 0u) << r.out;
+        const std::vector<std::string> said = lines(r.err);
+        ASSERT_FALSE(said.empty());
+        if (c.hint.empty()) {
+            EXPECT_EQ(said.back().rfind("NOTE: Invalid argument to ", 0), 0u) << r.err;
+        } else {
+            EXPECT_EQ(said.back(), c.hint) << r.err;
+        }
+    }
+}
+
+// An event data set's _TYPE_ that is no type word gets the closest one after
+// the engine's warning at its row, for the rows the step reads.
+TEST_F(RunCommandTest, AnUnknownTypeOfAnEventRowGetsTheClosestTypeWord) {
+    const fs::path ev = dir_ / "ev";
+    fs::create_directories(ev);
+    std::ofstream(ev / "t.csv") << "_NAME_,_STARTDATE_,_TYPE_,_LOCALE_\nA,2026-01-15,RAPM,.\nB,2026-01-16,ramp,.\n"
+                                   "C,2026-01-17,WIGGLE,.\nD,2026-01-18,LSS,de_DE\n";
+    Outcome r = run({"run", "--library", "ev=" + ev.string(), "-"}, {},
+                    "PROC DATEKEY LOCALE=fr_FR;\n  DATA IN=ev.t;\nRUN;\nPROC EVENT;\n  DATA IN=ev.t;\nRUN;\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const auto unknown = [](const std::string& at, const std::string& line, const std::string& event,
+                            const std::string& type) {
+        return "kalends: (stdin):" + at + ": data set EV.T, line " + line + ": WARNING: The event " + event +
+               " has the unknown _TYPE_ value " + type + "; the default is used.\n";
+    };
+    EXPECT_EQ(r.err, unknown("1:1", "2", "A", "RAPM") + unknown("1:1", "4", "C", "WIGGLE") +
+                         "kalends: (stdin):1:1: data set EV.T, line 2: NOTE: RAPM (did you mean RAMP?)\n" +
+                         unknown("4:1", "2", "A", "RAPM") + unknown("4:1", "4", "C", "WIGGLE") +
+                         unknown("4:1", "5", "D", "LSS") +
+                         "kalends: (stdin):4:1: data set EV.T, line 2: NOTE: RAPM (did you mean RAMP?)\n"
+                         "kalends: (stdin):4:1: data set EV.T, line 5: NOTE: LSS (did you mean LS?)\n");
 }

@@ -252,6 +252,12 @@ TEST_F(DataSetsTest, RefusedRowsNameTheirLine) {
         {"x\ninf\n-inf\n+inf\ninfinity\n1\n", R"({"schema": {"fields": [{"name": "x", "type": "number"}]}})",
          {2, 3, 4, 5}, "\"inf\" is not a value of the numeric variable x", 1},
         {std::string("t,n\nab,1\na\0,2\n", 14), nullptr, {3}, "line 3: the value of t holds a NUL byte", 1},
+        // A long cell is quoted cut, with its ellipsis.
+        {"x\n1\nzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz"
+         "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz\n2\n",
+         R"({"schema": {"fields": [{"name": "x", "type": "number"}]}})", {3},
+         "line 3: \"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz"
+         "zzzzzzzzzzzzzzzzz...\" is not a value of the numeric variable x", 2},
         // A cell that does not fit the descriptor's type.
         {"n\n1\n10.5\n-3\n1e3\n", R"({"schema": {"fields": [{"name": "n", "type": "integer"}]}})", {3},
          "line 3: \"10.5\" is not a value of the variable n, of type \"integer\" in the descriptor", 3},

@@ -1217,11 +1217,11 @@ TEST_F(EventStepTest, EngineMessagesNameTheirStatement) {
     // event of the step (in its own case) once the statements are walked.
     std::vector<std::string> notes;
     for (const host::LogRecord& r : host_.log())
-        if (r.text.find("NOTE: Did you mean") != std::string::npos) notes.push_back(r.text);
+        if (r.text.find("(did you mean") != std::string::npos) notes.push_back(r.text);
     EXPECT_EQ(notes, (std::vector<std::string>{
-                         "kalends: job.kal:4:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?",
-                         "kalends: job.kal:5:3: NOTE: Did you mean THANKSGIVING instead of THANKSGIVNG?",
-                         "kalends: job.kal:13:3: NOTE: Did you mean later instead of LATR?"}));
+                         "kalends: job.kal:4:3: NOTE: CHRISTMS (did you mean CHRISTMAS?)",
+                         "kalends: job.kal:5:3: NOTE: THANKSGIVNG (did you mean THANKSGIVING?)",
+                         "kalends: job.kal:13:3: NOTE: LATR (did you mean later?)"}));
     const std::vector<Row> dummies = table(dir_ / "d.csv");
     ASSERT_EQ(dummies.size(), 3u);
     EXPECT_EQ(dummies[1].at("both"), "1");
@@ -1249,25 +1249,25 @@ TEST_F(EventStepTest, MisspeltNamesGetTheClosestOne) {
     } cases[] = {
         {"PROC DATEKEY;\n  KEY xmas FROM=CHRISTMS;\n  KEY THANKSGIVNG;\n",
          {no_datekey("3:3", "CHRISTMS"), no_datekey("4:3", "THANKSGIVNG"),
-          "kalends: job.kal:3:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?",
-          "kalends: job.kal:4:3: NOTE: Did you mean THANKSGIVING instead of THANKSGIVNG?"}},
+          "kalends: job.kal:3:3: NOTE: CHRISTMS (did you mean CHRISTMAS?)",
+          "kalends: job.kal:4:3: NOTE: THANKSGIVNG (did you mean THANKSGIVING?)"}},
         // A DATEKEYS= name is said at the DEFINE that names it, not at the
         // step, though the events are made once all statements are read.
         {"PROC DATEKEY;\n  DEFINE mine DATES=2026-12-24;\n  DEFINE d DATEKEYS=(MINEE JANUARI CHRISTMAS);\n" + series,
          {no_datekey("4:3", "MINEE"), no_datekey("4:3", "JANUARI"),
-          "kalends: job.kal:4:3: NOTE: Did you mean mine instead of MINEE?",
-          "kalends: job.kal:4:3: NOTE: Did you mean JANUARY instead of JANUARI?"}},
+          "kalends: job.kal:4:3: NOTE: MINEE (did you mean mine?)",
+          "kalends: job.kal:4:3: NOTE: JANUARI (did you mean JANUARY?)"}},
         {"PROC EVENT;\n  DEFINE a DATES=2026-12-24;\n  DEFINE d DATES=2026-12-25 DATEKEYS=(CHRISTMS a MONDY);\n" + series,
          {no_datekey("4:3", "CHRISTMS"), no_datekey("4:3", "A"), no_datekey("4:3", "MONDY"),
-          "kalends: job.kal:4:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?",
-          "kalends: job.kal:4:3: NOTE: Did you mean MONDAY instead of MONDY?"}},
+          "kalends: job.kal:4:3: NOTE: CHRISTMS (did you mean CHRISTMAS?)",
+          "kalends: job.kal:4:3: NOTE: MONDY (did you mean MONDAY?)"}},
         {"PROC DATEKEY;\n  DEFINE x DATES=2026-12-24;\n  DEFINE y DATES=2026-12-25;\n"
          "  DEFINE z DATEKEYS=(x CHRISTMS);\n" + series,
-         {no_datekey("5:3", "CHRISTMS"), "kalends: job.kal:5:3: NOTE: Did you mean CHRISTMAS instead of CHRISTMS?"}},
+         {no_datekey("5:3", "CHRISTMS"), "kalends: job.kal:5:3: NOTE: CHRISTMS (did you mean CHRISTMAS?)"}},
         {"PROC EVENT;\n  GROUP s PREDEFINED=SEASONALL;\n  GROUP DAYZ;\n",
-         {"kalends: job.kal:3:3: NOTE: Did you mean SEASONAL instead of SEASONALL?",
-          "kalends: job.kal:4:3: NOTE: Did you mean DAYS instead of DAYZ?"}},
-        {"PROC DATEKEY;\n  GROUP q PREDEFINED=QUADTRND;\n", {"kalends: job.kal:3:3: NOTE: Did you mean QUADTREND instead of QUADTRND?"}},
+         {"kalends: job.kal:3:3: NOTE: SEASONALL (did you mean SEASONAL?)",
+          "kalends: job.kal:4:3: NOTE: DAYZ (did you mean DAYS?)"}},
+        {"PROC DATEKEY;\n  GROUP q PREDEFINED=QUADTRND;\n", {"kalends: job.kal:3:3: NOTE: QUADTRND (did you mean QUADTREND?)"}},
         {"PROC EVENT;\n  COMBINE c (CHRISTMAS christmas) RULE=ADD;\n",
          {"kalends: job.kal:3:3: WARNING: The member christmas is listed more than once; it is taken once."}},
         {"PROC DATEKEY;\n  COMBINE c (CHRISTMAS NEWYEAR CHRISTMAS);\n",
@@ -1279,7 +1279,7 @@ TEST_F(EventStepTest, MisspeltNamesGetTheClosestOne) {
         ASSERT_EQ(run(c.job), 0) << messages();
         std::vector<std::string> notes;
         for (const host::LogRecord& r : host_.log())
-            if (r.text.find("NOTE: Did you mean") != std::string::npos || r.text.find("more than once") != std::string::npos ||
+            if (r.text.find("(did you mean") != std::string::npos || r.text.find("more than once") != std::string::npos ||
                 r.text.find("named as a datekey") != std::string::npos)
                 notes.push_back(r.text);
         EXPECT_EQ(notes, c.notes);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,5 +20,16 @@ constexpr std::size_t kShownWordMax = 80;
 std::string shown_word(std::string_view word);
 // shown_word between single quotes.
 std::string quoted(std::string_view word);
+
+// Edits (insert, delete, replace one byte) that turn a into b.
+std::size_t edit_distance(std::string_view a, std::string_view b);
+// The candidate closest to word, compared in upper case: a word of four bytes
+// or more that starts a candidate counts as one edit; nullopt when none lies
+// within two edits. The first of equally close candidates wins.
+std::optional<std::string_view> closest_word(std::string_view word, std::span<const std::string_view> candidates);
+// " (did you mean CANDIDATE?)" with the candidate closest_word finds, else "".
+std::string did_you_mean(std::string_view word, std::span<const std::string_view> candidates);
+// " (did you mean CLOSEST?)", or "" without one.
+std::string did_you_mean(const std::optional<std::string_view>& closest);
 
 }  // namespace kalends

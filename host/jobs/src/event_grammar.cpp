@@ -33,6 +33,12 @@ constexpr std::array kRules = {
 constexpr std::array kSlopes = {WordCode{"DECAY", kEvSlopeDecay}, WordCode{"GROWTH", kEvSlopeGrowth}};
 constexpr std::array kYesNo = {WordCode{"YES", 1}, WordCode{"NO", 0}};
 
+}  // namespace
+
+std::span<const WordCode> type_words() { return kTypes; }
+
+namespace {
+
 // ---- Checks of options, builders of Custom options ----
 
 bool name_word(const Value& v) {

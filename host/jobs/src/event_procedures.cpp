@@ -712,8 +712,10 @@ std::optional<std::string> closest_datekey(std::string_view word, EventList* lis
 }
 
 // The rows of the step's event data sets that their events cannot use as
-// written, once per data set; the _KEYNAME_ values said unknown.
-std::set<std::string, std::less<>> report_event_rows(const EventList* list) {
+// written, once per data set, and of typed (rows whose _TYPE_ the engine
+// did not know, as row_being_read names them) the closest type word; the
+// _KEYNAME_ values said unknown.
+std::set<std::string, std::less<>> report_event_rows(const EventList* list, const std::set<std::string>& typed) {
     std::vector<std::string> seen;
     std::vector<const DataSetNode*> nodes;
     for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
@@ -733,7 +735,20 @@ std::set<std::string, std::less<>> report_event_rows(const EventList* list) {
     for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
         for (const EventItem* i = l != nullptr ? l->first : nullptr; i != nullptr; i = i->next)
             names.push_back(upper(item_name(i)));
-    return log_event_row_problems(handles, std::move(names));
+    std::set<std::string, std::less<>> said = log_event_row_problems(handles, std::move(names));
+    if (typed.empty()) return said;
+    std::vector<std::string_view> types;
+    for (const WordCode& w : type_words()) types.push_back(w.word);
+    for (void* handle : handles) {
+        const std::string data_set = host::dataset_name(handle);
+        host::each_row(handle, {"_TYPE_"}, [&](int64_t line, const std::vector<std::string_view>& cells) {
+            const std::string row = "data set " + data_set + ", line " + std::to_string(line);
+            if (typed.count(row) == 0) return;
+            if (const std::string suggestion = did_you_mean(cells[0], types); !suggestion.empty())
+                xpsprn("%s", (row + ": NOTE: " + shown_word(cells[0]) + suggestion).c_str());
+        });
+    }
+    return said;
 }
 
 // What an EVENT step says of an event data set whose rows are all DATEKEY
@@ -788,7 +803,11 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         const std::size_t before = said[found->first]++;
         return found->second[std::min(before, found->second.size() - 1)];
     };
+    // The rows whose _TYPE_ the engine did not know, as it warns of them.
+    std::set<std::string> typed;
     step.handling = [&](std::string_view text) -> const CheckedStatement* {
+        if (text.find(" _TYPE_ value ") != std::string_view::npos)
+            if (std::string row = host::row_being_read(); !row.empty()) typed.insert(std::move(row));
         if (handled != nullptr) return handled;
         if (creating) return defining(text);
         const ParseAnchor* anchor = step.tree.anchor();
@@ -899,7 +918,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     // closest keyword, event or group.
     reading_rows = false;
     refused_rows->tell();
-    said_by_rows = report_event_rows(list);
+    said_by_rows = report_event_rows(list, typed);
     for (const std::string& text : held_back)
         if (said_by_rows.count(undefined_datekey(text)) == 0) xpsprn("%s", text.c_str());
     // Each word is looked up once, and only so many: a step with many
@@ -919,7 +938,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         }
         if (!found->second) return;
         handled = at;
-        xpsprn("%s", ("NOTE: Did you mean " + *found->second + " instead of " + word + "?").c_str());
+        xpsprn("%s", ("NOTE: " + shown_word(word) + did_you_mean(std::string_view(*found->second))).c_str());
         handled = nullptr;
     };
     const std::size_t walk_end = step.host.log().size();

@@ -287,6 +287,28 @@ std::vector<std::string> event_names(void* handle) {
     return names;
 }
 
+std::vector<HolidayRow> eventds_holidays(std::string_view eventds, JobServices& services) {
+    std::vector<HolidayRow> rows;
+    const std::string value = eventds_value(eventds);
+    const std::string_view v = trimmed(value);
+    if (v.size() < 2 || v.front() != '(' || v.back() != ')') return rows;
+    for (std::string_view item : words_of(v.substr(1, v.size() - 2), " ()")) {
+        void* handle = nullptr;
+        if (item == "DEFAULTS" || item == "NODEFAULTS" || !why_not_opened(item, services, &handle).empty()) continue;
+        host::each_row(handle, {"_NAME_", "_CLASS_", "_LOCALE_"},
+                       [&](int64_t, const std::vector<std::string_view>& cells) {
+                           const std::string kind = upper(cells[1]);
+                           if (cells[0].empty() || !(kind.empty() || kind == "." || kind == "DATEKEY")) return;
+                           HolidayRow row{upper(cells[0].substr(0, 32)),
+                                          std::string(cells[2] == "." ? std::string_view() : cells[2])};
+                           // The rows of one event come together: it is kept once.
+                           if (rows.empty() || rows.back().name != row.name || rows.back().locale != row.locale)
+                               rows.push_back(std::move(row));
+                       });
+    }
+    return rows;
+}
+
 std::string no_events_problem(void* handle) {
     // Its events are named by _NAME_: without it the data set gives none.
     int32_t number = 0;

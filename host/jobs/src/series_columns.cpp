@@ -135,7 +135,10 @@ std::string find_numeric(void* handle, const std::string& data_set, const std::s
             "the " + role + " " + column->name + " of " + data_set + " is a character variable; it must be numeric";
         std::string hint;
         if (const std::string cell = host::first_text_cell(handle, column->number, &hint); !cell.empty())
-            message += " (" + cell + " is not a number, date or missing value" + (hint.empty() ? "" : ": " + hint) + ")";
+            message += " (" + cell + " is not a number, date or missing value" +
+                       (hint.empty() ? "; to read it as missing, list it in \"missingValues\" of the data set's descriptor"
+                                     : ": " + hint) +
+                       ")";
         return message;
     }
     return "";

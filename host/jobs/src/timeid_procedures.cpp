@@ -364,7 +364,10 @@ std::string groups_hint(void* in, const std::string& id, const std::vector<doubl
 
 int32_t run_accumulate(const Printer& p, StepContext& step) {
     const StatementNode& node = *step.tree.first();
-    const auto fail = [&](const std::string& text) { return p.fail("ACCUMULATE", text); };
+    // A refusal of no one option is placed at the statement.
+    const auto fail = [&](const std::string& text) {
+        return p.fail(where(step.entry.file, step.entry.at) + ": ACCUMULATE", text);
+    };
     void* in = option_pointer_value(*option_given(node, kTimeIdOptData));
     void* out = option_pointer_value(*option_given(node, kTimeIdOptOut));
     const std::string data_set = host::dataset_name(in);

@@ -18,21 +18,6 @@ constexpr const char* kMonthNames[] = {"January", "February", "March",     "Apri
 
 }  // namespace
 
-std::size_t edit_distance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 std::vector<std::string_view> words_of(std::string_view text, std::string_view delimiters) {
     std::vector<std::string_view> words;
     for (std::size_t at = 0; at < text.size();) {
@@ -43,30 +28,6 @@ std::vector<std::string_view> words_of(std::string_view text, std::string_view d
         at = end;
     }
     return words;
-}
-
-std::optional<std::string_view> closest_word(std::string_view word, std::span<const std::string_view> candidates) {
-    const std::string w = upper(word);
-    std::optional<std::string_view> closest;
-    std::size_t best = 0;
-    for (const std::string_view candidate : candidates) {
-        const std::string c = upper(candidate);
-        const std::size_t d = w.size() >= 4 && c.starts_with(w) ? 1 : edit_distance(w, c);
-        if (!closest || d < best) {
-            closest = candidate;
-            best = d;
-        }
-    }
-    if (closest && best <= 2) return closest;
-    return std::nullopt;
-}
-
-std::string did_you_mean(const std::optional<std::string_view>& closest) {
-    return closest ? " (did you mean " + std::string(*closest) + "?)" : std::string();
-}
-
-std::string did_you_mean(std::string_view word, std::span<const std::string_view> candidates) {
-    return did_you_mean(closest_word(word, candidates));
 }
 
 std::string date_problem(int32_t year, int32_t month, int32_t day) {
@@ -112,12 +73,19 @@ std::string interval_suggestion(std::string_view name) {
         "R544MON", "R445QTR", "R454QTR", "R544QTR",  "R445YR",   "R454YR",  "R544YR",  "DTSECOND",
         "DTMINUTE", "DTHOUR", "DTDAY",   "DTWEEKDAY", "DTWEEK",  "DTMONTH", "DTQTR",   "DTYEAR"};
     std::vector<std::string_view> names(std::begin(kBases), std::end(kBases));
-    // Then the custom intervals the INTERVALDS option in force registers.
-    constexpr int32_t kMostEntries = 256;
-    std::vector<IntervalDsEntry> entries(kMostEntries);
-    int32_t count = kMostEntries;
-    parseIntervalOptions(entries.data(), &count);
-    for (int32_t i = 0; i < std::clamp(count, 0, kMostEntries); ++i) {
+    // Then the custom intervals the INTERVALDS option in force registers,
+    // all of them: room for more until the option's entries fit (an entry
+    // takes four bytes of its 32767 or more).
+    constexpr int32_t kMostEntries = 32768 / 4;
+    std::vector<IntervalDsEntry> entries;
+    int32_t count = 0;
+    for (int32_t room = 256;; room *= 2) {
+        entries.resize(static_cast<std::size_t>(room));
+        count = room;
+        parseIntervalOptions(entries.data(), &count);
+        if (count < room || room >= kMostEntries) break;
+    }
+    for (int32_t i = 0; i < std::clamp(count, 0, static_cast<int32_t>(entries.size())); ++i) {
         const IntervalDsEntry& e = entries[static_cast<std::size_t>(i)];
         names.emplace_back(e.name, static_cast<std::size_t>(std::clamp<int16_t>(e.name_length, 0, 32)));
     }

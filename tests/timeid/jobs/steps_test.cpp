@@ -401,7 +401,8 @@ TEST_F(StepsTest, FailuresSayWhy) {
          "in an interval MONTH before"},
         {"ACCUMULATE DATA=lib.hole ID=t INTERVAL=MONTH VAR=x METHOD=SUM OUT=o",
          "job.kal:2:34: ACCUMULATE: observation 2 (line 3) of LIB.HOLE: the time ID is missing"},
-        {"ACCUMULATE DATA=lib.two ID=t VAR=x METHOD=SUM OUT=o", "too few time IDs to guess the interval"},
+        {"ACCUMULATE DATA=lib.two ID=t VAR=x METHOD=SUM OUT=o",
+         "job.kal:2:1: ACCUMULATE: too few time IDs to guess the interval"},
         {"ACCUMULATE DATA=lib.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=o FILL=CONSTANT",
          "FILL=CONSTANT needs VALUE=", true},
         {"ACCUMULATE DATA=lib.sales ID=date INTERVAL=MONTH VAR=amount METHOD=SUM OUT=o VALUE=1",
@@ -412,12 +413,13 @@ TEST_F(StepsTest, FailuresSayWhy) {
         {"ACCUMULATE DATA=lib.big ID=t INTERVAL=DAY VAR=x METHOD=SUM OUT=o",
          "the time IDs of LIB.BIG do not fit interval DAY (outside its range)"},
         {"ACCUMULATE DATA=lib.far ID=t INTERVAL=SECOND VAR=x METHOD=SUM OUT=o",
-         "ACCUMULATE: too many cells: 1000000001 intervals SECOND of 1 variable make 1000000001 cells, more than the "
+         "job.kal:2:1: ACCUMULATE: too many cells: 1000000001 intervals SECOND of 1 variable make 1000000001 cells, more than the "
          "33554432 a step holds"},
         // Just past the bound: 986,896 days of 34 variables.
         {"ACCUMULATE DATA=lib.wide ID=t INTERVAL=DAY VAR=(v1 v2 v3 v4 v5 v6 v7 v8 v9 v10 v11 v12 v13 v14 v15 v16 v17 "
          "v18 v19 v20 v21 v22 v23 v24 v25 v26 v27 v28 v29 v30 v31 v32 v33 v34) METHOD=SUM OUT=o",
-         "too many cells: 986896 intervals DAY of 34 variables make 33554464 cells, more than the 33554432 a step holds"},
+         "job.kal:2:1: ACCUMULATE: too many cells: 986896 intervals DAY of 34 variables make 33554464 cells, more "
+         "than the 33554432 a step holds"},
     };
     for (const auto& c : cases) {
         const std::string job = std::string("PROC ") + c.statement + ";";

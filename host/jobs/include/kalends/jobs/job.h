@@ -168,6 +168,15 @@ std::vector<std::string> data_set_option_problems(const std::optional<std::strin
 
 // The _NAME_ values of an open event data set, upper case.
 std::vector<std::string> event_names(void* handle);
+// The holidays the EVENTDS data sets (as the command takes the value) add
+// to the predefined ones: each DATEKEY row and row without a _CLASS_, its
+// name upper case and its _LOCALE_ ("" for none), the rows of one event
+// once. Data sets that do not open through services give none.
+struct HolidayRow {
+    std::string name;
+    std::string locale;
+};
+std::vector<HolidayRow> eventds_holidays(std::string_view eventds, JobServices& services);
 // "data set LIB.MEMBER has no variable _NAME_, so it holds no events" for an
 // open event data set without _NAME_, else "".
 std::string no_events_problem(void* handle);

@@ -21,21 +21,13 @@ namespace kalends::jobs {
 using kalends::kShownWordMax;
 using kalends::quoted;
 using kalends::shown_word;
-
-// Edits (insert, delete, replace one byte) that turn a into b.
-std::size_t edit_distance(std::string_view a, std::string_view b);
+// And so is the closest known word to a misspelt one.
+using kalends::closest_word;
+using kalends::did_you_mean;
+using kalends::edit_distance;
 
 // The words of text between any of the delimiters.
 std::vector<std::string_view> words_of(std::string_view text, std::string_view delimiters);
-
-// The candidate closest to word, compared in upper case: a word of four bytes
-// or more that starts a candidate counts as one edit; nullopt when none lies
-// within two edits. The first of equally close candidates wins.
-std::optional<std::string_view> closest_word(std::string_view word, std::span<const std::string_view> candidates);
-// " (did you mean CANDIDATE?)" with the candidate closest_word finds, else "".
-std::string did_you_mean(std::string_view word, std::span<const std::string_view> candidates);
-// " (did you mean CLOSEST?)", or "" without one.
-std::string did_you_mean(const std::optional<std::string_view>& closest);
 
 // Why year-month-day (each in range of its digits) is no day of the calendar:
 // "is not a date: the month must be 01 to 12", "is not a day of its month:
