@@ -939,7 +939,7 @@ int32_t once_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
     if (answer == SetAnswer::kShiftsChange) return kShiftsChange;
     if (answer == SetAnswer::kRefused) {
         if (refused != nullptr) *refused = true;
-        note_refused(event);
+        note_refused(datekeys, event);
         return kUnresolved;
     }
     give_set(*set, sink, span);
@@ -1337,7 +1337,7 @@ int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan*
             status = referenced_dates(item->datekey_names[j], datekeys, span, &chain, &reference, sink, &refused);
             if (refused) {
                 // An event never takes part of its dates.
-                note_refused(item);
+                note_refused(datekeys, item);
                 refused_whole = shaper.stopped = true;
                 break;
             }

@@ -2429,6 +2429,7 @@ TEST_F(CommandTest, NamesGetWhatWasMeant) {
     // Without a data set of that name nothing more is said.
     EXPECT_EQ(run({"--library", lib, "call", "INTNX", "FQ", "2026-01-15", "1"}).err,
               "ERROR: Invalid interval name \"FQ\".\n");
+}
 
 // Every custom interval of INTERVALDS is a name a misspelt one may be close
 // to, however many there are.
