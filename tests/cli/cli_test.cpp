@@ -1415,8 +1415,17 @@ TEST_F(RunCommandTest, UtilityFilesThatCannotBeMadeFailTheStep) {
         EXPECT_FALSE(fs::exists(data / "dummies.csv"));
     }
     // Too few files: whatever the limit at which the command loads, the
-    // step runs or fails saying why.
-    for (rlim_t limit = 4; limit <= 24; ++limit) {
+    // step runs or fails saying why. (The sanitizers' own runtime needs
+    // files of its own to check the command, so only a plain build is run
+    // with so few.)
+#if defined(__SANITIZE_ADDRESS__)
+    const bool sanitized = true;
+#elif defined(__has_feature)
+    const bool sanitized = __has_feature(address_sanitizer);
+#else
+    const bool sanitized = false;
+#endif
+    for (rlim_t limit = 4; limit <= (sanitized ? 0 : 24); ++limit) {
         SCOPED_TRACE("ulimit -n " + std::to_string(limit));
         open_limit_ = limit;
         const Outcome r = run(args, {}, job);
