@@ -1,8 +1,9 @@
 // Reading a job whose one statement lists n names (ACCUMULATE VAR=, COMBINE
 // members, SELECT, SERIES COPY=), and running an EVENT step that defines n
-// events and combines or selects all of them, for n = 5,000 and 20,000: growth
-// rows (see growth.h) whose ratio stays near 4 (the ratio of the sizes) when
-// reading and running are linear in the names.
+// events and combines or selects all of them: growth rows (see growth.h) over
+// 10,000 and 40,000 names (reading) and 5,000 and 20,000 (steps), whose ratio
+// stays near 4 (the ratio of the sizes) when reading and running are linear
+// in the names.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +19,10 @@
 
 namespace {
 
+// Reading alone at 10,000 and 40,000 names, where it takes milliseconds;
+// the steps at 5,000 and 20,000.
+constexpr int kReadSmall = 10000;
+constexpr int kReadLarge = 40000;
 constexpr int kSmall = 5000;
 constexpr int kLarge = 20000;
 // The largest ratio of the two times taken as linear.
@@ -100,7 +105,7 @@ kalends::bench::Once run_step(const Shape& shape, int64_t names) {
 
 int main(int argc, char** argv) {
     for (const Shape& s : kShapes)
-        kalends::bench::add_growth({s.name, kSmall, kLarge, kBound, "linear: 4",
+        kalends::bench::add_growth({s.name, kReadSmall, kReadLarge, kBound, "linear: 4",
                                     [&s](int64_t names) { return read_names(s, names); }});
     for (const Shape& s : kSteps)
         kalends::bench::add_growth({s.name, kSmall, kLarge, kBound, "linear: 4",
