@@ -107,9 +107,8 @@ std::string Caller::custom_interval_hint(std::string_view name) const {
 
 // For a holiday function whose argument 1 (a holiday name) the call flagged:
 // the predefined holiday or holiday of the EVENTDS data sets (of the locale
-// argument, when one is given) closest to it, else the closest locale of
-// their rows when none has the locale; after the function's own message;
-// else "".
+// argument, when one is given) closest to it, after the function's own
+// message; else "". A locale no row has is told among the call's notes.
 std::string Caller::holiday_hint() const {
     if (args_.empty() || !args_[0].is_text || !std::string_view(fn_->name).starts_with("HOLIDAY")) return {};
     // The locale is the function's other text argument.
@@ -117,20 +116,11 @@ std::string Caller::holiday_hint() const {
     const auto same = [](std::string_view a, std::string_view b) { return upper(a) == upper(b); };
     const auto holidays = kalends::events::holiday_words();
     std::vector<std::string_view> names(holidays.begin(), holidays.end());
-    std::vector<std::string_view> locales;
-    bool locale_known = false;
-    for (const jobs::HolidayRow& row : eventds_holidays_) {
+    for (const jobs::HolidayRow& row : eventds_holidays_)
         if (locale == args_.end() || row.locale.empty() || same(row.locale, locale->text)) names.push_back(row.name);
-        if (row.locale.empty()) continue;
-        locales.push_back(row.locale);
-        if (locale != args_.end() && same(row.locale, locale->text)) locale_known = true;
-    }
     if (const std::string suggestion = jobs::did_you_mean(args_[0].text, names); !suggestion.empty())
         return "unknown holiday name: " + quote_word(args_[0].text) + suggestion;
-    if (locale == args_.end() || locale_known) return {};
-    const std::string suggestion = jobs::did_you_mean(locale->text, locales);
-    if (suggestion.empty()) return {};
-    return "no row of the EVENTDS data sets has the locale " + quote_word(locale->text) + suggestion;
+    return {};
 }
 
 bool Caller::takes_interval() const {

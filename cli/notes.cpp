@@ -304,18 +304,18 @@ void CallNotes::add_locale_notes(const MadeCall& call, std::vector<std::string>*
     constexpr std::string_view kPredefined = "; the predefined holidays do not depend on a locale";
     if (!locale_option_.empty() && !option_told_) {
         option_told_ = true;
-        if (!row_has_locale(locale_option_))
+        if (const std::string unknown = locale_unknown(locale_option_); !unknown.empty())
             notes->push_back("note: the session locale " + shown_word(locale_option_) + " (--locale, KALENDS_LOCALE)" +
-                             ": no row of the EVENTDS data sets has that locale" + std::string(kPredefined));
+                             unknown + std::string(kPredefined));
     }
     // The locale is the last argument, read when every argument is given.
     if (call.args.size() != static_cast<std::size_t>(call.fn.max_args) || call.args.empty()) return;
     const ArgumentView& locale = call.args.back();
     if (!locale.is_text) return;
     const std::string_view text = trimmed(locale.text);
-    if (text.empty() || text == "." || row_has_locale(text)) return;
-    notes->push_back("note: " + argument(call, call.args.size() - 1) +
-                     ": no row of the EVENTDS data sets has that locale" + std::string(kPredefined));
+    if (text.empty() || text == ".") return;
+    if (const std::string unknown = locale_unknown(text); !unknown.empty())
+        notes->push_back("note: " + argument(call, call.args.size() - 1) + unknown + std::string(kPredefined));
 }
 
 const std::vector<std::string>& CallNotes::event_data_sets() {
@@ -329,24 +329,31 @@ const std::vector<std::string>& CallNotes::event_data_sets() {
     return *event_data_sets_;
 }
 
-bool CallNotes::row_has_locale(std::string_view locale) {
+std::string CallNotes::locale_unknown(std::string_view locale) {
     if (!row_locales_) {
         row_locales_.emplace();
         for (const std::string& item : event_data_sets()) {
             const host::OpenedDataSet data_set = host::open_dataset(item, host::DataSetAccess::read);
             if (!data_set) continue;
             host::each_row(data_set.handle, {"_LOCALE_"}, [&](int64_t, const std::vector<std::string_view>& cells) {
-                if (cells[0].empty()) return;
+                const std::string_view cell = trimmed(cells[0]);
+                if (cell.empty() || cell == ".") return;
                 // The distinct locales, which are few.
-                std::string locale = upper(cells[0]);
-                if (std::find(row_locales_->begin(), row_locales_->end(), locale) == row_locales_->end())
-                    row_locales_->push_back(std::move(locale));
+                const std::string key = upper(cell);
+                if (std::none_of(row_locales_->begin(), row_locales_->end(),
+                                 [&](const std::string& known) { return upper(known) == key; }))
+                    row_locales_->emplace_back(cell);
             });
             host::close_dataset(data_set.handle);
         }
     }
     const std::string wanted = upper(trimmed(locale));
-    return std::find(row_locales_->begin(), row_locales_->end(), wanted) != row_locales_->end();
+    std::vector<std::string_view> locales;
+    for (const std::string& known : *row_locales_) {
+        if (upper(known) == wanted) return {};
+        locales.push_back(known);
+    }
+    return ": no row of the EVENTDS data sets has that locale" + jobs::did_you_mean(trimmed(locale), locales);
 }
 
 }  // namespace kalends::cli

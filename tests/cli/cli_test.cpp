@@ -2331,8 +2331,10 @@ TEST_F(CommandTest, LocalesNoEventRowHasAreNoted) {
                      // An event with no later date is no step out of the calendar.
                      {{"HOLIDAYNX", "FETE", "2026-08-01", "1"}, ".\n", ""},
                      {{"HOLIDAY", "EASTER", "2026", "FR_fr"}, "24201\n", ""},
+                     // A locale close to a row's gets it.
                      {{"HOLIDAY", "EASTER", "2026", "fr_FX"}, "24201\n",
-                      "kalends: note: argument 3 of HOLIDAY: \"fr_FX\"" + none},
+                      "kalends: note: argument 3 of HOLIDAY: \"fr_FX\": no row of the EVENTDS data sets has that "
+                      "locale (did you mean fr_FR?); the predefined holidays do not depend on a locale\n"},
                  },
                  call);
     // --locale: once, at the first holiday call.
@@ -2455,7 +2457,8 @@ TEST_F(CommandTest, CallsSuggestAnyOfManyCustomIntervals) {
 
 // A holiday call's name gets the closest holiday of the EVENTDS data sets as
 // well as of the predefined ones (a DATEKEY row or one without _CLASS_, of
-// the locale asked for); a locale that no row has gets the closest one.
+// the locale asked for); a locale that no row has gets the closest one in
+// its note.
 TEST_F(CommandTest, HolidayCallsSuggestNamesAndLocalesOfTheEventDataSets) {
     fs::create_directories(dir_ / "ev");
     std::ofstream(dir_ / "ev" / "promo.csv") << "_NAME_,_CLASS_,_STARTDATE_,_LOCALE_\n"
@@ -2465,7 +2468,7 @@ TEST_F(CommandTest, HolidayCallsSuggestNamesAndLocalesOfTheEventDataSets) {
     const std::vector<std::string> options = {"--library", "ev=" + (dir_ / "ev").string(), "--eventds", "ev.promo"};
     const struct {
         std::vector<std::string> call;
-        std::string hint;  // the last line of standard error, "" for none
+        std::string hint;  // a line of standard error, "" for no suggestion
     } cases[] = {
         {{"HOLIDAY", "MONTHPROMOO", "2026"}, "kalends: unknown holiday name: \"MONTHPROMOO\" (did you mean MONTHPROMO?)"},
         {{"HOLIDAYNX", "monthpromo0", "2026-01-01", "1", "FR_fr"},
@@ -2473,9 +2476,11 @@ TEST_F(CommandTest, HolidayCallsSuggestNamesAndLocalesOfTheEventDataSets) {
         {{"HOLIDAY", "CLOSNG", "2026", "en_US"}, "kalends: unknown holiday name: \"CLOSNG\" (did you mean CLOSING?)"},
         {{"HOLIDAY", "CHRISTMS", "2026", "fr_FR"}, "kalends: unknown holiday name: \"CHRISTMS\" (did you mean CHRISTMAS?)"},
         {{"HOLIDAY", "MONTHPROMO", "2026", "fr_FX"},
-         "kalends: no row of the EVENTDS data sets has the locale \"fr_FX\" (did you mean fr_FR?)"},
+         "kalends: note: argument 3 of HOLIDAY: \"fr_FX\": no row of the EVENTDS data sets has that locale (did you "
+         "mean fr_FR?); the predefined holidays do not depend on a locale"},
         {{"HOLIDAYCK", "MONTHPROMO", "2026-01-01", "2026-12-31", "fr_FX"},
-         "kalends: no row of the EVENTDS data sets has the locale \"fr_FX\" (did you mean fr_FR?)"},
+         "kalends: note: argument 4 of HOLIDAYCK: \"fr_FX\": no row of the EVENTDS data sets has that locale (did "
+         "you mean fr_FR?); the predefined holidays do not depend on a locale"},
         // An event of another class is no holiday to suggest; a locale far
         // from every row's has none.
         {{"HOLIDAY", "SALEDAYY", "2026"}, ""},
@@ -2491,11 +2496,11 @@ TEST_F(CommandTest, HolidayCallsSuggestNamesAndLocalesOfTheEventDataSets) {
         EXPECT_EQ(r.out.rfind(".\tstatus=", 0), 0u) << r.out;
         const std::vector<std::string> said = lines(r.err);
         ASSERT_FALSE(said.empty());
-        if (c.hint.empty()) {
-            EXPECT_EQ(said.back().rfind("NOTE: Invalid argument to ", 0), 0u) << r.err;
-        } else {
-            EXPECT_EQ(said.back(), c.hint) << r.err;
-        }
+        EXPECT_EQ(said.front().rfind("NOTE: Invalid argument to ", 0), 0u) << r.err;
+        if (c.hint.empty())
+            EXPECT_EQ(r.err.find("did you mean"), std::string::npos) << r.err;
+        else
+            EXPECT_NE(std::find(said.begin(), said.end(), c.hint), said.end()) << r.err;
     }
 }
 
