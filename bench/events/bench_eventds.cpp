@@ -455,8 +455,8 @@ void print_shapes(const kalends::bench::TimesReporter& times) {
 // step (kalends run) that reads the rows and writes every column over four
 // days. Both are checked against plain reachability: an event's dates are
 // its own and those of every event it reaches through its names. Each run
-// is timed after a warm-up, the best of three counting; the growth of the
-// large over the small size is printed against its bound.
+// is a growth row of the shared harness (each case in a process of its own,
+// timed after a warm-up, the least of its runs counting).
 
 struct Graph {
     struct Event {
@@ -577,7 +577,10 @@ struct GraphShape {
     const char* name;
     Graph (*make)(int);
     int small, large;
-    double bound;  // on the ratio of the times
+    double bound;  // on the ratio of the times: 3 for twice the size, 8 for four times
+                   // (as the readers' rows: a linear cost whose larger case no
+                   // longer fits the caches, as the chain of 16,000 dated
+                   // events, takes about 7 where its instructions grow 3.96x)
     const char* linear;
 };
 #ifndef KALENDS_BIN
@@ -589,10 +592,10 @@ const GraphShape kGraphShapes[] = {
     {"layers", layers, 15, 30, 3, "levels x2"},
     {"webs", [](int n) { return webs(n, false); }, 100, 200, 3, "events x2"},
     {"webs+ring", [](int n) { return webs(n, true); }, 100, 200, 3, "events x2"},
-    {"fan-out", fan_out, 250, 1000, 6, "events x4"},
-    {"dated-chain", dated_chain, 4000, 16000, 6, "events x4"},
-    {"ring", ring_of, 5000, 20000, 6, "events x4"},
-    {"complete", complete, 20, 40, 6, "links x4"},
+    {"fan-out", fan_out, 250, 1000, 8, "events x4"},
+    {"dated-chain", dated_chain, 4000, 16000, 8, "events x4"},
+    {"ring", ring_of, 5000, 20000, 8, "events x4"},
+    {"complete", complete, 20, 40, 8, "links x4"},
 };
 
 std::string graph_member(const GraphShape& shape, int n) {
@@ -607,102 +610,54 @@ void write_graphs(const std::string& dir) {
         for (int n : {shape.small, shape.large}) shape.make(n).write(dir + "/" + graph_member(shape, n) + ".csv");
 }
 
-// The best of three timed runs after a warm-up, in seconds; -1 when a run fails.
-template <class Run>
-double best_of_three(Run run) {
-    if (!run()) return -1;
-    double best = -1;
-    for (int k = 0; k < 3; ++k) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (!run()) return -1;
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - t0;
-        best = best < 0 ? spent.count() : std::min(best, spent.count());
-    }
-    return best;
-}
-
-// HOLIDAYCOUNT on the day over the graph, checked.
-void BM_GraphCount(benchmark::State& state, const GraphShape* shape) {
-    const int n = static_cast<int>(state.range(0));
-    const int64_t answer = shape->make(n).on(kGraphDay);
-    Command& c = command();
-    eventds(("(ev." + graph_member(*shape, n) + " NODEFAULTS)").c_str());
-    kalends::bench::Block block({kGraphDay});
-    const auto impl = reinterpret_cast<NumericImpl>(c.stand.function(KALENDS_HOLID, "HOLIDAYCOUNT").impl);
-    for (auto _ : state) {
-        const double seconds = best_of_three([&] {
-            double result = 0;
-            return impl(block.get(), &result) == 0 && result == static_cast<double>(answer);
-        });
-        if (seconds < 0) {
-            state.SkipWithError(("HOLIDAYCOUNT over " + graph_member(*shape, n) + " is not " + std::to_string(answer)).c_str());
-            break;
-        }
-        state.SetIterationTime(seconds);
-    }
+// HOLIDAYCOUNT on the day over the graph, checked once.
+kalends::bench::Once graph_count(const GraphShape& shape, int n) {
+    return holiday_once(graph_member(shape, n) + " NODEFAULTS", "HOLIDAYCOUNT", {kGraphDay},
+                        static_cast<double>(shape.make(n).on(kGraphDay)));
 }
 
 // A DATEKEY step reading the graph's rows and writing every column over
-// four days, checked on the day.
-void BM_GraphStep(benchmark::State& state, const GraphShape* shape) {
-    const int n = static_cast<int>(state.range(0));
-    const std::string member = graph_member(*shape, n);
-    const int64_t answer = shape->make(n).on(kGraphDay);
+// four days, checked on the day at each run.
+kalends::bench::Once graph_step(const GraphShape& shape, int n) {
+    if (std::string(KALENDS_BIN).empty()) return {};
+    const std::string member = graph_member(shape, n);
+    const int64_t answer = shape.make(n).on(kGraphDay);
     const std::string dir = library().dir;
     std::ofstream(dir + "/" + member + ".kal") << "LIBRARY ev \"" << dir << "\";\nPROC DATEKEY;\n  DATA IN=ev." << member
                                                << ";\n  DUMMY OUT=ev.out" << member
                                                << ";\n  SERIES START=2026-03-19 END=2026-03-22 INTERVAL=DAY;\nRUN;\n";
     const std::string command = std::string("'") + KALENDS_BIN + "' run '" + dir + "/" + member + ".kal' >/dev/null 2>&1";
-    const auto run = [&] {
-        if (std::string(KALENDS_BIN).empty() || std::system(command.c_str()) != 0) return false;
+    return [=] {
+        if (std::system(command.c_str()) != 0) return false;
         std::ifstream in(dir + "/out" + member + ".csv");
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("24185,", 0) != 0) continue;
             int64_t ones = 0;
             for (std::size_t at = line.find(",1"); at != std::string::npos; at = line.find(",1", at + 1))
                 if (at + 2 == line.size() || line[at + 2] == ',') ++ones;
-            return ones == answer;
+            if (ones != answer) fail("the DATEKEY step over " + member + " does not mark " + std::to_string(answer));
+            return true;
         }
         return false;
     };
-    for (auto _ : state) {
-        const double seconds = best_of_three(run);
-        if (seconds < 0) {
-            state.SkipWithError(("the DATEKEY step over " + member + " does not mark " + std::to_string(answer)).c_str());
-            break;
-        }
-        state.SetIterationTime(seconds);
-    }
 }
 
-const int kGraphsRegistered = [] {
+const bool kGraphRows = [] {
     for (const GraphShape& shape : kGraphShapes) {
-        benchmark::RegisterBenchmark((std::string("BM_GraphCount/") + shape.name).c_str(), BM_GraphCount, &shape)
-            ->Arg(shape.small)->Arg(shape.large)->UseManualTime()->Iterations(1);
-        benchmark::RegisterBenchmark((std::string("BM_GraphStep/") + shape.name).c_str(), BM_GraphStep, &shape)
-            ->Arg(shape.small)->Arg(shape.large)->UseManualTime()->Iterations(1);
+        const GraphShape* at = &shape;
+        kalends::bench::add_growth({std::string("HOLIDAYCOUNT graph ") + shape.name, shape.small, shape.large,
+                                    shape.bound, shape.linear,
+                                    [at](int64_t n) { return graph_count(*at, static_cast<int>(n)); }});
+        kalends::bench::add_growth({std::string("DATEKEY step graph ") + shape.name, shape.small, shape.large,
+                                    shape.bound, shape.linear,
+                                    [at](int64_t n) { return graph_step(*at, static_cast<int>(n)); }});
     }
-    return 0;
+    return true;
 }();
-
-void print_graphs(const kalends::bench::TimesReporter& times) {
-    for (const GraphShape& shape : kGraphShapes) {
-        for (const auto& [what, label] : {std::pair{"BM_GraphCount/", "HOLIDAYCOUNT"}, std::pair{"BM_GraphStep/", "DATEKEY step"}}) {
-            const std::string name = what + std::string(shape.name) + "/";
-            const double a = times.real_ns(name + std::to_string(shape.small) + "/iterations:1/manual_time");
-            const double b = times.real_ns(name + std::to_string(shape.large) + "/iterations:1/manual_time");
-            if (a <= 0 || b <= 0) continue;
-            std::printf("%s over %s of %d: %.1f ms; of %d: %.1f ms; ratio %.2f (%s; bound %.0f: %s)\n",
-                        label, shape.name, shape.small,
-                        a / 1e6, shape.large, b / 1e6, b / a, shape.linear, shape.bound, verdict(b / a, shape.bound));
-        }
-    }
-}
 
 void print(const kalends::bench::TimesReporter& times) {
     print_scaled(times);
     print_shapes(times);
-    print_graphs(times);
     const double event = times.cpu_ns("BM_Mode2EventConvention");
     const double predefined = times.cpu_ns("BM_Mode2PredefinedConvention");
     const double mode0 = times.cpu_ns("BM_Mode0Convention");
