@@ -12,10 +12,10 @@
 // combinations (C<a> combines C<b>, or a simple event), so that chains,
 // diamonds and rings of both kinds are built; every event's dates and every
 // combination's dummy are then made over a daily series. On days of the rows
-// HOLIDAYCOUNT and HOLIDAYNAME must answer the events HOLIDAYTEST finds
-// there, in list order, and the columns made as the DATEKEY step makes them
-// (every event's in one scope) must hold the day exactly where HOLIDAYTEST
-// does: a wrong answer aborts. A periodic row runs to the edges of the
+// the columns made as the DATEKEY step makes them (every event's in one
+// scope) must hold the day exactly where HOLIDAYTEST does (asked of a spread
+// of the events), and HOLIDAYCOUNT and HOLIDAYNAME must answer the events
+// whose columns hold it, in list order: a wrong answer aborts. A periodic row runs to the edges of the
 // calendar only by years, so that expanding every event's dates stays cheap
 // enough to explore many graphs.
 #include <cstdint>
@@ -200,10 +200,10 @@ struct HolidayCalls {
     }
 };
 
-// On the days of the rows: HOLIDAYCOUNT is the number of events HOLIDAYTEST
-// finds on the day, HOLIDAYNAME names them in list order, and each event's
-// column, made as the DATEKEY step makes every column in one scope, holds
-// the day exactly where HOLIDAYTEST does.
+// On the days of the rows: each event's column, made as the DATEKEY step
+// makes every column in one scope, holds the day exactly where HOLIDAYTEST
+// does; HOLIDAYCOUNT is the number of columns that hold it and HOLIDAYNAME
+// names their events in list order.
 void check_holidays(std::string_view links, const std::string& text) {
     kalends::host::StandIn host;
     v_global_gcb_anchor = host.control_block();
@@ -240,20 +240,26 @@ void check_holidays(std::string_view links, const std::string& text) {
     kalends::events::delete_list_pools(list);
     HolidayCalls calls{host};
     for (const double day : days) {
+        // The events whose column holds the day; HOLIDAYTEST, which builds
+        // the whole list at each call, asks a spread of at most
+        // kMostTested of them, so that a graph of many events stays cheap.
+        constexpr std::size_t kMostTested = 8;
+        const auto at = static_cast<std::size_t>(day - span.first_time_id);
         std::vector<std::string> found;
         for (std::size_t e = 0; e < names.size(); ++e) {
+            const bool in_column = at < columns[e].size() && columns[e][at] != 0 && !kalends::is_missing(columns[e][at]);
+            if (in_column) found.push_back(names[e]);
+            const std::size_t step = std::max<std::size_t>(1, names.size() / kMostTested);
+            if (e % step != 0 && e + 1 != names.size()) continue;
             const double test = calls.number(calls.test, {names[e], day}, text);
             if (test != 0 && test != 1) fail("HOLIDAYTEST neither 0 nor 1", text);
-            if (test == 1) found.push_back(names[e]);
-            const auto at = static_cast<std::size_t>(day - span.first_time_id);
-            const bool in_column = at < columns[e].size() && columns[e][at] != 0 && !kalends::is_missing(columns[e][at]);
             if (in_column != (test == 1))
                 fail(("the column of " + names[e] + " and HOLIDAYTEST disagree on day " + std::to_string(day)).c_str(),
                      text);
         }
         const double count = calls.number(calls.count, {day}, text);
         if (count != static_cast<double>(found.size()))
-            fail(("HOLIDAYCOUNT " + std::to_string(count) + " where HOLIDAYTEST finds " +
+            fail(("HOLIDAYCOUNT " + std::to_string(count) + " where the columns find " +
                   std::to_string(found.size()) + " on day " + std::to_string(day))
                      .c_str(),
                  text);
