@@ -552,6 +552,29 @@ TEST_F(EventdsHolidays, DiamondsOfReferences) {
     EXPECT_EQ(text(run("HOLIDAYNAME", {day(2026, 3, 20), 61.0})), "D60");
 }
 
+// Event names with an underscore that no season number follows are no
+// seasonal names: the calls over them leave the task's custom intervals
+// alone, so each call gives back all it took, the first one too.
+TEST_F(EventdsHolidays, UnderscoredNamesThatAreNoSeasons) {
+    write("underscores.csv",
+          "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\n"
+          "L0_0,DATEKEY,.,2026-03-20\n"
+          "L1_0,DATEKEY,L0_0,\n"
+          "MY_EVENT,DATEKEY,L1_0,\n");
+    host_.set_eventds(std::string("(ev.underscores NODEFAULTS)"));
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 3, 20)}), 3);
+    EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 3, 21)}), 0);
+    std::vector<std::string> named;
+    for (double n : {1.0, 2.0, 3.0, 4.0}) named.push_back(text(run("HOLIDAYNAME", {day(2026, 3, 20), n})));
+    std::sort(named.begin(), named.end() - 1);
+    EXPECT_EQ(named, (std::vector<std::string>{"L0_0", "L1_0", "MY_EVENT", ""}));
+    for (const char* event : {"L0_0", "L1_0", "MY_EVENT"}) {
+        EXPECT_EQ(call_number("HOLIDAYTEST", {event, day(2026, 3, 20)}), 1);
+        EXPECT_EQ(call_number("HOLIDAYTEST", {event, day(2026, 3, 21)}), 0);
+        EXPECT_EQ(call_number("HOLIDAY", {event, 2026.0}), day(2026, 3, 20));
+    }
+}
+
 // Twelve events each naming all the others: the paths of references that
 // never meet an event twice number 10^7 from each named event, yet each
 // event reaches all twelve, so each lends the dates of all of them, at

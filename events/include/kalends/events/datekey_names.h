@@ -98,17 +98,18 @@ int32_t seasnchk(const typename F::Char* name, int32_t length, int32_t* interval
     // Interval name, underscore, season number.
     const int32_t u = find(name, length, "_", 1);
     if (u < 1) return 0;
+    // Digits only, as in the catalogue form above. The number is read before
+    // the interval name, which may ask the task's custom intervals.
+    for (int32_t i = u + 1; i < length; ++i)
+        if (!digit<F>(name[i])) return 0;
+    int64_t number = 0;
+    if (!F::to_whole(name + u + 1, length - u - 1, &number) || number < 1) return 0;
     typename F::Descriptor d{};
     if (interval::detail::zintstr<F>(name, u, &d) != 0) return 0;
     const int32_t code = static_cast<uint8_t>(d.code);
     if (code > kIntCustom || (code >= 2 && code <= kIntHour)) return 0;
     const int32_t offset = datekeySeasOffset[code];
     if (offset < 0) return 0;
-    // Digits only, as in the catalogue form above.
-    for (int32_t i = u + 1; i < length; ++i)
-        if (!digit<F>(name[i])) return 0;
-    int64_t number = 0;
-    if (!F::to_whole(name + u + 1, length - u - 1, &number) || number < 1) return 0;
     if (code != kIntObs && code != kIntCustom) {
         const int32_t r = season_row(code);
         if (r < 0 || number > intInfo[r][1]) return 0;
