@@ -217,6 +217,9 @@ struct EventItem {
     MemoryPool* item_pool;
     EventItem* previous_same;     // the items of the same name, in list order,
     EventItem* next_same;         // while the list's name index is kept
+    // 1 once its window, lent to an event naming it, could not be placed in
+    // the calendar; 2 once that is said.
+    mutable int32_t window_unplaced;
 };
 
 // Two host utility-file channels: the column file and the row file.
