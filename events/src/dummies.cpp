@@ -469,10 +469,14 @@ void note_unresolved(EventList* datekeys, const DatekeyName& name) {
 
 // An event whose dates are refused, past the bound, is named even by a
 // list that is otherwise quiet (883/603).
-void note_refused(EventList* datekeys, const EventItem* event) {
+template <class M>
+void note_event(EventList* datekeys, const EventItem* event, const M& message) {
     char name[kEvNameBuffer] = {};
     std::memcpy(name, event->name, static_cast<size_t>(std::clamp<int16_t>(event->name_length, 0, kEvNameRoom)));
-    model::warn_even_quiet(datekeys, messages::kDatekeyEventNoDates, name);
+    model::warn_even_quiet(datekeys, message, name);
+}
+void note_refused(EventList* datekeys, const EventItem* event) {
+    note_event(datekeys, event, messages::kDatekeyEventNoDates);
 }
 
 // The most dates (counted once however often they are lent) one expansion
@@ -1340,6 +1344,11 @@ int32_t dummy_from_dates(EventItem* item, EventList* datekeys, const SeriesSpan*
                 note_refused(datekeys, item);
                 refused_whole = shaper.stopped = true;
                 break;
+            }
+            // A window that cannot be placed lends nothing; said once.
+            if (reference != nullptr && reference->window_unplaced == 1) {
+                reference->window_unplaced = 2;
+                note_event(datekeys, reference, messages::kDatekeyEventCannotLend);
             }
             const int32_t shaped = shaper.result;
             shaper.result = before;

@@ -97,6 +97,12 @@ int32_t interval_window(const EventQualifiers* q, const double* date, int32_t ki
                         int64_t* last_raw, double* first_value, double* last_value,
                         int32_t* value_kind);
 
+// interval_window with the qualifiers of a reference event that lends its
+// window; one that cannot be placed is marked on the reference.
+int32_t lent_window(const EventItem* reference, const double* date, int32_t kind, const SeriesSpan* span,
+                    int64_t* first, int64_t* last, int64_t* first_raw, int64_t* last_raw, double* first_value,
+                    double* last_value, int32_t* value_kind);
+
 // Fills n doubles with a value.
 inline void fill(double* column, int64_t n, double value) {
     for (int64_t i = 0; i < n; ++i) column[i] = value;

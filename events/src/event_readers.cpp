@@ -195,17 +195,39 @@ void report_too_many(const RowName& name, int64_t most) {
                 static_cast<int32_t>(std::min<int64_t>(most, INT32_MAX)));
 }
 
+namespace {
+
+// Keeps the name of a skipped row and why, once for a run of rows of one
+// name; when the pool has no room nothing is kept.
+void keep_skipped(EventList* list, const RowName& name, int32_t status) {
+    const Name key = Name::of(name.text, name.length);
+    const SkippedRowName* newest = list->skipped_rows;
+    if (newest != nullptr && Name::of(newest->name, newest->name_length).same(key)) return;
+    auto* node = static_cast<SkippedRowName*>(
+        vmalcp_handler(list->creation_pool, sizeof(SkippedRowName), kPoolZeroFilled));
+    if (node == nullptr) return;
+    node->status = status;
+    node->name_length = static_cast<int16_t>(key.length);
+    vzmp(key.text, key.length, node->name, sizeof node->name);
+    node->next = list->skipped_rows;
+    list->skipped_rows = node;
+}
+
+}  // namespace
+
 int32_t add_row_dates(EventList* list, const EventIOBuffer& row, const RowName& name,
                       bool repeated, int32_t event_class) {
     const RowDates dates(list, row);
     if (dates.code == kEvDatesTooMany || (dates.code == 0 && !model::take_values(list, dates.count))) {
         report_too_many(name, dates.code == kEvDatesTooMany ? model::kMostEventValues
                                                           : model::most_list_values(list));
+        keep_skipped(list, name, kEvDatesTooMany);
         return kEvDatesTooMany;
     }
     if (refused(dates.code)) {
         // The row is skipped by itself.
         report_dates(list, dates.code, dates.kind, name);
+        keep_skipped(list, name, dates.code);
         return dates.code;
     }
     const DatekeyName key = keyname_of(row.keyname);

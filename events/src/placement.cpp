@@ -172,6 +172,15 @@ int32_t interval_window(const EventQualifiers* q, const double* date, int32_t ki
     return kDone;
 }
 
+int32_t lent_window(const EventItem* reference, const double* date, int32_t kind, const SeriesSpan* span,
+                    int64_t* first, int64_t* last, int64_t* first_raw, int64_t* last_raw, double* first_value,
+                    double* last_value, int32_t* value_kind) {
+    const int32_t status = interval_window(&reference->effective, date, kind, span, first, last, first_raw,
+                                           last_raw, first_value, last_value, value_kind);
+    if (status == kCannotPlace && reference->window_unplaced == 0) reference->window_unplaced = 1;
+    return status;
+}
+
 namespace {
 
 // The shift of an event position: when the event uses its pulse, a SAME step
@@ -244,8 +253,7 @@ int32_t relative_pulse_range(const double* date, int32_t kind, EventItem* item, 
     int64_t rf = 0, rl = 0, rfr = 0, rlr = 0;
     double bv = 0, ev = 0;
     int32_t vkind = 0;
-    if (interval_window(&reference->effective, date, kind, span, &rf, &rl, &rfr, &rlr, &bv, &ev, &vkind) != 0)
-        return kDone;
+    if (lent_window(reference, date, kind, span, &rf, &rl, &rfr, &rlr, &bv, &ev, &vkind) != 0) return kDone;
     if (uses_pulse(item, span)) {
         int64_t f1 = 0, l1 = 0, f2 = 0, l2 = 0, r1 = 0, r2 = 0;
         if (ZTSEVCalcBegEnd(&q, &bv, vkind, span, &f1, &l1, &r1, &r2, nullptr, nullptr) != 0) return kDone;

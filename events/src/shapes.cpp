@@ -59,8 +59,7 @@ Placed place(const double* date, int32_t kind, const EventItem* item, const Even
         int64_t rf = 0, rl = 0, rfr = 0, rlr = 0, f = 0, l = 0, unused = 0;
         double bv = 0, ev = 0;
         int32_t vkind = 0;
-        if (interval_window(&reference->effective, date, kind, span, &rf, &rl, &rfr, &rlr, &bv, &ev,
-                            &vkind) != 0)
+        if (lent_window(reference, date, kind, span, &rf, &rl, &rfr, &rlr, &bv, &ev, &vkind) != 0)
             return Placed::kNothing;
         const WindowFn around = uses_pulse(item, span) ? ZTSEVCalcBegEnd : observation_window;
         if (around(&q, &bv, vkind, span, &f, &l, &w->w0, &unused, nullptr, nullptr) != 0)

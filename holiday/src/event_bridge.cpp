@@ -23,6 +23,8 @@ void abandon(EventList* list) {
     kalends::events::delete_list_pools(list);
 }
 
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // A name as the engine looks it up: its first 32 characters, NUL-terminated.
 struct LookupName {
     char text[kEvNameBuffer] = {};
@@ -36,6 +38,7 @@ struct LookupName {
 
 void DatekeyList::build(Text locale) {
     list_ = nullptr;
+    skipped_.clear();
     EventList* list = kalends::events::new_datekey_list(nullptr, -1);
     if (list == nullptr) return;
     list->kind = kEvListDatekeys;
@@ -51,6 +54,13 @@ void DatekeyList::build(Text locale) {
     }
     ZTSEVdsindata(list);
     for (DataSetNode* node = list->input_chain; node != nullptr; node = node->next) ZTSDKGetDKData(list, node);
+    for (const SkippedRowName* s = list->skipped_rows; s != nullptr; s = s->next) {
+        Skipped kept{};
+        kept.length = std::clamp<int64_t>(s->name_length, 0, sizeof kept.name);
+        std::memcpy(kept.name, s->name, static_cast<size_t>(kept.length));
+        kept.status = s->status;
+        skipped_.push_back(kept);
+    }
     ZTSEVCreateEvents(list, nullptr);
     if (list->first == nullptr) {
         abandon(list);
@@ -83,6 +93,21 @@ EventItem* DatekeyList::next(EventItem* item) const { return item == nullptr ? n
 Text DatekeyList::name_of(const EventItem* item) const {
     if (item == nullptr) return {};
     return Text{item->name, std::clamp<int64_t>(item->name_length, 0, kEvNameRoom)};
+}
+
+const char* DatekeyList::skipped_why(Text name) const {
+    const LookupName key(name);
+    const int64_t n = std::clamp<int64_t>(name.length, 0, kEvNameRoom);
+    for (const Skipped& s : skipped_) {
+        if (s.length != n) continue;
+        bool same = true;
+        for (int64_t i = 0; i < n && same; ++i) same = upper(key.text[i]) == s.name[i];
+        if (!same) continue;
+        if (s.status == kEvDatesEndBeforeStart) return "a row ends before it starts";
+        if (s.status == kEvDatesTooMany) return "its dates would take the event list past its bound";
+        return "a row has dates of more than one kind, or a range without an interval";
+    }
+    return nullptr;
 }
 
 DaySeries::DaySeries(const DatekeyList& list, EventItem* event, double first_day, int64_t days,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "kalends/abi.h"
 #include "kalends/plugin_args.h"
@@ -67,9 +68,18 @@ public:
     EventItem* first() const;
     EventItem* next(EventItem* item) const;
     Text name_of(const EventItem* item) const;
+    // Why the rows of a name (its first 32 characters, any case) were
+    // skipped while reading, or null when none was.
+    const char* skipped_why(Text name) const;
 
 private:
+    struct Skipped {
+        char name[32];  // upper case
+        int64_t length;
+        int32_t status;
+    };
     EventList* list_ = nullptr;
+    std::vector<Skipped> skipped_;  // kept when the list is not
 };
 
 // Occurrences of an event over consecutive days, from its daily dummy series.

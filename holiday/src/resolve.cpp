@@ -22,12 +22,15 @@ constexpr char kOption[] = "EVENTDS";
 constexpr int32_t kOptionRoom = 256;
 constexpr char kDefaults[] = "(DEFAULTS)";
 
-// Logs an unresolved name with the trimmed locale when a locale slot is given.
-void report_unknown(const char* function, Text name, const ArgumentSlot* locale_slot) {
+// Logs an unresolved name: why its rows were skipped when they were, else
+// with the trimmed locale when a locale slot is given.
+void report_unknown(const char* function, Text name, const ArgumentSlot* locale_slot, const DatekeyList* list) {
     char cut[kNameRoom + 1] = {};
     const int64_t n = std::min(std::max<int64_t>(name.length, 0), kNameRoom);
     if (n > 0) std::memcpy(cut, name.data, static_cast<size_t>(n));
-    if (locale_slot != nullptr) {
+    if (const char* why = list != nullptr ? list->skipped_why(name) : nullptr) {
+        log_message(messages::kHolidayRowsSkipped, function, cut, why);
+    } else if (locale_slot != nullptr) {
         const Text locale = trimmed(locale_slot);
         log_message(messages::kHolidayUnknownNameInLocale, function, cut, clamp32(locale.length),
                     locale.empty() ? "" : locale.data);
@@ -80,7 +83,7 @@ int32_t datekey_lookup(ArgumentSlot* name_slot, const ArgumentSlot* locale_slot,
         }
         if (mode == Mode::kEventsOnly) {
             flag(name_slot);
-            if (function != nullptr) report_unknown(function, name, locale_slot);
+            if (function != nullptr) report_unknown(function, name, locale_slot, list);
             return kLookupNoEvent;
         }
     }
@@ -88,7 +91,7 @@ int32_t datekey_lookup(ArgumentSlot* name_slot, const ArgumentSlot* locale_slot,
     if (!name.empty() && name.length < 32) *code = zholnchk(name.data, static_cast<int32_t>(name.length));
     if (*code != 0) return kLookupPredefined;
     flag(name_slot);
-    if (function != nullptr) report_unknown(function, name, locale_slot);
+    if (function != nullptr) report_unknown(function, name, locale_slot, mode != Mode::kDefaults ? list : nullptr);
     return kLookupUnknown;
 }
 

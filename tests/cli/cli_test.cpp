@@ -756,6 +756,25 @@ TEST_F(RunCommandTest, AJobThatDoesNotReadRunsNothing) {
     EXPECT_EQ(endless.err, "kalends: /dev/zero: a job file holds at most 4 MiB (4194304 bytes); this one holds more\n");
 }
 
+// A lent window that still cannot be placed (the custom interval's table
+// ends before it) lends nothing, and a warning names the event, once however
+// many events name it.
+TEST_F(RunCommandTest, AWindowThatCannotBeLentIsNamed) {
+    fs::create_directories(dir_ / "ev");
+    std::ofstream(dir_ / "ev" / "ci.csv") << "BEGIN\n2026-05-25\n2026-05-30\n2026-06-04\n2026-06-09\n";
+    Outcome r = run({"run", "-"}, {},
+                    "LIBRARY ev \"" + (dir_ / "ev").string() +
+                        "\";\nOPTIONS INTERVALDS=\"(CI=ev.ci)\";\nPROC DATEKEY;\n"
+                        "  DEFINE p DATES=2026-06-01 PULSE=CI BEFORE=3 AFTER=0;\n"
+                        "  DEFINE t DATEKEYS=(p);\n  DEFINE u DATEKEYS=(p);\n"
+                        "  SERIES START=2026-05-31 END=2026-06-02 INTERVAL=DAY;\n  SHOW DUMMIES=(t u);\nRUN;\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string said = "WARNING: The window of the event p cannot be placed in the calendar, so it lends no dates.";
+    const auto at = r.err.find(said);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << r.err;
+}
+
 TEST_F(RunCommandTest, LibrariesAndOptions) {
     const fs::path ok = job("ok.kal", "library Mine \"" + dir_.string() + "\";\n"
                                       "options eventds=\"(DEFAULTS)\" intervalds=\"(A=MINE.A)\" yearcutoff=1950 locale=fr_FR;\n");

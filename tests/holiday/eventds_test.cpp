@@ -165,7 +165,7 @@ TEST_F(EventdsHolidays, RowsThatAreNotDatekeysOrAreBroken) {
     host_.set_eventds("(ev.retail NODEFAULTS)");
     // A SIMPLE row, a range that ends before it starts and a range without
     // an interval make no datekey; nothing is logged but the unknown name.
-    for (const char* name : {"SIMPLEROW", "BACKWARDS", "CONFLICT", "EASTER"}) {
+    for (const char* name : {"SIMPLEROW", "EASTER"}) {
         SCOPED_TRACE(name);
         const auto r = run("HOLIDAY", {name, 2026.0});
         EXPECT_EQ(r.status, kInvalid);
@@ -177,6 +177,33 @@ TEST_F(EventdsHolidays, RowsThatAreNotDatekeysOrAreBroken) {
                                      " is neither a predefined holiday nor a datekey of the EVENTDS data sets (only "
                                      "their DATEKEY rows, and rows without a _CLASS_, are holidays here).");
     }
+    // A name whose only rows were skipped is said to be so, with why, in
+    // either mode and any case.
+    struct Skipped {
+        const char* events;
+        const char* name;
+        const char* why;
+    };
+    for (const Skipped& c : {Skipped{"(ev.retail NODEFAULTS)", "BACKWARDS", "a row ends before it starts"},
+                             Skipped{"(ev.retail)", "backwards", "a row ends before it starts"},
+                             Skipped{"(ev.retail NODEFAULTS)", "Conflict",
+                                     "a row has dates of more than one kind, or a range without an interval"}}) {
+        SCOPED_TRACE(c.name);
+        host_.set_eventds(c.events);
+        const auto r = run("HOLIDAY", {c.name, 2026.0});
+        EXPECT_EQ(r.status, kInvalid);
+        EXPECT_TRUE(is_ordinary_missing(number(r)));
+        ASSERT_EQ(r.log.size(), 1u);
+        EXPECT_EQ(r.log[0].number, 355);
+        EXPECT_EQ(r.log[0].text, "NOTE: Invalid argument to HOLIDAY: " + std::string(c.name) +
+                                     " is no holiday here: its rows of the EVENTDS data sets were skipped (" + c.why +
+                                     ").");
+    }
+    host_.set_eventds("(ev.retail NODEFAULTS)");
+    // Another unknown name is not told of the skipped rows.
+    const auto other = run("HOLIDAYTEST", {"BACKWARD", day(2026, 5, 6)});
+    ASSERT_EQ(other.log.size(), 1u);
+    EXPECT_EQ(other.log[0].number, 352);
     // The rows after them are read.
     EXPECT_EQ(call_number("HOLIDAY", {"FETE", 2026.0}), day(2026, 7, 14));
     EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 4, 5)}), 0);
@@ -884,7 +911,12 @@ TEST_F(EventdsHolidays, TheBoundOnValuesGrowsWithTheRows) {
     for (const auto& record : million.log) log += record.text + "\n";
     EXPECT_EQ(log, "data set EV.PAST, line 8: WARNING: The dates of the event MORE would take the event list past "
                    "1007000 values, so the row is skipped.\n");
-    EXPECT_EQ(run("HOLIDAYTEST", {"MORE", day(2026, 1, 1)}).status, kInvalid);
+    const auto more = run("HOLIDAYTEST", {"MORE", day(2026, 1, 1)});
+    EXPECT_EQ(more.status, kInvalid);
+    ASSERT_FALSE(more.log.empty());
+    EXPECT_EQ(more.log.back().text, "NOTE: Invalid argument to HOLIDAYTEST: MORE is no holiday here: its rows of the "
+                                    "EVENTDS data sets were skipped (its dates would take the event list past its "
+                                    "bound).");
 }
 
 // A period finer than the event's dates is refused when the row is read:

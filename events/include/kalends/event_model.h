@@ -217,6 +217,9 @@ struct EventItem {
     MemoryPool* item_pool;
     EventItem* previous_same;     // the items of the same name, in list order,
     EventItem* next_same;         // while the list's name index is kept
+    // 1 once its window, lent to an event naming it, could not be placed in
+    // the calendar; 2 once that is said.
+    mutable int32_t window_unplaced;
 };
 
 // Two host utility-file channels: the column file and the row file.
@@ -277,6 +280,15 @@ struct EventIOBuffer {
     void* copied_transfer;
 };
 
+// A _NAME_ of which a row was skipped while reading (its dates refused or
+// past the list's bound), with the status of its first skipped row.
+struct SkippedRowName {
+    SkippedRowName* next;
+    int32_t status;
+    int16_t name_length;
+    char name[32];  // upper case, blank-padded
+};
+
 struct EventList {
     uint32_t kind;                  // kEvListEvents or kEvListDatekeys
     int32_t locale_given;
@@ -311,6 +323,7 @@ struct EventList {
     int64_t warning_limit;          // 25 after creation; -1 suppresses budgeted warnings
     int64_t warnings_issued;
     EventNameIndex* names;          // the items by name, made on the first look-up
+    SkippedRowName* skipped_rows;   // newest first, in the creation pool
 };
 
 // Qualifiers by value, a missing value meaning not given. Interval codes
