@@ -187,6 +187,19 @@ inline void merge_copies(Lents* dates, bool sum) {
     dates->resize(kept);
 }
 
+// Keeps one of each repetition piece: the same piece reached along several
+// paths (a diamond) lends its dates once.
+inline void merge_runs(std::vector<LentRun>* runs) {
+    const auto key = [](const LentRun& r) {
+        return std::make_tuple(r.repeats.period, r.repeats.kind, r.repeats.date, r.repeats.B, r.repeats.E,
+                               r.repeats.first, r.repeats.last, r.moves, r.shift);
+    };
+    std::sort(runs->begin(), runs->end(), [&](const LentRun& a, const LentRun& b) { return key(a) < key(b); });
+    runs->erase(std::unique(runs->begin(), runs->end(),
+                            [&](const LentRun& a, const LentRun& b) { return key(a) == key(b); }),
+                runs->end());
+}
+
 }  // namespace kalends::events::dummy
 
 // The kept expansions of a ReferenceReuse scope: by event, its dates before
@@ -899,6 +912,7 @@ SetAnswer set_dates(ReferenceGraph& graph, EventList* datekeys, int64_t most, in
         }
     }
     merge_copies(&out->dates, false);
+    merge_runs(&out->runs);
     if (over || static_cast<int64_t>(out->dates.size() + out->runs.size()) > most) return SetAnswer::kRefused;
     *status = statuses[0];
     *keepable = clean[0] != 0;
