@@ -7,9 +7,14 @@
 // The rules the commit keeps:
 // - a member is its old pair byte for byte or its new pair whole, and the
 //   message says which;
-// - the new version of each file must be there and be the file the step
-//   wrote (by device and inode): when it is not, or when the state of a file
-//   cannot be read, the commit fails and every output is as it was;
+// - every file it judges (the temporaries it wrote, each version it sets
+//   aside) is held open from the judgement to the rename, and after each
+//   rename the name must hold that very file with the size it had: when it
+//   does not (another process put a file under the name meanwhile), or when
+//   the state of a file cannot be read, what the rename put there goes back,
+//   the commit fails and every output is as it was;
+// - only a failed rename proves a file gone: a look that finds nothing
+//   where the commit put a file changes nothing;
 // - a name the commit believes empty is never replaced: a file found there
 //   fails the commit;
 // - it never removes or puts in place a file that it did not make or set
@@ -38,8 +43,11 @@ struct LibraryDir;
 // (a descriptor, or a CSV to hash it); `list` the reading of a library
 // directory; `lock_wait` comes when a lock is held by another process and
 // the caller is about to wait for it, and `thread` when the thread that
-// tells that wait is started.
-enum class FileCall { lock, link, rename, unlink, fsync, sync_directory, look, lock_wait, identity, read, list, thread };
+// tells that wait is started. A rename into a name believed empty comes as
+// `rename` and then `no_replace` (the rename that never replaces; EINVAL
+// there is a file system without it).
+enum class FileCall { lock, link, rename, unlink, fsync, sync_directory, look, lock_wait, identity, read, list, thread,
+                      no_replace };
 // A test's hook, called before each such call with the file it acts on (for
 // link and rename the name it makes; for lock "shared" or "exclusive"; for
 // lock_wait and thread the library's name; for identity the file's or the

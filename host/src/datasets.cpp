@@ -69,13 +69,19 @@ bool write_all(int fd, const char* data, std::size_t n) {
     return true;
 }
 
-// Opens a member file of the library for reading: never through a symbolic
-// link, only a regular file. -1 with errno set when it cannot be.
+}  // namespace
+
 int open_member_file(const LibraryDir& lib, const std::string& file) {
     const int fd = ::openat(lib.fd, file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!file_call_allowed(FileCall::identity, file) || ::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         errno = EINVAL;
         return -1;
@@ -83,6 +89,8 @@ int open_member_file(const LibraryDir& lib, const std::string& file) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
+
+namespace {
 
 std::string open_failure(const std::string& what, const std::string& file, int err) {
     if (err == ELOOP) return what + ": " + in_quotes(file) + " is a symbolic link; it is not followed";
@@ -235,9 +243,13 @@ private:
 
 // Reads DIR/member.resource.json when it is there. "" or the error; with
 // *unreadable set when the file is there but cannot be opened or read.
+// With held, the descriptor open there is read from its start instead.
 std::string read_descriptor(const LibraryDir& lib, const std::string& file, std::optional<Descriptor>& out,
-                            bool* unreadable = nullptr) {
-    const int fd = file_call_allowed(FileCall::read, file) ? open_member_file(lib, file) : -1;
+                            bool* unreadable = nullptr, int held = -1) {
+    const int fd = held >= 0                                   ? ::fcntl(held, F_DUPFD_CLOEXEC, 0)
+                   : file_call_allowed(FileCall::read, file) ? open_member_file(lib, file)
+                                                               : -1;
+    if (held >= 0 && fd >= 0) ::lseek(fd, 0, SEEK_SET);
     if (fd < 0) {
         if (errno == ENOENT) return {};
         if (unreadable != nullptr) *unreadable = true;
@@ -421,27 +433,19 @@ std::string lower(std::string_view s) {
 
 std::string in_quotes(std::string_view s) { return "\"" + shown_word(s) + "\""; }
 
-Fit descriptor_fit(const LibraryDir& lib, const std::string& json, const std::string& csv, std::string& why) {
+Fit descriptor_fit(int json_fd, const std::string& json, int csv_fd, const std::string& csv, std::string& why) {
     std::optional<Descriptor> d;
     bool unreadable = false;
-    const std::string e = read_descriptor(lib, json, d, &unreadable);
-    if (unreadable || (e.empty() && !d)) {
-        // Gone since the directory was read, or there but not to be read.
-        why = unreadable ? e : "descriptor " + in_quotes(json) + " cannot be read: " + std::strerror(ENOENT);
+    static const LibraryDir none;
+    const std::string e = read_descriptor(none, json, d, &unreadable, json_fd);
+    if (unreadable) {
+        why = e;
         return Fit::unreadable;
     }
-    if (!d) return Fit::silent;  // not a descriptor
-    if (!d->bytes && d->hash.empty()) return Fit::silent;
-    const int fd = file_call_allowed(FileCall::read, csv) ? open_member_file(lib, csv) : -1;
-    if (fd < 0) {
-        why = in_quotes(csv) + " cannot be opened: " + std::strerror(errno);
-        return Fit::unreadable;
-    }
-    const std::optional<bool> stale = stale_descriptor(*d, fd);
-    const int err = errno;
-    ::close(fd);
+    if (!d || (!d->bytes && d->hash.empty())) return Fit::silent;  // not a descriptor, or one that tells nothing
+    const std::optional<bool> stale = stale_descriptor(*d, csv_fd);
     if (!stale) {
-        why = in_quotes(csv) + " cannot be read: " + std::strerror(err);
+        why = in_quotes(csv) + " cannot be read: " + std::strerror(errno);
         return Fit::unreadable;
     }
     return *stale ? Fit::differs : Fit::fits;
@@ -958,7 +962,10 @@ bool flush(DataSet& ds) {
     if (!ds.write_error.empty()) return false;
     if (ds.out.empty()) return true;
     const bool ok = write_all(ds.out_fd, ds.out.data(), ds.out.size());
-    if (ok) ds.written_hash.add(ds.out.data(), ds.out.size());
+    if (ok) {
+        ds.written_hash.add(ds.out.data(), ds.out.size());
+        ds.written_bytes += static_cast<int64_t>(ds.out.size());
+    }
     else ds.write_error = file_failure(lower(ds.member) + ".csv", ds.lib->directory, errno);
     ds.out.clear();
     return ok;
@@ -974,11 +981,10 @@ std::string prepare_output(DataStore& store, DataSet& ds) {
     const std::string csv = lower(ds.member) + ".csv", json_file = lower(ds.member) + ".resource.json";
     if (!file_call_allowed(FileCall::fsync, ds.temp_name) || ::fsync(ds.out_fd) != 0)
         return file_failure(csv, ds.lib->directory, errno);
-    struct stat st {};
-    if (::fstat(ds.out_fd, &st) != 0) return file_failure(csv, ds.lib->directory, errno);
     ds.json_fd = create_temp(store, *ds.lib, json_file, ds.json_temp);
     if (ds.json_fd < 0) return file_failure(json_file, ds.lib->directory, errno);
-    const std::string json = descriptor_text(ds, static_cast<int64_t>(st.st_size), ds.written_hash.text());
+    const std::string json = descriptor_text(ds, ds.written_bytes, ds.written_hash.text());
+    ds.json_bytes = static_cast<int64_t>(json.size());
     if (!write_all(ds.json_fd, json.data(), json.size()) || !file_call_allowed(FileCall::fsync, ds.json_temp) ||
         ::fsync(ds.json_fd) != 0)
         return file_failure(json_file, ds.lib->directory, errno);
@@ -1256,8 +1262,6 @@ std::string first_text_cell(void* handle, int32_t number, std::string* hint) {
 
 int32_t close_all_datasets() {
     DataStore& store = current_store();
-    store.notes_given.clear();
-    store.rows_refused.clear();
     std::vector<DataSet*> open;
     for (DataSet& ds : store.datasets)
         if (ds.open) open.push_back(&ds);
@@ -1266,6 +1270,9 @@ int32_t close_all_datasets() {
         if (c.open && c.fd >= 0) ::close(c.fd);
         c.open = false;
     }
+    // The step ends here: its notes, the commit's among them, are given.
+    store.notes_given.clear();
+    store.rows_refused.clear();
     return status;
 }
 

@@ -129,7 +129,9 @@ struct DataSet {
     std::vector<Source> sources;  // one per variable
     std::string write_error;      // the first failure; such an output is never put in place
     csv::ContentHash written_hash;  // of the bytes written to temp_name
+    int64_t written_bytes = 0;      // and their number
     std::string json_temp;        // the descriptor made for it when it is put in place
+    int64_t json_bytes = 0;       // the size of the descriptor written there
     std::string restored;         // versions its cleaning put back in place, as the messages name them
     int json_fd = -1;
 
@@ -232,12 +234,18 @@ struct DataStore {
 std::string lower(std::string_view s);
 std::string in_quotes(std::string_view s);
 
-// Whether the descriptor file `json` of a library records the size and hash
-// of the CSV file `csv`: fits, differs, silent when it was read and records
-// neither (or is no descriptor), or unreadable, with why naming the file and
-// the reason, when either file cannot be opened or read.
+// Opens a member file of the library for reading: never through a symbolic
+// link, only a regular file. -1 with errno set when it cannot be (EINVAL
+// for a file that is not a regular one).
+int open_member_file(const LibraryDir& lib, const std::string& file);
+
+// Whether the descriptor open on json_fd (the file `json`) records the size
+// and hash of the CSV open on csv_fd (the file `csv`): fits, differs, silent
+// when it was read and records neither (or is no descriptor), or
+// unreadable, with why naming the file and the reason, when either cannot be
+// read. Both are read through their descriptors from their start.
 enum class Fit { fits, differs, silent, unreadable };
-Fit descriptor_fit(const LibraryDir& lib, const std::string& json, const std::string& csv, std::string& why);
+Fit descriptor_fit(int json_fd, const std::string& json, int csv_fd, const std::string& csv, std::string& why);
 
 // "LIB.MEMBER" of a data set, as the layer's messages name it.
 std::string where(const DataSet& ds);

@@ -239,10 +239,11 @@ TEST_F(DataSetsTest, OutputsThatCannotAllGoInPlaceAreAllPutBack) {
 }
 
 // Going forward the new version of each file must be there, and the state
-// of every file must be readable: a temporary that is gone, or a look at a
-// file that fails for any reason but its absence, fails the commit; the
-// message names the data set and the file, every output is as it was
-// (nothing, for a first write), and no file of the member is removed.
+// of every file must be readable: a temporary that is gone (removed just as
+// it is looked at), or a look at a file that fails for any reason but its
+// absence, fails the commit; the message names the data set and the file,
+// every output is as it was (nothing, for a first write), and no file of the
+// member is removed.
 TEST_F(DataSetsTest, ANewVersionGoneOrUnreadableFailsTheCommit) {
     const struct {
         const char* what;
@@ -279,6 +280,10 @@ TEST_F(DataSetsTest, ANewVersionGoneOrUnreadableFailsTheCommit) {
         int32_t status = 0;
         {
             Hook hook([&](host::FileCall call, const std::string& file) {
+                if (call == host::FileCall::look && file.starts_with(c.looked_at) && c.err == ENOENT) {
+                    std::filesystem::remove(path(file));
+                    return 0;
+                }
                 if (call == host::FileCall::look && file.starts_with(c.looked_at)) return c.err;
                 if (call == host::FileCall::rename && c.also_renamed != nullptr && file == c.also_renamed) return EIO;
                 return 0;
@@ -902,31 +907,37 @@ TEST_F(DataSetsTest, CleaningThatCannotReadAFileChangesNothing) {
     }
 }
 
-// A member whose CSV was changed by hand (its descriptor no longer fits)
-// and a writer killed while putting it in place: the next write goes on.
-// A version set aside that is the very file in place (a second link) goes;
-// otherwise the member is what readers read, the CSV in place or the one
-// set aside, with a note. A write that then fails says what cleaning put
-// back.
+// A member whose CSV was changed by hand (its descriptor no longer fits),
+// or put there without a descriptor, and a writer killed while putting it
+// in place: the next write goes on. A version set aside that is the very
+// file in place (a second link) goes; otherwise the member is what readers
+// read before the killed writer, with a note: the CSV in place, or the one
+// set aside when the one in place is the killed writer's (its own
+// descriptor, left as a temporary, fits it). A write that then fails says
+// what cleaning put back.
 TEST_F(DataSetsTest, AMemberChangedByHandCanBeWrittenAfterAKilledWriter) {
     const struct {
         const char* what;
         bool links;
+        bool descriptor;     // the member had one before the hand edit
         int kill_at_rename;  // the writer is killed before this rename of the commit
         const char* seen_after;
         bool noted;
     } cases[] = {
-        {"links, killed before its CSV went in place", true, 1, ":1,2,3 (descriptor ignored)", false},
-        {"no links, killed with the CSV set aside", false, 2, ":1,2,3 (descriptor ignored)", false},
-        {"links, killed before its descriptor went in place", true, 2, ":7 (descriptor ignored)", true},
+        {"links, killed before its CSV went in place", true, true, 1, ":1,2,3 (descriptor ignored)", false},
+        {"no links, killed with the CSV set aside", false, true, 2, ":1,2,3 (descriptor ignored)", false},
+        {"links, killed before its descriptor went in place", true, true, 2, ":1,2,3 (descriptor ignored)", true},
+        {"no descriptor, links, killed before its descriptor went in place", true, false, 2, ":1,2,3", true},
+        {"no descriptor, no links, killed before its descriptor went in place", false, false, 3, ":1,2,3", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
         ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
         write_file(path("m.csv"), read_file(path("m.csv")) + "3\n");  // by hand
+        if (!c.descriptor) std::filesystem::remove(path("m.resource.json"));
         host::abandon_all_datasets();  // a step of its own: the note comes again
-        ASSERT_EQ(seen("M"), ":1,2,3 (descriptor ignored)");
+        ASSERT_EQ(seen("M"), c.descriptor ? ":1,2,3 (descriptor ignored)" : ":1,2,3");
         const int code = in_another_process([&] {
             int renames = 0;
             host::set_file_call_hook([&](host::FileCall call, const std::string&) {
@@ -945,7 +956,8 @@ TEST_F(DataSetsTest, AMemberChangedByHandCanBeWrittenAfterAKilledWriter) {
         EXPECT_EQ(logged("no version of \"m.csv\" fits its descriptor"), c.noted);
         host::abandon_all_datasets();
         EXPECT_EQ(seen("M"), c.seen_after);
-        EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"m.csv", "m.resource.json"}));
+        EXPECT_EQ(dir_entries(dir), (c.descriptor ? std::vector<std::string>{"m.csv", "m.resource.json"}
+                                                  : std::vector<std::string>{"m.csv"}));
         ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "next"}}, {{4.0}}), 0);
         EXPECT_EQ(seen("M"), "next:4");
     }
