@@ -431,7 +431,7 @@ std::string swap_versions(DataStore& store, Swap& s, bool forward, Opened& opene
             if (e.empty() && here && look(lib, s.name, there, &now).empty() && there && now.st_dev == st.st_dev &&
                 now.st_ino == st.st_ino && file_call_allowed(FileCall::unlink, kept))
                 ::unlinkat(dir, kept.c_str(), 0);
-            return !e.empty() ? e : name_foreign;
+            return !e.empty() ? e : !here ? in_quotes(kept) + " cannot be looked at: " + std::strerror(ENOENT) : name_foreign;
         }
         const Move m = move_held(lib, s.other, s.name, s.other_file, true, other_foreign);
         switch (m.how) {

@@ -634,8 +634,23 @@ int in_another_process(const std::function<int()>& fn) {
 // How another program replaces a file: `sed -i` writes a new file and
 // renames it over the old one; or a symbolic link to a file outside the
 // library, or a hard link to another file, put under its name. 0 when done.
-enum class Replaced { renamed_over, symbolic_link, hard_link };
+// Or the file is removed and made again (often with the inode number it
+// had), as a file or as a symbolic link; or it is rewritten in place, its
+// inode kept (`: > f`, `cat other > f`).
+enum class Replaced { renamed_over, symbolic_link, hard_link, made_again, linked_again, emptied, rewritten };
 int replace_file(const std::string& file, Replaced how, const std::string& outside) {
+    if (how == Replaced::emptied || how == Replaced::rewritten) {
+        std::ofstream f(file, std::ios::binary | std::ios::trunc);
+        if (how == Replaced::rewritten) f << "x\n123456789\n";
+        return f ? 0 : 1;
+    }
+    if (how == Replaced::made_again || how == Replaced::linked_again) {
+        if (::unlink(file.c_str()) != 0) return 1;
+        if (how == Replaced::linked_again) return ::symlink(outside.c_str(), file.c_str()) == 0 ? 0 : 1;
+        std::ofstream f(file, std::ios::binary);
+        f << "x\n9\n";
+        return f ? 0 : 1;
+    }
     const std::string made = file + ".sed";
     std::ofstream(made, std::ios::binary) << "x\n9\n";
     switch (how) {
@@ -646,8 +661,8 @@ int replace_file(const std::string& file, Replaced how, const std::string& outsi
         case Replaced::hard_link:
             if (::unlink(file.c_str()) != 0 || ::link(made.c_str(), file.c_str()) != 0) return 1;
             return 0;  // made stays: a second link of the file put there
+        default: return 1;
     }
-    return 1;
 }
 
 const char* replaced_name(Replaced how) {
@@ -655,8 +670,23 @@ const char* replaced_name(Replaced how) {
         case Replaced::renamed_over: return "a file renamed over it";
         case Replaced::symbolic_link: return "a symbolic link";
         case Replaced::hard_link: return "a hard link to another file";
+        case Replaced::made_again: return "removed and made again";
+        case Replaced::linked_again: return "removed and made again as a symbolic link";
+        case Replaced::emptied: return "emptied in place";
+        case Replaced::rewritten: return "rewritten in place";
     }
     return "";
+}
+
+// What a file replaced so reads as (`outside` holds "x\n5\n").
+std::string replaced_text(Replaced how) {
+    switch (how) {
+        case Replaced::symbolic_link:
+        case Replaced::linked_again: return "x\n5\n";
+        case Replaced::emptied: return "";
+        case Replaced::rewritten: return "x\n123456789\n";
+        default: return "x\n9\n";
+    }
 }
 
 // A temporary of the step replaced while the step runs (by another process,
@@ -1128,6 +1158,393 @@ TEST_F(DataSetsTest, LocksThatCannotBeTakenOrWaitedForAreNotedOnce) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
     EXPECT_EQ(seen("M"), "new:3");
+}
+
+// Another process replaces a temporary of the step after the commit looked
+// at it and before its rename (the commit stopped at the link that keeps
+// the member aside, or at the rename itself; with links and without; on a
+// first write the rename that never replaces): by a file renamed over it, a
+// hard or symbolic link, a file removed and made again, or a rewrite in
+// place that keeps its inode. The commit checks what the member's name
+// holds after each rename: the step fails saying the file is not the one it
+// wrote, every output is as it was (nothing, on a first write), the other
+// file is back under the name it was put under, and nothing else changes.
+TEST_F(DataSetsTest, AFileReplacedAfterItsLookIsNeverPutInPlace) {
+    const std::string outside = dir + "-outside.csv";
+    write_file(outside, "x\n5\n");
+    const Replaced hows[] = {Replaced::renamed_over, Replaced::hard_link,  Replaced::symbolic_link,
+                             Replaced::made_again,   Replaced::emptied,    Replaced::rewritten};
+    for (const Replaced how : hows) {
+        for (const std::string member_file : {"m.csv", "m.resource.json"}) {
+            for (const bool existing : {true, false}) {
+                for (const bool links : {true, false}) {
+                    for (const host::FileCall stop : {host::FileCall::link, host::FileCall::rename}) {
+                        if (stop == host::FileCall::link && (!links || !existing)) continue;
+                        SCOPED_TRACE(std::string(replaced_name(how)) + ", " + member_file +
+                                     (existing ? ", written before" : ", first write") + (links ? ", links" : ", no links") +
+                                     (stop == host::FileCall::link ? ", at the link" : ", at the rename"));
+                        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+                        if (existing) {
+                            ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+                        }
+                        const std::vector<std::string> before = dir_entries(dir);
+                        const std::string old_csv = existing ? read_file(path("m.csv")) : "";
+                        const std::string old_json = existing ? read_file(path("m.resource.json")) : "";
+                        ASSERT_NE(begin_output("M", "new", {7, 8, 9}), nullptr);
+                        std::string replaced;
+                        standin.clear_log();
+                        int32_t status = 0;
+                        {
+                            Hook hook([&](host::FileCall c, const std::string& file) {
+                                if (c == host::FileCall::link && !links) return EPERM;
+                                const bool at = stop == host::FileCall::link
+                                                    ? c == host::FileCall::link && file.starts_with("." + member_file + ".old-")
+                                                    : c == host::FileCall::rename && file == member_file;
+                                if (at && replaced.empty()) {
+                                    for (const std::string& name : dir_entries(dir))
+                                        if (name.starts_with("." + member_file + ".tmp-")) replaced = name;
+                                    EXPECT_EQ(in_another_process([&] { return replace_file(path(replaced), how, outside); }), 0);
+                                }
+                                return 0;
+                            });
+                            status = host::close_all_datasets();
+                        }
+                        ASSERT_FALSE(replaced.empty());
+                        EXPECT_NE(status, 0);
+                        EXPECT_TRUE(logged("ERROR: data set LIB.M cannot be written and is left as it was: \"" + replaced +
+                                           "\", the new version of \"" + member_file +
+                                           "\", is not the file the step wrote; it is left where it is"));
+                        std::vector<std::string> expected = before;
+                        expected.push_back(replaced);
+                        if (how == Replaced::hard_link) expected.push_back(replaced + ".sed");
+                        std::sort(expected.begin(), expected.end());
+                        EXPECT_EQ(dir_entries(dir), expected);
+                        if (existing) {
+                            EXPECT_EQ(read_file(path("m.csv")), old_csv);
+                            EXPECT_EQ(read_file(path("m.resource.json")), old_json);
+                        }
+                        EXPECT_EQ(read_file(path(replaced)), replaced_text(how));
+                        EXPECT_EQ(read_file(outside), "x\n5\n");
+                    }
+                }
+            }
+        }
+    }
+    std::filesystem::remove(outside);
+}
+
+// A version the commit set aside is removed by another process and made
+// again under its name (a file or a symbolic link), as the commit goes
+// back after a failure or just before it removes what it set aside. The
+// commit holds what it set aside, so the new file never takes its inode
+// number: it is neither put back as the member (the step does not say
+// "left as it was") nor removed.
+TEST_F(DataSetsTest, AVersionSetAsideAndMadeAgainIsNeitherPutBackNorRemoved) {
+    const std::string outside = dir + "-outside.csv";
+    write_file(outside, "x\n5\n");
+    for (const Replaced how : {Replaced::made_again, Replaced::linked_again}) {
+        for (const bool goes_back : {true, false}) {
+            SCOPED_TRACE(std::string(replaced_name(how)) + (goes_back ? ", going back" : ", after a commit that went through"));
+            for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+            for (const char* m : {"A", "B"})
+                ASSERT_EQ(write_dataset("LIB", m, {{"x", true, 0, std::string("old ") + m}}, {{1.0}, {2.0}}), 0);
+            ASSERT_NE(begin_output("A", "new A", {7}), nullptr);
+            ASSERT_NE(begin_output("B", "new B", {8}), nullptr);
+            std::string replaced;
+            standin.clear_log();
+            int32_t status = 0;
+            {
+                Hook hook([&](host::FileCall c, const std::string& file) {
+                    if (c != host::FileCall::rename || file != "b.resource.json") return 0;
+                    if (replaced.empty()) {
+                        for (const std::string& name : dir_entries(dir))
+                            if (name.starts_with(".a.csv.old-")) replaced = name;
+                        EXPECT_EQ(in_another_process([&] { return replace_file(path(replaced), how, outside); }), 0);
+                    }
+                    return goes_back ? EIO : 0;
+                });
+                status = host::close_all_datasets();
+            }
+            ASSERT_FALSE(replaced.empty());
+            EXPECT_EQ(read_file(path(replaced)), replaced_text(how));
+            EXPECT_NE(read_file(path("a.csv")), replaced_text(how));
+            EXPECT_EQ(read_file(outside), "x\n5\n");
+            if (goes_back) {
+                EXPECT_NE(status, 0);
+                EXPECT_FALSE(logged("data set LIB.A is left as it was"));
+                EXPECT_TRUE(logged("\"" + replaced + "\", the old version of \"a.csv\", is not the file the step set aside"));
+                EXPECT_EQ(seen("B"), "old B:1,2");
+            } else {
+                EXPECT_EQ(status, 0);
+                EXPECT_EQ(seen("A"), "new A:7");
+                EXPECT_EQ(dir_entries(dir),
+                          (std::vector<std::string>{replaced, "a.csv", "a.resource.json", "b.csv", "b.resource.json"}));
+            }
+        }
+    }
+    std::filesystem::remove(outside);
+}
+
+// The state a writer killed between a member's two renames leaves (its new
+// CSV in place, the old descriptor, the old CSV set aside). While cleaning
+// puts the old CSV back, another process replaces it under its set-aside
+// name (at the link that keeps the CSV in place aside, or at the rename):
+// what cleaning judged is held, the rename is checked, and the other file
+// never becomes the member. The writer is refused naming it; the member and
+// the other file are where they were.
+TEST_F(DataSetsTest, CleaningPutsBackOnlyTheVersionItJudged) {
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "killed"}}, {{7.0}, {8.0}, {9.0}}), 0);
+    const std::string new_csv = read_file(path("m.csv"));
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+    const std::string old_csv = read_file(path("m.csv")), old_json = read_file(path("m.resource.json"));
+    const std::string aside = ".m.csv.old-7-1", outside = dir + "-outside.csv";
+    write_file(outside, "x\n5\n");
+    for (const Replaced how : {Replaced::renamed_over, Replaced::made_again, Replaced::linked_again, Replaced::rewritten}) {
+        for (const host::FileCall stop : {host::FileCall::link, host::FileCall::rename}) {
+            SCOPED_TRACE(std::string(replaced_name(how)) + (stop == host::FileCall::link ? ", at the link" : ", at the rename"));
+            for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+            write_file(path("m.csv"), new_csv);
+            write_file(path("m.resource.json"), old_json);
+            write_file(path(aside), old_csv);
+            bool done = false;
+            host::OpenedDataSet cleaning;
+            {
+                Hook hook([&](host::FileCall c, const std::string& file) {
+                    const bool at = stop == host::FileCall::link ? c == host::FileCall::link && file.starts_with(".m.csv.old-")
+                                                                  : c == host::FileCall::rename && file == "m.csv";
+                    if (at && !done) {
+                        done = true;
+                        EXPECT_EQ(in_another_process([&] { return replace_file(path(aside), how, outside); }), 0);
+                    }
+                    return 0;
+                });
+                cleaning = host::open_dataset("LIB.M", host::DataSetAccess::write);
+            }
+            host::abandon_all_datasets();
+            ASSERT_TRUE(done);
+            EXPECT_FALSE(cleaning);
+            EXPECT_TRUE(cleaning.error.starts_with("data set LIB.M cannot be written: \"" + aside +
+                                                   "\" cannot be put back as \"m.csv\": "))
+                << cleaning.error;
+            EXPECT_NE(cleaning.error.find("is not the file cleaning judged"), std::string::npos) << cleaning.error;
+            EXPECT_EQ(read_file(path("m.csv")), new_csv);
+            EXPECT_EQ(read_file(path(aside)), replaced_text(how));
+            EXPECT_EQ(read_file(outside), "x\n5\n");
+            std::vector<std::string> expected = {aside, "m.csv", "m.resource.json"};
+            EXPECT_EQ(dir_entries(dir), expected);
+        }
+    }
+    std::filesystem::remove(outside);
+}
+
+// A look that says a file is absent while it is there (a negative lookup
+// cache) proves nothing; only a failed rename does. A commit whose look at
+// its own temporary says so goes through. On a first write going back
+// after a failure, a look that says the new CSV is absent does not leave it
+// in place: the member is as it was, without a file. In cleaning, after a
+// writer killed once both its renames were done, a look that says the
+// descriptor is absent does not put the set-aside pair over the new one:
+// the descriptor goes back first, without replacing, so the write is
+// refused with nothing changed. A refusal after cleaning changed a file
+// says what it changed.
+TEST_F(DataSetsTest, ALookThatFindsNothingProvesNothing) {
+    {
+        SCOPED_TRACE("the commit's look at its temporary");
+        ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+        ASSERT_NE(begin_output("M", "new", {7}), nullptr);
+        Hook hook([&](host::FileCall c, const std::string& file) {
+            return c == host::FileCall::look && file.starts_with(".m.") && file.find(".tmp-") != std::string::npos ? ENOENT : 0;
+        });
+        EXPECT_EQ(host::close_all_datasets(), 0);
+    }
+    EXPECT_EQ(seen("M"), "new:7");
+    EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"m.csv", "m.resource.json"}));
+    {
+        SCOPED_TRACE("a first write going back");
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+        ASSERT_NE(begin_output("M", "new", {7}), nullptr);
+        standin.clear_log();
+        bool failed = false;
+        {
+            Hook hook([&](host::FileCall c, const std::string& file) {
+                if (c == host::FileCall::rename && file == "m.resource.json" && !failed) {
+                    failed = true;
+                    return EIO;
+                }
+                return failed && c == host::FileCall::look && file == "m.csv" ? ENOENT : 0;
+            });
+            EXPECT_NE(host::close_all_datasets(), 0);
+        }
+        EXPECT_TRUE(logged("ERROR: data set LIB.M cannot be written and is left as it was: \"m.resource.json\" cannot be "
+                           "replaced: Input/output error"));
+        EXPECT_EQ(dir_entries(dir), std::vector<std::string>{});
+    }
+    // Cleaning after a writer killed once both its renames were done.
+    for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}, {2.0}}), 0);
+    const std::string old_csv = read_file(path("m.csv")), old_json = read_file(path("m.resource.json"));
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "new"}}, {{7.0}}), 0);
+    const std::string new_csv = read_file(path("m.csv")), new_json = read_file(path("m.resource.json"));
+    {
+        SCOPED_TRACE("cleaning, the descriptor looked absent");
+        write_file(path(".m.csv.old-7-1"), old_csv);
+        write_file(path(".m.resource.json.old-7-2"), old_json);
+        const std::vector<std::string> before = dir_entries(dir);
+        host::OpenedDataSet cleaning;
+        {
+            Hook hook([&](host::FileCall c, const std::string& file) {
+                return c == host::FileCall::look && file == "m.resource.json" ? ENOENT : 0;
+            });
+            cleaning = host::open_dataset("LIB.M", host::DataSetAccess::write);
+        }
+        host::abandon_all_datasets();
+        EXPECT_FALSE(cleaning);
+        EXPECT_EQ(cleaning.error, "data set LIB.M cannot be written: \".m.resource.json.old-7-2\" cannot be put back as "
+                                  "\"m.resource.json\": \"m.resource.json\" holds a file that was not there a moment "
+                                  "before; it is left where it is");
+        EXPECT_EQ(dir_entries(dir), before);
+        EXPECT_EQ(read_file(path("m.csv")), new_csv);
+        EXPECT_EQ(read_file(path("m.resource.json")), new_json);
+    }
+    {
+        SCOPED_TRACE("cleaning that changed a file, then refused");
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+        write_file(path("m.csv"), new_csv);
+        write_file(path(".m.csv.old-7-1"), old_csv);
+        write_file(path(".m.resource.json.old-7-2"), old_json);
+        host::OpenedDataSet cleaning;
+        {
+            Hook hook([&](host::FileCall c, const std::string& file) {
+                return c == host::FileCall::rename && file == "m.csv" ? EIO : 0;
+            });
+            cleaning = host::open_dataset("LIB.M", host::DataSetAccess::write);
+        }
+        host::abandon_all_datasets();
+        EXPECT_FALSE(cleaning);
+        EXPECT_EQ(cleaning.error, "data set LIB.M cannot be written: \".m.csv.old-7-1\" cannot be put back as \"m.csv\": "
+                                  "\"m.csv\" cannot be replaced: Input/output error; \".m.resource.json.old-7-2\" as "
+                                  "\"m.resource.json\" had been put back before");
+        EXPECT_EQ(read_file(path("m.csv")), new_csv);
+        EXPECT_EQ(read_file(path("m.resource.json")), old_json);
+        EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{".m.csv.old-7-1", "m.csv", "m.resource.json"}));
+    }
+}
+
+// Where the file system cannot rename without replacing, a name believed
+// empty is filled by a second link and the removal of the first. Commits go
+// through so, first writes and rewrites, with links and without (where
+// neither is possible, a plain rename is what is left). When the first name
+// cannot be removed, the swap fails: on a first write nothing is left in
+// place and the message says the member is as it was.
+TEST_F(DataSetsTest, WithoutARenameThatNeverReplacesLinksStandIn) {
+    const auto no_rename2 = [](host::FileCall c, const std::string&) { return c == host::FileCall::no_replace ? EINVAL : 0; };
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "links" : "no links");
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+        {
+            Hook hook([&](host::FileCall c, const std::string& file) {
+                return c == host::FileCall::link && !links ? EPERM : no_rename2(c, file);
+            });
+            ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "first"}}, {{1.0}}), 0);
+            EXPECT_EQ(seen("M"), "first:1");
+            ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "second"}}, {{2.0}}), 0);
+            EXPECT_EQ(seen("M"), "second:2");
+        }
+        EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"m.csv", "m.resource.json"}));
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+    ASSERT_NE(begin_output("M", "new", {7}), nullptr);
+    standin.clear_log();
+    {
+        Hook hook([&](host::FileCall c, const std::string& file) {
+            if (c == host::FileCall::unlink && file.starts_with(".m.csv.tmp-")) return EIO;
+            return no_rename2(c, file);
+        });
+        EXPECT_NE(host::close_all_datasets(), 0);
+    }
+    EXPECT_TRUE(logged("ERROR: data set LIB.M cannot be written and is left as it was: \"m.csv\" cannot be replaced: "
+                       "Input/output error"));
+    EXPECT_FALSE(std::filesystem::exists(path("m.csv")));
+}
+
+// With the library's lock held by another process at a writer's cleaning
+// and again at its commit, each for longer than the wait is quiet, the
+// waiting note comes once in the step, as a job runner ends it; so does the
+// note of a library that cannot be locked. A member file whose state cannot
+// be read is refused with the reason, not as a file of another kind.
+TEST_F(DataSetsTest, AStepTellsEachLockNoteOnce) {
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}}), 0);
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // Holds the lock shared, lets go about three seconds after it is
+        // told, takes it again when told, and lets go as before.
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+        char x = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if (turn > 0 && ::read(release[0], &x, 1) != 1) ::_exit(32);
+            if (fd < 0 || ::flock(fd, LOCK_SH) != 0) ::_exit(30);
+            if (::write(held[1], &x, 1) != 1 || ::read(release[0], &x, 1) != 1) ::_exit(31);
+            ::usleep(3000000);
+            ::flock(fd, LOCK_UN);
+        }
+        ::_exit(0);
+    }
+    char x = 'r';
+    ASSERT_EQ(::read(held[0], &x, 1), 1);
+    bool relocked = false;
+    int waits = 0;
+    standin.clear_log();
+    {
+        Hook hook([&](host::FileCall c, const std::string&) {
+            if (c == host::FileCall::fsync && !relocked) {
+                relocked = true;
+                char y = 'a';
+                EXPECT_TRUE(::write(release[1], &y, 1) == 1 && ::read(held[0], &y, 1) == 1);
+            }
+            if (c == host::FileCall::lock_wait) {
+                ++waits;
+                char y = 'g';
+                EXPECT_EQ(::write(release[1], &y, 1), 1);
+            }
+            return 0;
+        });
+        ASSERT_NE(begin_output("M", "new", {3}), nullptr);
+        EXPECT_EQ(host::close_all_datasets(), 0);
+    }
+    EXPECT_EQ(waits, 2);
+    const auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (const host::LogRecord& r : standin.log()) n += r.text == text;
+        return n;
+    };
+    EXPECT_EQ(count("NOTE: library LIB (\"" + dir + "\") is held by another process; waiting until it is free"), 1u);
+    int status = -1;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+    EXPECT_EQ(seen("M"), "new:3");
+
+    standin.clear_log();
+    {
+        Hook hook([&](host::FileCall c, const std::string&) { return c == host::FileCall::lock ? ENOLCK : 0; });
+        ASSERT_NE(begin_output("M", "unlocked", {4}), nullptr);
+        EXPECT_EQ(host::close_all_datasets(), 0);
+    }
+    EXPECT_EQ(count("NOTE: library LIB (\"" + dir + "\") cannot be locked (No locks available); it is used without its lock"),
+              1u);
+
+    const host::OpenedDataSet unread = [] {
+        Hook hook([](host::FileCall c, const std::string& file) {
+            return c == host::FileCall::identity && file == "m.csv" ? EIO : 0;
+        });
+        return host::open_dataset("LIB.M", host::DataSetAccess::read);
+    }();
+    EXPECT_FALSE(unread);
+    EXPECT_EQ(unread.error, "data set LIB.M: \"m.csv\" cannot be opened: Input/output error");
 }
 
 }  // namespace
