@@ -3,6 +3,7 @@
 // writing and reading the member meanwhile.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1545,6 +1546,60 @@ TEST_F(DataSetsTest, AStepTellsEachLockNoteOnce) {
     }();
     EXPECT_FALSE(unread);
     EXPECT_EQ(unread.error, "data set LIB.M: \"m.csv\" cannot be opened: Input/output error");
+}
+
+// Without any hook: another process waits (inotify) for the commit to set
+// the member's CSV aside, then renames a file of its own over the step's
+// temporary, in the moment between the commit's look and its rename. The
+// member never becomes that file: a step that says it wrote the member
+// wrote it, and one that fails leaves it as it was.
+TEST_F(DataSetsTest, AFileRenamedOverATemporaryAtTheCommitNeverBecomesTheMember) {
+    ASSERT_EQ(write_dataset("LIB", "M", {{"x", true, 0, "old"}}, {{1.0}}), 0);
+    std::string last = "old:1";
+    for (int run = 0; run < 40; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t other = ::fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            const int in = ::inotify_init1(IN_CLOEXEC);
+            if (in < 0 || ::inotify_add_watch(in, dir.c_str(), IN_CREATE) < 0) ::_exit(40);
+            const std::string own = path(".own-" + std::to_string(run));
+            write_file(own, "x\n999\n");
+            char x = 'r';
+            if (::write(ready[1], &x, 1) != 1) ::_exit(41);
+            alignas(inotify_event) char buf[4096];
+            for (;;) {
+                pollfd p{in, POLLIN, 0};
+                if (::poll(&p, 1, 5000) <= 0) ::_exit(42);
+                const ssize_t n = ::read(in, buf, sizeof buf);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                    if (e->len > 0 && std::string_view(e->name).starts_with(".m.csv.old-")) {
+                        for (const auto& f : std::filesystem::directory_iterator(dir))
+                            if (f.path().filename().string().starts_with(".m.csv.tmp-"))
+                                ::_exit(::rename(own.c_str(), f.path().c_str()) == 0 ? 0 : 43);
+                        ::_exit(44);
+                    }
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                }
+            }
+        }
+        char x = 0;
+        ASSERT_EQ(::read(ready[0], &x, 1), 1);
+        for (int fd : {ready[0], ready[1]}) ::close(fd);
+        ASSERT_NE(begin_output("M", "new", {static_cast<double>(run)}), nullptr);
+        const int32_t status = host::close_all_datasets();
+        int code = -1;
+        ASSERT_EQ(::waitpid(other, &code, 0), other);
+        // 44: the commit had renamed the temporary before the other process looked.
+        EXPECT_TRUE(WIFEXITED(code) && (WEXITSTATUS(code) == 0 || WEXITSTATUS(code) == 44)) << code;
+        EXPECT_NE(read_file(path("m.csv")), "x\n999\n");
+        if (status == 0) last = "new:" + std::to_string(run);
+        EXPECT_EQ(seen("M"), last);
+        host::abandon_all_datasets();
+    }
 }
 
 }  // namespace
