@@ -472,14 +472,6 @@ std::string swap_versions(DataStore& store, Swap& s, bool forward, Opened& opene
     return {};
 }
 
-// What cleaning says of a file it cannot open to judge it.
-std::string cannot_open(const std::string& file, bool descriptor, int err) {
-    const std::string what = (descriptor ? "descriptor: " : "") + in_quotes(file);
-    if (err == ELOOP) return what + " is a symbolic link; it is not followed";
-    if (err == EINVAL) return what + " is not a regular file";
-    return what + " cannot be opened: " + std::strerror(err);
-}
-
 }  // namespace
 
 // Temporaries (".member.csv.tmp-PID-N", ".member.resource.json.tmp-PID-N")
@@ -582,7 +574,7 @@ Cleaning remove_stale_temporaries(const LibraryDir& lib, const std::string& base
     const auto open_version = [&](const std::string& f, bool descriptor, const struct stat& looked) {
         const int vfd = opened.keep(file_call_allowed(FileCall::read, f) ? open_member_file(lib, f) : -1);
         struct stat st {};
-        if (vfd < 0 || ::fstat(vfd, &st) != 0) return cannot_open(f, descriptor, errno);
+        if (vfd < 0 || ::fstat(vfd, &st) != 0) return open_failure(descriptor ? "descriptor" : "", f, errno);
         if (st.st_dev != looked.st_dev || st.st_ino != looked.st_ino)
             return in_quotes(f) + " was replaced while it was looked at; it is left where it is";
         versions[f] = Held::of(vfd, st);
@@ -608,7 +600,7 @@ Cleaning remove_stale_temporaries(const LibraryDir& lib, const std::string& base
             if (there && placed != versions.end() && st.st_dev == placed->second.dev && st.st_ino == placed->second.ino) {
                 bool here = false;
                 if (std::string e = hold(lib, f, here, versions[f], opened); !e.empty() || !here)
-                    return result.refused = !e.empty() ? e : cannot_open(f, descriptor, ENOENT), result;
+                    return result.refused = !e.empty() ? e : open_failure(descriptor ? "descriptor" : "", f, ENOENT), result;
                 second_links.push_back(f);
             } else if (std::string e = open_version(f, descriptor, st); !e.empty()) {
                 return result.refused = e, result;
@@ -659,7 +651,8 @@ Cleaning remove_stale_temporaries(const LibraryDir& lib, const std::string& base
             struct stat st {};
             bool there = false;
             if (std::string e = look(lib, t, there, &st); !e.empty()) return result.refused = e, result;
-            if (!there) continue;
+            // A writer's descriptor is a regular file; any other is none.
+            if (!there || !S_ISREG(st.st_mode)) continue;
             if (std::string e = open_version(t, true, st); !e.empty()) return result.refused = e, result;
             theirs.emplace_back(t, versions[t]);
         }

@@ -90,13 +90,14 @@ int open_member_file(const LibraryDir& lib, const std::string& file) {
     return fd;
 }
 
-namespace {
-
 std::string open_failure(const std::string& what, const std::string& file, int err) {
-    if (err == ELOOP) return what + ": " + in_quotes(file) + " is a symbolic link; it is not followed";
-    if (err == EINVAL) return what + ": " + in_quotes(file) + " is not a regular file";
-    return what + ": " + in_quotes(file) + " cannot be opened: " + std::strerror(err);
+    const std::string named = (what.empty() ? "" : what + ": ") + in_quotes(file);
+    if (err == ELOOP) return named + " is a symbolic link; it is not followed";
+    if (err == EINVAL) return named + " is not a regular file";
+    return named + " cannot be opened: " + std::strerror(err);
 }
+
+namespace {
 
 // ---- Descriptors ----
 

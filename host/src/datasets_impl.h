@@ -238,6 +238,9 @@ std::string in_quotes(std::string_view s);
 // link, only a regular file. -1 with errno set when it cannot be (EINVAL
 // for a file that is not a regular one).
 int open_member_file(const LibraryDir& lib, const std::string& file);
+// Why `file` (with `what: ` before it unless what is empty) cannot be opened
+// so.
+std::string open_failure(const std::string& what, const std::string& file, int err);
 
 // Whether the descriptor open on json_fd (the file `json`) records the size
 // and hash of the CSV open on csv_fd (the file `csv`): fits, differs, silent
