@@ -966,8 +966,9 @@ bool flush(DataSet& ds) {
     if (ok) {
         ds.written_hash.add(ds.out.data(), ds.out.size());
         ds.written_bytes += static_cast<int64_t>(ds.out.size());
+    } else {
+        ds.write_error = file_failure(lower(ds.member) + ".csv", ds.lib->directory, errno);
     }
-    else ds.write_error = file_failure(lower(ds.member) + ".csv", ds.lib->directory, errno);
     ds.out.clear();
     return ok;
 }
