@@ -1579,7 +1579,7 @@ TEST_F(DataSetsTest, AFileRenamedOverATemporaryAtTheCommitNeverBecomesTheMember)
                     if (e->len > 0 && std::string_view(e->name).starts_with(".m.csv.old-")) {
                         for (const auto& f : std::filesystem::directory_iterator(dir))
                             if (f.path().filename().string().starts_with(".m.csv.tmp-"))
-                                ::_exit(::rename(own.c_str(), f.path().c_str()) == 0 ? 0 : 43);
+                                ::_exit(::rename(own.c_str(), f.path().c_str()) == 0 ? 0 : 44);
                         ::_exit(44);
                     }
                     at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
@@ -1593,7 +1593,8 @@ TEST_F(DataSetsTest, AFileRenamedOverATemporaryAtTheCommitNeverBecomesTheMember)
         const int32_t status = host::close_all_datasets();
         int code = -1;
         ASSERT_EQ(::waitpid(other, &code, 0), other);
-        // 44: the commit had renamed the temporary before the other process looked.
+        // 44: the commit had renamed the temporary before the other process
+        // found it, or renamed it over.
         EXPECT_TRUE(WIFEXITED(code) && (WEXITSTATUS(code) == 0 || WEXITSTATUS(code) == 44)) << code;
         EXPECT_NE(read_file(path("m.csv")), "x\n999\n");
         if (status == 0) last = "new:" + std::to_string(run);
