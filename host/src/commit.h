@@ -39,7 +39,7 @@ struct LibraryDir;
 // lock, making temporaries and cleaning, as a test hook sees them. `look` is
 // the look at a file's state (whether it is there, and which file it is);
 // `identity` the look at an open file or directory (the file a step wrote,
-// a library directory); `read` the opening and reading of a member file
+// a member file opened to be read or held, a library directory); `read` the opening and reading of a member file
 // (a descriptor, or a CSV to hash it); `list` the reading of a library
 // directory; `lock_wait` comes when a lock is held by another process and
 // the caller is about to wait for it, and `thread` when the thread that
