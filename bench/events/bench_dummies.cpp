@@ -5,10 +5,13 @@
 // the runs a table gives cells per second, the baseline's, their ratio and
 // the goal where there is one (10^8 for POINT and LS at 10^6); the slowdown is
 // the baseline's rate over the dummy's. Then one date repeated every ten
-// days to both edges of the calendar (67,000 repetitions) as POINT, RAMP,
-// LINEAR and TC over 10 and 40 years of days: the time per repetition plus
-// observation, bound at 4 microseconds (a shape written over the series once
-// per repetition costs the repetitions times the observations).
+// days to both edges of the calendar (667,000 repetitions) as POINT, RAMP,
+// LINEAR and TC under ADD over 10 and 40 years of days, and over 10 years
+// under each other rule (TC, LINEAR, RAMP, LOG and INVERSE under MAX, LOG and
+// INVERSE under ADD, a shape under each of MIN, MINNZ, MINMAG, MULT, AND and
+// OR): the time per repetition plus observation, bound at 4 microseconds (a
+// shape written over the series once per repetition costs the repetitions
+// times the observations).
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -199,14 +202,15 @@ constexpr double kRepeatedDate = 20605;  // 1 June 1956
 constexpr double kMostPerUnit = 4e-6;     // seconds per repetition plus observation
 
 // One date of the type repeated every ten days to both edges of the
-// calendar, over n days from 1 January 1900.
-void BM_repeated(benchmark::State& state, int32_t type) {
+// calendar under the rule, over n days from 1 January 1900.
+void BM_repeated(benchmark::State& state, int32_t type, int32_t rule) {
     const int64_t n = size_of(state);
     const SeriesSpan span = daily(n);
     EventList* list = ZTSEVNewEventList(nullptr);
     ZTSEVInitSimpleEvent(list, nullptr, "R", &kRepeatedDate, 1, kEvKindDate, no_datekey(), 0);
     ZTSEVSetQualifier(list, "R", kEvQualType, type);
     ZTSEVSetQualifier(list, "R", kEvQualPeriod, kIntTenday);
+    ZTSEVSetQualifier(list, "R", kEvQualRule, rule);
     ZTSEVCreateEvents(list, nullptr);
     EventItem* item = ZTSEVFindEvent(list, "R", nullptr);
     item->effective.before = item->effective.after = 0;  // to both edges, as a row's missing counts give
@@ -249,8 +253,21 @@ void register_all() {
         int32_t type;
     } repeated[] = {{"POINT", kEvTypePoint}, {"RAMP", kEvTypeRamp}, {"LINEAR", kEvTypeLinear}, {"TC", kEvTypeTc}};
     for (const auto& r : repeated)
-        benchmark::RegisterBenchmark(("repeated/" + std::string(r.name)).c_str(), BM_repeated, r.type)
+        benchmark::RegisterBenchmark(("repeated/" + std::string(r.name)).c_str(), BM_repeated, r.type, kEvRuleAdd)
             ->Arg(3653)->Arg(14610)->Unit(benchmark::kMillisecond)->Iterations(1);
+    const struct {
+        const char* name;
+        int32_t type, rule;
+    } ruled[] = {{"TC/MAX", kEvTypeTc, kEvRuleMax},           {"LINEAR/MAX", kEvTypeLinear, kEvRuleMax},
+                 {"RAMP/MAX", kEvTypeRamp, kEvRuleMax},       {"LOG/MAX", kEvTypeLog, kEvRuleMax},
+                 {"INVERSE/MAX", kEvTypeInverse, kEvRuleMax}, {"LOG/ADD", kEvTypeLog, kEvRuleAdd},
+                 {"INVERSE/ADD", kEvTypeInverse, kEvRuleAdd}, {"TC/MIN", kEvTypeTc, kEvRuleMin},
+                 {"TC/MINNZ", kEvTypeTc, kEvRuleMinNz},       {"LINEAR/MINMAG", kEvTypeLinear, kEvRuleMinMag},
+                 {"TC/MULT", kEvTypeTc, kEvRuleMult},         {"TC/AND", kEvTypeTc, kEvRuleAnd},
+                 {"RAMP/OR", kEvTypeRamp, kEvRuleOr}};
+    for (const auto& r : ruled)
+        benchmark::RegisterBenchmark(("repeated/" + std::string(r.name)).c_str(), BM_repeated, r.type, r.rule)
+            ->Arg(3653)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
 // Cells per second of every run, then the table.
