@@ -22,6 +22,17 @@ int32_t observation_window(const EventQualifiers* q, const double* date, int32_t
     return ZTSEVCalcBegEndObs(q, date, kind, span, first, last, first_raw, last_raw, nullptr, nullptr);
 }
 
+// The window of the observation form around w->p.
+void observation_bounds(const EventQualifiers& q, Window* w) {
+    w->w0 = w->p - q.before + 1;
+    w->w1 = w->p + q.after - 1;
+}
+// The written range of a window: to the edge of the series on a side of count 0.
+void written_bounds(const EventQualifiers& q, int64_t n, Window* w) {
+    w->lo = q.before == 0 ? 0 : w->w0;
+    w->hi = q.after == 0 ? n - 1 : w->w1;
+}
+
 // Observation form: p from the date's position plus the item's shift (or
 // from the timing routine, for the trends). Interval form: p from the
 // timing routine, the window from the interval windows (around a relative
@@ -43,8 +54,7 @@ Placed place(const double* date, int32_t kind, const EventItem* item, const Even
     if (marker == kCannot) return Placed::kFailed;
     if (marker == kNoBase) return Placed::kNothing;
     if (!w->interval_form) {
-        w->w0 = w->p - q.before + 1;
-        w->w1 = w->p + q.after - 1;
+        observation_bounds(q, w);
     } else if (!relative) {
         int64_t first = 0, last = 0;
         if (ZTSEVCalcBegEnd(&q, date, kind, span, &first, &last, &w->w0, &w->w1, nullptr, nullptr) != 0)
@@ -61,8 +71,7 @@ Placed place(const double* date, int32_t kind, const EventItem* item, const Even
         if (around(&q, &ev, vkind, span, &f, &l, &unused, &w->w1, nullptr, nullptr) != 0)
             return Placed::kNothing;
     }
-    w->lo = q.before == 0 ? 0 : w->w0;
-    w->hi = q.after == 0 ? n - 1 : w->w1;
+    written_bounds(q, n, w);
     return Placed::kYes;
 }
 
@@ -267,7 +276,7 @@ bool summed_shapes(const EventItem* item) {
 namespace {
 
 // The observations a placed shape writes, within the series.
-void written_range(const EventQualifiers& q, PlacedShape* s, int64_t n) {
+void written_observations(const EventQualifiers& q, PlacedShape* s, int64_t n) {
     const Window& w = s->w;
     int64_t lo = w.lo, hi = w.hi;
     if (q.type == kEvTypeRamp || q.type == kEvTypeTr) {
@@ -293,7 +302,7 @@ int32_t place_shape(const double* date, int32_t kind, EventItem* item, EventItem
     return shape_at(date, kind, item, reference, span, &unused, timed,
                     [&](const EventQualifiers& q, const Window& w, int64_t n) {
                         out->w = w;
-                        written_range(q, out, n);
+                        written_observations(q, out, n);
                         return kDone;
                     });
 }
@@ -301,11 +310,9 @@ int32_t place_shape(const double* date, int32_t kind, EventItem* item, EventItem
 PlacedShape shape_at_position(const EventQualifiers& q, int64_t p, int64_t n) {
     PlacedShape s;
     s.w.p = p;
-    s.w.w0 = p - q.before + 1;
-    s.w.w1 = p + q.after - 1;
-    s.w.lo = q.before == 0 ? 0 : s.w.w0;
-    s.w.hi = q.after == 0 ? n - 1 : s.w.w1;
-    written_range(q, &s, n);
+    observation_bounds(q, &s.w);
+    written_bounds(q, n, &s.w);
+    written_observations(q, &s, n);
     return s;
 }
 
