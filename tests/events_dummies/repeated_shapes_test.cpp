@@ -136,5 +136,57 @@ TEST_F(RepeatedShapes, EveryRuleAgreesWithEachRepetitionShaped) {
     }
 }
 
+
+// Repetitions lent through a diamond of references (each date lent twice)
+// to an item of another shape: the column of the lent dates listed one by
+// one, each shaped with the event that lends it.
+TEST_F(RepeatedShapes, LentRepetitionsAgreeWithTheirDatesShaped) {
+    const SeriesSpan daily = span_of("DAY", day(2026, 5, 20), 40);
+    const int32_t types[] = {kEvTypeTc, kEvTypeLinear, kEvTypeLog, kEvTypeRamp};
+    const int32_t rules[] = {kEvRuleMax, kEvRuleAdd, kEvRuleAnd, kEvRuleMult, kEvRuleOr, kEvRuleMinNz};
+    const int64_t counts[][2] = {{0, 0}, {1, 0}, {2, 3}};
+    for (const int32_t type : types)
+        for (const int32_t rule : rules)
+            for (const auto& c : counts) {
+                SCOPED_TRACE("type " + std::to_string(type) + " rule " + std::to_string(rule) + " counts " +
+                             std::to_string(c[0]) + " " + std::to_string(c[1]));
+                EventList* l = list();
+                simple(l->companion, "P", {day(2026, 6, 1)}, kEvKindDate);
+                set(l->companion, "P", kEvQualPeriod, kIntYear);
+                simple(l->companion, "Q1", {}, 0, "P");
+                simple(l->companion, "Q2", {}, 0, "P");
+                simple(l->companion, "R", {}, 0, "Q1");
+                const DatekeyName second = datekey("Q2");
+                ZTSEVAddDatekeyToEvent(l->companion, "R", &second, 2);
+                simple(l, "X", {}, 0, "R");
+                finish(l);
+                EventItem* p = ZTSEVFindEvent(l->companion, "P", nullptr);
+                p->effective.before = p->effective.after = 0;  // to both edges of the calendar
+                EventItem* x = ZTSEVFindEvent(l, "X", nullptr);
+                EventQualifiers& q = x->effective;
+                q.type = type, q.rule = rule, q.before = c[0], q.after = c[1], q.value = 1.5, q.tc = 0.5;
+                int32_t code = -1;
+                const std::vector<double> got = dummy(l, x, daily, &code);
+                EXPECT_EQ(code, 0);
+                double* dates = nullptr;
+                int32_t* kinds = nullptr;
+                int64_t count = 0;
+                EventItem* r = ZTSEVFindEvent(l->companion, "R", nullptr);
+                ASSERT_EQ(ZTSEVDatesFromUserDatekey(r, l->companion, &daily, pool_, &dates, &count, &kinds, 0, nullptr),
+                          0);
+                ASSERT_GT(count, 100);
+                std::vector<double> want = missing_column(daily.observations);
+                for (int64_t k = 0; k < count; ++k) ZTSEVDate2Shape(&dates[k], kinds[k], x, r, &daily, want.data());
+                vmfree_handler(pool_, dates, -1, 4);
+                vmfree_handler(pool_, kinds, -1, 4);
+                if (rule == kEvRuleAnd) {
+                    std::vector<double> ones(want.size(), 1.0);
+                    ZTSEVCombDummyFromRule(want.data(), ones.data(), want.data(), daily.observations, kEvRuleAnd);
+                }
+                for (double& v : want) v = is_missing(v) ? 0 : v;
+                expect_column(got, want, 1e-9);
+            }
+}
+
 }  // namespace
 }  // namespace kalends::test
