@@ -9,7 +9,8 @@
 // LINEAR and TC under ADD over 10 and 40 years of days, and over 10 years
 // under each other rule (TC, LINEAR, RAMP, LOG and INVERSE under MAX, LOG and
 // INVERSE under ADD, a shape under each of MIN, MINNZ, MINMAG, MULT, AND and
-// OR): the time per repetition plus observation, bound at 4 microseconds (a
+// OR; TC under MAX with a DAY pulse, whose windows are intervals): the time
+// per repetition plus observation, bound at 4 microseconds (a
 // shape written over the series once per repetition costs the repetitions
 // times the observations).
 #include <cmath>
@@ -203,7 +204,7 @@ constexpr double kMostPerUnit = 4e-6;     // seconds per repetition plus observa
 
 // One date of the type repeated every ten days to both edges of the
 // calendar under the rule, over n days from 1 January 1900.
-void BM_repeated(benchmark::State& state, int32_t type, int32_t rule) {
+void BM_repeated(benchmark::State& state, int32_t type, int32_t rule, int32_t pulse) {
     const int64_t n = size_of(state);
     const SeriesSpan span = daily(n);
     EventList* list = ZTSEVNewEventList(nullptr);
@@ -211,6 +212,7 @@ void BM_repeated(benchmark::State& state, int32_t type, int32_t rule) {
     ZTSEVSetQualifier(list, "R", kEvQualType, type);
     ZTSEVSetQualifier(list, "R", kEvQualPeriod, kIntTenday);
     ZTSEVSetQualifier(list, "R", kEvQualRule, rule);
+    if (pulse != 0) ZTSEVSetQualifier(list, "R", kEvQualPulse, pulse);
     ZTSEVCreateEvents(list, nullptr);
     EventItem* item = ZTSEVFindEvent(list, "R", nullptr);
     item->effective.before = item->effective.after = 0;  // to both edges, as a row's missing counts give
@@ -253,20 +255,27 @@ void register_all() {
         int32_t type;
     } repeated[] = {{"POINT", kEvTypePoint}, {"RAMP", kEvTypeRamp}, {"LINEAR", kEvTypeLinear}, {"TC", kEvTypeTc}};
     for (const auto& r : repeated)
-        benchmark::RegisterBenchmark(("repeated/" + std::string(r.name)).c_str(), BM_repeated, r.type, kEvRuleAdd)
+        benchmark::RegisterBenchmark(("repeated/" + std::string(r.name)).c_str(), BM_repeated, r.type, kEvRuleAdd, 0)
             ->Arg(3653)->Arg(14610)->Unit(benchmark::kMillisecond)->Iterations(1);
     const struct {
         const char* name;
-        int32_t type, rule;
-    } ruled[] = {{"TC/MAX", kEvTypeTc, kEvRuleMax},           {"LINEAR/MAX", kEvTypeLinear, kEvRuleMax},
-                 {"RAMP/MAX", kEvTypeRamp, kEvRuleMax},       {"LOG/MAX", kEvTypeLog, kEvRuleMax},
-                 {"INVERSE/MAX", kEvTypeInverse, kEvRuleMax}, {"LOG/ADD", kEvTypeLog, kEvRuleAdd},
-                 {"INVERSE/ADD", kEvTypeInverse, kEvRuleAdd}, {"TC/MIN", kEvTypeTc, kEvRuleMin},
-                 {"TC/MINNZ", kEvTypeTc, kEvRuleMinNz},       {"LINEAR/MINMAG", kEvTypeLinear, kEvRuleMinMag},
-                 {"TC/MULT", kEvTypeTc, kEvRuleMult},         {"TC/AND", kEvTypeTc, kEvRuleAnd},
-                 {"RAMP/OR", kEvTypeRamp, kEvRuleOr}};
+        int32_t type, rule, pulse;
+    } ruled[] = {{"TC/MAX", kEvTypeTc, kEvRuleMax, 0},
+                 {"LINEAR/MAX", kEvTypeLinear, kEvRuleMax, 0},
+                 {"RAMP/MAX", kEvTypeRamp, kEvRuleMax, 0},
+                 {"LOG/MAX", kEvTypeLog, kEvRuleMax, 0},
+                 {"INVERSE/MAX", kEvTypeInverse, kEvRuleMax, 0},
+                 {"LOG/ADD", kEvTypeLog, kEvRuleAdd, 0},
+                 {"INVERSE/ADD", kEvTypeInverse, kEvRuleAdd, 0},
+                 {"TC/MIN", kEvTypeTc, kEvRuleMin, 0},
+                 {"TC/MINNZ", kEvTypeTc, kEvRuleMinNz, 0},
+                 {"LINEAR/MINMAG", kEvTypeLinear, kEvRuleMinMag, 0},
+                 {"TC/MULT", kEvTypeTc, kEvRuleMult, 0},
+                 {"TC/AND", kEvTypeTc, kEvRuleAnd, 0},
+                 {"RAMP/OR", kEvTypeRamp, kEvRuleOr, 0},
+                 {"TC/MAX/PULSE=DAY", kEvTypeTc, kEvRuleMax, kIntDay}};
     for (const auto& r : ruled)
-        benchmark::RegisterBenchmark(("repeated/" + std::string(r.name)).c_str(), BM_repeated, r.type, r.rule)
+        benchmark::RegisterBenchmark(("repeated/" + std::string(r.name)).c_str(), BM_repeated, r.type, r.rule, r.pulse)
             ->Arg(3653)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 

@@ -1196,7 +1196,8 @@ void shape_repeats(Shaper& shaper, const PeriodicRepeats& r, EventItem* referenc
             // Other shapes are folded observation by observation where their
             // windows move one way with the repetitions, else shaped one by one.
             if (ShapeFold::folds(shaper.item) && !shaper.stopped) {
-                ShapeFold fold(shaper.item, reference, shaper.span, times);
+                const auto expected = static_cast<size_t>(r.last >= r.first ? r.last - r.first + 1 : 0);
+                ShapeFold fold(shaper.item, reference, shaper.span, times, expected);
                 bool stopped = false;
                 each_repeat(r, moves, shift, times, shaper.span, [&](const Lent& lent) {
                     if (stopped) return;

@@ -237,6 +237,10 @@ int32_t place_shape(const double* date, int32_t kind, EventItem* item, EventItem
 // The shape of qualifiers q (bounded) placed in the observation form at
 // position p of a series of n observations.
 PlacedShape shape_at_position(const EventQualifiers& q, int64_t p, int64_t n);
+// The shape of qualifiers q (bounded) at position p with the raw window
+// bounds w0 and w1 its placing found.
+PlacedShape shape_in_window(const EventQualifiers& q, int64_t p, int64_t w0, int64_t w1, bool interval_form,
+                            int64_t n);
 // The value the writer of the shape of type q.type writes at observation i
 // of a placed shape's [first, last] (q: the item's qualifiers, bounded).
 double shape_value(const EventQualifiers& q, const ShapeWindow& w, int64_t i);
@@ -252,7 +256,8 @@ double shape_value(const EventQualifiers& q, const ShapeWindow& w, int64_t i);
 // or MULT, each written in turn.
 class ShapeFold {
 public:
-    ShapeFold(EventItem* item, EventItem* reference, const SeriesSpan* span, uint64_t times);
+    // `expected`: how many repetitions are to come, at most.
+    ShapeFold(EventItem* item, EventItem* reference, const SeriesSpan* span, uint64_t times, size_t expected);
     // Whether an item's shapes can be folded: no POINT or LS, a known rule,
     // a TC parameter that is finite and not negative.
     static bool folds(const EventItem* item);
@@ -265,15 +270,21 @@ public:
     bool write(double* column) const;
 
 private:
-    double value(size_t k, int64_t i) const;
+    PlacedShape placed(size_t k) const;
+    double value(size_t k, int64_t i) const { return shape_value(q_, placed(k).w, i); }
     EventItem* item_;
     EventItem* reference_;
     const SeriesSpan* span_;
     uint64_t times_;
     EventQualifiers q_;
     int64_t n_;
+    size_t expected_;
     bool in_order_ = true;
-    std::vector<int64_t> positions_;  // of the repetitions that write something
+    // The repetitions that write something: in the observation form a
+    // shape is its position's; in the interval form each keeps its window.
+    bool interval_form_ = false;
+    std::vector<int64_t> positions_;
+    std::vector<int64_t> bounds_;  // in the interval form: w0 and w1 of each
 };
 
 // A private pool for one call, deleted when the guard goes. Failing to create

@@ -41,9 +41,10 @@ int sign_of(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
 
 }  // namespace
 
-ShapeFold::ShapeFold(EventItem* item, EventItem* reference, const SeriesSpan* span, uint64_t times)
+ShapeFold::ShapeFold(EventItem* item, EventItem* reference, const SeriesSpan* span, uint64_t times,
+                     size_t expected)
     : item_(item), reference_(reference), span_(span), times_(times), q_(bounded(item->effective)),
-      n_(span->observations) {}
+      n_(span->observations), expected_(expected) {}
 
 bool ShapeFold::folds(const EventItem* item) {
     const EventQualifiers& q = item->effective;
@@ -65,32 +66,55 @@ bool ShapeFold::folds(const EventItem* item) {
     }
 }
 
+namespace {
+
+// Whether windows that differ from one repetition to the next (an interval
+// form) still leave the values at an observation running one way on each
+// side of it: not for ramps, whose lines take their window's length, nor a
+// TC decaying to its position and growing after it, whose least exponent
+// takes the longer side.
+bool folds_varying_windows(const EventQualifiers& q) {
+    if (q.type == kEvTypeRamp || q.type == kEvTypeTr) return false;
+    return !(q.type == kEvTypeTc && q.slope_before == kEvSlopeDecay && q.slope_after != kEvSlopeDecay);
+}
+
+}  // namespace
+
 int32_t ShapeFold::add(double date, int32_t kind) {
     PlacedShape s;
     const int32_t status = place_shape(&date, kind, item_, reference_, span_, &s);
-    if (status != kDone || s.first > s.last) return status;
-    // In the observation form a shape is its position's.
-    if (s.w.interval_form) in_order_ = false;
-    if (!positions_.empty() && s.w.p < positions_.back()) in_order_ = false;
-    if (in_order_) positions_.push_back(s.w.p);
+    if (status != kDone || s.first > s.last || !in_order_) return status;
+    if (positions_.empty()) {
+        interval_form_ = s.w.interval_form;
+        positions_.reserve(expected_);
+        if (interval_form_) bounds_.reserve(2 * expected_);
+    }
+    // Positions and windows move one way with the repetitions.
+    if (s.w.interval_form != interval_form_ || (interval_form_ && !folds_varying_windows(q_))) in_order_ = false;
+    if (!positions_.empty()) {
+        const PlacedShape before = placed(positions_.size() - 1);
+        if (s.w.p < before.w.p || s.w.w0 < before.w.w0 || s.w.w1 < before.w.w1 || s.first < before.first ||
+            s.last < before.last)
+            in_order_ = false;
+    }
+    if (!in_order_) return kDone;
+    positions_.push_back(s.w.p);
+    if (interval_form_) {
+        bounds_.push_back(s.w.w0);
+        bounds_.push_back(s.w.w1);
+    }
     return kDone;
 }
 
-double ShapeFold::value(size_t k, int64_t i) const {
-    return shape_value(q_, shape_at_position(q_, positions_[k], n_).w, i);
+PlacedShape ShapeFold::placed(size_t k) const {
+    if (interval_form_) return shape_in_window(q_, positions_[k], bounds_[2 * k], bounds_[2 * k + 1], true, n_);
+    return shape_at_position(q_, positions_[k], n_);
 }
 
 bool ShapeFold::write(double* column) const {
     if (times_ == 0) return true;
     if (!in_order_) return false;
     const size_t count = positions_.size();
-    std::vector<int64_t> firsts(count), lasts(count);
-    for (size_t k = 0; k < count; ++k) {
-        const PlacedShape s = shape_at_position(q_, positions_[k], n_);
-        firsts[k] = s.first;
-        lasts[k] = s.last;
-        if (k > 0 && (s.first < firsts[k - 1] || s.last < lasts[k - 1])) return false;
-    }
     const int32_t rule = q_.rule;
     const auto times_of = [&](size_t a, size_t b) {  // repetitions [a, b)
         const auto k = static_cast<uint64_t>(b - a);
@@ -184,8 +208,8 @@ bool ShapeFold::write(double* column) const {
     // last observations and their positions grow with them.
     size_t reach = 0, past = 0, at = 0, after = 0;
     for (int64_t i = 0; i < n_; ++i) {
-        while (reach < count && lasts[reach] < i) ++reach;
-        while (past < count && firsts[past] <= i) ++past;
+        while (reach < count && placed(reach).last < i) ++reach;
+        while (past < count && placed(past).first <= i) ++past;
         if (reach >= past) continue;
         while (at < count && positions_[at] < i) ++at;
         while (after < count && positions_[after] <= i) ++after;

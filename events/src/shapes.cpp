@@ -308,9 +308,19 @@ int32_t place_shape(const double* date, int32_t kind, EventItem* item, EventItem
 }
 
 PlacedShape shape_at_position(const EventQualifiers& q, int64_t p, int64_t n) {
+    Window w;
+    w.p = p;
+    observation_bounds(q, &w);
+    return shape_in_window(q, w.p, w.w0, w.w1, false, n);
+}
+
+PlacedShape shape_in_window(const EventQualifiers& q, int64_t p, int64_t w0, int64_t w1, bool interval_form,
+                            int64_t n) {
     PlacedShape s;
     s.w.p = p;
-    observation_bounds(q, &s.w);
+    s.w.w0 = w0;
+    s.w.w1 = w1;
+    s.w.interval_form = interval_form;
     written_bounds(q, n, &s.w);
     written_observations(q, &s, n);
     return s;
