@@ -14,13 +14,15 @@ struct RepeatedCase {
     int64_t before, after, shift;
     int32_t slope_before, slope_after;
     double value, tc;
+    int32_t pulse = 0;  // none
 };
 
 std::string describe(const RepeatedCase& c) {
     return "type " + std::to_string(c.type) + " rule " + std::to_string(c.rule) + " period " +
            std::to_string(c.period) + " counts " + std::to_string(c.before) + " " + std::to_string(c.after) +
            " shift " + std::to_string(c.shift) + " slopes " + std::to_string(c.slope_before) + " " +
-           std::to_string(c.slope_after) + " value " + std::to_string(c.value) + " tc " + std::to_string(c.tc);
+           std::to_string(c.slope_after) + " value " + std::to_string(c.value) + " tc " + std::to_string(c.tc) +
+           " pulse " + std::to_string(c.pulse);
 }
 
 class RepeatedShapes : public DummyListTest {
@@ -37,6 +39,7 @@ void RepeatedShapes::expect_as_one_by_one(const SeriesSpan& span, const Repeated
     ZTSEVInitSimpleEvent(l, nullptr, "P", &date, 1, kEvKindDate, datekey(" "), 0);
     ZTSEVSetQualifier(l, "P", kEvQualType, c.type);
     ZTSEVSetQualifier(l, "P", kEvQualPeriod, c.period);
+    if (c.pulse != 0) ZTSEVSetQualifier(l, "P", kEvQualPulse, c.pulse);
     ZTSEVCreateEvents(l, nullptr);
     EventItem* p = ZTSEVFindEvent(l, "P", nullptr);
     ASSERT_NE(p, nullptr);
@@ -93,6 +96,11 @@ TEST_F(RepeatedShapes, ToBothEdgesAgreeWithEachRepetitionShaped) {
         {kEvTypeRamp, kEvRuleOr, kIntMonth, 0, 0, 0, g, g, 1, 0.5},
         {kEvTypeTc, kEvRuleMax, kIntYear, 1, 0, 0, g, d, 1, 0.5},
         {kEvTypeLog, kEvRuleAdd, kIntMonth, 3, 0, 2, g, g, 2, 0.5},
+        // Windows of a pulse interval.
+        {kEvTypeTc, kEvRuleMax, kIntTenday, 0, 0, 0, g, d, 1, 0.5, kIntDay},
+        {kEvTypeLinear, kEvRuleMin, kIntYear, 0, 0, 0, g, g, 1, 0.5, kIntWeek},
+        {kEvTypeInverse, kEvRuleMax, kIntMonth, 2, 0, 0, g, g, 1, 0.5, kIntWeek},
+        {kEvTypeRamp, kEvRuleMax, kIntYear, 0, 0, 0, g, g, 1, 0.5, kIntMonth},
     };
     for (const RepeatedCase& c : cases) {
         SCOPED_TRACE(describe(c));
@@ -102,7 +110,7 @@ TEST_F(RepeatedShapes, ToBothEdgesAgreeWithEachRepetitionShaped) {
 
 // Random shapes, counts, slopes, values, decays, shifts, periods and rules
 // over daily, weekly (several repetitions in one observation) and monthly
-// series.
+// series, with windows of observations or of a pulse interval.
 TEST_F(RepeatedShapes, EveryRuleAgreesWithEachRepetitionShaped) {
     const SeriesSpan spans[] = {span_of("DAY", day(2026, 5, 20), 50), span_of("WEEK", day(2026, 5, 3), 30),
                                 span_of("MONTH", day(2025, 1, 1), 24)};
@@ -112,11 +120,12 @@ TEST_F(RepeatedShapes, EveryRuleAgreesWithEachRepetitionShaped) {
     const int64_t counts[] = {0, 1, 1, 2, 3, 5, 8};
     const double values[] = {1, -2, 0.5, 3, 0};
     const double decays[] = {0.5, 0.9, 1, 1.5, 0, 0.25};
+    const int32_t pulses[] = {0, 0, kIntDay, kIntWeek, kIntMonth};
     std::mt19937 random(20260601);
     const auto pick = [&random](const auto& options) {
         return options[std::uniform_int_distribution<size_t>(0, std::size(options) - 1)(random)];
     };
-    for (int round = 0; round < 500; ++round) {
+    for (int round = 0; round < 700; ++round) {
         RepeatedCase c{};
         c.type = pick(types);
         c.rule = std::uniform_int_distribution<int32_t>(kEvRuleAdd, kEvRuleOr)(random);
@@ -129,6 +138,7 @@ TEST_F(RepeatedShapes, EveryRuleAgreesWithEachRepetitionShaped) {
         c.slope_after = random() % 2 == 0 ? kEvSlopeGrowth : kEvSlopeDecay;
         c.value = pick(values);
         c.tc = pick(decays);
+        c.pulse = pick(pulses);
         const SeriesSpan& span = spans[round % 3];
         SCOPED_TRACE("round " + std::to_string(round) + " span " + std::to_string(round % 3) + " " + describe(c));
         expect_as_one_by_one(span, c);
