@@ -5,10 +5,14 @@
 // the runs a table gives cells per second, the baseline's, their ratio and
 // the goal where there is one (10^8 for POINT and LS at 10^6); the slowdown is
 // the baseline's rate over the dummy's. Then one date repeated every ten
-// days to both edges of the calendar (67,000 repetitions) as POINT, RAMP,
-// LINEAR and TC over 10 and 40 years of days: the time per repetition plus
-// observation, bound at 4 microseconds (a shape written over the series once
-// per repetition costs the repetitions times the observations).
+// days to both edges of the calendar (667,000 repetitions) as POINT, RAMP,
+// LINEAR and TC under ADD over 10 and 40 years of days, and over 10 years
+// under each other rule (TC, LINEAR, RAMP, LOG and INVERSE under MAX, LOG and
+// INVERSE under ADD, a shape under each of MIN, MINNZ, MINMAG, MULT, AND and
+// OR; TC under MAX with a DAY pulse, whose windows are intervals): the time
+// per repetition plus observation, bound at 4 microseconds (a
+// shape written over the series once per repetition costs the repetitions
+// times the observations).
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -199,14 +203,16 @@ constexpr double kRepeatedDate = 20605;  // 1 June 1956
 constexpr double kMostPerUnit = 4e-6;     // seconds per repetition plus observation
 
 // One date of the type repeated every ten days to both edges of the
-// calendar, over n days from 1 January 1900.
-void BM_repeated(benchmark::State& state, int32_t type) {
+// calendar under the rule, over n days from 1 January 1900.
+void BM_repeated(benchmark::State& state, int32_t type, int32_t rule, int32_t pulse) {
     const int64_t n = size_of(state);
     const SeriesSpan span = daily(n);
     EventList* list = ZTSEVNewEventList(nullptr);
     ZTSEVInitSimpleEvent(list, nullptr, "R", &kRepeatedDate, 1, kEvKindDate, no_datekey(), 0);
     ZTSEVSetQualifier(list, "R", kEvQualType, type);
     ZTSEVSetQualifier(list, "R", kEvQualPeriod, kIntTenday);
+    ZTSEVSetQualifier(list, "R", kEvQualRule, rule);
+    if (pulse != 0) ZTSEVSetQualifier(list, "R", kEvQualPulse, pulse);
     ZTSEVCreateEvents(list, nullptr);
     EventItem* item = ZTSEVFindEvent(list, "R", nullptr);
     item->effective.before = item->effective.after = 0;  // to both edges, as a row's missing counts give
@@ -249,8 +255,28 @@ void register_all() {
         int32_t type;
     } repeated[] = {{"POINT", kEvTypePoint}, {"RAMP", kEvTypeRamp}, {"LINEAR", kEvTypeLinear}, {"TC", kEvTypeTc}};
     for (const auto& r : repeated)
-        benchmark::RegisterBenchmark(("repeated/" + std::string(r.name)).c_str(), BM_repeated, r.type)
+        benchmark::RegisterBenchmark(("repeated/" + std::string(r.name)).c_str(), BM_repeated, r.type, kEvRuleAdd, 0)
             ->Arg(3653)->Arg(14610)->Unit(benchmark::kMillisecond)->Iterations(1);
+    const struct {
+        const char* name;
+        int32_t type, rule, pulse;
+    } ruled[] = {{"TC/MAX", kEvTypeTc, kEvRuleMax, 0},
+                 {"LINEAR/MAX", kEvTypeLinear, kEvRuleMax, 0},
+                 {"RAMP/MAX", kEvTypeRamp, kEvRuleMax, 0},
+                 {"LOG/MAX", kEvTypeLog, kEvRuleMax, 0},
+                 {"INVERSE/MAX", kEvTypeInverse, kEvRuleMax, 0},
+                 {"LOG/ADD", kEvTypeLog, kEvRuleAdd, 0},
+                 {"INVERSE/ADD", kEvTypeInverse, kEvRuleAdd, 0},
+                 {"TC/MIN", kEvTypeTc, kEvRuleMin, 0},
+                 {"TC/MINNZ", kEvTypeTc, kEvRuleMinNz, 0},
+                 {"LINEAR/MINMAG", kEvTypeLinear, kEvRuleMinMag, 0},
+                 {"TC/MULT", kEvTypeTc, kEvRuleMult, 0},
+                 {"TC/AND", kEvTypeTc, kEvRuleAnd, 0},
+                 {"RAMP/OR", kEvTypeRamp, kEvRuleOr, 0},
+                 {"TC/MAX/PULSE=DAY", kEvTypeTc, kEvRuleMax, kIntDay}};
+    for (const auto& r : ruled)
+        benchmark::RegisterBenchmark(("repeated/" + std::string(r.name)).c_str(), BM_repeated, r.type, r.rule, r.pulse)
+            ->Arg(3653)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
 // Cells per second of every run, then the table.

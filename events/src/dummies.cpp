@@ -1070,31 +1070,6 @@ double* prepare_column(double** column, int64_t n, MemoryPool* pool) {
     return *column;
 }
 
-// w written k times over through the rule, as k writes one after another
-// leave it on an observation that held nothing: the first k of 64 or fewer
-// one by one, more by squaring (every rule but an unknown one is
-// associative); an unknown rule leaves w or nothing by turns (14).
-double written_times(double w, uint64_t k, int32_t rule, int32_t* status) {
-    *status = 0;
-    if (k == 0) return missing();
-    if (!valid_rule(rule)) {
-        if (k >= 2) *status = kBadRuleCode;
-        return k % 2 == 1 ? w : missing();
-    }
-    int32_t ignored = 0;
-    if (k <= 64) {
-        double v = w;
-        for (uint64_t i = 1; i < k; ++i) v = value_from_rule(rule, &ignored, v, w);
-        return v;
-    }
-    double result = missing(), power = w;
-    for (uint64_t left = k; left != 0; left >>= 1) {
-        if ((left & 1) != 0) result = value_from_rule(rule, &ignored, result, power);
-        if (left > 1) power = value_from_rule(rule, &ignored, power, power);
-    }
-    return result;
-}
-
 // How many times each observation is written by the pulses of an item: as
 // ranges of observations with their counts, written out at once.
 class Coverage {
@@ -1218,6 +1193,23 @@ void shape_repeats(Shaper& shaper, const PeriodicRepeats& r, EventItem* referenc
                    uint64_t times) {
     if (!shaped_by_runs(shaper, reference, *r.period)) {
         if (!summed_shapes(shaper.item)) {
+            // Other shapes are folded observation by observation where their
+            // windows move one way with the repetitions, else shaped one by one.
+            if (ShapeFold::folds(shaper.item) && !shaper.stopped) {
+                const auto expected = static_cast<size_t>(r.last >= r.first ? r.last - r.first + 1 : 0);
+                ShapeFold fold(shaper.item, reference, shaper.span, times, expected);
+                bool stopped = false;
+                each_repeat(r, moves, shift, times, shaper.span, [&](const Lent& lent) {
+                    if (stopped) return;
+                    const int32_t s = fold.add(lent.date, lent.kind);
+                    note(s, &shaper.result);
+                    if (s == kCannotPlace) stopped = true;
+                });
+                if (fold.write(shaper.column)) {
+                    shaper.stopped = stopped;
+                    return;
+                }
+            }
             each_repeat(r, moves, shift, times, shaper.span,
                         [&](const Lent& lent) { shaper.shape(lent.date, lent.kind, reference, lent.times); });
             return;

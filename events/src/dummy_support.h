@@ -208,6 +208,85 @@ int32_t sum_shape(const double* date, int32_t kind, EventItem* item, EventItem* 
 // RAMP, TR, TC (of a positive finite parameter), LINEAR, QUAD or CUBIC type.
 bool summed_shapes(const EventItem* item);
 
+// The value the TC writer writes for v phi^x (held at the largest double
+// by the sign of v, 0 where phi^x is undefined at 0, missing otherwise).
+double tc_written(double value, double phi, double x);
+
+// w written k times over through the rule, as k writes one after another
+// leave it on an observation that held nothing (missing for k = 0).
+double written_times(double w, uint64_t k, int32_t rule, int32_t* status);
+
+// Where a shape other than POINT and LS writes at a date: the event
+// position, the raw window bounds and the written range before clipping.
+struct ShapeWindow {
+    int64_t p = 0;
+    int64_t w0 = 0, w1 = 0;  // raw bounds
+    int64_t lo = 0, hi = 0;  // written range before clipping
+    bool interval_form = false;
+};
+// A shape placed at a date: its window and the observations it writes
+// (within the series; last < first: none).
+struct PlacedShape {
+    ShapeWindow w;
+    int64_t first = 0, last = -1;
+};
+// Places the item's shape (RAMP, TR, TC, a trend, INVERSE or LOG) at a date
+// as its writer does: kDone, or kCannotPlace.
+int32_t place_shape(const double* date, int32_t kind, EventItem* item, EventItem* reference, const SeriesSpan* span,
+                    PlacedShape* out);
+// The shape of qualifiers q (bounded) placed in the observation form at
+// position p of a series of n observations.
+PlacedShape shape_at_position(const EventQualifiers& q, int64_t p, int64_t n);
+// The shape of qualifiers q (bounded) at position p with the raw window
+// bounds w0 and w1 its placing found.
+PlacedShape shape_in_window(const EventQualifiers& q, int64_t p, int64_t w0, int64_t w1, bool interval_form,
+                            int64_t n);
+// The value the writer of the shape of type q.type writes at observation i
+// of a placed shape's [first, last] (q: the item's qualifiers, bounded).
+double shape_value(const EventQualifiers& q, const ShapeWindow& w, int64_t i);
+
+// The repetitions of a date of one item (counted `times` times each)
+// written through the item's rule without writing each over the
+// observations it covers. Each is placed once; at an observation the
+// repetitions whose shapes reach it are consecutive, and on each side of it
+// their values run one way, so a rule that keeps one value takes it from the
+// ends of the run (or by a bisection), and equal values are written k at a
+// time: the cost follows the repetitions plus the observations times the
+// runs, not times the repetitions, except for values that differ under ADD
+// or MULT, each written in turn.
+class ShapeFold {
+public:
+    // `expected`: how many repetitions are to come, at most.
+    ShapeFold(EventItem* item, EventItem* reference, const SeriesSpan* span, uint64_t times, size_t expected);
+    // Whether an item's shapes can be folded: no POINT or LS, a known rule,
+    // a TC parameter that is finite and not negative.
+    static bool folds(const EventItem* item);
+    // Places the next repetition: kDone, or kCannotPlace (those before it
+    // are still written).
+    int32_t add(double date, int32_t kind);
+    // Writes the repetitions placed into the column; false, writing nothing,
+    // when their windows do not move one way with them (the caller shapes
+    // them one by one then).
+    bool write(double* column) const;
+
+private:
+    PlacedShape placed(size_t k) const;
+    double value(size_t k, int64_t i) const { return shape_value(q_, placed(k).w, i); }
+    EventItem* item_;
+    EventItem* reference_;
+    const SeriesSpan* span_;
+    uint64_t times_;
+    EventQualifiers q_;
+    int64_t n_;
+    size_t expected_;
+    bool in_order_ = true;
+    // The repetitions that write something: in the observation form a
+    // shape is its position's; in the interval form each keeps its window.
+    bool interval_form_ = false;
+    std::vector<int64_t> positions_;
+    std::vector<int64_t> bounds_;  // in the interval form: w0 and w1 of each
+};
+
 // A private pool for one call, deleted when the guard goes. Failing to create
 // it logs the host status and ends the step (9999).
 class ScratchPool {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kalends/events_dummies.h"
+#include "dummy_support.h"
 #include "rules.h"
 
 using namespace kalends;
@@ -25,6 +26,23 @@ double power_by_squaring(double x, uint64_t k) {
 }
 
 }  // namespace
+
+double kalends::events::dummy::tc_written(double value, double phi, double x) {
+    int32_t power_status = 0;
+    const double r = zpower(&power_status, phi, x);
+    const double magnitude = std::fabs(value);
+    switch (power_status) {
+        case 0:
+            if (magnitude > 1 && std::fabs(r) > DBL_MAX / magnitude) return (r < 0) != (value < 0) ? -DBL_MAX : DBL_MAX;
+            return r * value;
+        case 1:
+            return magnitude > 1 ? (value >= 0 ? DBL_MAX : -DBL_MAX) : DBL_MAX * value;
+        case 3:
+            return 0;
+        default:
+            return missing();
+    }
+}
 
 extern "C" {
 
@@ -84,29 +102,9 @@ int32_t ZTSEVDummyTCValues(double* column, int64_t n, int64_t* index, int64_t la
     }
     if (last < 0 || n < 1) return 10;
     if (last > n - 1) last = n - 1;
-    const double magnitude = std::fabs(value);
     int32_t status = 0;
     for (; *index <= last; ++*index, ++*exponent) {
-        int32_t power_status = 0;
-        const double r = zpower(&power_status, phi, static_cast<double>(*exponent) * sign);
-        double w;
-        switch (power_status) {
-            case 0:
-                if (magnitude > 1 && std::fabs(r) > DBL_MAX / magnitude)
-                    w = (r < 0) != (value < 0) ? -DBL_MAX : DBL_MAX;
-                else
-                    w = r * value;
-                break;
-            case 1:
-                w = magnitude > 1 ? (value >= 0 ? DBL_MAX : -DBL_MAX) : DBL_MAX * value;
-                break;
-            case 3:
-                w = 0;
-                break;
-            default:
-                w = missing();
-                break;
-        }
+        const double w = dummy::tc_written(value, phi, static_cast<double>(*exponent) * sign);
         column[*index] = value_from_rule(rule, &status, column[*index], w);
     }
     return status;

@@ -9,13 +9,7 @@ namespace kalends::events::dummy {
 
 namespace {
 
-// The event position and raw window bounds of a shape at a date.
-struct Window {
-    int64_t p = 0;
-    int64_t w0 = 0, w1 = 0;  // raw bounds
-    int64_t lo = 0, hi = 0;  // written range before clipping
-    bool interval_form = false;
-};
+using Window = ShapeWindow;
 
 enum class Placed { kYes, kNothing, kFailed };
 
@@ -26,6 +20,17 @@ int32_t observation_window(const EventQualifiers* q, const double* date, int32_t
                            const SeriesSpan* span, int64_t* first, int64_t* last, int64_t* first_raw,
                            int64_t* last_raw, double*, double*) {
     return ZTSEVCalcBegEndObs(q, date, kind, span, first, last, first_raw, last_raw, nullptr, nullptr);
+}
+
+// The window of the observation form around w->p.
+void observation_bounds(const EventQualifiers& q, Window* w) {
+    w->w0 = w->p - q.before + 1;
+    w->w1 = w->p + q.after - 1;
+}
+// The written range of a window: to the edge of the series on a side of count 0.
+void written_bounds(const EventQualifiers& q, int64_t n, Window* w) {
+    w->lo = q.before == 0 ? 0 : w->w0;
+    w->hi = q.after == 0 ? n - 1 : w->w1;
 }
 
 // Observation form: p from the date's position plus the item's shift (or
@@ -49,8 +54,7 @@ Placed place(const double* date, int32_t kind, const EventItem* item, const Even
     if (marker == kCannot) return Placed::kFailed;
     if (marker == kNoBase) return Placed::kNothing;
     if (!w->interval_form) {
-        w->w0 = w->p - q.before + 1;
-        w->w1 = w->p + q.after - 1;
+        observation_bounds(q, w);
     } else if (!relative) {
         int64_t first = 0, last = 0;
         if (ZTSEVCalcBegEnd(&q, date, kind, span, &first, &last, &w->w0, &w->w1, nullptr, nullptr) != 0)
@@ -67,8 +71,7 @@ Placed place(const double* date, int32_t kind, const EventItem* item, const Even
         if (around(&q, &ev, vkind, span, &f, &l, &unused, &w->w1, nullptr, nullptr) != 0)
             return Placed::kNothing;
     }
-    w->lo = q.before == 0 ? 0 : w->w0;
-    w->hi = q.after == 0 ? n - 1 : w->w1;
+    written_bounds(q, n, w);
     return Placed::kYes;
 }
 
@@ -206,6 +209,35 @@ int32_t write_each(double* column, int64_t n, int64_t lo, int64_t hi, int32_t ru
     return status;
 }
 
+// The ramp's value at an observation of its line.
+double ramp_value(const Ramp& ramp, double v, int64_t i) {
+    const Ratio r = ramp.at(i);
+    const double num = static_cast<double>(r.num), den = static_cast<double>(r.den);
+    const double x = v * num;
+    return std::isfinite(x) ? x / den : v * (num / den);
+}
+
+double trend_value(const EventQualifiers& q, const Window& w, double power, int64_t i) {
+    return q.value * std::pow(static_cast<double>(i - w.p), power);
+}
+
+// The TC value at an observation of its runs.
+double tc_value(const EventQualifiers& q, const Window& w, int64_t i) {
+    double value = missing();
+    tc_runs(q, w, [&](int64_t a, int64_t b, int64_t r, int32_t sign) {
+        if (i >= a && i <= b) value = tc_written(q.value, q.tc, static_cast<double>(r + (i - a)) * sign);
+    });
+    return value;
+}
+
+// INVERSE and LOG: t counts observations from the window's start (from
+// observation 0 when the window runs to the start of the series).
+double function_value(const EventQualifiers& q, const Window& w, int64_t i) {
+    const int64_t start = q.before == 0 ? 0 : w.w0;
+    const double t = static_cast<double>(i - start + 1);
+    return q.type == kEvTypeInverse ? q.value / t : q.value * std::log(t);
+}
+
 // Places a shape's window at the date and hands it to the shape: 15 when
 // the date cannot be placed, 0 when there is nothing to write.
 template <class Shape>
@@ -238,6 +270,83 @@ bool summed_shapes(const EventItem* item) {
             return std::isfinite(q.tc) && q.tc > 0;
         default:
             return false;
+    }
+}
+
+namespace {
+
+// The observations a placed shape writes, within the series.
+void written_observations(const EventQualifiers& q, PlacedShape* s, int64_t n) {
+    const Window& w = s->w;
+    int64_t lo = w.lo, hi = w.hi;
+    if (q.type == kEvTypeRamp || q.type == kEvTypeTr) {
+        const Ramp ramp(q, w);
+        lo = ramp.lo();
+        hi = ramp.hi();
+        if (q.type == kEvTypeRamp && ramp.holds_after() && w.w1 < n - 1) hi = n - 1;
+        if (q.type == kEvTypeRamp && ramp.holds_before(n)) lo = 0;
+    }
+    s->first = clip_lo(lo);
+    s->last = clip_hi(hi, n);
+}
+
+}  // namespace
+
+int32_t place_shape(const double* date, int32_t kind, EventItem* item, EventItem* reference, const SeriesSpan* span,
+                    PlacedShape* out) {
+    *out = PlacedShape{};
+    if (item == nullptr || span == nullptr) return kDone;
+    const int32_t type = item->effective.type;
+    const bool timed = type >= kEvTypeLinear && type <= kEvTypeCubic;
+    double unused = 0;  // shape_at writes nothing itself
+    return shape_at(date, kind, item, reference, span, &unused, timed,
+                    [&](const EventQualifiers& q, const Window& w, int64_t n) {
+                        out->w = w;
+                        written_observations(q, out, n);
+                        return kDone;
+                    });
+}
+
+PlacedShape shape_at_position(const EventQualifiers& q, int64_t p, int64_t n) {
+    Window w;
+    w.p = p;
+    observation_bounds(q, &w);
+    return shape_in_window(q, w.p, w.w0, w.w1, false, n);
+}
+
+PlacedShape shape_in_window(const EventQualifiers& q, int64_t p, int64_t w0, int64_t w1, bool interval_form,
+                            int64_t n) {
+    PlacedShape s;
+    s.w.p = p;
+    s.w.w0 = w0;
+    s.w.w1 = w1;
+    s.w.interval_form = interval_form;
+    written_bounds(q, n, &s.w);
+    written_observations(q, &s, n);
+    return s;
+}
+
+double shape_value(const EventQualifiers& q, const ShapeWindow& w, int64_t i) {
+    switch (q.type) {
+        case kEvTypeRamp:
+        case kEvTypeTr: {
+            const Ramp ramp(q, w);
+            if (i >= ramp.lo() && i <= ramp.hi()) return finite_value(ramp_value(ramp, q.value, i));
+            return finite_value(q.value);  // held beyond the window
+        }
+        case kEvTypeTc:
+            return tc_value(q, w, i);
+        case kEvTypeLinear:
+            return finite_value(trend_value(q, w, 1, i));
+        case kEvTypeQuad:
+            return finite_value(trend_value(q, w, 2, i));
+        case kEvTypeCubic:
+            return finite_value(trend_value(q, w, 3, i));
+        case kEvTypeInverse:
+        case kEvTypeLog:
+            return finite_value(function_value(q, w, i));
+        default:
+            return missing();
     }
 }
 
@@ -310,12 +419,8 @@ int32_t ZTSEVDate2Ramp(const double* date, int32_t kind, EventItem* item, EventI
     auto ramp_shape = [&](const EventQualifiers& q, const Window& w, int64_t n) {
         const double v = q.value;
         const Ramp ramp(q, w);
-        int32_t status = write_each(column, n, ramp.lo(), ramp.hi(), q.rule, [&](int64_t i) {
-            const Ratio r = ramp.at(i);
-            const double num = static_cast<double>(r.num), den = static_cast<double>(r.den);
-            const double x = v * num;
-            return std::isfinite(x) ? x / den : v * (num / den);
-        });
+        int32_t status =
+            write_each(column, n, ramp.lo(), ramp.hi(), q.rule, [&](int64_t i) { return ramp_value(ramp, v, i); });
         if (q.type == kEvTypeRamp) {
             if (ramp.holds_after() && w.w1 < n - 1)
                 status = write_clipped(column, n, w.w1 + 1, n - 1, v, q.rule);
@@ -342,9 +447,7 @@ int32_t ZTSEVDate2PolyTerm(const double* date, int32_t kind, EventItem* item, Ev
                            int32_t power, const SeriesSpan* span, double* column) {
     const double pw = static_cast<double>(power);
     auto trend_shape = [&](const EventQualifiers& q, const Window& w, int64_t n) {
-        return write_each(column, n, w.lo, w.hi, q.rule, [&](int64_t i) {
-            return q.value * std::pow(static_cast<double>(i - w.p), pw);
-        });
+        return write_each(column, n, w.lo, w.hi, q.rule, [&](int64_t i) { return trend_value(q, w, pw, i); });
     };
     return shape_at(date, kind, item, reference, span, column, true, trend_shape);
 }
@@ -355,11 +458,7 @@ int32_t ZTSEVDate2ObsFunc(const double* date, int32_t kind, EventItem* item, Eve
     const int32_t type = item->effective.type;
     if (type != kEvTypeInverse && type != kEvTypeLog) return kBadType;
     auto function_shape = [&](const EventQualifiers& q, const Window& w, int64_t n) {
-        const int64_t start = q.before == 0 ? 0 : w.w0;
-        return write_each(column, n, w.lo, w.hi, q.rule, [&](int64_t i) {
-            const double t = static_cast<double>(i - start + 1);
-            return type == kEvTypeInverse ? q.value / t : q.value * std::log(t);
-        });
+        return write_each(column, n, w.lo, w.hi, q.rule, [&](int64_t i) { return function_value(q, w, i); });
     };
     return shape_at(date, kind, item, reference, span, column, false, function_shape);
 }

@@ -1216,6 +1216,8 @@ TEST_F(EventStepTest, EngineMessagesNameTheirStatement) {
                   "kalends: job.kal:8:3: WARNING: The member a is listed more than once; it is taken once.",
                   "kalends: job.kal:6:3: WARNING: A, named as a datekey, is no predefined holiday, season or datekey "
                   "(of the EVENTDS data sets or of its own DATEKEY step; never an event), so it is left out.",
+                  "kalends: job.kal:6:3: WARNING: c is left out of the step, as it has no dates of its own and its "
+                  "datekeys name nothing (a).",
                   "kalends: job.kal:11:2: WARNING: The dummy variable for later is zero everywhere."}));
     // A keyword the engine does not recognise gets the closest keyword or
     // event of the step (in its own case) once the statements are walked.
@@ -1295,6 +1297,45 @@ TEST_F(EventStepTest, MisspeltNamesGetTheClosestOne) {
     std::vector<std::string> column;
     for (const Row& r : table(dir_ / "d.csv")) column.push_back(r.at("c"));
     EXPECT_EQ(column, (std::vector<std::string>{"0", "0", "1", "0"}));
+}
+
+// A DEFINE without dates whose datekeys all name nothing gives no column:
+// the step says at the DEFINE that the event is left out and why, in EVENT
+// and DATEKEY steps alike, and SHOW names it as left out, never as an event
+// that does not exist. An event that keeps a datekey or a date stays.
+TEST_F(EventStepTest, DefineOfDatekeysNamingNothingIsSaidToBeLeftOut) {
+    for (const std::string proc : {"EVENT", "DATEKEY"}) {
+        SCOPED_TRACE(proc);
+        const std::string job = "PROC " + proc +
+                                ";\n  DEFINE x1 DATEKEYS=(CHRISTMS);\n  DEFINE x2 DATES=2026-03-02;\n"
+                                "  DEFINE x3 DATEKEYS=(NOSUCH CHRISTMAS);\n  DEFINE x4 DATEKEYS=(A1 B2);\n"
+                                "  DUMMY OUT=lib.d;\n  SERIES START=2026-03-01 END=2026-03-03 INTERVAL=DAY;\n";
+        host_.clear_log();
+        ASSERT_EQ(run(job), 0) << messages();
+        std::vector<std::string> left_out;
+        for (const host::LogRecord& r : host_.log())
+            if (r.text.find("left out of the step") != std::string::npos) left_out.push_back(r.text);
+        EXPECT_EQ(left_out,
+                  (std::vector<std::string>{
+                      "kalends: job.kal:3:3: WARNING: x1 is left out of the step, as it has no dates of its own and "
+                      "its datekeys name nothing (CHRISTMS).",
+                      "kalends: job.kal:6:3: WARNING: x4 is left out of the step, as it has no dates of its own and "
+                      "its datekeys name nothing (A1, B2)."}));
+        const std::vector<Row> rows = table(dir_ / "d.csv");
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[1].count("x1"), 0u);
+        EXPECT_EQ(rows[1].at("x2"), "1");
+        EXPECT_EQ(rows[1].count("x3"), 1u);
+
+        host_.clear_log();
+        std::freopen(nullptr, "w+", messages_);
+        EXPECT_EQ(run(job + "  SHOW DUMMIES=(x2 x1);\n"), 1);
+        EXPECT_NE(messages().find("kalends: job.kal:9:3: SHOW: no dummy for x1: it is left out of the step, as it has "
+                                  "no dates of its own and its datekeys name nothing (CHRISTMS)\n"),
+                  std::string::npos)
+            << messages();
+        EXPECT_EQ(messages().find("no event or keyword of that name"), std::string::npos) << messages();
+    }
 }
 
 // Messages about a row of an event data set name the data set and the row's

@@ -382,8 +382,10 @@ struct ShownColumn {
     std::vector<double> values;
 };
 
-// The columns SHOW asks for over one span; "" or the message.
+// The columns SHOW asks for over one span; "" or the message. `left_out`:
+// the events the step defined but left out (upper-case name: why).
 std::string show_columns(const StatementNode& node, EventList* list, const SeriesSpan& span, Held& held,
+                         const std::map<std::string, std::string, std::less<>>& left_out,
                          std::vector<ShownColumn>* out) {
     if (held.show_pool != nullptr) xmpoold(held.show_pool);
     held.show_pool = xmpoolc(0, 1024, 6);
@@ -408,6 +410,8 @@ std::string show_columns(const StatementNode& node, EventList* list, const Serie
             out->push_back({name, std::vector<double>(column, column + n)});
             continue;
         }
+        if (const auto why = left_out.find(upper(name)); code == 3 && why != left_out.end())
+            return "no dummy for " + name + ": it is left out of the step, " + why->second;
         if (d == nullptr || code != 0)
             return "no dummy for " + name + (code == 3    ? ": no event or keyword of that name" +
                                                                 did_you_mean(closest_keyword(name, list))
@@ -785,12 +789,14 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     struct Define {
         const CheckedStatement* at;
         std::vector<std::string> words;  // its DATEKEYS= names as written
+        std::string name;                // the event's
     };
     std::vector<Define> defines;
     std::map<std::string, std::vector<const CheckedStatement*>, std::less<>> naming;  // upper-case name: its DEFINEs
     for (const Statement& s : all) {
         if (!(is(s, "EVENTDE") || is(s, "DATEKEYDE"))) continue;
-        defines.push_back({s.checked, datekey_words(*s.checked)});
+        const std::vector<std::string> names = option_names(option_given(*s.node, kOptName));
+        defines.push_back({s.checked, datekey_words(*s.checked), names.empty() ? std::string() : names[0]});
         for (const std::string& word : defines.back().words) {
             std::vector<const CheckedStatement*>& at = naming[upper(word)];
             if (at.empty() || at.back() != s.checked) at.push_back(s.checked);
@@ -972,6 +978,27 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         for (const std::string& word : d.words)
             if (undefined.count(upper(word)) != 0) note(d.at, 'd', word);
     }
+    // A DEFINE without dates whose datekeys all name nothing gives no event:
+    // said at its (last) DEFINE, and SHOW tells why there is no column.
+    std::map<std::string, std::string, std::less<>> left_out;
+    for (std::size_t k = 0; k < defines.size(); ++k) {
+        const Define& d = defines[k];
+        const std::string name = upper(d.name);
+        int32_t status = 0;
+        if (d.name.empty() || left_out.count(name) != 0 || ZTSEVFindEvent(list, d.name.c_str(), &status) != nullptr ||
+            std::any_of(defines.begin() + static_cast<std::ptrdiff_t>(k) + 1, defines.end(),
+                        [&name](const Define& later) { return upper(later.name) == name; }))
+            continue;
+        std::string nothing;
+        for (const std::string& word : d.words)
+            if (undefined.count(upper(word)) != 0) nothing += (nothing.empty() ? "" : ", ") + shown_word(word);
+        if (nothing.empty()) continue;
+        const std::string why = "as it has no dates of its own and its datekeys name nothing (" + nothing + ")";
+        handled = d.at;
+        xpsprn("%s", ("WARNING: " + shown_word(d.name) + " is left out of the step, " + why + ".").c_str());
+        handled = nullptr;
+        left_out.emplace(name, why);
+    }
 
     std::vector<std::string> items;
     int32_t shown = 0;
@@ -1060,7 +1087,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         for (const Statement* s : shows) {
             handled = s->checked;
             std::vector<ShownColumn> columns;
-            if (std::string why = show_columns(*s->node, list, span.span, *held, &columns); !why.empty())
+            if (std::string why = show_columns(*s->node, list, span.span, *held, left_out, &columns); !why.empty())
                 return fail(p, step, s->checked, "SHOW: " + why);
             if (!columns.empty())
                 print_columns(p.out, columns, span.time_ids, units,
