@@ -2409,7 +2409,7 @@ TEST_F(CommandTest, HolidayCallsSuggestNamesAndLocalesOfTheEventDataSets) {
 }
 
 // An event data set's _TYPE_ that is no type word gets the closest one after
-// the engine's warning at its row, for the rows the step reads.
+// the engine's warning at its row, right after it, for the rows the step reads.
 TEST_F(RunCommandTest, AnUnknownTypeOfAnEventRowGetsTheClosestTypeWord) {
     const fs::path ev = dir_ / "ev";
     fs::create_directories(ev);
@@ -2423,10 +2423,10 @@ TEST_F(RunCommandTest, AnUnknownTypeOfAnEventRowGetsTheClosestTypeWord) {
         return "kalends: (stdin):" + at + ": data set EV.T, line " + line + ": WARNING: The event " + event +
                " has the unknown _TYPE_ value " + type + "; the default is used.\n";
     };
-    EXPECT_EQ(r.err, unknown("1:1", "2", "A", "RAPM") + unknown("1:1", "4", "C", "WIGGLE") +
+    EXPECT_EQ(r.err, unknown("1:1", "2", "A", "RAPM") +
                          "kalends: (stdin):1:1: data set EV.T, line 2: NOTE: RAPM (did you mean RAMP?)\n" +
-                         unknown("4:1", "2", "A", "RAPM") + unknown("4:1", "4", "C", "WIGGLE") +
-                         unknown("4:1", "5", "D", "LSS") +
-                         "kalends: (stdin):4:1: data set EV.T, line 2: NOTE: RAPM (did you mean RAMP?)\n"
+                         unknown("1:1", "4", "C", "WIGGLE") + unknown("4:1", "2", "A", "RAPM") +
+                         "kalends: (stdin):4:1: data set EV.T, line 2: NOTE: RAPM (did you mean RAMP?)\n" +
+                         unknown("4:1", "4", "C", "WIGGLE") + unknown("4:1", "5", "D", "LSS") +
                          "kalends: (stdin):4:1: data set EV.T, line 5: NOTE: LSS (did you mean LS?)\n");
 }
