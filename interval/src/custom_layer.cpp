@@ -526,7 +526,8 @@ int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry*
         CustomIntervalTable* first = nullptr;
         if (find(r->manager, read->key, read->key_length, &first) == 0 && first != nullptr) {
             CustomTableLoadRequest request{};
-            request.flags = (first->end != nullptr ? kCustomHasEnd : 0) | (first->season != nullptr ? kCustomHasSeason : 0);
+            request.flags =
+                (first->end != nullptr ? kCustomHasEnd : 0) | (first->season != nullptr ? kCustomHasSeason : 0);
             request.rows = std::max(first->rows, 0);
             request.libref = libref;
             request.libref_length = static_cast<uint32_t>(std::clamp(k.libref_length, 0, kCustomLibrefCapacity));
@@ -535,8 +536,8 @@ int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry*
             request.format = first->format_length > 0 ? first->format : nullptr;
             request.format_length = static_cast<uint32_t>(std::clamp(first->format_length, 0, 32));
             request.format_width = request.format_width2 = first->format_width;
-            const int32_t answer = interface_op<LoadTableFn>(r->manager, kMgrLoadTable)(r->manager, &request, &copy_rows,
-                                                                                      first, r->carrier);
+            const auto load_table = interface_op<LoadTableFn>(r->manager, kMgrLoadTable);
+            const int32_t answer = load_table(r->manager, &request, &copy_rows, first, r->carrier);
             zcintcReleaseRef(first);
             if (answer != 0) return carrier_status(r->carrier);
             if (find(r->manager, key, k.key_length, table) != 0 || *table == nullptr) return kStatusManagerFailed;

@@ -37,8 +37,9 @@ TEST_F(RunCommandTest, EntriesNamingOneTableOpenItOnce) {
         std::vector<std::string> args = {"--library", "cal=" + cal.string()};
         if (!from_environment) args.insert(args.end(), {"--intervalds", option});
         args.insert(args.end(), {"call", "INTNX", "C1999", "2026-01-15", "1", "--as", "date"});
-        const Outcome call = run(args, from_environment ? std::map<std::string, std::string>{{"KALENDS_INTERVALDS", option}}
-                                                        : std::map<std::string, std::string>{});
+        std::map<std::string, std::string> env;
+        if (from_environment) env["KALENDS_INTERVALDS"] = option;
+        const Outcome call = run(args, env);
         EXPECT_EQ(call.exit_code, 0);
         EXPECT_EQ(call.out, "2026-02-01\n");
         EXPECT_EQ(call.err, "");
@@ -183,7 +184,8 @@ TEST_F(RunCommandTest, UnknownTypeWordsAreNotedOnceBesideTheirFirstWarning) {
     fs::create_directories(ev);
     std::ofstream rows(ev / "t.csv");
     rows << "_NAME_,_STARTDATE_,_TYPE_\n";
-    for (int i = 0; i < 40; ++i) rows << "E" << i << ",2026-01-" << 10 + i % 20 << "," << (i == 3 ? "LSS" : "RAPM") << "\n";
+    for (int i = 0; i < 40; ++i)
+        rows << "E" << i << ",2026-01-" << 10 + i % 20 << "," << (i == 3 ? "LSS" : "RAPM") << "\n";
     rows.close();
     const Outcome r = run({"run", "--library", "ev=" + ev.string(), "-"}, {}, "PROC EVENT;\n  DATA IN=ev.t;\nRUN;\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -203,7 +205,8 @@ TEST_F(RunCommandTest, UnknownTypeWordsAreNotedOnceBesideTheirFirstWarning) {
         return line.find("The warning limit has been reached") != std::string::npos;
     });
     ASSERT_NE(limit, said.end()) << r.err;
-    for (auto line = limit + 1; line != said.end(); ++line) EXPECT_EQ(line->find(": data set EV.T, line "), std::string::npos) << *line;
+    for (auto line = limit + 1; line != said.end(); ++line)
+        EXPECT_EQ(line->find(": data set EV.T, line "), std::string::npos) << *line;
 }
 
 // The last row's unknown word is noted too, when the reading ends.
