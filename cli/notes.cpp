@@ -66,6 +66,8 @@ const WholeArguments kWholes[] = {{"INTNX", {3}, true},    {"INTSEAS", {2}},   {
 
 constexpr std::string_view kYearRange = "the year is 1582 to 20000, or two digits read with the year cutoff";
 constexpr std::string_view kSeasons = "the number of seasons is 1 or more";
+constexpr std::string_view kSeasonsOrInterval =
+    "the number of seasons is 1 or more, or a season interval name in double quotes";
 
 // What an argument (from 1) a function flagged may be, for an argument that
 // is not missing.
@@ -81,8 +83,8 @@ constexpr Range kRanges[] = {
     {"NWKDOM", 4, kYearRange},
     {"HOLIDAY", 2, kYearRange},
     {"HOLIDAYNY", 2, kYearRange},
-    {"INTSEAS", 2, "the number of seasons is 1 or more, or a season interval name in double quotes"},
-    {"INTINDEX", 3, "the number of seasons is 1 or more, or a season interval name in double quotes"},
+    {"INTSEAS", 2, kSeasonsOrInterval},
+    {"INTINDEX", 3, kSeasonsOrInterval},
     {"INTCYCLE", 2, kSeasons},
     {"INTFIT", 3, "the type is d (dates), dt (datetimes) or obs (observations), or a start of one"},
     {"INTFMT", 2, "the size is L (long) or S (short)"},
@@ -195,6 +197,8 @@ void add_reasons(const MadeCall& call, std::vector<std::string>* notes) {
         if (!refused) continue;
         std::string note = argument(call, i) + " is refused: " + std::string(r.what);
         if (r.what == kYearRange) note += year_hint(call, i);
+        // A text in place of the seasons is a misspelt season interval.
+        if (r.what == kSeasonsOrInterval && a.is_text) note += jobs::interval_suggestion(a.text);
         notes->push_back(std::move(note));
     }
     if (call.frame.status() != 0) return;

@@ -135,12 +135,13 @@ std::string unknown_option(std::string_view name) {
     std::vector<std::string_view> names;
     for (const OptionSpec& spec : kOptions) names.push_back(spec.name);
     const std::string text = "unknown option " + shown_word(name);
-    if (const auto closest = jobs::closest_word(name, names))
-        return text + " (did you mean " + std::string(*closest) + "?)";
+    // An option glued to its value holds the option: the value is kept.
     for (const OptionSpec& spec : kOptions)
         if (spec.flag == nullptr)
             if (const std::string glued = glued_option(name, spec.name); !glued.empty())
                 return text + " (did you mean " + glued + "?)";
+    if (const auto closest = jobs::closest_word(name, names))
+        return text + " (did you mean " + std::string(*closest) + "?)";
     return text + " (put -- before words that are not options)";
 }
 

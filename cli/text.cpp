@@ -199,6 +199,18 @@ std::optional<double> read_small_integer(std::string_view word) {
     return word[0] == '-' ? -x : x;
 }
 
+// A date whose year has fewer than four digits: 26-12-14, 26-12-14T10:30:00.
+bool short_year_date(std::string_view word) {
+    const std::size_t year = digit_run(word, 0);
+    if (year == 0 || year > 3 || year >= word.size() || word[year] != '-') return false;
+    const std::size_t month = digit_run(word, year + 1);
+    const std::size_t at = year + 1 + month;
+    if (month == 0 || month > 2 || at >= word.size() || word[at] != '-') return false;
+    const std::size_t day = digit_run(word, at + 1);
+    const std::size_t end = at + 1 + day;
+    return day > 0 && day <= 2 && (end == word.size() || word[end] == 'T');
+}
+
 }  // namespace
 
 NumericWord read_numeric(std::string_view word) {
@@ -241,6 +253,7 @@ NumericWord read_numeric(std::string_view word) {
         out.problem = "is not a number, date, datetime or missing value";
         // A date written another way: the form to write instead.
         if (const std::string hint = kalends::host::date_hint(word); !hint.empty()) out.problem += ": " + hint;
+        else if (short_year_date(word)) out.problem += ": the year of a date has four digits (yyyy-mm-dd)";
     }
     return out;
 }

@@ -3,7 +3,9 @@
 // events and combines or selects all of them: growth rows (see growth.h) over
 // 10,000 and 40,000 names (reading) and 5,000 and 20,000 (steps), whose ratio
 // stays near 4 (the ratio of the sizes) when reading and running are linear
-// in the names.
+// in the names. A TIMEID step after an OPTIONS statement whose 2,000 and
+// 8,000 INTERVALDS entries all name one two-row table: its data set is opened
+// once however many entries name it.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "kalends/jobs/job.h"
 #include "kalends/jobs/timeid_procedures.h"
 #include "kalends_bench/main.h"
+#include "kalends_test/scratch_dir.h"
 
 namespace {
 
@@ -63,7 +66,8 @@ struct World : kalends::bench::Host {
     std::FILE* out = nullptr;
     kalends::jobs::Registry registry;
 
-    World() : Host(false) {
+    // with_kernel: custom intervals are reached through the stand-in kernel.
+    explicit World(bool with_kernel = false) : Host(with_kernel) {
         out = std::tmpfile();
         if (out == nullptr) std::abort();
         kalends::jobs::add_timeid_procedures(registry, out, out);
@@ -101,6 +105,33 @@ kalends::bench::Once run_step(const Shape& shape, int64_t names) {
     };
 }
 
+// The table the INTERVALDS entries name, made by the program (not by a case).
+const kalends::test::ScratchDir& scratch() {
+    static const kalends::test::ScratchDir dir("kalends-bench-reader");
+    return dir;
+}
+
+constexpr int kEntriesSmall = 2000;
+constexpr int kEntriesLarge = 8000;
+constexpr double kEntriesBound = 6;
+
+// The job is read once; a run checks the option's entries and runs the step.
+kalends::bench::Once run_entries(int64_t entries) {
+    std::string text = "LIBRARY cal \"" + scratch().string() + "\";\nOPTIONS INTERVALDS=\"(";
+    for (int64_t i = 0; i < entries; ++i) text += (i > 0 ? " C" : "C") + std::to_string(i) + "=cal.t";
+    text += ")\";\nPROC TIMEID DATA=cal.t ID=BEGIN INTERVAL=C5;\nRUN;\n";
+    auto world = std::make_shared<World>(true);
+    auto job = std::make_shared<kalends::jobs::Job>();
+    if (kalends::jobs::read_job(text, "bench.kal", world->registry, job.get())) return nullptr;
+    auto datasets = std::make_shared<kalends::jobs::HostDataSets>();
+    return [world, job, datasets] {
+        const bool ran = kalends::jobs::run_job(*job, *datasets, world->out) == 0;
+        world->host.clear_log();
+        std::rewind(world->out);
+        return ran;
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +141,9 @@ int main(int argc, char** argv) {
     for (const Shape& s : kSteps)
         kalends::bench::add_growth({s.name, kSmall, kLarge, kBound, "linear: 4",
                                     [&s](int64_t names) { return run_step(s, names); }});
+    scratch().write("t.csv", "BEGIN\n2026-01-01\n2026-02-01\n");
+    kalends::bench::add_growth({"OPTIONS INTERVALDS/entries of one table", kEntriesSmall, kEntriesLarge, kEntriesBound,
+                                "linear: 4", run_entries});
     benchmark::ConsoleReporter reporter;
     return kalends::bench::run_selected(argc, argv, reporter);
 }

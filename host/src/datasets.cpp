@@ -705,8 +705,9 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
         if (!valid_member_name(v.name))
             return fail("data set " + where(ds) + ": column " + std::to_string(i + 1) + " has the name " +
                         in_quotes(v.name) + ", which is not a valid variable name" +
-                        (v.name.find_first_of(";\t|") != std::string::npos ? "; columns are separated by commas"
-                                                                           : ""));
+                        (v.name.find_first_of(";\t|") != std::string::npos
+                             ? "; columns are separated by commas"
+                             : " (a name is 1 to 32 letters, digits or underscores, not starting with a digit)"));
         if (!seen.insert(v.key).second)
             return fail("data set " + where(ds) + ": the variable " + v.name + " appears twice");
         const FieldInfo* info = nullptr;

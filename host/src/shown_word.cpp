@@ -63,13 +63,21 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
+bool holds_known_name(std::string_view word, std::string_view name) {
+    const std::string w = upper_ascii(word), n = upper_ascii(name);
+    return n.size() >= 4 && 2 * n.size() >= w.size() && n.size() < w.size() && w.find(n) != std::string::npos;
+}
+
 std::optional<std::string_view> closest_word(std::string_view word, std::span<const std::string_view> candidates) {
     const std::string w = upper_ascii(word);
     std::optional<std::string_view> closest;
     std::size_t best = 0;
     for (const std::string_view candidate : candidates) {
         const std::string c = upper_ascii(candidate);
-        const std::size_t d = w.size() >= 4 && c.starts_with(w) ? 1 : edit_distance(w, c);
+        // The word typed is no suggestion of itself.
+        if (c == w) continue;
+        std::size_t d = w.size() >= 4 && c.starts_with(w) ? 1 : edit_distance(w, c);
+        if (d > 2 && holds_known_name(w, c)) d = 2;
         if (!closest || d < best) {
             closest = candidate;
             best = d;

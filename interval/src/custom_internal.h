@@ -28,6 +28,16 @@ struct CustomLookup {
     bool sorted;
 };
 
+// A data set read for a table: LIB.MEMBER (upper case), and the key of the
+// table read from it, or that it was refused.
+struct CustomDataSetRead {
+    char data_set[kCustomLibrefCapacity + 1 + kCustomMemberCapacity];
+    int32_t data_set_length;
+    char32_t key[kCustomKeyCapacity];
+    int32_t key_length;
+    int32_t refused;
+};
+
 extern "C" struct CustomIntervalRegistry {
     StatusCarrier* carrier;
     void* extension;
@@ -45,6 +55,11 @@ extern "C" struct CustomIntervalRegistry {
     char32_t refused[4][kCustomKeyCapacity];
     int32_t refused_length[4];
     uint32_t next_refused;
+    // The data sets read last: another key of the same data set (another
+    // entry naming it, another multiplier or shift) copies the rows of its
+    // table instead of reading the data set again.
+    CustomDataSetRead reads[16];
+    uint32_t next_read;
     // Unique in the process: tells this registry from any later object at its address.
     uint64_t stamp;
 };

@@ -440,6 +440,38 @@ struct Reader {
     int32_t status;
 };
 
+CustomDataSetRead* read_of(Registry* r, std::string_view data_set) {
+    for (CustomDataSetRead& read : r->reads)
+        if (read.data_set_length > 0 &&
+            std::string_view(read.data_set, static_cast<std::size_t>(read.data_set_length)) == data_set)
+            return &read;
+    return nullptr;
+}
+
+void remember_read(Registry* r, std::string_view data_set, std::u32string_view key, bool refused) {
+    if (data_set.empty() || data_set.size() > sizeof(CustomDataSetRead::data_set) || key.size() > kCustomKeyCapacity)
+        return;
+    CustomDataSetRead* read = read_of(r, data_set);
+    if (read == nullptr) read = &r->reads[r->next_read++ % std::size(r->reads)];
+    std::copy(data_set.begin(), data_set.end(), read->data_set);
+    read->data_set_length = static_cast<int32_t>(data_set.size());
+    std::copy(key.begin(), key.end(), read->key);
+    read->key_length = static_cast<int32_t>(key.size());
+    read->refused = refused ? 1 : 0;
+}
+
+// Fills a new table with the rows of one read before.
+int32_t copy_rows(void* source, const CustomTableLoadRequest* request, CustomIntervalTable* table) {
+    const auto* from = static_cast<const CustomIntervalTable*>(source);
+    const auto n = static_cast<std::size_t>(std::clamp(std::min(from->rows, request->rows), 0, 0x7FFFFFFF));
+    std::copy(from->begin, from->begin + n, table->begin);
+    if ((request->flags & kCustomHasEnd) && from->end != nullptr) std::copy(from->end, from->end + n, table->end);
+    if ((request->flags & kCustomHasSeason) && from->season != nullptr)
+        std::copy(from->season, from->season + n, table->season);
+    table->rows = static_cast<int32_t>(n);
+    return 0;
+}
+
 std::string narrow_field(const char32_t* text, uint32_t length, int32_t capacity) {
     return narrow(text, std::min<int32_t>(static_cast<int32_t>(std::min<uint32_t>(length, 0x7FFFFFFF)), capacity));
 }
@@ -475,17 +507,44 @@ int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry*
     if (find(r->manager, key, k.key_length, table) != 0) return kStatusManagerFailed;
     if (*table != nullptr) return 0;
 
-    // A table that cannot be used is refused for the rest of the task: its
-    // reason is said once.
+    const std::string libref_text = narrow(libref, std::clamp(k.libref_length, 0, kCustomLibrefCapacity));
+    const std::string member_text = narrow(member, std::clamp(k.member_length, 0, kCustomMemberCapacity));
+    const std::string data_set = upper_copy(libref_text.data(), static_cast<int64_t>(libref_text.size())) + "." +
+                                 upper_copy(member_text.data(), static_cast<int64_t>(member_text.size()));
+    // A table that cannot be used is refused for the rest of the task, with
+    // every other key of its data set: its reason is said once.
     const auto refuse = [&] {
         const uint32_t slot = r->next_refused++ % std::size(r->refused);
         std::copy(key, key + k.key_length, r->refused[slot]);
         r->refused_length[slot] = k.key_length;
+        remember_read(r, data_set, key_text, true);
         return kStatusTableRefused;
     };
+    // A data set read before for another key is not read again.
+    if (const CustomDataSetRead* read = read_of(r, data_set)) {
+        if (read->refused != 0) return refuse();
+        CustomIntervalTable* first = nullptr;
+        if (find(r->manager, read->key, read->key_length, &first) == 0 && first != nullptr) {
+            CustomTableLoadRequest request{};
+            request.flags =
+                (first->end != nullptr ? kCustomHasEnd : 0) | (first->season != nullptr ? kCustomHasSeason : 0);
+            request.rows = std::max(first->rows, 0);
+            request.libref = libref;
+            request.libref_length = static_cast<uint32_t>(std::clamp(k.libref_length, 0, kCustomLibrefCapacity));
+            request.member = member;
+            request.member_length = static_cast<uint32_t>(std::clamp(k.member_length, 0, kCustomMemberCapacity));
+            request.format = first->format_length > 0 ? first->format : nullptr;
+            request.format_length = static_cast<uint32_t>(std::clamp(first->format_length, 0, 32));
+            request.format_width = request.format_width2 = first->format_width;
+            const auto load_table = interface_op<LoadTableFn>(r->manager, kMgrLoadTable);
+            const int32_t answer = load_table(r->manager, &request, &copy_rows, first, r->carrier);
+            zcintcReleaseRef(first);
+            if (answer != 0) return carrier_status(r->carrier);
+            if (find(r->manager, key, k.key_length, table) != 0 || *table == nullptr) return kStatusManagerFailed;
+            return 0;
+        }
+    }
     DataSet data;
-    const std::string libref_text = narrow(libref, std::clamp(k.libref_length, 0, kCustomLibrefCapacity));
-    const std::string member_text = narrow(member, std::clamp(k.member_length, 0, kCustomMemberCapacity));
     // The host says why a data set does not open.
     if (const int32_t opened = data.open(libref_text, member_text); opened != 0) {
         xprrlog(0, static_cast<uint32_t>(opened));
@@ -525,6 +584,7 @@ int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry*
         else if (reader.status < 0) status = reader.status;
         if (status == 0 && (find(r->manager, key, k.key_length, table) != 0 || *table == nullptr))
             status = kStatusManagerFailed;
+        if (status == 0) remember_read(r, data_set, key_text, false);
     }
     if (status != 0) {
         if (*table != nullptr) zcintcReleaseRef(*table);

@@ -208,7 +208,7 @@ TEST_F(JobTest, CustomIntervalNamesAreLeftToTheStep) {
     EXPECT_EQ(read("PROC TESTPROC; DEF x PULSE=FISCAL3;", "second.kal"), std::nullopt);
     EXPECT_EQ(read("PROC TESTPROC; DEF x DATES=(2026-01-01 TO 2026-12-01 BY fiscal);", "ranges.kal"), std::nullopt);
     EXPECT_EQ(read("PROC TESTPROC; DEF x PULSE=FISKAL;", "third.kal").value_or(""),
-              "third.kal:1:22: unknown interval name: 'FISKAL'");
+              "third.kal:1:22: unknown interval name: 'FISKAL' (did you mean FISCAL?)");
     job_ = {};
     host_.set_intervalds("RETAIL=lib.r");
     EXPECT_EQ(read("PROC TESTPROC; DEF x PULSE=Retail;"), std::nullopt);

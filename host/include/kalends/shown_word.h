@@ -23,9 +23,15 @@ std::string quoted(std::string_view word);
 
 // Edits (insert, delete, replace one byte) that turn a into b.
 std::size_t edit_distance(std::string_view a, std::string_view b);
+// Whether word holds name (compared in upper case) and is longer: a name of
+// four bytes or more that is at least half the word (MOTHERSDAY holds
+// MOTHERS).
+bool holds_known_name(std::string_view word, std::string_view name);
 // The candidate closest to word, compared in upper case: a word of four bytes
-// or more that starts a candidate counts as one edit; nullopt when none lies
-// within two edits. The first of equally close candidates wins.
+// or more that starts a candidate counts as one edit, a word that holds a
+// candidate (holds_known_name) as two; nullopt when none lies within two
+// edits, and never the word itself. The first of equally close candidates
+// wins.
 std::optional<std::string_view> closest_word(std::string_view word, std::span<const std::string_view> candidates);
 // " (did you mean CANDIDATE?)" with the candidate closest_word finds, else "".
 std::string did_you_mean(std::string_view word, std::span<const std::string_view> candidates);

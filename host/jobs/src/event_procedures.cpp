@@ -716,10 +716,8 @@ std::optional<std::string> closest_datekey(std::string_view word, EventList* lis
 }
 
 // The rows of the step's event data sets that their events cannot use as
-// written, once per data set, and of typed (rows whose _TYPE_ the engine
-// did not know, as row_being_read names them) the closest type word; the
-// _KEYNAME_ values said unknown.
-std::set<std::string, std::less<>> report_event_rows(const EventList* list, const std::set<std::string>& typed) {
+// written, once per data set; the _KEYNAME_ values said unknown.
+std::set<std::string, std::less<>> report_event_rows(const EventList* list) {
     std::vector<std::string> seen;
     std::vector<const DataSetNode*> nodes;
     for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
@@ -739,20 +737,19 @@ std::set<std::string, std::less<>> report_event_rows(const EventList* list, cons
     for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
         for (const EventItem* i = l != nullptr ? l->first : nullptr; i != nullptr; i = i->next)
             names.push_back(upper(item_name(i)));
-    std::set<std::string, std::less<>> said = log_event_row_problems(handles, std::move(names));
-    if (typed.empty()) return said;
-    std::vector<std::string_view> types;
-    for (const WordCode& w : type_words()) types.push_back(w.word);
-    for (void* handle : handles) {
-        const std::string data_set = host::dataset_name(handle);
-        host::each_row(handle, {"_TYPE_"}, [&](int64_t line, const std::vector<std::string_view>& cells) {
-            const std::string row = "data set " + data_set + ", line " + std::to_string(line);
-            if (typed.count(row) == 0) return;
-            if (const std::string suggestion = did_you_mean(cells[0], types); !suggestion.empty())
-                xpsprn("%s", (row + ": NOTE: " + shown_word(cells[0]) + suggestion).c_str());
-        });
-    }
-    return said;
+    return log_event_row_problems(handles, std::move(names));
+}
+
+// The _TYPE_ word of the engine's warning of a row whose type it does not
+// know ("... the unknown _TYPE_ value RAPM; the default is used."), as the
+// warning shows it; "" for any other message.
+std::string_view unknown_type_word(std::string_view text) {
+    constexpr std::string_view kBefore = " _TYPE_ value ", kAfter = "; the default is used.";
+    const std::size_t at = text.find(kBefore);
+    if (at == std::string_view::npos) return {};
+    const std::size_t from = at + kBefore.size();
+    const std::size_t to = text.rfind(kAfter);
+    return to == std::string_view::npos || to < from ? std::string_view() : text.substr(from, to - from);
 }
 
 // What an EVENT step says of an event data set whose rows are all DATEKEY
@@ -809,11 +806,31 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         const std::size_t before = said[found->first]++;
         return found->second[std::min(before, found->second.size() - 1)];
     };
-    // The rows whose _TYPE_ the engine did not know, as it warns of them.
-    std::set<std::string> typed;
+    // A _TYPE_ word the engine does not know gets the closest type word once,
+    // in a note right after its first warning (told when the next message
+    // comes, or when the reading ends), at that warning's row.
+    std::set<std::string, std::less<>> typed;  // upper case
+    struct TypeNote {
+        std::string row, text;
+    };
+    std::optional<TypeNote> type_note;
+    std::optional<std::string> noting_row;  // while a note is told
+    const auto tell_type_note = [&] {
+        if (!type_note || noting_row) return;
+        const TypeNote note = std::move(*type_note);
+        type_note.reset();
+        noting_row = note.row;
+        xpsprn("%s", note.text.c_str());
+        noting_row.reset();
+    };
     step.handling = [&](std::string_view text) -> const CheckedStatement* {
-        if (text.find(" _TYPE_ value ") != std::string_view::npos)
-            if (std::string row = host::row_being_read(); !row.empty()) typed.insert(std::move(row));
+        if (const std::string_view word = unknown_type_word(text); !word.empty() && !noting_row &&
+                                                                   typed.insert(upper(word)).second) {
+            std::vector<std::string_view> types;
+            for (const WordCode& w : type_words()) types.push_back(w.word);
+            if (const std::string suggestion = did_you_mean(word, types); !suggestion.empty())
+                type_note = TypeNote{host::row_being_read(), "NOTE: " + std::string(word) + suggestion};
+        }
         if (handled != nullptr) return handled;
         if (creating) return defining(text);
         const ParseAnchor* anchor = step.tree.anchor();
@@ -828,7 +845,10 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     // message about a utility file that failed names the output it failed.
     bool reading_rows = false;
     std::optional<DummiesWritten> writing;
-    step.row = [&reading_rows] { return reading_rows ? host::row_being_read() : std::string(); };
+    step.row = [&reading_rows, &noting_row] {
+        if (noting_row) return *noting_row;
+        return reading_rows ? host::row_being_read() : std::string();
+    };
     host::set_utility_output([&writing] { return writing ? writing->failed_output() : std::string(); });
     // A datekey that names nothing, named by a row of an event data set: the
     // row check says so at the row's line, with the closest name, so the
@@ -839,6 +859,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     std::set<std::string, std::less<>> said_by_rows;
     std::map<std::string, std::size_t, std::less<>> kept_for_defines;
     step.keep = [&](int32_t catalogue, int32_t number, std::string_view text) {
+        tell_type_note();
         if (catalogue != messages::kDatekeyEventUndefined.catalogue ||
             number != messages::kDatekeyEventUndefined.number || handled != nullptr)
             return true;
@@ -922,9 +943,10 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     if (list == nullptr) return fail(p, step, nullptr, "the event list cannot be made");
     // A KEY or a GROUP's predefined name the engine did not recognise: the
     // closest keyword, event or group.
+    tell_type_note();
     reading_rows = false;
     refused_rows->tell();
-    said_by_rows = report_event_rows(list, typed);
+    said_by_rows = report_event_rows(list);
     for (const std::string& text : held_back)
         if (said_by_rows.count(undefined_datekey(text)) == 0) xpsprn("%s", text.c_str());
     // Each word is looked up once, and only so many: a step with many

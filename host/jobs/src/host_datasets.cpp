@@ -28,6 +28,8 @@ bool HostDataSets::end_step(bool completed) {
     return true;
 }
 
+void HostDataSets::close(void* handle) { host::close_dataset(handle); }
+
 std::optional<bool> HostDataSets::same_library(const std::string& a, const std::string& b, std::string* why) {
     return host::same_library(a, b, *why);
 }

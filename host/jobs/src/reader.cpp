@@ -271,9 +271,15 @@ constexpr std::size_t kCustomNameMax = 32;
 // force may register as custom interval names.
 struct JobContext {
     std::set<std::string, std::less<>> custom_words;  // upper case
+    std::vector<std::string> custom_names;            // the entries' names, upper case, each once
 
     void add_intervalds(std::string_view text) {
-        for (const std::string_view word : words_of(text, " (),=")) custom_words.insert(upper(word));
+        const std::vector<std::string_view> words = words_of(text, " (),=");
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            std::string word = upper(words[i]);
+            if (i % 2 == 0 && i + 1 < words.size() && !custom_words.contains(word)) custom_names.push_back(word);
+            custom_words.insert(std::move(word));
+        }
     }
     // Whether name may stand for a custom interval (with a multiplier or
     // shift): it starts with a word of the INTERVALDS settings.
@@ -309,8 +315,12 @@ std::optional<Failure> check_interval(const Value& v, Position at, const JobCont
         return std::nullopt;
     }
     Failure f = failure(at, p.refusal, v.text);
-    f.message += p.suggestion;
-    if (p.code == kNameUnknown && p.suggestion.empty()) f.message += context.custom_hint(v.text);
+    // The custom intervals of the settings read so far are not registered
+    // yet: they are close names too.
+    const std::string suggestion =
+        p.code == kNameUnknown ? interval_suggestion(v.text, context.custom_names) : p.suggestion;
+    f.message += suggestion;
+    if (p.code == kNameUnknown && suggestion.empty()) f.message += context.custom_hint(v.text);
     return f;
 }
 

@@ -101,8 +101,11 @@ std::string sentence(std::string text) {
 
 class Problems {
 public:
-    void add(std::string text) {
-        if (seen_.insert(text).second) list_.push_back(std::move(text));
+    // False when the same text was added before.
+    bool add(std::string text) {
+        if (!seen_.insert(text).second) return false;
+        list_.push_back(std::move(text));
+        return true;
     }
     std::vector<std::string> take() { return std::move(list_); }
 
@@ -110,6 +113,10 @@ private:
     std::set<std::string> seen_;
     std::vector<std::string> list_;
 };
+
+// Warnings about the entries of one option share one budget: this many,
+// then one line for the rest.
+constexpr std::size_t kEntryWarnings = 25;
 
 void eventds_problems(std::string_view given, JobServices& services, Problems* out, std::vector<void*>* opened) {
     const std::string value = eventds_value(given);
@@ -146,26 +153,43 @@ void intervalds_problems(std::string_view given, JobServices& services, Problems
         out->add("INTERVALDS \"" + shown_word(given) + "\" does not read: it is (NAME=DATASET ...), " +
                  shown_word(words.back()) + " has no data set");
     }
+    std::size_t said = 0, unsaid = 0;
+    const auto warn = [&](std::string text) {
+        if (said >= kEntryWarnings) ++unsaid;
+        else if (out->add(std::move(text))) ++said;
+    };
+    // The first entry of each name (upper case), and why each data set named
+    // does not open ("" when it does): a data set is opened once however
+    // many entries name it, and closed again at once.
+    std::unordered_map<std::string, std::size_t> first_entry;
+    std::unordered_map<std::string, std::string> why_not;
     for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
         const std::string entry = "INTERVALDS " + shown_word(words[i]) + "=" + shown_word(words[i + 1]);
+        const std::string name = upper(words[i]);
         // A name given before keeps its first data set; a built-in name is
         // never a custom one.
-        bool unused = false;
-        for (std::size_t j = 0; j < i && !unused; j += 2)
-            if (upper(words[j]) == upper(words[i])) {
-                out->add(entry + ": " + upper(words[i]) + " is given before (" + shown_word(words[j]) + "=" +
-                         shown_word(words[j + 1]) + "), so this entry is not used");
-                unused = true;
-            }
-        IntervalDescriptor d{};
-        if (!unused && words[i].size() <= 21 && may_be_built_in(words[i]) && parse_interval_name(words[i], &d).code == 0 && d.code != kIntCustom) {
-            out->add(entry + ": " + upper(words[i]) + " is a built-in interval name, so this entry is not used");
-            unused = true;
+        if (const auto [at, fresh] = first_entry.emplace(name, i); !fresh) {
+            warn(entry + ": " + name + " is given before (" + shown_word(words[at->second]) + "=" +
+                 shown_word(words[at->second + 1]) + "), so this entry is not used");
+            continue;
         }
-        if (unused) continue;
-        const std::string why = why_not_opened(words[i + 1], services);
-        if (!why.empty()) out->add(entry + ": " + why);
+        IntervalDescriptor d{};
+        if (words[i].size() <= 21 && may_be_built_in(words[i]) && parse_interval_name(words[i], &d).code == 0 &&
+            d.code != kIntCustom) {
+            warn(entry + ": " + name + " is a built-in interval name, so this entry is not used");
+            continue;
+        }
+        auto [known, fresh] = why_not.try_emplace(upper(words[i + 1]));
+        if (fresh) {
+            void* handle = nullptr;
+            known->second = why_not_opened(words[i + 1], services, &handle);
+            if (handle != nullptr) services.close(handle);
+        }
+        if (!known->second.empty()) warn(entry + ": " + known->second);
     }
+    if (unsaid > 0)
+        out->add("the warning limit is reached: " + std::to_string(unsaid) + " more INTERVALDS " +
+                 (unsaid == 1 ? "entry has a problem that is" : "entries have problems that are") + " not shown");
 }
 
 void apply(const Options& o, host::StandIn& host, JobServices& services) {

@@ -66,7 +66,7 @@ std::string literal_kind_problem(std::string_view literal, char kind, char units
     return {};
 }
 
-std::string interval_suggestion(std::string_view name) {
+std::string interval_suggestion(std::string_view name, std::span<const std::string> more) {
     static constexpr std::string_view kBases[] = {
         "SECOND",  "MINUTE",  "HOUR",    "DAY",      "WEEKDAY",  "WEEK",    "WEEKV",   "TENDAY",
         "SEMIMONTH", "MONTH", "QTR",     "SEMIYEAR", "YEAR",     "YEARV",   "R445MON", "R454MON",
@@ -89,6 +89,7 @@ std::string interval_suggestion(std::string_view name) {
         const IntervalDsEntry& e = entries[static_cast<std::size_t>(i)];
         names.emplace_back(e.name, static_cast<std::size_t>(std::clamp<int16_t>(e.name_length, 0, 32)));
     }
+    names.insert(names.end(), more.begin(), more.end());
     return did_you_mean(name, names);
 }
 

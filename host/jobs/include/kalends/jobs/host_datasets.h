@@ -14,6 +14,7 @@ public:
     // otherwise they are dropped and every output member stays as it was.
     // false when an output cannot be put in place.
     bool end_step(bool completed) override;
+    void close(void* handle) override;
     void set_locale(const std::string& locale) override;
     std::optional<bool> same_library(const std::string& a, const std::string& b, std::string* why) override;
 };

@@ -158,7 +158,10 @@ std::optional<DataSetName> data_set_name(std::string_view word, std::string* err
 std::string eventds_value(std::string_view given);
 // What is wrong with EVENTDS and INTERVALDS values, each problem once: a
 // value that does not parse, an item that names no data set that opens
-// through services (what opens stays open until services end a step). With
+// through services (an EVENTDS data set that opens stays open until services
+// end a step; an INTERVALDS one is opened once, however many entries name
+// it, and closed at once). The warnings about INTERVALDS entries share one
+// budget: 25, then one line counting the rest. With
 // event_data_sets, the handles of the EVENTDS data sets that open and hold
 // events are appended to it.
 class JobServices;

@@ -78,6 +78,8 @@ public:
     // output of a completed step could not be put in place (the host logged
     // which and why).
     virtual bool end_step(bool completed) = 0;
+    // Closes one input data set that open gave before the step ends.
+    virtual void close(void* /*handle*/) {}
     // The session locale of the OPTIONS statement.
     virtual void set_locale(const std::string& locale) = 0;
     // Whether two libraries ("" for WORK) are one directory: nullopt, with

@@ -44,9 +44,10 @@ std::string literal_kind_problem(std::string_view literal, char kind, char units
 
 // Why zintstr refused an interval name, as a message its name follows.
 std::string interval_refusal(int32_t code);
-// " (did you mean MONTH?)" when a base interval name, or a custom interval
-// the INTERVALDS option in force registers, lies close to name, else "".
-std::string interval_suggestion(std::string_view name);
+// " (did you mean MONTH?)" when a base interval name, a custom interval the
+// INTERVALDS option in force registers, or a name of more, lies close to
+// name, else "".
+std::string interval_suggestion(std::string_view name, std::span<const std::string> more = {});
 
 // An interval name parsed by zintstr (at most its first 1024 bytes read).
 struct IntervalParse {
