@@ -7,8 +7,8 @@
 #include "kalends/events_holidays.h"
 #include "kalends/interval.h"
 #include "kalends/jobs/words.h"
-#include "answer_notes.h"
 #include "kalends/shell.h"
+#include "answer_notes.h"
 #include "session.h"
 
 using kalends::host::ArgumentView;

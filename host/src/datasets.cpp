@@ -726,16 +726,16 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
     const std::string desc_error = read_descriptor(*lib, json_file, desc);
     reading.release();
     if (!desc_error.empty()) return fail("data set " + where(ds) + ": " + desc_error);
-    if (desc)
-        for (const std::string& warning : desc->warnings)
-            log_dataset_warning_once(*this, "data set " + where(ds) + ": the descriptor " + in_quotes(json_file) + ": " +
-                                                warning);
     if (desc && stale_descriptor(*desc, fd).value_or(true)) {
         log_dataset_note_once(*this, "data set " + where(ds) + ": the descriptor " + in_quotes(json_file) +
                                          " was written with another version of " + in_quotes(csv_file) +
                                          " and is ignored; the variables are read from the data");
         desc.reset();
     }
+    if (desc)
+        for (const std::string& warning : desc->warnings)
+            log_dataset_warning_once(*this, "data set " + where(ds) + ": the descriptor " + in_quotes(json_file) + ": " +
+                                                warning);
 
     csv::Record header;
     if (!read_header(*ds.reader, header)) {

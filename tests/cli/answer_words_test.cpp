@@ -330,6 +330,15 @@ TEST_F(AnswerWordsTest, DescriptorMembersReadPastAreWarned) {
     }
     EXPECT_EQ(occurrences(r.err, "WARNING"), 8u) << r.err;
 
+    // A descriptor written for another version of its CSV is not read: its
+    // members are not warned about.
+    write("d/v.csv", "DAY,SALES\n2026-01-01,3\n2026-01-02,4\n2026-01-03,5\n");
+    write("d/v.resource.json", R"({"bytes": 1, "schema": {"fields": [{"name": "DAY", "typ": "date"}]}})");
+    write("stale.kal", "LIBRARY d \"" + (dir_ / "d").string() + "\";\nPROC TIMEID DATA=d.v ID=day;\n");
+    const Outcome stale = run({"run", (dir_ / "stale.kal").string()});
+    EXPECT_NE(stale.err.find("was written with another version"), std::string::npos) << stale.err;
+    EXPECT_EQ(stale.err.find("WARNING"), std::string::npos) << stale.err;
+
     // A descriptor as the layer writes it, and every member it reads: no word.
     write("d/t.csv", "DAY,N,NAME\n2026-01-01,3,a\n2026-01-02,4,b\n2026-01-03,5,c\n");
     write("d/t.resource.json",
