@@ -8,6 +8,7 @@
 #include "kalends/interval.h"
 #include "kalends/jobs/words.h"
 #include "kalends/shell.h"
+#include "answer_notes.h"
 #include "session.h"
 
 using kalends::host::ArgumentView;
@@ -24,6 +25,13 @@ std::string count_text(const FunctionInfo& fn) {
 }
 
 std::string where(long line) { return line > 0 ? "line " + std::to_string(line) + ": " : std::string(); }
+
+// Why a --as does not fit a result of the kind `answers` (a count, a date...).
+std::string as_refusal(As as, std::string_view what, std::string_view answers, std::string_view instead) {
+    const std::string asked = as == As::Date ? "date" : "datetime";
+    return "--as " + asked + " does not apply to " + std::string(what) + ", which answers " + std::string(answers) +
+           ", not a " + asked + " (leave --as out, or give --as " + std::string(instead) + ")";
+}
 
 }  // namespace
 
@@ -43,9 +51,11 @@ bool Caller::call(std::span<const Word> words, As as, std::string_view echo, lon
     }
     // A hint only for a call that flagged its argument 1.
     const bool flagged = frame_.status() != 0 && frame_.argument_count() > 0 && frame_.flag(0) != 0;
-    const std::string hint = !flagged ? std::string() : takes_interval() ? interval_hint() : holiday_hint();
+    const std::string hint = !flagged ? nest_hint() : takes_interval() ? interval_hint(0) : holiday_hint();
     note_lines_.clear();
-    notes_.add({*fn_, words, args_, frame_}, &note_lines_);
+    const MadeCall made{*fn_, words, args_, frame_};
+    notes_.add(made, &note_lines_);
+    add_answer_notes(made, &note_lines_);
     start_line(echo);
     append_result(as);
     finish_line();
@@ -55,14 +65,15 @@ bool Caller::call(std::span<const Word> words, As as, std::string_view echo, lon
     return true;
 }
 
-// For an interval function (INT...) whose argument 1 the call flagged as an
-// interval name it does not know: the name closest to it, after the engine's
-// own message; else "".
-std::string Caller::interval_hint() const {
+// For an interval function (INT...) whose argument (from 0) the call flagged
+// as an interval name it does not know: the name closest to it, after the
+// engine's own message; else "".
+std::string Caller::interval_hint(std::size_t index) const {
     IntervalDescriptor interval{};
-    const std::string_view name = args_[0].text;
+    const std::string_view name = args_[index].text;
     const jobs::IntervalParse parse = jobs::parse_interval_name(name, &interval);
-    const std::string argument = "argument 1 of " + fn_->name + ": " + quote_word(name) + ": ";
+    const std::string argument =
+        "argument " + std::to_string(index + 1) + " of " + fn_->name + ": " + quote_word(name) + ": ";
     if (parse.code == kNameBadMultiplier) return argument + "the multiplier of an interval name is 1 to 2147483647";
     if (parse.code == kNameBadShift) {
         // The largest shift the name without its own takes.
@@ -86,6 +97,20 @@ std::string Caller::interval_hint() const {
     if (parse.code == kNameUnknown && parse.suggestion.empty()) return custom_interval_hint(name);
     if (parse.suggestion.empty()) return {};
     return parse.refusal + " " + quote_word(name) + parse.suggestion;
+}
+
+// INTNEST flags nothing: it answers .O for an interval 1 that is no interval
+// name and .T for an interval 2. Which, and the closest name; else "".
+std::string Caller::nest_hint() const {
+    if (fn_->name != "INTNEST" || frame_.character_result() || args_.size() < 2) return {};
+    const double x = frame_.number();
+    const std::optional<std::string> code = missing_code(x);
+    const std::size_t index = code == ".O" ? 0 : code == ".T" ? 1 : args_.size();
+    if (index >= args_.size() || !args_[index].is_text) return {};
+    std::string hint = interval_hint(index);
+    if (hint.empty()) hint = "unknown interval name: " + quote_word(args_[index].text);
+    return hint + "; INTNEST answers " + *code + " when argument " + std::to_string(index + 1) +
+           " is no interval name";
 }
 
 // A data set named as the interval in an assigned library: its table is
@@ -145,9 +170,7 @@ bool Caller::make(std::span<const Word> words, As as, std::string* error) {
         return false;
     }
     if (as != As::Number && answers_count(fn_->name)) {
-        *error = std::string("--as ") + (as == As::Date ? "date" : "datetime") + " does not apply to " + fn_->name +
-                 ", which answers a count, not a " + (as == As::Date ? "date" : "datetime") +
-                 " (leave --as out, or give --as number)";
+        *error = as_refusal(as, fn_->name, "a count", "number");
         return false;
     }
     const std::size_t given = words.size() - 1;
@@ -165,6 +188,7 @@ bool Caller::make(std::span<const Word> words, As as, std::string* error) {
         }
     }
     if (!check_literal_kinds(words, error)) return false;
+    if (!check_result_kind(as, error)) return false;
     const bool made = frame_.call(host_, *fn_, args_, settings_.capacity, error);
     if (after_call_) after_call_();
     if (!made && error->empty()) *error = "the call of " + fn_->name + " failed";
@@ -189,6 +213,30 @@ bool Caller::check_literal_kinds(std::span<const Word> words, std::string* error
         return false;
     }
     return true;
+}
+
+// A --as of the other kind than the result's, where the function tells it:
+// a date from the holiday functions and NWKDOM, the interval's kind from INTNX.
+bool Caller::check_result_kind(As as, std::string* error) const {
+    if (as == As::Number) return true;
+    const std::string_view name = fn_->name;
+    std::string what = fn_->name;
+    char kind = 0;
+    if (name == "HOLIDAY" || name == "HOLIDAYNX" || name == "HOLIDAYNY" || name == "NWKDOM") {
+        kind = 'd';
+    } else if (name == "INTNX" && !args_.empty() && args_[0].is_text) {
+        IntervalDescriptor interval{};
+        if (jobs::parse_interval_name(args_[0].text, &interval).code != 0) return true;
+        kind = interval.units;
+        what += " " + upper(shown_word(args_[0].text));
+    }
+    if (kind == 'd' && as == As::Date) return true;
+    if (kind == 's' && as == As::Datetime) return true;
+    if (kind == 'd') *error = as_refusal(as, what, "a date", "date");
+    else if (kind == 's') *error = as_refusal(as, what, "a datetime", "datetime");
+    else if (kind == 'o') *error = as_refusal(as, what, "an observation number", "number");
+    else return true;
+    return false;
 }
 
 bool Caller::read_argument(const Word& word, unsigned type, ArgumentView* arg, char* literal, std::string* error) {

@@ -43,7 +43,9 @@ private:
     bool read_argument(const Word& word, unsigned type, kalends::host::ArgumentView* arg, char* literal,
                        std::string* error);
     bool check_literal_kinds(std::span<const Word> words, std::string* error);
-    std::string interval_hint() const;
+    bool check_result_kind(As as, std::string* error) const;
+    std::string interval_hint(std::size_t index) const;
+    std::string nest_hint() const;
     // Where a custom interval of that name would come from, for an unknown name.
     std::string custom_interval_hint(std::string_view name) const;
     std::string holiday_hint() const;

@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "holiday.h"
 #include "kalends/calendar_limits.h"
 #include "kalends/interval.h"
+#include "kalends/messages.h"
 #include "kalends/shell.h"
 
 namespace h = kalends::holiday;
+namespace messages = kalends::messages;
 using kalends::arg_slot;
 using kalends::is_missing;
 using kalends::missing;
@@ -84,12 +88,34 @@ int64_t nth(const h::DaySeries& days, int64_t k, bool backward) {
 }
 
 // The k-th occurrence of the event over first..last, as a date; the window
-// is kept to the calendar.
-double nth_date(const Resolved& r, double first, double last, int64_t k, bool backward, const char* function) {
+// is kept to the calendar. *searched: the event had days to look at there.
+double nth_date(const Resolved& r, double first, double last, int64_t k, bool backward, const char* function,
+                bool* searched = nullptr) {
     keep_to_calendar(&first, &last);
     const h::DaySeries days(r.list, r.event, first, span(first, last), function);
+    if (searched != nullptr) *searched = days.days() > 0;
     const int64_t i = nth(days, k, backward);
     return i < 0 ? missing() : day_date(first, i);
+}
+
+// yyyy-mm-dd of a day of the calendar.
+std::string iso_date(double day) {
+    int32_t month = 0, mday = 0, year = 0;
+    if (zidmdyd(&month, &mday, &year, day) != 0) return "?";
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(year), static_cast<int>(month),
+                  static_cast<int>(mday));
+    return text;
+}
+
+// HOLIDAYNX found no k-th occurrence of an event in its window: where it looked.
+void tell_window(const Resolved& r, double first, double last, int64_t k, bool backward) {
+    keep_to_calendar(&first, &last);
+    const h::Text name = r.list.name_of(r.event);
+    const std::string count = k == 1 ? "no occurrence" : "fewer than " + std::to_string(k) + " occurrences";
+    messages::log_message(messages::kHolidayNextOutsideWindow, "HOLIDAYNX", static_cast<int32_t>(kEventYears),
+                          backward ? "before" : "after", h::clamp32(name.length), name.data, count.c_str(),
+                          iso_date(first).c_str(), iso_date(last).c_str());
 }
 
 // A year moved into 1582 .. 20000; a missing year stays missing.
@@ -158,14 +184,17 @@ int32_t qekholNX(ArgumentBlock* args, double* result) {
         } else {
             *result = n == 0 ? here : h::holiday_date(r.code, y + n);
         }
-    } else if (n >= 1) {
-        const int64_t k = kalends::trunc64(n);
-        *result = nth_date(r, date + 1, zmdy(12, 31, calendar_year(y + kEventYears)), k, false, "HOLIDAYNX");
     } else {
-        // n = 0: the latest occurrence on or before the date; -1 the one before.
+        // n >= 1: the n-th occurrence after the date; n = 0: the latest
+        // occurrence on or before it; -1 the one before that.
+        const bool backward = n < 1;
         const int64_t k = kalends::trunc64(n);
-        const int64_t back = k > -(int64_t{1} << 40) ? 1 - k : -1;
-        *result = nth_date(r, zmdy(1, 1, calendar_year(y - kEventYears)), date, back, true, "HOLIDAYNX");
+        const int64_t nth_one = !backward ? k : k > -(int64_t{1} << 40) ? 1 - k : -1;
+        const double first = backward ? zmdy(1, 1, calendar_year(y - kEventYears)) : date + 1;
+        const double last = backward ? date : zmdy(12, 31, calendar_year(y + kEventYears));
+        bool searched = false;
+        *result = nth_date(r, first, last, nth_one, backward, "HOLIDAYNX", &searched);
+        if (is_missing(*result) && searched && nth_one >= 1) tell_window(r, first, last, nth_one, backward);
     }
     return kStatusOk;
 }

@@ -119,6 +119,7 @@ int16_t small_int(const nlohmann::json& j, int lo, int hi) {
 }
 
 struct Descriptor {
+    std::vector<std::string> warnings;  // members read past: a field listed twice, an unknown member or format
     std::string label;
     std::unordered_map<std::string, FieldInfo> fields;  // upper-case name -> info
     std::vector<std::string> names;                     // of the fields, as written, in their order
@@ -128,9 +129,31 @@ struct Descriptor {
     std::string hash;
 };
 
+// The members a Table Schema defines for a schema and for a field, with the
+// stand-in's own (formatName, formatWidth, formatDecimals, length).
+constexpr std::string_view kSchemaMembers[] = {"fields",     "missingValues", "primaryKey", "foreignKeys",
+                                               "uniqueKeys", "fieldsMatch",   "$schema"};
+constexpr std::string_view kFieldMembers[] = {
+    "name",         "title",     "type",       "format",         "description",    "example",
+    "constraints",  "rdfType",   "missingValues", "trueValues",  "falseValues",    "bareNumber",
+    "groupChar",    "decimalChar", "categories", "categoriesOrdered", "delimiter", "itemType",
+    "formatName",   "formatWidth", "formatDecimals", "length"};
+
+// The formats values are shown with: dates and datetimes, INT and BEST.
+constexpr std::string_view kDateFormats[] = {"DATE",     "YYMMDD",   "MMDDYY", "DDMMYY", "E8601DA", "IS8601DA",
+                                             "WEEKDATE", "WORDDATE", "MONYY",  "YYMM",   "YYQ"};
+constexpr std::string_view kDatetimeFormats[] = {"DATETIME", "E8601DT", "IS8601DT", "DATEAMPM"};
+constexpr std::string_view kNumberFormats[] = {"INT", "BEST"};
+
+bool known_format(std::string_view format) {
+    return temporal_of(format) != Temporal::none ||
+           std::find(std::begin(kNumberFormats), std::end(kNumberFormats), format) != std::end(kNumberFormats);
+}
+
 // Checks the members of a descriptor the stand-in reads and takes them in.
 // Every member it knows must have its JSON type; read() is false and
-// error() tells what is wrong when one has not.
+// error() tells what is wrong when one has not. Members it reads past are
+// told in the descriptor's warnings.
 class DescriptorReader {
 public:
     explicit DescriptorReader(Descriptor& d) : d_(d) {}
@@ -148,6 +171,7 @@ public:
         const auto schema = j.find("schema");
         if (schema == j.end()) return true;
         if (!schema->is_object()) return wrong("\"schema\"", "an object");
+        unknown_members(*schema, kSchemaMembers, "the schema");
         if (auto mv = schema->find("missingValues"); mv != schema->end()) {
             std::optional<std::vector<std::string>> m;
             if (!missing_values(*mv, "", m)) return false;
@@ -173,6 +197,13 @@ private:
         const std::string in = where + " (" + n->get<std::string>() + ") ";
         for (const char* member : {"type", "title", "formatName", "description"})
             if (!string_member(f, member, in)) return false;
+        unknown_members(f, kFieldMembers, where + " (" + shown_word(n->get<std::string>()) + ")");
+        const std::string key = upper(n->get<std::string>());
+        if (const auto first = numbers_.find(key); first != numbers_.end())
+            d_.warnings.push_back(where + " (" + shown_word(n->get<std::string>()) + ") names the same column as field " +
+                                  std::to_string(first->second) + "; the last is used");
+        else
+            numbers_.emplace(key, number);
         FieldInfo info;
         const auto t = f.find("type");
         const std::string type = t != f.end() ? t->get<std::string>() : std::string("any");
@@ -198,6 +229,14 @@ private:
         if (auto fm = f.find("formatName"); fm != f.end()) {
             info.format = upper(fm->get<std::string>()).substr(0, 50);
             info.width = 0;
+            if (!known_format(info.format)) {
+                std::vector<std::string_view> formats(std::begin(kDateFormats), std::end(kDateFormats));
+                formats.insert(formats.end(), std::begin(kDatetimeFormats), std::end(kDatetimeFormats));
+                formats.insert(formats.end(), std::begin(kNumberFormats), std::end(kNumberFormats));
+                d_.warnings.push_back(in + "has the formatName " + in_quotes(fm->get<std::string>()) +
+                                      ", which is no format kalends knows; its values are shown as numbers" +
+                                      did_you_mean(info.format, formats));
+            }
         }
         for (const char* member : {"formatWidth", "formatDecimals", "length"})
             if (auto m = f.find(member); m != f.end() && !m->is_number_integer())
@@ -238,8 +277,21 @@ private:
         return false;
     }
 
+    // A member of an object that is none of the names it may have.
+    template <std::size_t N>
+    void unknown_members(const nlohmann::json& object, const std::string_view (&names)[N], const std::string& in) {
+        for (const auto& item : object.items()) {
+            const std::string& member = item.key();
+            if (std::find(std::begin(names), std::end(names), member) != std::end(names)) continue;
+            d_.warnings.push_back(in + " has the member " + in_quotes(member) +
+                                  ", which is no Table Schema property and is not read" +
+                                  did_you_mean(member, std::span<const std::string_view>(names, N)));
+        }
+    }
+
     Descriptor& d_;
     std::string error_;
+    std::unordered_map<std::string, std::size_t> numbers_;  // upper-case field name -> its field number
 };
 
 // Reads DIR/member.resource.json when it is there. "" or the error; with
@@ -476,12 +528,9 @@ bool valid_libref(std::string_view name) { return valid_name(name, 8); }
 bool valid_member_name(std::string_view name) { return valid_name(name, 32); }
 
 Temporal temporal_of(std::string_view format) {
-    static constexpr std::string_view kDates[] = {"DATE", "YYMMDD", "MMDDYY", "DDMMYY", "E8601DA", "IS8601DA",
-                                                  "WEEKDATE", "WORDDATE", "MONYY", "YYMM", "YYQ"};
-    static constexpr std::string_view kDatetimes[] = {"DATETIME", "E8601DT", "IS8601DT", "DATEAMPM"};
-    for (std::string_view d : kDates)
+    for (std::string_view d : kDateFormats)
         if (format == d) return Temporal::date;
-    for (std::string_view d : kDatetimes)
+    for (std::string_view d : kDatetimeFormats)
         if (format == d) return Temporal::datetime;
     return Temporal::none;
 }
@@ -508,6 +557,9 @@ void log_dataset_error(const std::string& text) { current_impl().add_log(0, 0, "
 void log_dataset_note(const std::string& text) { current_impl().add_log(0, 0, "NOTE: " + text); }
 void log_dataset_note_once(DataStore& store, const std::string& text) {
     if (store.notes_given.insert(text).second) log_dataset_note(text);
+}
+void log_dataset_warning_once(DataStore& store, const std::string& text) {
+    if (store.notes_given.insert(text).second) current_impl().add_log(0, 0, "WARNING: " + text);
 }
 
 // Whether a spelling is one of the host's own missing numbers ("", ".", ".A").
@@ -685,6 +737,10 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
                                          " and is ignored; the variables are read from the data");
         desc.reset();
     }
+    if (desc)
+        for (const std::string& warning : desc->warnings)
+            log_dataset_warning_once(*this, "data set " + where(ds) + ": the descriptor " + in_quotes(json_file) + ": " +
+                                                warning);
 
     csv::Record header;
     if (!read_header(*ds.reader, header)) {

@@ -263,6 +263,7 @@ void log_dataset_error(const std::string& text);
 void log_dataset_note(const std::string& text);
 // Logs it unless the store has given it in this step.
 void log_dataset_note_once(DataStore& store, const std::string& text);
+void log_dataset_warning_once(DataStore& store, const std::string& text);
 // The reason of the data-set layer's last failure when it failed with this
 // status, taken once: the failure is then told, so that the next status log
 // of it says nothing more; empty otherwise.

@@ -53,6 +53,7 @@ bool HostTable::read_data_set(const IntervalDescriptor& d) {
             if (own->begin.size() >= 0x7FFFFFFF) return false;
             if (!check.usable(data.slots[0], data.has_end ? &data.slots[1] : nullptr, data.has_season ? &data.slots[2] : nullptr))
                 return false;
+            if (is_missing(data.slots[0])) continue;
             own->begin.push_back(data.slots[0]);
             if (data.has_end) own->end.push_back(data.slots[1]);
             if (data.has_season) own->season.push_back(data.slots[2]);

@@ -101,7 +101,7 @@ public:
     RowCheck(std::string_view libref, std::string_view member, const VariableAttributes& begin);
     // Whether the row being read is usable; end and season are null when the
     // data set has no such variable. False after the row is reported; a row
-    // without BEGIN is reported and usable (it is passed over).
+    // without BEGIN is reported and true: the table leaves it out.
     bool usable(double begin, const double* end, const double* season);
 
 private:

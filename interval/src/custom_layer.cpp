@@ -558,7 +558,13 @@ int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry*
         return refuse();
     }
     if (rows > 0x7FFFFFFF) status = kStatusManagerFailed;
-    if (status == 0) status = data.bind();
+    // The host says why BEGIN cannot be read (a data set without it).
+    if (status == 0) {
+        if (const int32_t bound = data.bind(); bound != 0) {
+            xprrlog(0, static_cast<uint32_t>(bound));
+            return refuse();
+        }
+    }
     if (status == 0) {
         CustomTableLoadRequest request{};
         request.flags = (data.has_end ? kCustomHasEnd : 0) | (data.has_season ? kCustomHasSeason : 0);
@@ -691,12 +697,12 @@ IntervalDsEntry* getCustomIntervalDSRef(IntervalDsEntry* out, const IntervalDesc
 
 int32_t loadCustom(void* reader_record, const CustomTableLoadRequest* request, CustomIntervalTable* table) {
     auto* reader = static_cast<Reader*>(reader_record);
-    int32_t i = 0;
+    int32_t read = 0, i = 0;  // rows read, rows kept
     reader->status = 0;
     RowCheck check(narrow_field(request->libref, request->libref_length, kCustomLibrefCapacity),
                    narrow_field(request->member, request->member_length, kCustomMemberCapacity),
                    reader->data->begin_attributes);
-    for (;; ++i) {
+    for (;; ++read) {
         const int32_t status = reader->data->next();
         if (status > 0) break;
         if (status != 0) {
@@ -706,17 +712,21 @@ int32_t loadCustom(void* reader_record, const CustomTableLoadRequest* request, C
                                                          : kStatusNoManager;
             break;
         }
-        if (i >= request->rows) break;
+        if (read >= request->rows) break;
         const double* slots = reader->data->slots;
         if (!check.usable(slots[0], (request->flags & kCustomHasEnd) ? &slots[1] : nullptr,
                           (request->flags & kCustomHasSeason) ? &slots[2] : nullptr)) {
             reader->status = kStatusTableRefused;
             break;
         }
+        if (kalends::is_missing(slots[0])) continue;
         table->begin[i] = slots[0];
         if (request->flags & kCustomHasEnd) table->end[i] = slots[1];
         if (request->flags & kCustomHasSeason) table->season[i] = slots[2];
+        ++i;
     }
+    // Rows were read but none has a BEGIN: each was said, and nothing is left.
+    if (i == 0 && read > 0 && reader->status == 0) reader->status = kStatusTableRefused;
     table->rows = i;
     return reader->status < 0 ? kStatusNoManager : 0;
 }

@@ -2232,8 +2232,11 @@ TEST_F(CommandTest, LocalesNoEventRowHasAreNoted) {
     expect_calls(eventds,
                  {
                      {{"HOLIDAY", "FETE", "2026", "fr_FR", "--as", "date"}, "2026-07-14\n", ""},
-                     // An event with no later date is no step out of the calendar.
-                     {{"HOLIDAYNX", "FETE", "2026-08-01", "1"}, ".\n", ""},
+                     // An event with no later date is no step out of the calendar:
+                     // the note tells where HOLIDAYNX looked.
+                     {{"HOLIDAYNX", "FETE", "2026-08-01", "1"}, ".\n",
+                      "NOTE: HOLIDAYNX looks 5 calendar years after the date: FETE has no occurrence from "
+                      "2026-08-02 to 2031-12-31.\n"},
                      {{"HOLIDAY", "EASTER", "2026", "FR_fr"}, "24201\n", ""},
                      // A locale close to a row's gets it.
                      {{"HOLIDAY", "EASTER", "2026", "fr_FX"}, "24201\n",
