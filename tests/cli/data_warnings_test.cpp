@@ -189,4 +189,44 @@ TEST_F(DataWarnings, AnEventStepNamesTheClosestClass) {
         << s.err;
 }
 
+// A bare number in DATES= is an observation number: when none of them lies
+// in the series, the step says so, how many observations the series has
+// and, for one that reads as yyyymmdd, its ISO form. Numbers of which one
+// lies in the series, and dates, give no word.
+TEST_F(DataWarnings, BareNumbersInDatesAreObservationNumbers) {
+    struct Case {
+        const char* dates;
+        const char* said;  // "" for no word
+    };
+    const Case cases[] = {
+        {"20261214",
+         "DATES=20261214 is a bare number, which DATES= reads as an observation number, and the series has 31 "
+         "observations; as a date, write 2026-12-14."},
+        {"24121",
+         "DATES=24121 is a bare number, which DATES= reads as an observation number, and the series has 31 "
+         "observations; a date is written yyyy-mm-dd."},
+        {"(20261214 20261225)",
+         "DATES=20261214 (and 1 more) is a bare number, which DATES= reads as an observation number, and the series "
+         "has 31 observations; as a date, write 2026-12-14."},
+        {"(40 TO 60 BY 5)",
+         "DATES=40 (and 1 more) is a bare number, which DATES= reads as an observation number, and the series has 31 "
+         "observations; a date is written yyyy-mm-dd."},
+        {"(3 5)", ""},
+        {"(1 TO 40 BY 45)", ""},
+        {"2026-12-14", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dates);
+        const Outcome s = job(std::string("PROC EVENT;\n  DEFINE x DATES=") + c.dates +
+                              ";\n  SERIES START=2026-12-01 END=2026-12-31 INTERVAL=DAY;\nRUN;\n");
+        EXPECT_EQ(s.exit_code, 0) << s.err;
+        const std::vector<std::string> said = lines_with(s.err, "bare number");
+        if (*c.said == '\0') {
+            EXPECT_TRUE(said.empty()) << s.err;
+        } else {
+            EXPECT_EQ(said, std::vector<std::string>{"kalends: job.kal:3:3: WARNING: " + std::string(c.said)});
+        }
+    }
+}
+
 }  // namespace
