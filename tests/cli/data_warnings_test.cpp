@@ -229,4 +229,47 @@ TEST_F(DataWarnings, BareNumbersInDatesAreObservationNumbers) {
     }
 }
 
+// A cell that holds a date written another way is refused with the ISO
+// form to write, in a custom interval's table and in an event data set, as
+// the command shows it for its own arguments.
+TEST_F(DataWarnings, DatesWrittenAnotherWayInDataSets) {
+    write("fp.csv", "BEGIN,END\n01/01/2026,\n2026-02-01,\n2026-03-01,\n");
+    const Outcome table =
+        run({"--library", "c=" + dir_.string(), "--intervalds", "FP=c.fp", "call", "INTNX", "FP", "2026-02-14", "1"});
+    EXPECT_EQ(lines_with(table.err, "01/01/2026"),
+              std::vector<std::string>{"ERROR: data set C.FP, line 2: \"01/01/2026\" is not a value of the numeric "
+                                       "variable BEGIN (write 2026-01-01)"})
+        << table.err;
+
+    write("rows.csv", "_NAME_,_CLASS_,_STARTDATE_\nSALE,DATEKEY,12/14/2026\nFAIR,DATEKEY,14DEC2026\n");
+    const Outcome c = calls("HOLIDAY SALE 2026\n");
+    EXPECT_EQ(lines_with(c.err, "WARNING"),
+              (std::vector<std::string>{
+                  "data set EV.ROWS, line 2: WARNING: \"12/14/2026\" is not a value of the numeric variable "
+                  "_STARTDATE_ (write 2026-12-14), so the row is left out, and with it the event SALE.",
+                  "data set EV.ROWS, line 3: WARNING: \"14DEC2026\" is not a value of the numeric variable "
+                  "_STARTDATE_ (write 2026-12-14), so the row is left out, and with it the event FAIR."}))
+        << c.err;
+}
+
+// Time IDs that all read as dates written yyyymmdd are numbers to TIMEID
+// and ACCUMULATE: a note says how to write them. Other numbers get none.
+TEST_F(DataWarnings, TimeIdsWrittenYyyymmdd) {
+    write("compact.csv", "date,sales\n20260101,1\n20260102,2\n20260103,3\n");
+    write("counts.csv", "date,sales\n20260101,1\n20260102,2\n20261301,3\n");
+    const std::string note =
+        "NOTE: every time ID date of EV.COMPACT reads as a date written yyyymmdd, but a step reads it as a number, "
+        "not a date: as a date, write 2026-01-01 (for 20260101).";
+    const Outcome timeid = job("PROC TIMEID DATA=ev.compact ID=date;\n");
+    EXPECT_EQ(lines_with(timeid.err, "NOTE"), std::vector<std::string>{"kalends: job.kal:2:1: " + note}) << timeid.err;
+    const Outcome accumulate =
+        job("PROC ACCUMULATE DATA=ev.compact ID=date INTERVAL=DAY VAR=sales METHOD=SUM OUT=ev.daily;\n");
+    EXPECT_EQ(lines_with(accumulate.err, "NOTE"), std::vector<std::string>{"kalends: job.kal:2:1: " + note})
+        << accumulate.err;
+    // 20261301 is no date: the numbers are what they are.
+    const Outcome counts = job("PROC TIMEID DATA=ev.counts ID=date;\n");
+    EXPECT_EQ(counts.exit_code, 0) << counts.err;
+    EXPECT_TRUE(lines_with(counts.err, "NOTE").empty()) << counts.err;
+}
+
 }  // namespace
