@@ -5,11 +5,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_set>
 #include <system_error>
 
 #include "kalends/datasets.h"
 #include "kalends/jobs/host_datasets.h"
 #include "kalends/jobs/job.h"
+#include "kalends/messages.h"
 #include "kalends/shell.h"
 #include "own_functions.h"
 
@@ -72,6 +76,14 @@ Session::Session(const Settings& settings, const char* argv0, Uses uses) : kerne
     Exported_QVHandle = kernel_.handle();
     // A job checks them before its first step, when its libraries are in.
     if (uses != Uses::Functions) return;
+    // Each call reads the event data sets anew: what their rows hold that
+    // the datekeys cannot use is said once a run, at its row.
+    host_.set_log_filter([said = std::make_shared<std::unordered_set<std::string>>()](
+                             int32_t catalogue, int32_t number, std::string_view text) {
+        const bool limit = catalogue == messages::kWarningLimit.catalogue && number == messages::kWarningLimit.number;
+        if (!limit && !kalends::host::is_event_row_message(catalogue, number)) return true;
+        return said->insert(kalends::host::row_being_read() + "\n" + std::string(text)).second;
+    });
     if (library_problems_.empty()) {
         jobs::HostDataSets data_sets;
         std::vector<void*> event_data_sets;

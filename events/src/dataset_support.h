@@ -139,6 +139,10 @@ void rewind(DataSetNode* node);
 bool first_read(DataSetNode* node, EventList* list, int32_t* slot);
 void record_read(DataSetNode* node, EventList* list, int32_t slot);
 
+// The class word (SIMPLE, COMB, ...) closest to a _CLASS_ text that names
+// none; null when none is close.
+const char* closest_class(const char* text, int64_t length);
+
 // Sets the qualifiers of the last item of the row's name from the row
 // (DATEKEY items report bad intervals with the datekey messages).
 void set_row_qualifiers(EventList* list, const EventIOBuffer& row, const RowName& name, bool datekey);

@@ -1,6 +1,8 @@
 // The EVENTDS option, the data-set nodes of a list, the event data-set row
 // buffer and the binding of input data sets to it.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "dataset_support.h"
@@ -102,6 +104,45 @@ int32_t code_of(const Word (&words)[N], const char* text, int64_t length, int32_
     return none;
 }
 
+char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Edits (insertions, deletions, changes) from one text to another, letters
+// compared upper-cased; texts past 32 characters count as far apart.
+int64_t edit_distance(const char* a, int64_t na, const char* b, int64_t nb) {
+    if (na < 0 || nb < 0 || na > kEvNameRoom || nb > kEvNameRoom) return INT64_MAX;
+    int64_t row[kEvNameRoom + 1];
+    for (int64_t j = 0; j <= nb; ++j) row[j] = j;
+    for (int64_t i = 1; i <= na; ++i) {
+        int64_t diagonal = row[0];
+        row[0] = i;
+        for (int64_t j = 1; j <= nb; ++j) {
+            const int64_t above = row[j];
+            const int64_t change = diagonal + (upper_char(a[i - 1]) == upper_char(b[j - 1]) ? 0 : 1);
+            row[j] = std::min({above + 1, row[j - 1] + 1, change});
+            diagonal = above;
+        }
+    }
+    return row[nb];
+}
+
+// The word closest to text when it is close: at most two edits, and at most
+// a third of the word's length (one for short words).
+template <class W, size_t N>
+const char* closest_of(const char* text, int64_t length, const W (&words)[N], const char* W::*word) {
+    const char* best = nullptr;
+    int64_t best_distance = INT64_MAX;
+    for (const W& w : words) {
+        const auto n = static_cast<int64_t>(std::strlen(w.*word));
+        const int64_t d = edit_distance(text, length, w.*word, n);
+        const int64_t most = std::max<int64_t>(1, std::min<int64_t>(2, n / 3));
+        if (d > 0 && d <= most && d < best_distance) {
+            best = w.*word;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
 // The 25 variables in binding order: name, field, width.
 struct Binding {
     const char* name;
@@ -140,7 +181,28 @@ const Binding kBindings[kBindCount] = {
 #undef KALENDS_TEXT
 #undef KALENDS_NUMBER
 
+// Columns whose names are close to an event variable's but none: said,
+// with the closest name, as they are not read.
+void report_near_variables(EventList* list, void* handle) {
+    constexpr int32_t kMostVariables = 32767;
+    for (int32_t number = 1; number <= kMostVariables; ++number) {
+        VariableAttributes a{};
+        if (xvname(handle, number, &a) != 0) break;
+        const int64_t n = std::clamp<int64_t>(a.name_length, 0, sizeof a.name);
+        bool bound = false;
+        for (const Binding& b : kBindings)
+            bound |= edit_distance(a.name, n, b.name, static_cast<int64_t>(std::strlen(b.name))) == 0;
+        if (bound) continue;
+        if (const char* near = closest_of(a.name, n, kBindings, &Binding::name))
+            report(list, messages::kEventVariableUnknown, n, a.name, near);
+    }
+}
+
 }  // namespace
+
+const char* closest_class(const char* text, int64_t length) {
+    return closest_of(text, length, kClasses, &Word::text);
+}
 
 DataSetNode* new_node(MemoryPool* pool, void* handle) {
     auto* node = static_cast<DataSetNode*>(model::allocate(pool, sizeof(DataSetNode)));
@@ -422,6 +484,7 @@ int32_t ZTSEVinevds(EventList* list, DataSetNode* node) {
             }
         }
     }
+    report_near_variables(list, handle);
     xvsele(handle);
     if (xvgete(transfer) != 0 && allocation_failed()) return kEvBindNoMemory;
     node->bound = 1;

@@ -160,6 +160,26 @@ double duration_of(double x) {
     return x >= 0 ? x : missing();
 }
 
+// A count or shift that is not a whole number is cut towards zero: said.
+void report_not_whole(EventList* list, const RowName& name, const char* variable, double x) {
+    if (is_missing(x) || !std::isfinite(x) || std::trunc(x) == x) return;
+    char given[32], cut[32];
+    std::snprintf(given, sizeof given, "%.15g", x);
+    std::snprintf(cut, sizeof cut, "%.15g", std::trunc(x) + 0.0);  // + 0.0: no -0
+    report(list, messages::kEventRowNotWhole, variable, given, name.length, name.text, cut);
+}
+
+// A _CLASS_ that names no class: said with the closest class; its row is
+// passed over.
+void report_unknown_class(EventList* list, const EventIOBuffer& row, const RowName& name) {
+    const int64_t n = trimmed_length(row.event_class.text);
+    const char* near = closest_class(row.event_class.text, n);
+    char suggestion[48] = "";
+    if (near != nullptr) std::snprintf(suggestion, sizeof suggestion, " (did you mean %s?)", near);
+    report(list, messages::kEventUnknownClass, name.length, name.text, n, row.event_class.text,
+           static_cast<const char*>(suggestion));
+}
+
 }  // namespace
 
 int32_t compare_rows(EventList* list, const EventIOBuffer& a, const EventIOBuffer& b) {
@@ -264,6 +284,10 @@ void set_row_qualifiers(EventList* list, const EventIOBuffer& row, const RowName
     }
     q.before = duration_of(row.dur_before);
     q.after = duration_of(row.dur_after);
+    report_not_whole(list, name, "_SHIFT_", row.shift);
+    // A count below 0 is not given (said by the data set's row check).
+    if (!is_missing(q.before)) report_not_whole(list, name, "_DUR_BEFORE_", row.dur_before);
+    if (!is_missing(q.after)) report_not_whole(list, name, "_DUR_AFTER_", row.dur_after);
     q.slope_before = slope_of(list, name, "_SLOPE_BEF_", row.slope_before);
     q.slope_after = slope_of(list, name, "_SLOPE_AFT_", row.slope_after);
     if (!is_dot_or_empty(row.rule.text)) {
@@ -300,14 +324,16 @@ void set_row_qualifiers(EventList* list, const EventIOBuffer& row, const RowName
             else report(list, messages::kEventBadPulse, name.length, name.text);
         }
     }
+    // An empty _PERIOD_, as a CSV leaves a cell, is not given.
+    const bool period_given = !is_dot_or_empty(row.period.text);
     bool bad_period = false;
-    if (!is_dot(row.period.text)) {
+    if (period_given) {
         item->given.period_flag = 1;
         bad_period = !parse_interval(row.period.text, &item->given.period) ||
                      model::period_finer_than_dates(item->given.period, kind_of(row));
     }
     ZTSEVSetQualifierList(list, name.text, q);
-    if (bad_period || (!is_dot(row.period.text) && model::period_window_too_wide(item->given))) {
+    if (bad_period || (period_given && model::period_window_too_wide(item->given))) {
         item->given.period_flag = 0;
         if (datekey) report(list, messages::kDatekeyBadPeriod, name.length, name.text);
         else report(list, messages::kEventBadPeriod, name.length, name.text);
@@ -453,7 +479,7 @@ void ZTSEVGetEVData(EventList* list, DataSetNode* node) {
                 previous.keep(row, name);
                 continue;
             }
-            if (event_class == -1 && pass == 1) report(list, messages::kEventUnknownClass, name.length, name.text);
+            if (event_class == -1 && pass == 1) report_unknown_class(list, row, name);
             const bool handled = (pass == 1 && (event_class == kEvClassNone || event_class == kEvClassSimple ||
                                                 event_class == kEvClassPredef || event_class == kEvClassPredefComp)) ||
                                  (pass == 2 && event_class == kEvClassComb) ||
@@ -534,6 +560,7 @@ void ZTSEVGetDSFilter(EventList* list, DataSetNode* node, const int32_t* classes
             continue;
         }
         int32_t event_class = ZTSEVId_CLASS_(&row);
+        if (event_class == -1) report_unknown_class(list, row, name);
         bool accepted = false;
         for (int32_t i = 0; i < class_count && classes != nullptr; ++i) accepted |= classes[i] == event_class;
         if (accepted && filter) {

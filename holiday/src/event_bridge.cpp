@@ -52,8 +52,13 @@ void DatekeyList::build(Text locale) {
         abandon(list);
         return;
     }
+    // What the rows hold that their datekeys cannot use is said as a step
+    // says it; the rest of the list's work stays quiet.
+    const int64_t limit = list->warning_limit;
+    list->warning_limit = kEvDefaultWarningLimit;
     ZTSEVdsindata(list);
     for (DataSetNode* node = list->input_chain; node != nullptr; node = node->next) ZTSDKGetDKData(list, node);
+    list->warning_limit = limit;
     for (const SkippedRowName* s = list->skipped_rows; s != nullptr; s = s->next) {
         Skipped kept{};
         kept.length = std::clamp<int64_t>(s->name_length, 0, sizeof kept.name);

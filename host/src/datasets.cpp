@@ -918,12 +918,18 @@ int32_t DataStore::read_next(DataSet& ds) {
             const csv::CellKind kind = declared ? csv::CellKind::missing : csv::read_cell(cell, x);
             // A variable without values is read as text too: blank, or "." as written.
             if (v.untyped) ds.text[i].assign(declared ? std::string_view() : cell);
+            // A date written another way: how to write it (a date that is
+            // none is told why where its cell is told).
+            const auto hinted = [&] {
+                const std::string hint = date_hint(trim_blanks(cell));
+                return hint.empty() || hint.find(';') != std::string::npos ? std::string() : " (" + hint + ")";
+            };
             if (kind == csv::CellKind::other) {
                 return refuse(in_quotes(trim_blanks(cell)) + " is not a value of the numeric variable " +
-                              v.name);
+                              v.name + hinted());
             } else if (!fits_declared(v, kind, x)) {
                 return refuse(in_quotes(trim_blanks(cell)) + " is not a value of the variable " + v.name +
-                              ", of type " + in_quotes(declared_name(v.declared)) + " in the descriptor");
+                              ", of type " + in_quotes(declared_name(v.declared)) + " in the descriptor" + hinted());
             } else if (kind == csv::CellKind::date || kind == csv::CellKind::datetime) {
                 // A date in a datetime variable is its midnight, a datetime in a date variable its day.
                 const Temporal t = temporal_of(v.format);

@@ -12,11 +12,22 @@
 
 namespace kalends::host {
 
+bool is_event_row_message(int32_t catalogue, int32_t number) {
+    const auto is = [&](const auto& m) { return m.catalogue == catalogue && m.number == number; };
+    return is(messages::kEventRowTooManyValues) || is(messages::kEventRowBlankName) ||
+           is(messages::kEventRowQualifiersDiffer) || is(messages::kEventEndsBeforeStartDates) ||
+           is(messages::kEventEndsBeforeStartDatetimes) || is(messages::kEventEndsBeforeStartObservations) ||
+           is(messages::kEventUnknownClass) || is(messages::kEventBadPulse) || is(messages::kEventBadPeriod) ||
+           is(messages::kDatekeyBadPulse) || is(messages::kDatekeyBadPeriod) ||
+           is(messages::kEventRowConflictingDates) || is(messages::kEventRowUnknownText) ||
+           is(messages::kEventRowNotWhole) || is(messages::kEventVariableUnknown);
+}
+
 namespace {
 
 bool about_row(int32_t catalogue, int32_t number) {
     const auto is = [&](const auto& m) { return m.catalogue == catalogue && m.number == number; };
-    return is(messages::kEventRowTooManyValues) || is(messages::kCustomBadSeason) ||
+    return is_event_row_message(catalogue, number) || is(messages::kCustomBadSeason) ||
            is(messages::kCustomBeginNotAfter) || is(messages::kCustomOutsideCalendar) || is(messages::kCustomNoBegin);
 }
 

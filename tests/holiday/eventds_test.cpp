@@ -164,16 +164,20 @@ TEST_F(EventdsHolidays, DatekeyRowsAnswerEverySevenFunctions) {
 TEST_F(EventdsHolidays, RowsThatAreNotDatekeysOrAreBroken) {
     host_.set_eventds("(ev.retail NODEFAULTS)");
     // A SIMPLE row, a range that ends before it starts and a range without
-    // an interval make no datekey; nothing is logged but the unknown name.
+    // an interval make no datekey; the two broken rows are said at their
+    // lines as the rows are read, then the unknown name.
     for (const char* name : {"SIMPLEROW", "EASTER"}) {
         SCOPED_TRACE(name);
         const auto r = run("HOLIDAY", {name, 2026.0});
         EXPECT_EQ(r.status, kInvalid);
         EXPECT_TRUE(is_ordinary_missing(number(r)));
-        ASSERT_EQ(r.log.size(), 1u);
-        EXPECT_EQ(r.log[0].number, 352);
+        ASSERT_EQ(r.log.size(), 3u);
+        EXPECT_EQ(r.log[0].text, "data set EV.RETAIL, line 10: WARNING: The event BACKWARDS ends before it starts (dates).");
+        EXPECT_EQ(r.log[1].text, "data set EV.RETAIL, line 11: WARNING: A row of the event CONFLICT has date values of "
+                                 "more than one kind, or a start and an end without an interval, and is skipped.");
+        EXPECT_EQ(r.log[2].number, 352);
         // A row of the data set that is no datekey is said to be no holiday here.
-        EXPECT_EQ(r.log[0].text, "NOTE: Invalid argument to HOLIDAY: " + std::string(name) +
+        EXPECT_EQ(r.log[2].text, "NOTE: Invalid argument to HOLIDAY: " + std::string(name) +
                                      " is neither a predefined holiday nor a datekey of the EVENTDS data sets (only "
                                      "their DATEKEY rows, and rows without a _CLASS_, are holidays here).");
     }
@@ -193,17 +197,17 @@ TEST_F(EventdsHolidays, RowsThatAreNotDatekeysOrAreBroken) {
         const auto r = run("HOLIDAY", {c.name, 2026.0});
         EXPECT_EQ(r.status, kInvalid);
         EXPECT_TRUE(is_ordinary_missing(number(r)));
-        ASSERT_EQ(r.log.size(), 1u);
-        EXPECT_EQ(r.log[0].number, 355);
-        EXPECT_EQ(r.log[0].text, "NOTE: Invalid argument to HOLIDAY: " + std::string(c.name) +
+        ASSERT_EQ(r.log.size(), 3u);
+        EXPECT_EQ(r.log[2].number, 355);
+        EXPECT_EQ(r.log[2].text, "NOTE: Invalid argument to HOLIDAY: " + std::string(c.name) +
                                      " is no holiday here: its rows of the EVENTDS data sets were skipped (" + c.why +
                                      ").");
     }
     host_.set_eventds("(ev.retail NODEFAULTS)");
     // Another unknown name is not told of the skipped rows.
     const auto other = run("HOLIDAYTEST", {"BACKWARD", day(2026, 5, 6)});
-    ASSERT_EQ(other.log.size(), 1u);
-    EXPECT_EQ(other.log[0].number, 352);
+    ASSERT_EQ(other.log.size(), 3u);
+    EXPECT_EQ(other.log[2].number, 352);
     // The rows after them are read.
     EXPECT_EQ(call_number("HOLIDAY", {"FETE", 2026.0}), day(2026, 7, 14));
     EXPECT_EQ(call_number("HOLIDAYCOUNT", {day(2026, 4, 5)}), 0);
@@ -217,8 +221,9 @@ TEST_F(EventdsHolidays, LocalesFilterTheRows) {
     EXPECT_EQ(call_number("HOLIDAY", {"LAUNCH", 2026.0, "fr"}), day(2026, 3, 2));
     const auto r = run("HOLIDAY", {"FETE", 2026.0, "de"});
     EXPECT_EQ(r.status, kInvalid);
-    ASSERT_EQ(r.log.size(), 1u);
-    EXPECT_EQ(r.log[0].number, 353);
+    // The broken rows of the data set are said first.
+    ASSERT_EQ(r.log.size(), 3u);
+    EXPECT_EQ(r.log[2].number, 353);
     // Blanks only are no locale.
     EXPECT_EQ(call_number("HOLIDAY", {"FETE", 2026.0, "   "}), day(2026, 7, 14));
 }
@@ -926,13 +931,20 @@ TEST_F(EventdsHolidays, PeriodsFinerThanTheDatesAreRefused) {
     const auto r = run("HOLIDAYCK", {"TICK", day(2026, 1, 1), day(2026, 12, 31)});
     EXPECT_EQ(r.status, 0u);
     EXPECT_EQ(number(r), 1);
-    EXPECT_TRUE(r.log.empty());
+    // Said at its row, as a step says it; so is the period too wide.
+    const std::vector<std::string> said = {
+        "data set EV.PERIODIC, line 2: WARNING: The datekey TICK has an invalid _PERIOD_ interval.",
+        "data set EV.PERIODIC, line 4: WARNING: The datekey WIDE has an invalid _PERIOD_ interval."};
+    std::vector<std::string> logged;
+    for (const auto& record : r.log) logged.push_back(record.text);
+    EXPECT_EQ(logged, said);
     EXPECT_EQ(call_number("HOLIDAYCK", {"YEARLY", day(2026, 1, 1), day(2028, 12, 31)}), 3);
     // Too many values of its period: the event starts on its own date.
     const auto wide = run("HOLIDAY", {"WIDE", 2026.0});
     EXPECT_EQ(wide.status, 0u);
     EXPECT_EQ(number(wide), day(2026, 3, 1));
-    EXPECT_TRUE(wide.log.empty());
+    ASSERT_EQ(wide.log.size(), 2u);
+    EXPECT_EQ(wide.log[1].text, said[1]);
 }
 
 }  // namespace

@@ -89,6 +89,9 @@ std::string dataset_name(void* handle);
 // all and not yet passed by the end of its data, a rewind or a close; "" when
 // there is none.
 std::string row_being_read();
+// Whether a message (catalogue, number) is one the event engine logs about a
+// row (or a column) of an event data set it reads.
+bool is_event_row_message(int32_t catalogue, int32_t number);
 
 // A row an input refuses is told once a step (a "data set LIB.MEMBER, line
 // N: ..." error), however often the step reads it. While a teller is set it

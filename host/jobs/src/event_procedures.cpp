@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "kalends/datasets.h"
+#include "kalends/date_hint.h"
 #include "kalends/event_datasets.h"
 #include "kalends/event_statements.h"
 #include "kalends/events/writers.h"
@@ -685,6 +687,42 @@ std::vector<std::string> datekey_words(const CheckedStatement& s) {
     return out;
 }
 
+// What a DEFINE's DATES= says when its bare numbers all lie outside a
+// series of n observations: they are observation numbers, and how many the
+// series has (with the ISO form of one that reads as yyyymmdd); "" when one
+// lies inside, or there is none.
+std::string bare_numbers_outside(const CheckedStatement& s, int64_t n) {
+    std::vector<const Value*> outside;
+    bool inside = false;
+    const auto take = [&](const Value& v) {
+        if (v.number >= 1 && v.number <= static_cast<double>(n)) inside = true;
+        else outside.push_back(&v);
+    };
+    const std::function<void(const Value&)> walk = [&](const Value& v) {
+        bool step = false;  // the number after BY is a step, not an observation
+        for (const Value& item : v.items) {
+            if (item.kind == Value::Kind::List) walk(item);
+            else if (item.kind == Value::Kind::Number && !step) take(item);
+            step = item.kind == Value::Kind::Word && upper(item.text) == "BY";
+        }
+    };
+    for (const Setting& x : s.settings) {
+        if (!x.value || x.spec->word != "DATES") continue;
+        if (x.value->kind == Value::Kind::List) walk(*x.value);
+        else if (x.value->kind == Value::Kind::Number) take(*x.value);
+    }
+    if (outside.empty() || inside) return {};
+    const Value& first = *outside.front();
+    std::string what = "DATES=" + shown_word(first.text) +
+                       (outside.size() > 1 ? " (and " + std::to_string(outside.size() - 1) + " more)" : std::string()) +
+                       " is a bare number, which DATES= reads as an observation number, and the series has " +
+                       counted(n, "observation");
+    const std::string hint = host::date_hint(first.text);
+    what += hint.empty() || hint.find(';') != std::string::npos ? "; a date is written yyyy-mm-dd"
+                                                                 : "; as a date, " + hint;
+    return what;
+}
+
 // The name of the engine's warning that a datekey names no datekey, upper case.
 std::string undefined_datekey(std::string_view text) {
     constexpr std::string_view kBefore = "WARNING: ", kAfter = ", named as a datekey";
@@ -1079,7 +1117,17 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         series.time_id.current = missing();
         const char units = series.handle != nullptr ? shown_units(series.id.attributes, series.interval.units)
                                                     : series.interval.units;
-        if (group == 1) interval = interval_name(series.interval, "");
+        if (group == 1) {
+            interval = interval_name(series.interval, "");
+            for (const Statement& s : all) {
+                if (!(is(s, "EVENTDE") || is(s, "DATEKEYDE"))) continue;
+                if (const std::string why = bare_numbers_outside(*s.checked, span.span.observations); !why.empty()) {
+                    handled = s.checked;
+                    xpsprn("%s", ("WARNING: " + why + ".").c_str());
+                }
+            }
+            handled = series_statement->checked;
+        }
         std::fprintf(p.out, "  series %s%s: %s %s from %s to %s\n",
                      series.handle != nullptr ? series.data_set.c_str() : "_TIMEID_",
                      series.by.empty() ? "" : (" BY group " + std::to_string(group)).c_str(),

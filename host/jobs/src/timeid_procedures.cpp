@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kalends/datasets.h"
+#include "kalends/date_hint.h"
 #include "kalends/interval.h"
 #include "kalends/jobs/parse_tree.h"
 #include "series_columns.h"
@@ -193,6 +194,29 @@ std::string without_interval(const IntervalDescriptor& interval, const std::stri
                 : ", which runs from " + time_text(first, units) + " to " + time_text(last, units));
 }
 
+// Time IDs that are all whole numbers reading as dates written yyyymmdd
+// (20260101) are numbers to the steps: said, with the first one's ISO form;
+// nothing for any other column.
+void note_compact_dates(const std::vector<double>& t, const std::string& data_set, const std::string& id) {
+    std::string first_hint, first;
+    for (const double x : t) {
+        if (is_missing(x)) continue;
+        if (!(x >= 10000101 && x <= 99991231) || std::trunc(x) != x) return;
+        const std::string text = std::to_string(static_cast<int64_t>(x));
+        const std::string hint = host::date_hint(text);
+        if (hint.empty() || hint.find(';') != std::string::npos) return;
+        if (first.empty()) {
+            first = text;
+            first_hint = hint;
+        }
+    }
+    if (first.empty()) return;
+    xpsprn("%s", ("NOTE: every time ID " + id + " of " + data_set +
+                  " reads as a date written yyyymmdd, but a step reads it as a number, not a date: as a date, " +
+                  first_hint + " (for " + first + ").")
+                     .c_str());
+}
+
 // ---- TIMEID ----
 
 const char* result_words(int32_t result) {
@@ -250,6 +274,7 @@ int32_t run_timeid(const Printer& p, StepContext& step) {
     std::vector<int64_t> lines;
     if (std::string why = read_columns(handle, columns, &lines); !why.empty()) return p.fail("TIMEID", why);
     const std::vector<double>& t = columns[0].values;
+    note_compact_dates(t, data_set, id.name);
     const char units = shown_units(id.attributes, have_interval ? interval.units : 'n');
     const auto observation = [&](int64_t at) { return observation_text(t, lines, at, units); };
     std::string words = result_words(result);
@@ -389,6 +414,7 @@ int32_t run_accumulate(const Printer& p, StepContext& step) {
     std::vector<int64_t> lines;
     if (std::string why = read_columns(in, columns, &lines); !why.empty()) return fail(data_set + ": " + why);
     const std::vector<double>& t = columns[0].values;
+    note_compact_dates(t, data_set, columns[0].name);
     const auto nobs = static_cast<int64_t>(t.size());
     if (nobs == 0) return fail(data_set + " has no observations");
     // A data error names the observation's line and the ID= of the statement.
