@@ -3,7 +3,12 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "catalogue.h"
@@ -42,12 +47,24 @@ public:
     const std::vector<jobs::HolidayRow>& eventds_holidays() const { return eventds_holidays_; }
 
 private:
+    // Whether the log keeps a line: a message about the event data sets is
+    // said once a command, drawing on the calls' warning budget.
+    bool keep_message(int32_t catalogue, int32_t number, std::string_view text);
+    // "data set LIB.MEMBER, lines 2 and 5" for the definitions (runs of rows)
+    // of an event of the EVENTDS data sets; "" when none is found.
+    std::string definitions_of(std::string_view event);
+
     std::vector<std::string> library_problems_;
     std::vector<jobs::HolidayRow> eventds_holidays_;
     kalends::host::StandIn host_;
     kalends::host::StandInKernel kernel_;
     Catalogue catalogue_;
     std::unique_ptr<kalends::jobs::RefusedEventRows> refused_rows_;
+    // What the calls say of the event data sets' rows and events.
+    kalends::jobs::WarningBudget budget_;
+    std::unordered_set<std::string> said_;
+    bool relaying_ = false;  // a line the filter says itself
+    std::optional<std::unordered_map<std::string, std::vector<std::pair<std::string, int64_t>>>> definitions_;
 };
 
 }  // namespace kalends::cli

@@ -715,7 +715,8 @@ std::optional<std::string> closest_datekey(std::string_view word, EventList* lis
 // written, once per data set, and of typed (rows whose _TYPE_ the engine
 // did not know, as row_being_read names them) the closest type word; the
 // _KEYNAME_ values said unknown.
-std::set<std::string, std::less<>> report_event_rows(const EventList* list, const std::set<std::string>& typed) {
+std::set<std::string, std::less<>> report_event_rows(const EventList* list, const std::set<std::string>& typed,
+                                                    WarningBudget* budget) {
     std::vector<std::string> seen;
     std::vector<const DataSetNode*> nodes;
     for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
@@ -735,7 +736,7 @@ std::set<std::string, std::less<>> report_event_rows(const EventList* list, cons
     for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
         for (const EventItem* i = l != nullptr ? l->first : nullptr; i != nullptr; i = i->next)
             names.push_back(upper(item_name(i)));
-    std::set<std::string, std::less<>> said = log_event_row_problems(handles, std::move(names));
+    std::set<std::string, std::less<>> said = log_event_row_problems(handles, std::move(names), budget);
     if (typed.empty()) return said;
     std::vector<std::string_view> types;
     for (const WordCode& w : type_words()) types.push_back(w.word);
@@ -917,8 +918,11 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     // A KEY or a GROUP's predefined name the engine did not recognise: the
     // closest keyword, event or group.
     reading_rows = false;
-    refused_rows->tell();
-    said_by_rows = report_event_rows(list, typed);
+    // The host's warnings of the rows draw on the list's budget, as the engine's do.
+    WarningBudget budget;
+    budget.follow(list);
+    refused_rows->tell(&budget);
+    said_by_rows = report_event_rows(list, typed, &budget);
     for (const std::string& text : held_back)
         if (said_by_rows.count(undefined_datekey(text)) == 0) xpsprn("%s", text.c_str());
     // Each word is looked up once, and only so many: a step with many
@@ -959,7 +963,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     ZTSEVCreateEvents(list, nullptr);
     creating = false;
     reading_rows = false;
-    refused_rows->tell();
+    refused_rows->tell(&budget);
     refused_rows.reset();
     // A DATEKEYS= name that is no datekey: the closest datekey, at each
     // DEFINE that names it.

@@ -13,16 +13,20 @@
 #include "kalends/host.h"
 #include "kalends/interval_names.h"
 #if KALENDS_HAVE_EVENT_JOBS
+#include "kalends/event_datasets.h"
 #include "kalends/events_holidays.h"
 #endif
 #include "kalends/jobs/parse_tree.h"
 #include "kalends/jobs/words.h"
+#include "kalends/messages.h"
 #include "kalends/shell.h"
 #include "upper.h"
 
 namespace kalends::jobs {
 
 namespace {
+
+constexpr int64_t kDefaultWarningLimit = 25;  // an event list's, as kEvDefaultWarningLimit
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
@@ -373,15 +377,46 @@ std::vector<RowProblem> event_row_problems(void* handle, const std::vector<std::
     return out;
 }
 
+int WarningBudget::take() {
+    int64_t limit = kDefaultWarningLimit;
+    int64_t* issued = &issued_;
+#if KALENDS_HAVE_EVENT_JOBS
+    if (list_ != nullptr) {
+        if (list_->warning_limit < 0) return -1;
+        limit = list_->warning_limit;
+        issued = &events::warnings_issued(list_);
+    }
+#endif
+    if (*issued > limit) return -1;
+    return (*issued)++ == limit ? 0 : 1;
+}
+
+bool WarningBudget::spent() const {
+#if KALENDS_HAVE_EVENT_JOBS
+    if (list_ != nullptr) return list_->warning_limit < 0 || events::warnings_issued(list_) > list_->warning_limit;
+#endif
+    return issued_ > kDefaultWarningLimit;
+}
+
+bool WarningBudget::say(std::string_view row, std::string_view text) {
+    const int turn = take();
+    if (turn < 0) return false;
+    const std::string place = row.empty() ? std::string() : std::string(row) + ": ";
+    xpsprn("%s", (place + (turn > 0 ? std::string(text) : std::string(messages::kWarningLimit.text))).c_str());
+    return turn > 0;
+}
+
 std::set<std::string, std::less<>> log_event_row_problems(const std::vector<void*>& handles,
-                                                          std::vector<std::string> names) {
+                                                          std::vector<std::string> names, WarningBudget* budget) {
     // A row may name an event of any of the data sets.
     for (void* handle : handles)
         for (std::string& name : event_names(handle)) names.push_back(std::move(name));
     std::set<std::string, std::less<>> keynames;
     for (void* handle : handles) {
         for (const RowProblem& problem : event_row_problems(handle, names)) {
-            xpsprn("%s", (problem.row + ": WARNING: " + sentence(problem.what)).c_str());
+            const std::string text = "WARNING: " + sentence(problem.what);
+            if (budget == nullptr) xpsprn("%s", (problem.row + ": " + text).c_str());
+            else if (!budget->say(problem.row, text)) continue;
             if (!problem.keyname.empty()) keynames.insert(problem.keyname);
         }
     }
@@ -410,7 +445,7 @@ RefusedEventRows::RefusedEventRows() {
 
 RefusedEventRows::~RefusedEventRows() { host::set_refusal_teller(nullptr); }
 
-void RefusedEventRows::tell() {
+void RefusedEventRows::tell(WarningBudget* budget) {
     // The rows of each event refused: when they are all its rows, the event goes too.
     std::map<std::pair<void*, std::string>, int64_t> refused;
     for (const RefusedRow& r : held_) {
@@ -437,7 +472,9 @@ void RefusedEventRows::tell() {
         const std::string event = upper(cells[0]);
         if (!event.empty() && rows.named[event] == refused[{r.handle, event}])
             what += ", and with it the event " + shown_word(cells[0]);
-        xpsprn("%s", ("data set " + rows.name + ", line " + std::to_string(r.line) + ": WARNING: " + what + ".").c_str());
+        const std::string row = "data set " + rows.name + ", line " + std::to_string(r.line);
+        if (budget != nullptr) budget->say(row, "WARNING: " + what + ".");
+        else xpsprn("%s", (row + ": WARNING: " + what + ".").c_str());
     }
     held_.clear();
     data_sets_.clear();

@@ -32,6 +32,8 @@
 #include "kalends/jobs/procedure.h"
 #include "kalends/parse_tree_abi.h"
 
+struct EventList;
+
 namespace kalends::jobs {
 
 struct Position {
@@ -192,12 +194,39 @@ struct RowProblem {
     std::string keyname;  // the _KEYNAME_ value it names unknown, upper case; else ""
 };
 std::vector<RowProblem> event_row_problems(void* handle, const std::vector<std::string>& names);
+
+// The warnings about an event list's events and rows, those the host says
+// as those the engine says, draw on one budget: 25 lines, then the line
+// saying the limit is reached in place of the 26th, then nothing. In a step
+// it is the list's own budget (shared with the engine); the calls of one
+// command share one of their own.
+class WarningBudget {
+public:
+    WarningBudget() = default;
+    // From now on, the budget of the list (nothing is said for a quiet one).
+    void follow(EventList* list) { list_ = list; }
+    // Logs "row: WARNING: ..." (row may be "") while the budget allows, or
+    // the limit line in its place; false when the text was not logged.
+    bool say(std::string_view row, std::string_view text);
+    // What say does without logging: 1 the text is to be said, 0 the limit
+    // line goes in its place, -1 nothing is said.
+    int take();
+    // Whether nothing more is said.
+    bool spent() const;
+
+private:
+    EventList* list_ = nullptr;
+    int64_t issued_ = 0;
+};
+
 // Logs the event_row_problems of open event data sets, each as the event
 // engine logs a row's warning ("data set LIB.MEMBER, line N: WARNING: The
 // ..."); a row's _KEYNAME_ may name an event of any of them or of names.
-// The _KEYNAME_ values it said are unknown, upper case.
+// The lines draw on budget when one is given. The _KEYNAME_ values it said
+// are unknown, upper case.
 std::set<std::string, std::less<>> log_event_row_problems(const std::vector<void*>& handles,
-                                                          std::vector<std::string> names);
+                                                          std::vector<std::string> names,
+                                                          WarningBudget* budget = nullptr);
 
 // While it lives, the rows the data-set layer refuses are held instead of
 // logged (each once a step), and tell() logs those held as the event engine
@@ -211,7 +240,8 @@ public:
     ~RefusedEventRows();
     RefusedEventRows(const RefusedEventRows&) = delete;
     RefusedEventRows& operator=(const RefusedEventRows&) = delete;
-    void tell();
+    // Logs the rows held, drawing on budget when one is given.
+    void tell(WarningBudget* budget = nullptr);
 
 private:
     struct RefusedRow {
