@@ -89,10 +89,10 @@ Session::Session(const Settings& settings, const char* argv0, Uses uses) : kerne
         // The rows the calls' readings refuse are told after the call that
         // read them, once.
         if (!event_data_sets.empty()) refused_rows_ = std::make_unique<jobs::RefusedEventRows>();
-        host_.set_log_filter([this](int32_t catalogue, int32_t number, std::string_view text) {
-            return keep_message(catalogue, number, text);
-        });
     }
+    host_.set_log_filter([this](int32_t catalogue, int32_t number, std::string_view text) {
+        return keep_message(catalogue, number, text);
+    });
     register_interval_functions();
     catalogue_.load(settings.plugins ? fs::path(*settings.plugins) : default_plugin_dir(argv0), host_);
     for (const auto& line : catalogue_.problems()) std::fprintf(message_stream(), "kalends: warning: %s\n", line.c_str());
@@ -109,7 +109,18 @@ void Session::tell_refused_rows() {
     if (refused_rows_) refused_rows_->tell(&budget_);
 }
 
+bool Session::is_eventds_event(std::string_view name) {
+    if (!eventds_events_) {
+        // What the calls said of the rows they read is not said again.
+        reading_ = true;
+        eventds_events_ = jobs::eventds_events(host_.eventds().value_or(std::string()));
+        reading_ = false;
+    }
+    return eventds_events_->count(upper(name)) != 0;
+}
+
 bool Session::keep_message(int32_t catalogue, int32_t number, std::string_view text) {
+    if (reading_) return false;
     const auto is = [&](const auto& m) { return m.catalogue == catalogue && m.number == number; };
     if (relaying_ || !(catalogue == messages::kWarningLimit.catalogue || is(messages::kHolidayEventEmpty)))
         return true;

@@ -45,6 +45,9 @@ public:
     void tell_refused_rows();
     // The holidays of the EVENTDS data sets (read with Uses::Functions).
     const std::vector<jobs::HolidayRow>& eventds_holidays() const { return eventds_holidays_; }
+    // Whether an event of the EVENTDS data sets (upper case) is found by the
+    // calls: its rows are not all skipped. Read once, when first asked.
+    bool is_eventds_event(std::string_view name);
 
 private:
     // Whether the log keeps a line: a message about the event data sets is
@@ -64,6 +67,8 @@ private:
     kalends::jobs::WarningBudget budget_;
     std::unordered_set<std::string> said_;
     bool relaying_ = false;  // a line the filter says itself
+    bool reading_ = false;   // the events are read for is_eventds_event: nothing is said
+    std::optional<std::unordered_set<std::string>> eventds_events_;
     std::optional<std::unordered_map<std::string, std::vector<std::pair<std::string, int64_t>>>> definitions_;
 };
 

@@ -902,6 +902,23 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         handled = nullptr;
     }
 
+    // A LOCALE= no row of the EVENTDS data sets has, where their rows carry
+    // locales.
+    std::optional<RowLocales> row_locales;
+    for (const Statement& s : all)
+        for (const Setting& setting : s.checked->settings) {
+            if (setting.spec == nullptr || setting.spec->word != "LOCALE" || !setting.value) continue;
+            if (!step.host.eventds()) break;
+            if (!row_locales) row_locales.emplace(*step.host.eventds());
+            const std::string unknown = row_locales->unknown(setting.value->text);
+            if (unknown.empty()) continue;
+            handled = s.checked;
+            xpsprn("%s", ("NOTE: LOCALE=" + shown_word(setting.value->text) + " of " + upper(s.checked->word) +
+                          unknown + "; the predefined holidays do not depend on a locale")
+                             .c_str());
+            handled = nullptr;
+        }
+
     // The list and everything it holds go at the end of the step, whatever
     // ends it.
     auto held = std::make_shared<Held>();
@@ -924,7 +941,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     refused_rows->tell(&budget);
     said_by_rows = report_event_rows(list, typed, &budget);
     for (const std::string& text : held_back)
-        if (said_by_rows.count(undefined_datekey(text)) == 0) xpsprn("%s", text.c_str());
+        if (said_by_rows.count(undefined_datekey(text)) == 0 && !budget.spent()) xpsprn("%s", text.c_str());
     // Each word is looked up once, and only so many: a step with many
     // unknown names costs no more than a few look-ups over the list.
     constexpr std::size_t kMostLookedUp = 64;

@@ -27,6 +27,7 @@ namespace kalends::jobs {
 namespace {
 
 constexpr int64_t kDefaultWarningLimit = 25;  // an event list's, as kEvDefaultWarningLimit
+constexpr std::string_view kPredefinedLocales = "; the predefined holidays do not depend on a locale";
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
@@ -266,6 +267,17 @@ void report_options(const host::StandIn& host, JobServices& services, const Entr
     }
 }
 
+// The session locale an OPTIONS statement set, when the rows of the EVENTDS
+// data sets carry locales and none has it.
+void report_locale(const host::StandIn& host, const Entry& set_by, std::FILE* messages) {
+    if (!host.eventds()) return;
+    const std::string unknown = RowLocales(*host.eventds()).unknown(host.locale());
+    if (unknown.empty()) return;
+    std::fprintf(messages, "kalends: %s: note: the session locale %s (OPTIONS LOCALE=)%s%s\n",
+                 where(set_by.file, set_by.at).c_str(), shown_word(host.locale()).c_str(), unknown.c_str(),
+                 std::string(kPredefinedLocales).c_str());
+}
+
 }  // namespace
 
 std::string eventds_value(std::string_view given) {
@@ -311,6 +323,62 @@ std::vector<HolidayRow> eventds_holidays(std::string_view eventds, JobServices& 
                        });
     }
     return rows;
+}
+
+std::unordered_set<std::string> eventds_events(std::string_view eventds) {
+    std::unordered_set<std::string> names;
+#if KALENDS_HAVE_EVENT_JOBS
+    // Read as a holiday call reads them, without a locale.
+    if (trimmed(eventds).empty()) return names;
+    EventList* list = events::new_datekey_list(nullptr, -1);
+    if (list == nullptr) return names;
+    list->kind = kEvListDatekeys;
+    if (list->input_chain != nullptr) {
+        ZTSEVdsindata(list);
+        for (DataSetNode* node = list->input_chain; node != nullptr; node = node->next) ZTSDKGetDKData(list, node);
+        ZTSEVCreateEvents(list, nullptr);
+        for (const EventItem* item = list->first; item != nullptr; item = item->next)
+            names.insert(upper(std::string_view(item->name, static_cast<std::size_t>(std::clamp<int16_t>(
+                                                                 item->name_length, 0, kEvNameRoom)))));
+    }
+    events::close_data_sets(list);
+    events::delete_list_pools(list);
+#else
+    (void)eventds;
+#endif
+    return names;
+}
+
+std::vector<std::string_view> within_reach(std::string_view word, std::span<const std::string_view> candidates) {
+    std::vector<std::string_view> out;
+    const std::string w = upper(word);
+    for (const std::string_view c : candidates) {
+        const bool near = c.size() + 2 >= w.size() && c.size() <= w.size() + 2;
+        const bool started = w.size() >= 4 && c.size() > w.size() && upper(c.substr(0, w.size())) == w;
+        if ((near || started) && !(c.size() == w.size() && upper(c) == w)) out.push_back(c);
+    }
+    return out;
+}
+
+RowLocales::RowLocales(std::string_view eventds) {
+    const std::string value = eventds_value(eventds);
+    for (const std::string_view item : words_of(value, " ()")) {
+        if (upper(item) == "DEFAULTS" || upper(item) == "NODEFAULTS") continue;
+        const host::OpenedDataSet data_set = host::open_dataset(item, host::DataSetAccess::read);
+        if (!data_set) continue;
+        host::each_row(data_set.handle, {"_LOCALE_"}, [&](int64_t, const std::vector<std::string_view>& cells) {
+            const std::string_view cell = trimmed(cells[0]);
+            if (!cell.empty() && cell != "." && upper_.insert(upper(cell)).second) written_.emplace_back(cell);
+        });
+        host::close_dataset(data_set.handle);
+    }
+}
+
+std::string RowLocales::unknown(std::string_view locale) const {
+    locale = trimmed(locale);
+    if (written_.empty() || upper_.count(upper(locale)) != 0) return {};
+    std::vector<std::string_view> locales(written_.begin(), written_.end());
+    return ": no row of the EVENTDS data sets has that locale" + did_you_mean(locale, within_reach(locale, locales));
 }
 
 std::string no_events_problem(void* handle) {
@@ -487,6 +555,7 @@ int run_job(const Job& job, JobServices& services, std::FILE* messages) {
     // when no step follows.
     bool unchecked = true;
     const Entry* set_by = nullptr;
+    const Entry* locale_by = nullptr;  // an OPTIONS LOCALE= not yet checked
     for (auto it = job.entries.begin(); it != job.entries.end(); ++it) {
         const Entry& e = *it;
         if (const auto* library = std::get_if<Library>(&e.what)) {
@@ -501,8 +570,14 @@ int run_job(const Job& job, JobServices& services, std::FILE* messages) {
                 unchecked = true;
                 set_by = &e;
             }
+            if (options->locale) {
+                unchecked = true;
+                locale_by = &e;
+            }
         } else {
             if (unchecked) report_options(host, services, set_by, messages);
+            if (unchecked && locale_by != nullptr) report_locale(host, *locale_by, messages);
+            locale_by = nullptr;
             unchecked = false;
             const bool steps_follow = std::any_of(it + 1, job.entries.end(), [](const Entry& later) {
                 return std::holds_alternative<Step>(later.what);
@@ -514,6 +589,7 @@ int run_job(const Job& job, JobServices& services, std::FILE* messages) {
     }
     // Settings no step followed are checked all the same.
     if (unchecked) report_options(host, services, set_by, messages);
+    if (unchecked && locale_by != nullptr) report_locale(host, *locale_by, messages);
     return 0;
 }
 

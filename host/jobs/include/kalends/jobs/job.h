@@ -23,9 +23,11 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -179,6 +181,33 @@ struct HolidayRow {
     std::string locale;
 };
 std::vector<HolidayRow> eventds_holidays(std::string_view eventds, JobServices& services);
+
+// The names (upper case) of the events a holiday call finds in the EVENTDS
+// data sets (the command's form of the value): a name whose rows were all
+// skipped is none. Empty without the event engine.
+std::unordered_set<std::string> eventds_events(std::string_view eventds);
+
+// The candidates closest_word may find for word: those whose length is
+// within two of its own, and those a word of four bytes or more starts;
+// never word itself (any case). A long word costs no more than its length.
+std::vector<std::string_view> within_reach(std::string_view word, std::span<const std::string_view> candidates);
+
+// The locales the rows of the EVENTDS data sets carry (the command's form
+// of the option's value), read once: distinct in any case, as first written.
+class RowLocales {
+public:
+    explicit RowLocales(std::string_view eventds);
+    // No data set is given, or none of their rows carries a locale: no
+    // locale selects anything, so none is noted.
+    bool empty() const { return written_.empty(); }
+    // "" when a row has the locale (or none carries one), else ": no row of
+    // the EVENTDS data sets has that locale" with the closest row locale.
+    std::string unknown(std::string_view locale) const;
+
+private:
+    std::unordered_set<std::string> upper_;
+    std::vector<std::string> written_;
+};
 // "data set LIB.MEMBER has no variable _NAME_, so it holds no events" for an
 // open event data set without _NAME_, else "".
 std::string no_events_problem(void* handle);
