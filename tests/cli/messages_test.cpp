@@ -188,4 +188,90 @@ TEST_F(CommandMessages, AMessageAboutTheDataSetsIsSaidOnce) {
     EXPECT_NE(lines(json.out)[0].find("is defined more than once"), std::string::npos) << json.out;
 }
 
+// A locale is noted only where the event data sets' rows carry locales: the
+// session locale of a call (covered with the call's arguments elsewhere), a
+// job's OPTIONS LOCALE= and a statement's LOCALE= alike; never where no
+// data set is given or no row carries one.
+TEST_F(CommandMessages, LocalesAreNotedOnlyWhereRowsCarryThem) {
+    write("fr", "_NAME_,_STARTDATE_,_LOCALE_\nFETE,2026-07-14,fr_FR\nSHUT,2026-08-14,.\n");
+    write("plain", "_NAME_,_STARTDATE_,_LOCALE_\nSHUT,2026-08-14,.\n");
+    const std::string step = "PROC EVENT;\n  DEFINE a DATES=2026-01-01 LOCALE=de_DE;\n"
+                             "  DEFINE b DATES=2026-01-02 LOCALE=FR_fr;\nRUN;\n";
+    const std::string tail = "; the predefined holidays do not depend on a locale\n";
+    const struct {
+        std::string options;
+        std::string err;  // standard error, whole
+    } cases[] = {
+        {"OPTIONS EVENTDS=\"(ev.fr)\" LOCALE=fr_FX;\n",
+         "kalends: (stdin):1:1: note: the session locale fr_FX (OPTIONS LOCALE=): no row of the EVENTDS data sets "
+         "has that locale (did you mean fr_FR?)" + tail +
+             "kalends: (stdin):3:3: NOTE: LOCALE=de_DE of DEFINE: no row of the EVENTDS data sets has that locale" +
+             tail},
+        {"OPTIONS LOCALE=fr_fr EVENTDS=\"(ev.fr)\";\n",
+         "kalends: (stdin):3:3: NOTE: LOCALE=de_DE of DEFINE: no row of the EVENTDS data sets has that locale" + tail},
+        {"OPTIONS LOCALE=xx_YY;\n", ""},
+        {"OPTIONS EVENTDS=\"(ev.plain)\" LOCALE=xx_YY;\n", ""},
+        {"OPTIONS EVENTDS=\"(ev.plain)\" LOCALE=en_US;\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Outcome r = run({"run", "-"}, c.options + step);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, "EVENT: 2 events: a(SIMPLE) b(SIMPLE)\n");
+        EXPECT_EQ(r.err, c.err);
+    }
+    // The default locale, however given, on a correct call: no word.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--locale", "en_US", "call", "HOLIDAY", "EASTER", "2026"},
+          {"call", "HOLIDAY", "EASTER", "2026", "en_US"},
+          {"--eventds", "ev.plain", "--locale", "en_US", "call", "HOLIDAY", "EASTER", "2026"}}) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.out, "24201\n");
+        EXPECT_EQ(r.err, "");
+    }
+    const Outcome env = run({"call", "HOLIDAY", "EASTER", "2026"}, "", {{"KALENDS_LOCALE", "en_US"}});
+    EXPECT_EQ(env.err, "");
+}
+
+// A holiday name no event has gets the closest name, never the word typed
+// and never an event whose rows were all skipped (the call says why those
+// were); a name far longer than any holiday's gets none.
+TEST_F(CommandMessages, SuggestionsNeverNameTheWordTyped) {
+    write("skip", "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_STARTDT_\n"
+                  "BACK,2026-02-02,2026-02-01,DAY,\nR,1582-01-01,20000-12-31,DAY,\n"
+                  "NOINT,2026-03-01,2026-03-05,.,\nBOTH,2026-03-01,,.,2026-03-01T10:00:00\n"
+                  "BACKUP,2026-03-01,,.,\n");
+    const std::string long_name(250000, 'E');
+    const struct {
+        std::string eventds;
+        std::string name;
+        std::string hint;  // the closest name offered, "" for none
+    } cases[] = {
+        {"ev.skip", "BACK", ""},
+        {"(ev.skip NODEFAULTS)", "back", ""},
+        {"ev.skip", "R", ""},
+        {"ev.skip", "NOINT", ""},
+        {"ev.skip", "BOTH", ""},
+        {"(ev.skip NODEFAULTS)", "CHRISTMAS", ""},
+        {"(ev.skip NODEFAULTS)", "BACKK", "BACKUP"},
+        {"ev.skip", "BOTHH", ""},
+        {"ev.skip", "CHRISTMS", "CHRISTMAS"},
+        {"ev.skip", long_name, ""},
+        {"ev.skip", "BACKUP" + long_name, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.eventds + " " + c.name.substr(0, 40));
+        const Outcome r = run({"--eventds", c.eventds, "call", "--batch", "-"}, "HOLIDAY " + c.name + " 2026\n");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, ".\tstatus=120836\tflags=1,0\n");
+        const std::size_t at = r.err.find("(did you mean ");
+        if (c.hint.empty()) {
+            EXPECT_EQ(at, std::string::npos) << r.err;
+        } else {
+            EXPECT_NE(r.err.find("(did you mean " + c.hint + "?)"), std::string::npos) << r.err;
+        }
+        EXPECT_LT(r.err.size(), 2000u);
+    }
+}
+
 }  // namespace
