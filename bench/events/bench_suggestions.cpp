@@ -4,7 +4,7 @@
 //     when the locales are gathered in linear time;
 //   - the closest-name hint for a name of 25,000 and 250,000 characters
 //     against 1,000 events, and the locale note for a locale of 1,000 and
-//     10,000 characters against 25,000 row locales: names and locales far
+//     20,000 characters against 5,000 row locales: names and locales far
 //     longer than any candidate cost no more than reading the rows, near 1.
 #include <cstdlib>
 #include <string>
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
                                     return call("name" + std::to_string(n), rows(1000, false),
                                                 "HOLIDAY " + std::string(static_cast<std::size_t>(n), 'E') + " 2026");
                                 }});
-    kalends::bench::add_growth({"locale note: length of the locale", 1000, 10000, 2, "constant: 1", [](int64_t n) {
-                                    return call("long" + std::to_string(n), rows(25000, true),
+    kalends::bench::add_growth({"locale note: length of the locale", 1000, 20000, 2, "constant: 1", [](int64_t n) {
+                                    return call("long" + std::to_string(n), rows(5000, true),
                                                 "HOLIDAY EASTER 2026 \"" + std::string(static_cast<std::size_t>(n), 'L') +
                                                     "\"");
                                 }});
