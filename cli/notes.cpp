@@ -322,13 +322,7 @@ void CallNotes::add_locale_notes(const MadeCall& call, std::vector<std::string>*
 }
 
 const std::vector<std::string>& CallNotes::event_data_sets() {
-    if (!event_data_sets_) {
-        event_data_sets_.emplace();
-        const std::optional<std::string>& eventds = host_.eventds();
-        const std::string value = eventds ? jobs::eventds_value(*eventds) : std::string();
-        for (const std::string_view item : jobs::words_of(value, " ()"))
-            if (upper(item) != "DEFAULTS" && upper(item) != "NODEFAULTS") event_data_sets_->emplace_back(item);
-    }
+    if (!event_data_sets_) event_data_sets_ = jobs::eventds_data_sets(host_.eventds().value_or(std::string()));
     return *event_data_sets_;
 }
 

@@ -120,10 +120,12 @@ bool Session::is_eventds_event(std::string_view name) {
 }
 
 bool Session::keep_message(int32_t catalogue, int32_t number, std::string_view text) {
+    // The event engine's messages, and the holiday functions' note of an
+    // event without dates, are about the event data sets.
+    constexpr int32_t kEngineCatalogue = messages::kWarningLimit.catalogue;
     if (reading_) return false;
     const auto is = [&](const auto& m) { return m.catalogue == catalogue && m.number == number; };
-    if (relaying_ || !(catalogue == messages::kWarningLimit.catalogue || is(messages::kHolidayEventEmpty)))
-        return true;
+    if (relaying_ || !(catalogue == kEngineCatalogue || is(messages::kHolidayEventEmpty))) return true;
     // Each call reads the data sets anew: what it says of them was said by
     // an earlier call. A row's message is told apart by its row.
     if (!said_.insert(kalends::host::row_being_read() + '\n' + std::string(text)).second) return false;
@@ -158,9 +160,7 @@ bool Session::keep_message(int32_t catalogue, int32_t number, std::string_view t
 std::string Session::definitions_of(std::string_view event) {
     if (!definitions_) {
         definitions_.emplace();
-        const std::string value = host_.eventds() ? jobs::eventds_value(*host_.eventds()) : std::string();
-        for (const std::string_view item : jobs::words_of(value, " ()")) {
-            if (upper(item) == "DEFAULTS" || upper(item) == "NODEFAULTS") continue;
+        for (const std::string& item : jobs::eventds_data_sets(host_.eventds().value_or(std::string()))) {
             const host::OpenedDataSet data_set = host::open_dataset(item, host::DataSetAccess::read);
             if (!data_set) continue;
             const std::string name = host::dataset_name(data_set.handle);

@@ -325,6 +325,14 @@ std::vector<HolidayRow> eventds_holidays(std::string_view eventds, JobServices& 
     return rows;
 }
 
+std::vector<std::string> eventds_data_sets(std::string_view eventds) {
+    std::vector<std::string> items;
+    const std::string value = eventds_value(eventds);
+    for (const std::string_view item : words_of(value, " ()"))
+        if (upper(item) != "DEFAULTS" && upper(item) != "NODEFAULTS") items.emplace_back(item);
+    return items;
+}
+
 std::unordered_set<std::string> eventds_events(std::string_view eventds) {
     std::unordered_set<std::string> names;
 #if KALENDS_HAVE_EVENT_JOBS
@@ -361,9 +369,7 @@ std::vector<std::string_view> within_reach(std::string_view word, std::span<cons
 }
 
 RowLocales::RowLocales(std::string_view eventds) {
-    const std::string value = eventds_value(eventds);
-    for (const std::string_view item : words_of(value, " ()")) {
-        if (upper(item) == "DEFAULTS" || upper(item) == "NODEFAULTS") continue;
+    for (const std::string& item : eventds_data_sets(eventds)) {
         const host::OpenedDataSet data_set = host::open_dataset(item, host::DataSetAccess::read);
         if (!data_set) continue;
         host::each_row(data_set.handle, {"_LOCALE_"}, [&](int64_t, const std::vector<std::string_view>& cells) {

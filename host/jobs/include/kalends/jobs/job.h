@@ -182,6 +182,10 @@ struct HolidayRow {
 };
 std::vector<HolidayRow> eventds_holidays(std::string_view eventds, JobServices& services);
 
+// The data-set items of the EVENTDS value (the command's form of it), as
+// written: DEFAULTS and NODEFAULTS left out.
+std::vector<std::string> eventds_data_sets(std::string_view eventds);
+
 // The names (upper case) of the events a holiday call finds in the EVENTDS
 // data sets (the command's form of the value): a name whose rows were all
 // skipped is none. Empty without the event engine.
