@@ -7,6 +7,7 @@
 #include "kalends/events_holidays.h"
 #include "kalends/interval.h"
 #include "kalends/jobs/words.h"
+#include "kalends/messages.h"
 #include "kalends/shell.h"
 #include "answer_notes.h"
 #include "session.h"
@@ -136,14 +137,23 @@ std::string Caller::custom_interval_hint(std::string_view name) const {
 // message; else "". A locale no row has is told among the call's notes.
 std::string Caller::holiday_hint() const {
     if (args_.empty() || !args_[0].is_text || !std::string_view(fn_->name).starts_with("HOLIDAY")) return {};
+    // The function said why the name is none: its rows were skipped.
+    for (const kalends::host::LogRecord& r : frame_.log(host_))
+        if (r.catalogue == messages::kHolidayRowsSkipped.catalogue && r.number == messages::kHolidayRowsSkipped.number)
+            return {};
     // The locale is the function's other text argument.
     const auto locale = std::find_if(args_.begin() + 1, args_.end(), [](const ArgumentView& a) { return a.is_text; });
     const auto same = [](std::string_view a, std::string_view b) { return upper(a) == upper(b); };
     const auto holidays = kalends::events::holiday_words();
     std::vector<std::string_view> names(holidays.begin(), holidays.end());
+    // A name whose rows were all skipped is no holiday to offer.
     for (const jobs::HolidayRow& row : eventds_holidays_)
-        if (locale == args_.end() || row.locale.empty() || same(row.locale, locale->text)) names.push_back(row.name);
-    if (const std::string suggestion = jobs::did_you_mean(args_[0].text, names); !suggestion.empty())
+        if ((locale == args_.end() || row.locale.empty() || same(row.locale, locale->text)) &&
+            (!is_event_ || is_event_(row.name)))
+            names.push_back(row.name);
+    // Names are at most 32 characters; the word typed is never offered.
+    const std::string_view word = args_[0].text;
+    if (const std::string suggestion = jobs::did_you_mean(word, jobs::within_reach(word, names)); !suggestion.empty())
         return "unknown holiday name: " + quote_word(args_[0].text) + suggestion;
     return {};
 }

@@ -36,6 +36,9 @@ public:
     const CallSettings& settings() const { return settings_; }
     // The holidays of the EVENTDS data sets, for the closest holiday name.
     void set_eventds_holidays(std::vector<kalends::jobs::HolidayRow> rows) { eventds_holidays_ = std::move(rows); }
+    // Whether a holiday of the rows (upper case) is an event the calls find;
+    // unset: every one is.
+    void set_event_check(std::function<bool(std::string_view)> check) { is_event_ = std::move(check); }
 
 private:
     bool make(std::span<const Word> words, As as, std::string* error);
@@ -72,6 +75,7 @@ private:
     std::string line_;
     std::string error_;
     std::vector<kalends::jobs::HolidayRow> eventds_holidays_;
+    std::function<bool(std::string_view)> is_event_;
 };
 
 }  // namespace kalends::cli

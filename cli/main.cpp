@@ -55,6 +55,7 @@ std::string check_call(const Options& o) {
 int run_call(Session& session, const Options& o, const Settings& settings) {
     Caller caller(session.host(), session.catalogue(), settings.call, stdout, [&session] { session.tell_refused_rows(); });
     caller.set_eventds_holidays(session.eventds_holidays());
+    caller.set_event_check([&session](std::string_view name) { return session.is_eventds_event(name); });
     bool all = true;
     if (o.batch) {
         std::string error;

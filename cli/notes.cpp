@@ -305,10 +305,13 @@ bool CallNotes::table_range(const IntervalDescriptor& d, Calendar* calendar) {
 
 void CallNotes::add_locale_notes(const MadeCall& call, std::vector<std::string>* notes) {
     if (!std::string_view(call.fn.name).starts_with("HOLIDAY")) return;
+    // A locale selects rows only where the event data sets' rows carry one.
+    if (!row_locales_) row_locales_.emplace(host_.eventds().value_or(std::string()));
+    if (row_locales_->empty()) return;
     constexpr std::string_view kPredefined = "; the predefined holidays do not depend on a locale";
     if (!locale_option_.empty() && !option_told_) {
         option_told_ = true;
-        if (const std::string unknown = locale_unknown(locale_option_); !unknown.empty())
+        if (const std::string unknown = row_locales_->unknown(locale_option_); !unknown.empty())
             notes->push_back("note: the session locale " + shown_word(locale_option_) + " (--locale, KALENDS_LOCALE)" +
                              unknown + std::string(kPredefined));
     }
@@ -318,46 +321,13 @@ void CallNotes::add_locale_notes(const MadeCall& call, std::vector<std::string>*
     if (!locale.is_text) return;
     const std::string_view text = trimmed(locale.text);
     if (text.empty() || text == ".") return;
-    if (const std::string unknown = locale_unknown(text); !unknown.empty())
+    if (const std::string unknown = row_locales_->unknown(text); !unknown.empty())
         notes->push_back("note: " + argument(call, call.args.size() - 1) + unknown + std::string(kPredefined));
 }
 
 const std::vector<std::string>& CallNotes::event_data_sets() {
-    if (!event_data_sets_) {
-        event_data_sets_.emplace();
-        const std::optional<std::string>& eventds = host_.eventds();
-        const std::string value = eventds ? jobs::eventds_value(*eventds) : std::string();
-        for (const std::string_view item : jobs::words_of(value, " ()"))
-            if (upper(item) != "DEFAULTS" && upper(item) != "NODEFAULTS") event_data_sets_->emplace_back(item);
-    }
+    if (!event_data_sets_) event_data_sets_ = jobs::eventds_data_sets(host_.eventds().value_or(std::string()));
     return *event_data_sets_;
-}
-
-std::string CallNotes::locale_unknown(std::string_view locale) {
-    if (!row_locales_) {
-        row_locales_.emplace();
-        for (const std::string& item : event_data_sets()) {
-            const host::OpenedDataSet data_set = host::open_dataset(item, host::DataSetAccess::read);
-            if (!data_set) continue;
-            host::each_row(data_set.handle, {"_LOCALE_"}, [&](int64_t, const std::vector<std::string_view>& cells) {
-                const std::string_view cell = trimmed(cells[0]);
-                if (cell.empty() || cell == ".") return;
-                // The distinct locales, which are few.
-                const std::string key = upper(cell);
-                if (std::none_of(row_locales_->begin(), row_locales_->end(),
-                                 [&](const std::string& known) { return upper(known) == key; }))
-                    row_locales_->emplace_back(cell);
-            });
-            host::close_dataset(data_set.handle);
-        }
-    }
-    const std::string wanted = upper(trimmed(locale));
-    std::vector<std::string_view> locales;
-    for (const std::string& known : *row_locales_) {
-        if (upper(known) == wanted) return {};
-        locales.push_back(known);
-    }
-    return ": no row of the EVENTDS data sets has that locale" + jobs::did_you_mean(trimmed(locale), locales);
 }
 
 }  // namespace kalends::cli

@@ -14,6 +14,7 @@
 
 #include "kalends/host.h"
 #include "kalends/interval.h"
+#include "kalends/jobs/job.h"
 #include "kalends/loader.h"
 #include "text.h"
 
@@ -68,9 +69,6 @@ private:
     Interval& interval_of(std::string_view name);
     static bool table_range(const IntervalDescriptor& d, Calendar* calendar);
     void add_locale_notes(const MadeCall& call, std::vector<std::string>* notes);
-    // "" when a row of the EVENTDS data sets has the locale, else what to
-    // say of it: that none has it, with the closest row locale.
-    std::string locale_unknown(std::string_view locale);
     // The data sets the EVENTDS option names, read once.
     const std::vector<std::string>& event_data_sets();
 
@@ -80,7 +78,7 @@ private:
     std::size_t next_interval_ = 0;
     bool option_told_ = false;
     std::optional<std::vector<std::string>> event_data_sets_;
-    std::optional<std::vector<std::string>> row_locales_;  // distinct in any case, as first written; read once
+    std::optional<jobs::RowLocales> row_locales_;  // read at the first holiday call
 };
 
 }  // namespace kalends::cli

@@ -239,7 +239,7 @@ int64_t write_columns(EventList* list, DataSetNode* node, const SeriesSpan& span
         const int32_t code = ZTSEVMakeDummy(list, item, &span, &column, list->current_pool);
         const DummyInfo info = column_info(column, n, written);
         const int64_t name_length = wzstrip(item->name, item->name_length);
-        if (code == 15 && list->warnings_issued <= list->warning_limit)
+        if (code == 15 && warnings_issued(list) <= list->warning_limit)
             log_message(messages::kDummyNotComputed, name_length, item->name);
         kalends::events::tell_dummy_column(list, item->name, name_length, info);
         if (summary != nullptr && info.all_zero == 0)

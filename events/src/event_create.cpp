@@ -229,11 +229,10 @@ void ZTSEVCreateEvents(EventList* list, MemoryPool* pool) {
     if (list == nullptr) return;
     findpool(&pool, list);
     if (EventList* companion = list->companion; companion != nullptr) {
+        // The companion counts the warnings of both (warnings_issued).
         companion->warning_limit = list->warning_limit;
-        companion->warnings_issued = list->warnings_issued;
         companion->kind = kEvListDatekeys;
         ZTSEVCreateEvents(companion, nullptr);
-        list->warnings_issued = companion->warnings_issued;
     }
     drop_duplicates(list);
     EventList* r = resolution_list(list);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kalends/event_datasets.h"
 #include "kalends/event_model.h"
 #include "kalends/messages.h"
 #include "kalends/shell.h"
@@ -218,15 +219,21 @@ bool period_window_too_wide(const GivenQualifiers& given);
 // A list whose warning limit is -1 logs nothing but hard errors.
 inline bool quiet(const EventList* list) { return list != nullptr && list->warning_limit == -1; }
 
-// Logs a warning that counts against the list's warning limit (or a given
-// limit): the first one past the limit is followed by the note that no more
-// are shown, later ones are not logged. Without a list every warning is
-// logged.
+// Logs a warning that counts against the list's warning budget (or a given
+// limit), shared by an event list and its companion: the one that would
+// pass the limit is replaced by the note that no more are shown, later ones
+// are not logged. Without a list every warning is logged.
 template <class M, class... A>
 void warn_within(EventList* list, int64_t limit, const M& message, A... args) {
-    if (list != nullptr && list->warnings_issued > limit) return;
-    log_message(message, args...);
-    if (list != nullptr && ++list->warnings_issued > limit) log_message(messages::kWarningLimit);
+    if (list == nullptr) {
+        log_message(message, args...);
+        return;
+    }
+    switch (take_warning(list, limit)) {
+        case WarningTurn::kSay: log_message(message, args...); break;
+        case WarningTurn::kLimit: log_message(messages::kWarningLimit); break;
+        case WarningTurn::kNothing: break;
+    }
 }
 template <class M, class... A>
 void warn(EventList* list, const M& message, A... args) {
@@ -238,17 +245,10 @@ template <class M, class... A>
 void warn_even_quiet(EventList* list, const M& message, A... args) {
     warn_within(list, list == nullptr || quiet(list) ? kEvDefaultWarningLimit : list->warning_limit, message, args...);
 }
-
-// Logs a warning that counts against the list's warning limit as the
-// warnings of data-set rows and dummy columns do: the one that would pass
-// the limit is replaced by the note that no more are shown, later ones are
-// not logged. Without a list every warning is logged.
+// The warnings of data-set rows and dummy columns: as warn.
 template <class M, class... A>
 void warn_in_place(EventList* list, const M& message, A... args) {
-    if (quiet(list) || (list != nullptr && list->warnings_issued > list->warning_limit)) return;
-    if (list != nullptr && list->warnings_issued == list->warning_limit) log_message(messages::kWarningLimit);
-    else log_message(message, args...);
-    if (list != nullptr) ++list->warnings_issued;
+    warn(list, message, args...);
 }
 
 inline bool has_column(int32_t event_class) {

@@ -2220,17 +2220,29 @@ TEST_F(CommandTest, LocalesNoEventRowHasAreNoted) {
                              "on a locale\n";
     const std::vector<std::string> eventds = {"--library", "ev=" + (dir_ / "ev").string(), "--eventds", "ev.fr"};
     const auto call = [&](const std::vector<std::string>& args) { return run(args); };
-    expect_calls({},
+    // Without event data sets, or where none of their rows carries a
+    // locale, a locale selects nothing, so none is noted.
+    std::ofstream(dir_ / "ev" / "plain.csv") << "_NAME_,_STARTDATE_,_LOCALE_\nSHUT,2026-07-14,.\n";
+    const std::vector<std::string> plain = {"--library", "ev=" + (dir_ / "ev").string(), "--eventds", "ev.plain"};
+    for (const auto& options : {std::vector<std::string>{}, plain})
+        expect_calls(options,
+                     {
+                         {{"HOLIDAY", "EASTER", "2026", "xx_YY"}, "24201\n", ""},
+                         {{"HOLIDAYCOUNT", "2026-04-05", "en_GB"}, "1\n", ""},
+                         {{"HOLIDAY", "EASTER", "2026"}, "24201\n", ""},
+                     },
+                     call);
+    for (const std::string locale : {"en_US", "de_DE"}) {
+        EXPECT_EQ(run({"--locale", locale, "call", "HOLIDAY", "EASTER", "2026"}).err, "");
+        EXPECT_EQ(run({"call", "HOLIDAY", "EASTER", "2026", locale}).err, "");
+        EXPECT_EQ(run({"call", "HOLIDAY", "EASTER", "2026"}, {{"KALENDS_LOCALE", locale}}).err, "");
+    }
+    expect_calls(eventds,
                  {
                      {{"HOLIDAY", "EASTER", "2026", "xx_YY"}, "24201\n",
                       "kalends: note: argument 3 of HOLIDAY: \"xx_YY\"" + none},
                      {{"HOLIDAYCOUNT", "2026-04-05", "en_GB"}, "1\n",
                       "kalends: note: argument 2 of HOLIDAYCOUNT: \"en_GB\"" + none},
-                     {{"HOLIDAY", "EASTER", "2026"}, "24201\n", ""},
-                 },
-                 call);
-    expect_calls(eventds,
-                 {
                      {{"HOLIDAY", "FETE", "2026", "fr_FR", "--as", "date"}, "2026-07-14\n", ""},
                      // An event with no later date is no step out of the calendar:
                      // the note tells where HOLIDAYNX looked.
@@ -2245,14 +2257,17 @@ TEST_F(CommandTest, LocalesNoEventRowHasAreNoted) {
                  },
                  call);
     // --locale: once, at the first holiday call.
-    Outcome option = run({"--locale", "en_GB", "call", "--batch", "-"}, {},
-                         "INTNX MONTH 0 1\nHOLIDAY EASTER 2026\nHOLIDAY CHRISTMAS 2026\n");
+    std::vector<std::string> batch = eventds;
+    batch.insert(batch.end(), {"--locale", "en_GB", "call", "--batch", "-"});
+    Outcome option = run(batch, {}, "INTNX MONTH 0 1\nHOLIDAY EASTER 2026\nHOLIDAY CHRISTMAS 2026\n");
     EXPECT_EQ(option.out, "31\n24201\n24465\n");
     EXPECT_EQ(option.err, "kalends: line 2: note: the session locale en_GB (--locale, KALENDS_LOCALE)" + none);
     std::vector<std::string> with = eventds;
     with.insert(with.end(), {"--locale", "fr_FR", "call", "HOLIDAY", "EASTER", "2026"});
     EXPECT_EQ(run(with).err, "");
-    EXPECT_EQ(run({"call", "HOLIDAY", "EASTER", "2026"}, {{"KALENDS_LOCALE", "de_DE"}}).err,
+    std::vector<std::string> environment = eventds;
+    environment.insert(environment.end(), {"call", "HOLIDAY", "EASTER", "2026"});
+    EXPECT_EQ(run(environment, {{"KALENDS_LOCALE", "de_DE"}}).err,
               "kalends: note: the session locale de_DE (--locale, KALENDS_LOCALE)" + none);
 }
 

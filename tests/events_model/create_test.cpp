@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kalends/event_datasets.h"
 #include "kalends/event_model.h"
 #include "kalends/events_dummies.h"
 #include "kalends/interval_names.h"
@@ -135,21 +136,21 @@ TEST_F(Create, DuplicatesAreNamesEqualUnderTheHostsCaseFold) {
     EXPECT_EQ(logged(500), 3);
 }
 
-// 30 duplicate pairs: 26 warnings, then 883/3 once; a later budgeted
-// warning of the list stays silent.
+// 30 duplicate pairs: 25 warnings, then 883/3 once in place of the 26th; a
+// later budgeted warning of the list stays silent.
 TEST_F(Create, WarningBudgetStopsDuplicateWarnings) {
     EventList* l = list();
     for (int round = 0; round < 2; ++round)
         for (int i = 0; i < 30; ++i) simple(l, ("E" + std::to_string(i)).c_str());
     ZTSEVCreateEvents(l, nullptr);
     EXPECT_EQ(l->item_count, 30);
-    EXPECT_EQ(logged(500), 26);
+    EXPECT_EQ(logged(500), 25);
     EXPECT_EQ(logged(3), 1);
     EXPECT_EQ(host_.log().back().number, 3);
-    EXPECT_EQ(l->warnings_issued, 26);
+    EXPECT_EQ(kalends::events::warnings_issued(l), 26);
     simple(l, "E0");
     ZTSEVCreateEvents(l, nullptr);
-    EXPECT_EQ(logged(500), 26);
+    EXPECT_EQ(logged(500), 25);
     EXPECT_EQ(logged(3), 1);
 
     // A quiet list (the holiday functions') says each replaced definition
@@ -159,7 +160,7 @@ TEST_F(Create, WarningBudgetStopsDuplicateWarnings) {
     for (int i = 0; i < 4; ++i) simple(quiet, "SAME");
     ZTSEVCreateEvents(quiet, nullptr);
     EXPECT_EQ(quiet->item_count, 1);
-    EXPECT_EQ(logged(500), 29);
+    EXPECT_EQ(logged(500), 28);
 }
 
 TEST_F(Create, CompanionSharesTheBudget) {
@@ -168,12 +169,12 @@ TEST_F(Create, CompanionSharesTheBudget) {
     for (int i = 0; i < 2; ++i) simple(l->companion, "DK");
     for (int i = 0; i < 3; ++i) simple(l, "EV");
     ZTSEVCreateEvents(l, nullptr);
-    // DK costs one warning in the companion, EV the second and third: the
-    // third passes the limit of 2.
-    EXPECT_EQ(logged(500), 3);
+    // DK costs one warning, EV's first duplicate the second and its second
+    // the limit line in its place: one count, held by the companion.
+    EXPECT_EQ(logged(500), 2);
     EXPECT_EQ(logged(3), 1);
-    EXPECT_EQ(l->warnings_issued, 3);
-    EXPECT_EQ(l->companion->warnings_issued, 1);
+    EXPECT_EQ(kalends::events::warnings_issued(l), 3);
+    EXPECT_EQ(l->companion->warnings_issued, 3);
     // Rules: ADD in the event list, OR in its companion.
     EXPECT_EQ(l->first->effective.rule, kEvRuleAdd);
     EXPECT_EQ(l->companion->first->effective.rule, kEvRuleOr);

@@ -680,10 +680,10 @@ TEST_F(EventdsHolidays, RefusedEventsStopAtTheWarningLimit) {
     host_.set_eventds(std::string("(ev.web NODEFAULTS)"));
     const auto count = run("HOLIDAYCOUNT", {day(2026, 3, 10)});
     EXPECT_EQ(count.status, 0u);
-    ASSERT_LE(count.log.size(), static_cast<std::size_t>(kEvDefaultWarningLimit + 2));
+    ASSERT_LE(count.log.size(), static_cast<std::size_t>(kEvDefaultWarningLimit + 1));
     for (std::size_t i = 0; i < count.log.size(); ++i) {
         const std::string& line = count.log[i].text;
-        if (i == static_cast<std::size_t>(kEvDefaultWarningLimit + 1))
+        if (i == static_cast<std::size_t>(kEvDefaultWarningLimit))
             EXPECT_EQ(line, "WARNING: The warning limit has been reached; further warnings are not shown.");
         else
             EXPECT_NE(line.find("could not be produced"), std::string::npos) << line;

@@ -115,6 +115,21 @@ EventList* new_datekey_list(MemoryPool* pool, int64_t warning_limit);
 // Closes every data set of the list's chains (the list stays).
 void close_data_sets(EventList* list);
 
+// The warnings of an event list and of its companion draw on one budget,
+// counted by the companion (a list without one counts its own).
+inline int64_t& warnings_issued(EventList* list) {
+    return list->companion != nullptr ? list->companion->warnings_issued : list->warnings_issued;
+}
+// What one more warning of a list's budget of `limit` lines is given: said
+// while fewer are said, the line saying the limit is reached in place of the
+// one past them, nothing after that line.
+enum class WarningTurn { kSay, kLimit, kNothing };
+inline WarningTurn take_warning(EventList* list, int64_t limit) {
+    int64_t& issued = warnings_issued(list);
+    if (issued > limit) return WarningTurn::kNothing;
+    return issued++ == limit ? WarningTurn::kLimit : WarningTurn::kSay;
+}
+
 // While one is alive on its thread, the dates each user event of the list
 // that a datekey names expands to over one series span (the first asked
 // for) are kept, as the event gives them before its own shift, and a later

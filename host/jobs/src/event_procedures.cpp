@@ -754,8 +754,9 @@ std::optional<std::string> closest_datekey(std::string_view word, EventList* lis
 }
 
 // The rows of the step's event data sets that their events cannot use as
-// written, once per data set; the _KEYNAME_ values said unknown.
-std::set<std::string, std::less<>> report_event_rows(const EventList* list) {
+// written, once per data set; the _KEYNAME_ values said unknown. The host's
+// warnings draw on the step's budget.
+std::set<std::string, std::less<>> report_event_rows(const EventList* list, WarningBudget* budget) {
     std::vector<std::string> seen;
     std::vector<const DataSetNode*> nodes;
     for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
@@ -775,7 +776,7 @@ std::set<std::string, std::less<>> report_event_rows(const EventList* list) {
     for (const EventList* l : {list, static_cast<const EventList*>(list->companion)})
         for (const EventItem* i = l != nullptr ? l->first : nullptr; i != nullptr; i = i->next)
             names.push_back(upper(item_name(i)));
-    return log_event_row_problems(handles, std::move(names));
+    return log_event_row_problems(handles, std::move(names), budget);
 }
 
 // The _TYPE_ word of the engine's warning of a row whose type it does not
@@ -966,6 +967,23 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
         handled = nullptr;
     }
 
+    // A LOCALE= no row of the EVENTDS data sets has, where their rows carry
+    // locales.
+    std::optional<RowLocales> row_locales;
+    for (const Statement& s : all)
+        for (const Setting& setting : s.checked->settings) {
+            if (setting.spec == nullptr || setting.spec->word != "LOCALE" || !setting.value) continue;
+            if (!step.host.eventds()) break;
+            if (!row_locales) row_locales.emplace(*step.host.eventds());
+            const std::string unknown = row_locales->unknown(setting.value->text);
+            if (unknown.empty()) continue;
+            handled = s.checked;
+            xpsprn("%s", ("NOTE: LOCALE=" + shown_word(setting.value->text) + " of " + upper(s.checked->word) +
+                          unknown + "; the predefined holidays do not depend on a locale")
+                             .c_str());
+            handled = nullptr;
+        }
+
     // The list and everything it holds go at the end of the step, whatever
     // ends it.
     auto held = std::make_shared<Held>();
@@ -983,10 +1001,13 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     // closest keyword, event or group.
     tell_type_note();
     reading_rows = false;
-    refused_rows->tell();
-    said_by_rows = report_event_rows(list);
+    // The host's warnings of the rows draw on the list's budget, as the engine's do.
+    WarningBudget budget;
+    budget.follow(list);
+    refused_rows->tell(&budget);
+    said_by_rows = report_event_rows(list, &budget);
     for (const std::string& text : held_back)
-        if (said_by_rows.count(undefined_datekey(text)) == 0) xpsprn("%s", text.c_str());
+        if (said_by_rows.count(undefined_datekey(text)) == 0 && !budget.spent()) xpsprn("%s", text.c_str());
     // Each word is looked up once, and only so many: a step with many
     // unknown names costs no more than a few look-ups over the list.
     constexpr std::size_t kMostLookedUp = 64;
@@ -1025,7 +1046,7 @@ int32_t run_events(const Printer& p, StepContext& step, bool datekey) {
     ZTSEVCreateEvents(list, nullptr);
     creating = false;
     reading_rows = false;
-    refused_rows->tell();
+    refused_rows->tell(&budget);
     refused_rows.reset();
     // A DATEKEYS= name that is no datekey: the closest datekey, at each
     // DEFINE that names it.

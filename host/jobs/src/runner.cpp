@@ -13,16 +13,21 @@
 #include "kalends/host.h"
 #include "kalends/interval_names.h"
 #if KALENDS_HAVE_EVENT_JOBS
+#include "kalends/event_datasets.h"
 #include "kalends/events_holidays.h"
 #endif
 #include "kalends/jobs/parse_tree.h"
 #include "kalends/jobs/words.h"
+#include "kalends/messages.h"
 #include "kalends/shell.h"
 #include "upper.h"
 
 namespace kalends::jobs {
 
 namespace {
+
+constexpr int64_t kDefaultWarningLimit = 25;  // an event list's, as kEvDefaultWarningLimit
+constexpr std::string_view kPredefinedLocales = "; the predefined holidays do not depend on a locale";
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
@@ -286,6 +291,17 @@ void report_options(const host::StandIn& host, JobServices& services, const Entr
     }
 }
 
+// The session locale an OPTIONS statement set, when the rows of the EVENTDS
+// data sets carry locales and none has it.
+void report_locale(const host::StandIn& host, const Entry& set_by, std::FILE* messages) {
+    if (!host.eventds()) return;
+    const std::string unknown = RowLocales(*host.eventds()).unknown(host.locale());
+    if (unknown.empty()) return;
+    std::fprintf(messages, "kalends: %s: note: the session locale %s (OPTIONS LOCALE=)%s%s\n",
+                 where(set_by.file, set_by.at).c_str(), shown_word(host.locale()).c_str(), unknown.c_str(),
+                 std::string(kPredefinedLocales).c_str());
+}
+
 }  // namespace
 
 std::string eventds_value(std::string_view given) {
@@ -331,6 +347,68 @@ std::vector<HolidayRow> eventds_holidays(std::string_view eventds, JobServices& 
                        });
     }
     return rows;
+}
+
+std::vector<std::string> eventds_data_sets(std::string_view eventds) {
+    std::vector<std::string> items;
+    const std::string value = eventds_value(eventds);
+    for (const std::string_view item : words_of(value, " ()"))
+        if (upper(item) != "DEFAULTS" && upper(item) != "NODEFAULTS") items.emplace_back(item);
+    return items;
+}
+
+std::unordered_set<std::string> eventds_events(std::string_view eventds) {
+    std::unordered_set<std::string> names;
+#if KALENDS_HAVE_EVENT_JOBS
+    // Read as a holiday call reads them, without a locale.
+    if (trimmed(eventds).empty()) return names;
+    EventList* list = events::new_datekey_list(nullptr, -1);
+    if (list == nullptr) return names;
+    list->kind = kEvListDatekeys;
+    if (list->input_chain != nullptr) {
+        ZTSEVdsindata(list);
+        for (DataSetNode* node = list->input_chain; node != nullptr; node = node->next) ZTSDKGetDKData(list, node);
+        ZTSEVCreateEvents(list, nullptr);
+        for (const EventItem* item = list->first; item != nullptr; item = item->next)
+            names.insert(upper(std::string_view(item->name, static_cast<std::size_t>(std::clamp<int16_t>(
+                                                                 item->name_length, 0, kEvNameRoom)))));
+    }
+    events::close_data_sets(list);
+    events::delete_list_pools(list);
+#else
+    (void)eventds;
+#endif
+    return names;
+}
+
+std::vector<std::string_view> within_reach(std::string_view word, std::span<const std::string_view> candidates) {
+    std::vector<std::string_view> out;
+    const std::string w = upper(word);
+    for (const std::string_view c : candidates) {
+        const bool near = c.size() + 2 >= w.size() && c.size() <= w.size() + 2;
+        const bool started = w.size() >= 4 && c.size() > w.size() && upper(c.substr(0, w.size())) == w;
+        if ((near || started) && !(c.size() == w.size() && upper(c) == w)) out.push_back(c);
+    }
+    return out;
+}
+
+RowLocales::RowLocales(std::string_view eventds) {
+    for (const std::string& item : eventds_data_sets(eventds)) {
+        const host::OpenedDataSet data_set = host::open_dataset(item, host::DataSetAccess::read);
+        if (!data_set) continue;
+        host::each_row(data_set.handle, {"_LOCALE_"}, [&](int64_t, const std::vector<std::string_view>& cells) {
+            const std::string_view cell = trimmed(cells[0]);
+            if (!cell.empty() && cell != "." && upper_.insert(upper(cell)).second) written_.emplace_back(cell);
+        });
+        host::close_dataset(data_set.handle);
+    }
+}
+
+std::string RowLocales::unknown(std::string_view locale) const {
+    locale = trimmed(locale);
+    if (written_.empty() || upper_.count(upper(locale)) != 0) return {};
+    std::vector<std::string_view> locales(written_.begin(), written_.end());
+    return ": no row of the EVENTDS data sets has that locale" + did_you_mean(locale, within_reach(locale, locales));
 }
 
 std::string no_events_problem(void* handle) {
@@ -397,15 +475,46 @@ std::vector<RowProblem> event_row_problems(void* handle, const std::vector<std::
     return out;
 }
 
+int WarningBudget::take() {
+    int64_t limit = kDefaultWarningLimit;
+    int64_t* issued = &issued_;
+#if KALENDS_HAVE_EVENT_JOBS
+    if (list_ != nullptr) {
+        if (list_->warning_limit < 0) return -1;
+        limit = list_->warning_limit;
+        issued = &events::warnings_issued(list_);
+    }
+#endif
+    if (*issued > limit) return -1;
+    return (*issued)++ == limit ? 0 : 1;
+}
+
+bool WarningBudget::spent() const {
+#if KALENDS_HAVE_EVENT_JOBS
+    if (list_ != nullptr) return list_->warning_limit < 0 || events::warnings_issued(list_) > list_->warning_limit;
+#endif
+    return issued_ > kDefaultWarningLimit;
+}
+
+bool WarningBudget::say(std::string_view row, std::string_view text) {
+    const int turn = take();
+    if (turn < 0) return false;
+    const std::string place = row.empty() ? std::string() : std::string(row) + ": ";
+    xpsprn("%s", (place + (turn > 0 ? std::string(text) : std::string(messages::kWarningLimit.text))).c_str());
+    return turn > 0;
+}
+
 std::set<std::string, std::less<>> log_event_row_problems(const std::vector<void*>& handles,
-                                                          std::vector<std::string> names) {
+                                                          std::vector<std::string> names, WarningBudget* budget) {
     // A row may name an event of any of the data sets.
     for (void* handle : handles)
         for (std::string& name : event_names(handle)) names.push_back(std::move(name));
     std::set<std::string, std::less<>> keynames;
     for (void* handle : handles) {
         for (const RowProblem& problem : event_row_problems(handle, names)) {
-            xpsprn("%s", (problem.row + ": WARNING: " + sentence(problem.what)).c_str());
+            const std::string text = "WARNING: " + sentence(problem.what);
+            if (budget == nullptr) xpsprn("%s", (problem.row + ": " + text).c_str());
+            else if (!budget->say(problem.row, text)) continue;
             if (!problem.keyname.empty()) keynames.insert(problem.keyname);
         }
     }
@@ -434,7 +543,7 @@ RefusedEventRows::RefusedEventRows() {
 
 RefusedEventRows::~RefusedEventRows() { host::set_refusal_teller(nullptr); }
 
-void RefusedEventRows::tell() {
+void RefusedEventRows::tell(WarningBudget* budget) {
     // The rows of each event refused: when they are all its rows, the event goes too.
     std::map<std::pair<void*, std::string>, int64_t> refused;
     for (const RefusedRow& r : held_) {
@@ -461,7 +570,9 @@ void RefusedEventRows::tell() {
         const std::string event = upper(cells[0]);
         if (!event.empty() && rows.named[event] == refused[{r.handle, event}])
             what += ", and with it the event " + shown_word(cells[0]);
-        xpsprn("%s", ("data set " + rows.name + ", line " + std::to_string(r.line) + ": WARNING: " + what + ".").c_str());
+        const std::string row = "data set " + rows.name + ", line " + std::to_string(r.line);
+        if (budget != nullptr) budget->say(row, "WARNING: " + what + ".");
+        else xpsprn("%s", (row + ": WARNING: " + what + ".").c_str());
     }
     held_.clear();
     data_sets_.clear();
@@ -474,6 +585,7 @@ int run_job(const Job& job, JobServices& services, std::FILE* messages) {
     // when no step follows.
     bool unchecked = true;
     const Entry* set_by = nullptr;
+    const Entry* locale_by = nullptr;  // an OPTIONS LOCALE= not yet checked
     for (auto it = job.entries.begin(); it != job.entries.end(); ++it) {
         const Entry& e = *it;
         if (const auto* library = std::get_if<Library>(&e.what)) {
@@ -488,8 +600,14 @@ int run_job(const Job& job, JobServices& services, std::FILE* messages) {
                 unchecked = true;
                 set_by = &e;
             }
+            if (options->locale) {
+                unchecked = true;
+                locale_by = &e;
+            }
         } else {
             if (unchecked) report_options(host, services, set_by, messages);
+            if (unchecked && locale_by != nullptr) report_locale(host, *locale_by, messages);
+            locale_by = nullptr;
             unchecked = false;
             const bool steps_follow = std::any_of(it + 1, job.entries.end(), [](const Entry& later) {
                 return std::holds_alternative<Step>(later.what);
@@ -501,6 +619,7 @@ int run_job(const Job& job, JobServices& services, std::FILE* messages) {
     }
     // Settings no step followed are checked all the same.
     if (unchecked) report_options(host, services, set_by, messages);
+    if (unchecked && locale_by != nullptr) report_locale(host, *locale_by, messages);
     return 0;
 }
 

@@ -23,14 +23,18 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
 #include "kalends/jobs/procedure.h"
 #include "kalends/parse_tree_abi.h"
+
+struct EventList;
 
 namespace kalends::jobs {
 
@@ -180,6 +184,37 @@ struct HolidayRow {
     std::string locale;
 };
 std::vector<HolidayRow> eventds_holidays(std::string_view eventds, JobServices& services);
+
+// The data-set items of the EVENTDS value (the command's form of it), as
+// written: DEFAULTS and NODEFAULTS left out.
+std::vector<std::string> eventds_data_sets(std::string_view eventds);
+
+// The names (upper case) of the events a holiday call finds in the EVENTDS
+// data sets (the command's form of the value): a name whose rows were all
+// skipped is none. Empty without the event engine.
+std::unordered_set<std::string> eventds_events(std::string_view eventds);
+
+// The candidates closest_word may find for word: those whose length is
+// within two of its own, and those a word of four bytes or more starts;
+// never word itself (any case). A long word costs no more than its length.
+std::vector<std::string_view> within_reach(std::string_view word, std::span<const std::string_view> candidates);
+
+// The locales the rows of the EVENTDS data sets carry (the command's form
+// of the option's value), read once: distinct in any case, as first written.
+class RowLocales {
+public:
+    explicit RowLocales(std::string_view eventds);
+    // No data set is given, or none of their rows carries a locale: no
+    // locale selects anything, so none is noted.
+    bool empty() const { return written_.empty(); }
+    // "" when a row has the locale (or none carries one), else ": no row of
+    // the EVENTDS data sets has that locale" with the closest row locale.
+    std::string unknown(std::string_view locale) const;
+
+private:
+    std::unordered_set<std::string> upper_;
+    std::vector<std::string> written_;
+};
 // "data set LIB.MEMBER has no variable _NAME_, so it holds no events" for an
 // open event data set without _NAME_, else "".
 std::string no_events_problem(void* handle);
@@ -195,12 +230,39 @@ struct RowProblem {
     std::string keyname;  // the _KEYNAME_ value it names unknown, upper case; else ""
 };
 std::vector<RowProblem> event_row_problems(void* handle, const std::vector<std::string>& names);
+
+// The warnings about an event list's events and rows, those the host says
+// as those the engine says, draw on one budget: 25 lines, then the line
+// saying the limit is reached in place of the 26th, then nothing. In a step
+// it is the list's own budget (shared with the engine); the calls of one
+// command share one of their own.
+class WarningBudget {
+public:
+    WarningBudget() = default;
+    // From now on, the budget of the list (nothing is said for a quiet one).
+    void follow(EventList* list) { list_ = list; }
+    // Logs "row: WARNING: ..." (row may be "") while the budget allows, or
+    // the limit line in its place; false when the text was not logged.
+    bool say(std::string_view row, std::string_view text);
+    // What say does without logging: 1 the text is to be said, 0 the limit
+    // line goes in its place, -1 nothing is said.
+    int take();
+    // Whether nothing more is said.
+    bool spent() const;
+
+private:
+    EventList* list_ = nullptr;
+    int64_t issued_ = 0;
+};
+
 // Logs the event_row_problems of open event data sets, each as the event
 // engine logs a row's warning ("data set LIB.MEMBER, line N: WARNING: The
 // ..."); a row's _KEYNAME_ may name an event of any of them or of names.
-// The _KEYNAME_ values it said are unknown, upper case.
+// The lines draw on budget when one is given. The _KEYNAME_ values it said
+// are unknown, upper case.
 std::set<std::string, std::less<>> log_event_row_problems(const std::vector<void*>& handles,
-                                                          std::vector<std::string> names);
+                                                          std::vector<std::string> names,
+                                                          WarningBudget* budget = nullptr);
 
 // While it lives, the rows the data-set layer refuses are held instead of
 // logged (each once a step), and tell() logs those held as the event engine
@@ -214,7 +276,8 @@ public:
     ~RefusedEventRows();
     RefusedEventRows(const RefusedEventRows&) = delete;
     RefusedEventRows& operator=(const RefusedEventRows&) = delete;
-    void tell();
+    // Logs the rows held, drawing on budget when one is given.
+    void tell(WarningBudget* budget = nullptr);
 
 private:
     struct RefusedRow {
