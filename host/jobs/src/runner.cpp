@@ -387,7 +387,9 @@ std::vector<std::string_view> within_reach(std::string_view word, std::span<cons
     for (const std::string_view c : candidates) {
         const bool near = c.size() + 2 >= w.size() && c.size() <= w.size() + 2;
         const bool started = w.size() >= 4 && c.size() > w.size() && upper(c.substr(0, w.size())) == w;
-        if ((near || started) && !(c.size() == w.size() && upper(c) == w)) out.push_back(c);
+        // A word holding a known name (MOTHERSDAY, MOTHERS) is close to it.
+        const bool held = c.size() >= 4 && c.size() < w.size() && 2 * c.size() >= w.size() && kalends::holds_known_name(w, c);
+        if ((near || started || held) && !(c.size() == w.size() && upper(c) == w)) out.push_back(c);
     }
     return out;
 }
