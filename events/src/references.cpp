@@ -70,6 +70,9 @@ struct kalends::events::ReferenceReuse::Memo {
     bool banded = false;  // band holds the band of the list over the span
     int64_t band = -1, widest = 0, shifts = 0;
     int64_t shared_dates = 0;  // dates and pieces the shared sets hold
+    // By event without a period, its own dates that can reach the span
+    // within the band.
+    std::unordered_map<const EventItem*, kalends::events::dummy::Lents> near;
 
     // Whether expansions against the datekeys over the span may be kept and
     // taken: the first span asked for binds the scope.
@@ -327,7 +330,8 @@ namespace {
 // A node's status, that of its last datekey; a user event's is what
 // `lent(r, &clean)` gives (clean false when its dates met something
 // unresolved), and one that gives no dates is noted at the datekey naming
-// it. False when something unresolved was met.
+// it; one met again on its own path gives nothing and 0, unnoted. False
+// when something unresolved or on the path was met.
 template <class Lent>
 bool link_status(const ReferenceGraph::Node& node, EventList* datekeys, int32_t* status, Lent lent) {
     bool clean = true;
@@ -343,8 +347,15 @@ bool link_status(const ReferenceGraph::Node& node, EventList* datekeys, int32_t*
             clean = false;
             continue;
         }
+        if (r == ReferenceGraph::kOnPath) {
+            // Met again on its own path: adds nothing, but what the node
+            // gives depends on the path.
+            s = 0;
+            clean = false;
+            continue;
+        }
         bool lent_clean = true;
-        const int32_t given = r == ReferenceGraph::kOnPath ? kUnresolved : lent(r, &lent_clean);
+        const int32_t given = lent(r, &lent_clean);
         if (!lent_clean) clean = false;
         if (given == kUnresolved) {
             note_unresolved(datekeys, node.event->datekey_names[j]);
@@ -356,13 +367,18 @@ bool link_status(const ReferenceGraph::Node& node, EventList* datekeys, int32_t*
     return clean;
 }
 
+const Lents& near_dates(ReferenceReuse::Memo* memo, const EventItem* event, int64_t band, const SeriesSpan* span);
+
 // The dates of the top node of an order without rings, given to the sink
 // (and kept in `copy` when it is not null): the nodes' own dates and
 // datekeys' once each, with the number of paths of references from the top
 // that lend them under each shift, so that shared references cost once.
-// False (nothing given) when the dates would pass `most`.
+// False (nothing given) when the dates would pass `most`. With `near`, an
+// event's own dates that cannot reach the span within its band are left
+// out (counted in `dropped`).
 bool counted_dates(ReferenceGraph& graph, const std::vector<int32_t>& order, EventList* datekeys, int64_t most,
-                   const LentSink& sink, Lents* copy, int32_t* status, bool* keepable) {
+                   const LentSink& sink, Lents* copy, int32_t* status, bool* keepable, ReferenceReuse::Memo* near,
+                   int64_t* dropped) {
     auto& nodes = graph.nodes();
     const SeriesSpan* span = graph.span();
     // Statuses bottom up: a node's is that of its last datekey, a user
@@ -443,109 +459,18 @@ bool counted_dates(ReferenceGraph& graph, const std::vector<int32_t>& order, Eve
             give_all(node.kept->dates, by);
             continue;
         }
-        for (const auto& [shift, times] : by) give_own(node, shift.first, shift.second, times, span, give, lazy);
+        if (near != nullptr && node.event->effective.period.code == kIntNone) {
+            const Lents& close = near_dates(near, node.event, near->band, span);
+            *dropped += std::max<int64_t>(node.event->date_count, 0) - static_cast<int64_t>(close.size());
+            give_all(close, by);
+        } else {
+            for (const auto& [shift, times] : by) give_own(node, shift.first, shift.second, times, span, give, lazy);
+        }
         for (const Lents& dates : node.keyed) give_all(dates, by);
     }
     *status = statuses[0];
     *keepable = clean[0] != 0;
     return true;
-}
-
-// The dates of the top node when references run round a ring: every path
-// of references is followed without recursion, one frame per event being
-// expanded, all appending to the same dates. A frame's dates are the
-// event's own, then those of each datekey in order; when a frame ends, its
-// event's shift moves the dates it gave, as the referring event lends them.
-// An event met again on its own path gives no dates and 13. A frame that
-// met nothing unresolved is kept in the memo. False when the dates would
-// pass `most`, or the frames opened would pass `most` or kWalkOpensPerPart
-// for each event and link of the graph: the paths through a ring that is
-// not a simple ring (a diamond with a link back up) grow exponentially with
-// its size, so the walk costs at most in proportion to the graph.
-constexpr int64_t kWalkOpensPerPart = 64;
-
-bool walked_dates(ReferenceGraph& graph, EventList* datekeys, ReferenceReuse::Memo* memo, int64_t most,
-                  Lents* out, int32_t* result) {
-    struct Frame {
-        int32_t node;
-        size_t next_datekey;  // the datekey to expand next
-        size_t start;         // the first of the dates this frame gave
-        int32_t status;
-        int64_t named_by;     // the datekey of the referring event that named it
-        bool keepable;        // nothing unresolved or logged below it so far
-    };
-    auto& nodes = graph.nodes();
-    const SeriesSpan* span = graph.span();
-    std::vector<char> on_path(nodes.size(), 0);
-    std::vector<Frame> frames;
-    int64_t opened = 0;
-    int64_t parts = static_cast<int64_t>(nodes.size());
-    for (const ReferenceGraph::Node& node : nodes) parts += static_cast<int64_t>(node.links.size());
-    const int64_t most_opened = std::min(most, kWalkOpensPerPart * parts);
-    auto append = [&](const Lents& dates) {
-        out->insert(out->end(), dates.begin(), dates.end());
-        return static_cast<int64_t>(out->size()) <= most;
-    };
-    auto take = [&](Frame& frame, int32_t status, int64_t j) {
-        if (status == kUnresolved) {
-            note_unresolved(datekeys, nodes[static_cast<size_t>(frame.node)].event->datekey_names[j]);
-            frame.keepable = false;
-        }
-        frame.status = status == kNoDatesHere ? 0 : status;
-    };
-    auto lend = [&](Frame& referring, int32_t r, size_t start, int32_t status, int64_t j) {
-        const EventItem* referenced = nodes[static_cast<size_t>(r)].event;
-        if (lends_shift(nodes[static_cast<size_t>(referring.node)].event, referenced, span))
-            for (size_t k = start; k < out->size(); ++k) lend_shift(referenced->effective.shift, span, &(*out)[k]);
-        take(referring, status, j);
-    };
-    auto open = [&](int32_t i, int64_t j) {
-        const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
-        on_path[static_cast<size_t>(i)] = 1;
-        frames.push_back(Frame{i, 0, out->size(), node.own_status, j, true});
-        if (++opened > most_opened || static_cast<int64_t>(out->size()) + own_count(node) > most) return false;
-        give_own(node, false, 0, 1, span, [out](const Lent& lent) { out->push_back(lent); },
-                 [](const PeriodicRepeats&, bool, int64_t, uint64_t) { return false; });
-        return true;
-    };
-    if (!open(0, -1)) return false;
-    for (;;) {
-        Frame& top = frames.back();
-        const ReferenceGraph::Node& node = nodes[static_cast<size_t>(top.node)];
-        if (top.next_datekey >= node.links.size()) {
-            const Frame done = top;
-            frames.pop_back();
-            if (memo != nullptr && done.keepable)
-                memo->keep(node.event, out->data() + done.start, static_cast<int64_t>(out->size() - done.start),
-                           done.status);
-            if (frames.empty()) {
-                *result = done.status;
-                return true;
-            }
-            on_path[static_cast<size_t>(done.node)] = 0;
-            Frame& referring = frames.back();
-            if (!done.keepable) referring.keepable = false;
-            lend(referring, done.node, done.start, done.status, done.named_by);
-            continue;
-        }
-        const size_t j = top.next_datekey++;
-        const int32_t r = node.links[j];
-        if (r == ReferenceGraph::kNoUser) {
-            if (!append(node.keyed[j])) return false;
-            top.status = node.keyed_status[j];
-        } else if (r == ReferenceGraph::kUndefined) {
-            top.status = kUnresolved;
-            top.keepable = false;
-        } else if (r == ReferenceGraph::kOnPath || on_path[static_cast<size_t>(r)] != 0) {
-            take(top, kUnresolved, static_cast<int64_t>(j));
-        } else if (const auto* kept = nodes[static_cast<size_t>(r)].kept; kept != nullptr) {
-            const size_t start = out->size();
-            if (!append(kept->dates)) return false;
-            lend(top, r, start, kept->status, static_cast<int64_t>(j));
-        } else if (!open(r, static_cast<int64_t>(j))) {
-            return false;
-        }
-    }
 }
 
 // The observations past either end of the span within which every date
@@ -585,6 +510,166 @@ bool in_band(int64_t band, const Lent& lent, const SeriesSpan* span) {
     const int64_t m = date2pos(&lent.date, lent.kind, span, &raw);
     if (m == kCannot || m == kNoBase) return true;
     return raw >= -band && raw <= span->observations - 1 + band;
+}
+
+// An event's own dates (it has no period) that can reach the span within
+// `band`, kept in the memo for the scope.
+const Lents& near_dates(ReferenceReuse::Memo* memo, const EventItem* event, int64_t band, const SeriesSpan* span) {
+    const auto [it, added] = memo->near.emplace(event, Lents{});
+    if (added)
+        for (int64_t i = 0; i < event->date_count; ++i) {
+            const Lent lent{event->dates[i], stored_kind(event, i), 1};
+            if (in_band(band, lent, span)) it->second.push_back(lent);
+        }
+    return it->second;
+}
+// The dates of the top node when references run round a ring: every path
+// of references is followed without recursion, one frame per event being
+// expanded, all appending to the same dates. A frame's dates are the
+// event's own, then those of each datekey in order; when a frame ends, its
+// event's shift moves the dates it gave, as the referring event lends them:
+// the move is noted for the frame's stretch of dates and the moves of
+// stretches are summed and applied once, when the walk ends (or a frame is
+// kept), so a long run of dates costs once however many shifted links lend
+// it. An event met again on its own path gives nothing. A frame that met
+// nothing unresolved or on its path is kept in the memo. With `band` (0 or
+// more) an event's own dates that cannot reach the span are left out, from
+// a list kept in `near` (a frame that left some out is not kept).
+//
+// The walk is bounded by the work it does: each event the top names opens
+// frames and takes dates, kWalkWork in all, below it (the same as when that
+// event is asked alone); past it, or past `most` dates, false. Only a graph
+// whose paths truly explode (a ring that is not a simple one, over many
+// events) gets there.
+constexpr int64_t kWalkWork = int64_t{1} << 22;
+
+bool walked_dates(ReferenceGraph& graph, EventList* datekeys, ReferenceReuse::Memo* memo, int64_t most,
+                  int64_t band, ReferenceReuse::Memo* near, Lents* out, int32_t* result) {
+    struct Frame {
+        int32_t node;
+        size_t next_datekey;  // the datekey to expand next
+        size_t start;         // the first of the dates this frame gave
+        size_t moves;         // the first of the moves noted below it
+        int64_t dropped;      // dates left out before it opened
+        int32_t status;
+        int64_t named_by;     // the datekey of the referring event that named it
+        bool keepable;        // nothing unresolved or logged below it so far
+    };
+    // A stretch of the dates moved by `by` observations.
+    struct Move {
+        size_t start, end;
+        int64_t by;
+    };
+    auto& nodes = graph.nodes();
+    const SeriesSpan* span = graph.span();
+    std::vector<char> on_path(nodes.size(), 0);
+    std::vector<Frame> frames;
+    std::vector<Move> moves;
+    int64_t work = 0, dropped = 0;
+    // The dates from `start` on with the moves from `first` on applied.
+    auto apply = [&](size_t start, size_t first, Lents* into) {
+        const size_t n = out->size() - start;
+        std::vector<int64_t> by(n + 1, 0);
+        std::vector<int32_t> count(n + 1, 0);
+        for (size_t m = first; m < moves.size(); ++m) {
+            by[moves[m].start - start] += moves[m].by;
+            by[moves[m].end - start] -= moves[m].by;
+            ++count[moves[m].start - start];
+            --count[moves[m].end - start];
+        }
+        into->assign(out->begin() + static_cast<std::ptrdiff_t>(start), out->end());
+        int64_t shift = 0;
+        int32_t moved = 0;
+        for (size_t k = 0; k < n; ++k) {
+            shift += by[k];
+            moved += count[k];
+            if (moved > 0) lend_shift(model::far_bounded(shift), span, &(*into)[k]);
+        }
+    };
+    auto spend = [&](int64_t units) {
+        work += units;
+        return work <= kWalkWork;
+    };
+    auto append = [&](const Lents& dates) {
+        out->insert(out->end(), dates.begin(), dates.end());
+        return spend(static_cast<int64_t>(dates.size())) && static_cast<int64_t>(out->size()) <= most;
+    };
+    auto take = [&](Frame& frame, int32_t status, int64_t j) {
+        if (status == kUnresolved) {
+            note_unresolved(datekeys, nodes[static_cast<size_t>(frame.node)].event->datekey_names[j]);
+            frame.keepable = false;
+        }
+        frame.status = status == kNoDatesHere ? 0 : status;
+    };
+    auto lend = [&](Frame& referring, int32_t r, size_t start, int32_t status, int64_t j) {
+        const EventItem* referenced = nodes[static_cast<size_t>(r)].event;
+        if (lends_shift(nodes[static_cast<size_t>(referring.node)].event, referenced, span) && start < out->size())
+            moves.push_back(Move{start, out->size(), referenced->effective.shift});
+        take(referring, status, j);
+    };
+    auto own = [&](const ReferenceGraph::Node& node) {
+        if (band < 0 || node.event->effective.period.code != kIntNone) {
+            give_own(node, false, 0, 1, span, [out](const Lent& lent) { out->push_back(lent); },
+                     [](const PeriodicRepeats&, bool, int64_t, uint64_t) { return false; });
+            return spend(own_count(node));
+        }
+        const Lents& kept = near_dates(near, node.event, band, span);
+        dropped += std::max<int64_t>(node.event->date_count, 0) - static_cast<int64_t>(kept.size());
+        return append(kept);
+    };
+    auto open = [&](int32_t i, int64_t j) {
+        const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
+        on_path[static_cast<size_t>(i)] = 1;
+        // Each event the top names starts its own count.
+        if (frames.size() == 1) work = 0;
+        frames.push_back(Frame{i, 0, out->size(), moves.size(), dropped, node.own_status, j, true});
+        if (!spend(1) || static_cast<int64_t>(out->size()) + own_count(node) > most) return false;
+        return own(node);
+    };
+    if (!open(0, -1)) return false;
+    Lents kept_dates;
+    for (;;) {
+        Frame& top = frames.back();
+        const ReferenceGraph::Node& node = nodes[static_cast<size_t>(top.node)];
+        if (top.next_datekey >= node.links.size()) {
+            const Frame done = top;
+            frames.pop_back();
+            if (memo != nullptr && done.keepable && done.dropped == dropped) {
+                apply(done.start, done.moves, &kept_dates);
+                memo->keep(node.event, kept_dates.data(), static_cast<int64_t>(kept_dates.size()), done.status);
+            }
+            if (frames.empty()) {
+                apply(0, 0, &kept_dates);
+                out->swap(kept_dates);
+                *result = done.status;
+                return true;
+            }
+            on_path[static_cast<size_t>(done.node)] = 0;
+            Frame& referring = frames.back();
+            if (!done.keepable) referring.keepable = false;
+            lend(referring, done.node, done.start, done.status, done.named_by);
+            continue;
+        }
+        const size_t j = top.next_datekey++;
+        const int32_t r = node.links[j];
+        if (r == ReferenceGraph::kNoUser) {
+            if (!append(node.keyed[j])) return false;
+            top.status = node.keyed_status[j];
+        } else if (r == ReferenceGraph::kUndefined) {
+            top.status = kUnresolved;
+            top.keepable = false;
+        } else if (r == ReferenceGraph::kOnPath || on_path[static_cast<size_t>(r)] != 0) {
+            top.status = 0;
+            top.keepable = false;
+        } else if (const auto* kept = nodes[static_cast<size_t>(r)].kept; kept != nullptr) {
+            const size_t start = out->size();
+            if (frames.size() == 1) work = 0;
+            if (!append(kept->dates)) return false;
+            lend(top, r, start, kept->status, static_cast<int64_t>(j));
+        } else if (!open(r, static_cast<int64_t>(j))) {
+            return false;
+        }
+    }
 }
 
 // The events of a graph in sets that reach each other (Tarjan's, without
@@ -802,7 +887,7 @@ int32_t once_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
 // The dates of a user event with their kinds and counts, following the user
 // events its datekeys name (and theirs). An event met again on its own path
 // (`chain` holds the events being expanded outside, `event` among them)
-// gives no dates and 13. The status of the last datekey (or period). Dates
+// gives no dates, and no word. The status of the last datekey (or period). Dates
 // past the bound of the list are refused: 883/603 names the event, 13.
 //
 // Within a ReferenceReuse scope, an event whose expansion was kept gives the
@@ -824,6 +909,12 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
         const int32_t status = once_dates(event, datekeys, span, sink, chain, memo, refused);
         if (status != kShiftsChange) return status;
     }
+    // Within a band, a walk leaves out the dates that cannot reach the span.
+    ReferenceReuse::Memo* near = nullptr;
+    if (memo != nullptr) {
+        find_band(memo, span);
+        if (memo->band >= 0 && fits_band(*memo, sink.item, span)) near = memo;
+    }
     if (memo != nullptr && !memo->counts) memo = nullptr;
     if (const auto* kept = memo != nullptr ? memo->find(event) : nullptr; kept != nullptr) {
         for (const Lent& lent : kept->dates) sink.date(lent);
@@ -837,13 +928,14 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
     if (graph.ordered(&order)) {
         bool keepable = false;
         Lents copy;
+        int64_t dropped = 0;
         done = counted_dates(graph, order, datekeys, most, sink, memo != nullptr ? &copy : nullptr, &status,
-                             &keepable);
-        if (done && memo != nullptr && keepable)
+                             &keepable, near, &dropped);
+        if (done && memo != nullptr && keepable && dropped == 0)
             memo->keep(event, copy.data(), static_cast<int64_t>(copy.size()), status);
     } else {
         Lents walked;
-        done = walked_dates(graph, datekeys, memo, most, &walked, &status);
+        done = walked_dates(graph, datekeys, memo, most, near != nullptr ? near->band : -1, near, &walked, &status);
         if (done)
             for (const Lent& lent : walked) sink.date(lent);
     }
@@ -861,11 +953,10 @@ int32_t referenced_dates(const DatekeyName& name, EventList* datekeys, const Ser
     const DatekeyText text(name);
     *reference = find_reference(text, datekeys);
     if (*reference == nullptr) return kUnresolved;
-    int32_t result = kUnresolved;
-    if (!chain->holds(*reference)) {
-        const Expanding inner{*reference, chain};
-        result = user_dates(*reference, datekeys, span, sink, &inner, refused);
-    }
+    // An event met again on its own path adds nothing.
+    if (chain->holds(*reference)) return 0;
+    const Expanding inner{*reference, chain};
+    const int32_t result = user_dates(*reference, datekeys, span, sink, &inner, refused);
     if (result == kUnresolved && !*refused) note_unresolved(datekeys, name);
     return result;
 }

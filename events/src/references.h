@@ -23,7 +23,7 @@ using model::stored_kind;
 constexpr int64_t kFirstRoom = 16;  // dates a user event's arrays start with
 
 // Items whose dates are being produced, innermost first: a user event met
-// again through its datekeys is unresolved.
+// again through its datekeys adds nothing.
 struct Expanding {
     const EventItem* item;
     const Expanding* outer;
@@ -204,7 +204,7 @@ int64_t most_lent(EventList* datekeys);
 // The dates of a user event with their kinds and counts, following the user
 // events its datekeys name (and theirs). An event met again on its own path
 // (`chain` holds the events being expanded outside, `event` among them)
-// gives no dates and 13. The status of the last datekey (or period). Dates
+// gives no dates, and no word. The status of the last datekey (or period). Dates
 // past the bound of the list are refused: 883/603 names the event, 13.
 //
 // Within a ReferenceReuse scope, an event whose expansion was kept gives the

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -763,6 +765,164 @@ TEST_F(EventdsHolidays, CallsOverEveryEventShareWhatEachLends) {
     const auto days = run("HOLIDAYCOUNT", {day(2026, 3, 1)});
     EXPECT_EQ(number(days), 4);
     EXPECT_TRUE(days.log.empty()) << days.log.front().text;
+}
+
+// A graph of events naming each other for the tests of shifted links: each
+// event has ranges of days and a shift, and names other events.
+struct ShiftedGraph {
+    struct Event {
+        std::vector<std::pair<double, double>> days;  // first and last day of each range
+        int shift = 0;
+        std::vector<int> names;
+    };
+    std::vector<Event> events;
+    std::string name(int e) const { return "G" + std::to_string(e); }
+    std::string rows() const {
+        std::string out = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_SHIFT_\n";
+        for (int e = 0; e < static_cast<int>(events.size()); ++e) {
+            const Event& ev = events[static_cast<std::size_t>(e)];
+            const std::string shift = ev.shift != 0 ? std::to_string(ev.shift) : ".";
+            for (const auto& [first, last] : ev.days)
+                out += name(e) + ",DATEKEY,.," + std::to_string(static_cast<int64_t>(first)) + "," +
+                       (last > first ? std::to_string(static_cast<int64_t>(last)) + ",DAY," : ",.,") + shift + "\n";
+            for (const int r : ev.names) out += name(e) + ",DATEKEY," + name(r) + ",,,.," + shift + "\n";
+        }
+        return out;
+    }
+    // The days of [from, to] an event holds: its own ranges and those of
+    // every event it reaches along a path that meets no event twice, each
+    // moved by the shifts of the events it passes through that are named by
+    // events without a shift, then all moved by the event's own shift.
+    std::vector<char> held(int top, double from, double to) const {
+        std::vector<char> on(static_cast<std::size_t>(to - from + 1), 0);
+        std::vector<char> path(events.size(), 0);
+        const int own = events[static_cast<std::size_t>(top)].shift;
+        const std::function<void(int, int64_t)> visit = [&](int e, int64_t moved) {
+            const Event& ev = events[static_cast<std::size_t>(e)];
+            for (const auto& [first, last] : ev.days)
+                for (double d = std::max(first + moved + own, from); d <= std::min(last + moved + own, to); ++d)
+                    on[static_cast<std::size_t>(d - from)] = 1;
+            path[static_cast<std::size_t>(e)] = 1;
+            for (const int r : ev.names) {
+                if (path[static_cast<std::size_t>(r)] != 0) continue;
+                const int s = events[static_cast<std::size_t>(r)].shift;
+                visit(r, moved + (ev.shift == 0 && s != 0 ? s : 0));
+            }
+            path[static_cast<std::size_t>(e)] = 0;
+        };
+        visit(top, 0);
+        return on;
+    }
+};
+
+// Rings whose links shift dates are answered whole, by the paths that meet
+// no event twice, and an event asked alone answers the same when another
+// names it: eight events each naming all seven others, four of them
+// shifted, and TOP naming one of them; random graphs of sixteen events,
+// some shifted, with links back; a shifted ring round a range of 20,000
+// days. Each event's days agree with the paths followed one by one, the
+// day's count with each event tested alone, and nothing is said.
+TEST_F(EventdsHolidays, RingsWhoseLinksShiftDatesAreAnsweredWhole) {
+    std::vector<ShiftedGraph> graphs;
+    {
+        ShiftedGraph g;
+        g.events.resize(9);
+        for (int i = 0; i < 8; ++i) {
+            g.events[static_cast<std::size_t>(i)].shift = i % 2;
+            for (int j = 0; j < 8; ++j)
+                if (j != i) g.events[static_cast<std::size_t>(i)].names.push_back(j);
+        }
+        g.events[0].days = {{day(2026, 3, 10), day(2026, 3, 10)}};
+        g.events[3].days = {{day(2026, 3, 20), day(2026, 3, 20)}};
+        g.events[8].days = {{day(2026, 3, 25), day(2026, 3, 25)}};
+        g.events[8].names = {1};
+        graphs.push_back(g);
+    }
+    std::mt19937 random(46);
+    const auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int k = 0; k < 8; ++k) {
+        ShiftedGraph g;
+        g.events.resize(16);
+        for (int i = 0; i < 16; ++i) {
+            auto& e = g.events[static_cast<std::size_t>(i)];
+            if (below(2) == 0) e.days = {{day(2026, 3, 5 + i), day(2026, 3, 5 + i)}};
+            if (below(5) < 2) e.shift = std::vector<int>{-2, -1, 1, 2, 3}[static_cast<std::size_t>(below(5))];
+            for (int n = below(6); n > 0 && i < 15; --n) e.names.push_back(i + 1 + below(15 - i));
+            if (e.names.empty()) e.days = {{day(2026, 3, 5 + i), day(2026, 3, 5 + i)}};
+        }
+        for (int back = 0; back < 10; ++back) {
+            const int from = 1 + below(15);
+            g.events[static_cast<std::size_t>(from)].names.push_back(below(from));
+        }
+        graphs.push_back(g);
+    }
+    {
+        ShiftedGraph g;
+        g.events.resize(20);
+        for (int i = 0; i < 20; ++i) {
+            g.events[static_cast<std::size_t>(i)].shift = i % 2;
+            g.events[static_cast<std::size_t>(i)].names = {(i + 1) % 20};
+        }
+        g.events[0].days = {{day(2026, 1, 1), day(2026, 1, 1) + 20000}};
+        graphs.push_back(g);
+    }
+    const double from = day(2026, 3, 1), to = day(2026, 4, 15);
+    for (std::size_t k = 0; k < graphs.size(); ++k) {
+        SCOPED_TRACE("graph " + std::to_string(k));
+        const ShiftedGraph& g = graphs[k];
+        write("shifted.csv", g.rows().c_str());
+        host_.set_eventds(std::string("(ev.shifted NODEFAULTS)"));
+        std::vector<std::vector<char>> held;
+        for (int e = 0; e < static_cast<int>(g.events.size()); ++e) {
+            held.push_back(g.held(e, from, to));
+            const auto r = run("HOLIDAYCK", {g.name(e), from, to});
+            EXPECT_EQ(r.status, 0u);
+            EXPECT_EQ(number(r), std::count(held.back().begin(), held.back().end(), 1)) << g.name(e);
+            for (const auto& record : r.log) ADD_FAILURE() << g.name(e) << ": " << record.text;
+        }
+        for (double d = from; d <= to; d += 3) {
+            double alone = 0, expected = 0;
+            for (int e = 0; e < static_cast<int>(g.events.size()); ++e) {
+                alone += call_number("HOLIDAYTEST", {g.name(e), d});
+                expected += held[static_cast<std::size_t>(e)][static_cast<std::size_t>(d - from)];
+            }
+            EXPECT_EQ(alone, expected) << d;
+            const auto count = run("HOLIDAYCOUNT", {d});
+            EXPECT_EQ(number(count), expected) << d;
+            for (const auto& record : count.log) ADD_FAILURE() << record.text;
+        }
+    }
+}
+
+// An event met again on its own path adds nothing and is no refusal: E0's
+// days and E1's (E0's moved by E1's shift) with no word.
+TEST_F(EventdsHolidays, AnEventMetAgainOnItsPathAddsNothing) {
+    write("again.csv",
+          "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_SHIFT_\n"
+          "E0,DATEKEY,.,2026-03-10,2026-03-12,DAY,.\n"
+          "E0,DATEKEY,E1,,,.,.\n"
+          "E1,DATEKEY,E0,,,.,1\n"
+          "SELF,DATEKEY,.,2026-03-01,,.,.\n"
+          "SELF,DATEKEY,SELF,,,.,.\n");
+    host_.set_eventds(std::string("(ev.again NODEFAULTS)"));
+    const struct {
+        const char* fn;
+        std::vector<kalends::host::Value> args;
+        double value;
+    } cases[] = {
+        {"HOLIDAYCK", {"E0", day(2026, 3, 1), day(2026, 3, 31)}, 3},
+        {"HOLIDAYCK", {"E1", day(2026, 3, 1), day(2026, 3, 31)}, 3},
+        {"HOLIDAYTEST", {"E1", day(2026, 3, 13)}, 1},
+        {"HOLIDAYTEST", {"E1", day(2026, 3, 10)}, 0},
+        {"HOLIDAYCOUNT", {day(2026, 3, 11)}, 2},
+        {"HOLIDAYCK", {"SELF", day(2026, 3, 1), day(2026, 3, 31)}, 1},
+    };
+    for (const auto& c : cases) {
+        const auto r = run(c.fn, c.args);
+        EXPECT_EQ(r.status, 0u) << c.fn;
+        EXPECT_EQ(number(r), c.value) << c.fn;
+        for (const auto& record : r.log) ADD_FAILURE() << c.fn << ": " << record.text;
+    }
 }
 
 // Every event of a 20,001-row chain falls on the dated event's day: the

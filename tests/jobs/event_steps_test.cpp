@@ -1375,9 +1375,8 @@ TEST_F(EventStepTest, ASeriesWhoseFirstIntervalBeginsBeforeTheCalendar) {
     EXPECT_EQ(run(step + "1582-01-03 END=1582-03-31 INTERVAL=WEEK;\n"), 0) << messages();
 }
 
-// Warnings a data set repeats row after row (blank coded texts, a ring of
-// references that gives no dates, references to events a datekey cannot
-// name) and members of combinations defined later count against the warning limit: a few dozen lines, then the note
+// Warnings a data set repeats row after row (blank coded texts, references
+// to events a datekey cannot name) and members of combinations defined later count against the warning limit: a few dozen lines, then the note
 // that no more are shown, and the step still runs.
 TEST_F(EventStepTest, RepeatedWarningsStopAtTheWarningLimit) {
     std::string blanks = "_NAME_,_STARTDATE_,_TYPE_,_RULE_,_PULSE_,_PERIOD_\n";
@@ -1395,7 +1394,6 @@ TEST_F(EventStepTest, RepeatedWarningsStopAtTheWarningLimit) {
         "PROC EVENT;\n  DATA IN=lib.blanks;\n  KEY E1;\n" + series,
         "PROC DATEKEY;\n  DATA IN=lib.blanks;\n  KEY E1;\n" + series,
         "PROC EVENT;\n  DATA IN=lib.ring;\n  KEY E7;\n" + series,
-        "OPTIONS EVENTDS=\"(lib.ring)\";\nPROC EVENT;\n  KEY E7;\n  DUMMY OUT=lib.o;\n" + series,
         "PROC EVENT;\n  DEFINE x DATES=2026-01-02;\n" + combinations + series,
     };
     for (const std::string& job : cases) {
@@ -1409,6 +1407,47 @@ TEST_F(EventStepTest, RepeatedWarningsStopAtTheWarningLimit) {
         }
         EXPECT_GE(notes, 1) << job;
         EXPECT_LE(warnings, 2 * (kEvDefaultWarningLimit + 2)) << job;
+    }
+    // Read as event data sets, the ring says nothing: each event met again
+    // on its own path adds nothing.
+    host_.clear_log();
+    EXPECT_EQ(run("OPTIONS EVENTDS=\"(lib.ring)\";\nPROC EVENT;\n  KEY E7;\n  DUMMY OUT=lib.o;\n" + series), 0)
+        << messages();
+    for (const host::LogRecord& r : host_.log()) EXPECT_EQ(r.text.find("could not be produced"), std::string::npos) << r.text;
+}
+
+// A DATEKEY step over events naming each other, E1 shifted: E0 holds its
+// days and E1 E0's moved by one; each met again on its own path adds
+// nothing there, and no line says that dates could not be produced.
+TEST_F(EventStepTest, AnEventMetAgainOnItsPathIsNoRefusal) {
+    write("again",
+          "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_SHIFT_\n"
+          "E0,DATEKEY,.,2026-03-10,2026-03-12,DAY,.\n"
+          "E0,DATEKEY,E1,,,.,.\n"
+          "E1,DATEKEY,E0,,,.,1\n");
+    for (const char* source : {"  DATA IN=lib.again;\n", ""}) {
+        SCOPED_TRACE(source);
+        std::FILE* reopened = std::freopen(nullptr, "w+", out_);
+        ASSERT_NE(reopened, nullptr);
+        host_.clear_log();
+        const std::string options = *source == '\0' ? "OPTIONS EVENTDS=\"(lib.again)\";\n" : "";
+        ASSERT_EQ(run(options + "PROC DATEKEY;\n" + source +
+                      "  SERIES START=2026-03-09 END=2026-03-14 INTERVAL=DAY;\n  SHOW DUMMIES=(E0 E1);\n"),
+                  0)
+            << messages();
+        std::istringstream shown(output());
+        std::string line, cells;
+        while (std::getline(shown, line)) {
+            if (line.rfind("  2026-0", 0) != 0) continue;
+            std::istringstream words(line);
+            std::string date, e0, e1;
+            words >> date >> e0 >> e1;
+            cells += e0 + e1 + " ";
+        }
+        EXPECT_EQ(cells, "00 10 11 11 01 00 ") << output();
+        EXPECT_EQ(messages().find("could not be produced"), std::string::npos) << messages();
+        for (const host::LogRecord& r : host_.log())
+            EXPECT_EQ(r.text.find("could not be produced"), std::string::npos) << r.text;
     }
 }
 
