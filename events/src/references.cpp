@@ -1,6 +1,7 @@
 // The reference graph below a user event: the events its datekeys name,
-// counted path by path where no ring runs, walked where one does, taken as
-// sets where each date counts once; the expansions a scope keeps.
+// their paths counted ring by ring (followed one by one only within a
+// ring), or taken as sets where each date counts once; the expansions a
+// scope keeps.
 #include "references.h"
 
 #include <map>
@@ -172,34 +173,6 @@ public:
     std::vector<Node>& nodes() { return nodes_; }
     const SeriesSpan* span() const { return span_; }
 
-    // The nodes, each before those it names; false when a ring of
-    // references leaves no such order.
-    bool ordered(std::vector<int32_t>* order) const {
-        // Depth-first, without recursion; 1 open, 2 finished.
-        std::vector<uint8_t> state(nodes_.size(), 0);
-        std::vector<std::pair<int32_t, size_t>> stack{{0, 0}};
-        state[0] = 1;
-        while (!stack.empty()) {
-            auto& [i, next] = stack.back();
-            const Node& node = nodes_[static_cast<size_t>(i)];
-            if (next < node.links.size()) {
-                const int32_t r = node.links[next++];
-                if (r < 0) continue;
-                if (state[static_cast<size_t>(r)] == 1) return false;
-                if (state[static_cast<size_t>(r)] == 0) {
-                    state[static_cast<size_t>(r)] = 1;
-                    stack.emplace_back(r, 0);
-                }
-                continue;
-            }
-            state[static_cast<size_t>(i)] = 2;
-            order->push_back(i);
-            stack.pop_back();
-        }
-        std::reverse(order->begin(), order->end());
-        return true;
-    }
-
 private:
     int32_t node_of(const EventItem* event) {
         const auto [it, added] = index_.emplace(event, static_cast<int32_t>(nodes_.size()));
@@ -367,112 +340,6 @@ bool link_status(const ReferenceGraph::Node& node, EventList* datekeys, int32_t*
     return clean;
 }
 
-const Lents& near_dates(ReferenceReuse::Memo* memo, const EventItem* event, int64_t band, const SeriesSpan* span);
-
-// The dates of the top node of an order without rings, given to the sink
-// (and kept in `copy` when it is not null): the nodes' own dates and
-// datekeys' once each, with the number of paths of references from the top
-// that lend them under each shift, so that shared references cost once.
-// False (nothing given) when the dates would pass `most`. With `near`, an
-// event's own dates that cannot reach the span within its band are left
-// out (counted in `dropped`).
-bool counted_dates(ReferenceGraph& graph, const std::vector<int32_t>& order, EventList* datekeys, int64_t most,
-                   const LentSink& sink, Lents* copy, int32_t* status, bool* keepable, ReferenceReuse::Memo* near,
-                   int64_t* dropped) {
-    auto& nodes = graph.nodes();
-    const SeriesSpan* span = graph.span();
-    // Statuses bottom up: a node's is that of its last datekey, a user
-    // event's its own; a user event that gives no dates is noted at each
-    // datekey naming it.
-    std::vector<int32_t> statuses(nodes.size(), 0);
-    std::vector<char> clean(nodes.size(), 1);
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        const size_t i = static_cast<size_t>(*it);
-        const ReferenceGraph::Node& node = nodes[i];
-        if (node.kept != nullptr) {
-            statuses[i] = node.kept->status;
-            continue;
-        }
-        const bool met_nothing = link_status(node, datekeys, &statuses[i], [&](int32_t r, bool* lent_clean) {
-            *lent_clean = clean[static_cast<size_t>(r)] != 0;
-            return statuses[static_cast<size_t>(r)];
-        });
-        if (!met_nothing) clean[i] = 0;
-    }
-    // Paths top down, by the observations their shifts move the dates.
-    using Shift = std::pair<bool, int64_t>;
-    std::vector<std::map<Shift, uint64_t>> paths(nodes.size());
-    paths[0][Shift{false, 0}] = 1;
-    int64_t held = 1;
-    for (const int32_t i : order) {
-        const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
-        if (node.kept != nullptr) continue;
-        for (const int32_t r : node.links) {
-            if (r < 0) continue;
-            const EventItem* referenced = nodes[static_cast<size_t>(r)].event;
-            const bool moves = lends_shift(node.event, referenced, span);
-            auto& into = paths[static_cast<size_t>(r)];
-            for (const auto& [shift, times] : paths[static_cast<size_t>(i)]) {
-                const Shift lent = moves ? Shift{true, model::far_bounded(shift.second + referenced->effective.shift)}
-                                         : shift;
-                auto [at, added] = into.emplace(lent, 0);
-                at->second = times_sum(at->second, times);
-                if (added && ++held > most) return false;
-            }
-        }
-    }
-    // Within the bound?
-    int64_t total = 0;
-    for (const int32_t i : order) {
-        const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
-        int64_t size = node.kept != nullptr ? static_cast<int64_t>(node.kept->dates.size())
-                                            : own_count(node, copy == nullptr && sink.repeats);
-        if (node.kept == nullptr)
-            for (const Lents& dates : node.keyed) size += static_cast<int64_t>(dates.size());
-        const auto shifts = static_cast<int64_t>(paths[static_cast<size_t>(i)].size());
-        total += std::min(size, most) * std::min(shifts, most);
-        if (total > most) return false;
-    }
-    // The dates, node by node in the order.
-    auto give = [&](const Lent& lent) {
-        sink.date(lent);
-        if (copy != nullptr) copy->push_back(lent);
-    };
-    auto lazy = [&](const PeriodicRepeats& r, bool moves, int64_t shift, uint64_t times) {
-        if (copy != nullptr || !sink.repeats) return false;
-        sink.repeats(r, moves, shift, times);
-        return true;
-    };
-    auto give_all = [&](const Lents& dates, const std::map<Shift, uint64_t>& by) {
-        for (const auto& [shift, times] : by) {
-            for (Lent lent : dates) {
-                if (shift.first) lend_shift(shift.second, span, &lent);
-                lent.times = times_product(lent.times, times);
-                give(lent);
-            }
-        }
-    };
-    for (const int32_t i : order) {
-        const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
-        const auto& by = paths[static_cast<size_t>(i)];
-        if (node.kept != nullptr) {
-            give_all(node.kept->dates, by);
-            continue;
-        }
-        if (near != nullptr && node.event->effective.period.code == kIntNone) {
-            const Lents& close = near_dates(near, node.event, near->band, span);
-            *dropped += std::max<int64_t>(node.event->date_count, 0) - static_cast<int64_t>(close.size());
-            give_all(close, by);
-        } else {
-            for (const auto& [shift, times] : by) give_own(node, shift.first, shift.second, times, span, give, lazy);
-        }
-        for (const Lents& dates : node.keyed) give_all(dates, by);
-    }
-    *status = statuses[0];
-    *keepable = clean[0] != 0;
-    return true;
-}
-
 // The observations past either end of the span within which every date
 // lent through the list's events can still reach the span, for an item
 // that shapes it by a window of its own (see fits_band): each event that
@@ -522,154 +389,6 @@ const Lents& near_dates(ReferenceReuse::Memo* memo, const EventItem* event, int6
             if (in_band(band, lent, span)) it->second.push_back(lent);
         }
     return it->second;
-}
-// The dates of the top node when references run round a ring: every path
-// of references is followed without recursion, one frame per event being
-// expanded, all appending to the same dates. A frame's dates are the
-// event's own, then those of each datekey in order; when a frame ends, its
-// event's shift moves the dates it gave, as the referring event lends them:
-// the move is noted for the frame's stretch of dates and the moves of
-// stretches are summed and applied once, when the walk ends (or a frame is
-// kept), so a long run of dates costs once however many shifted links lend
-// it. An event met again on its own path gives nothing. A frame that met
-// nothing unresolved or on its path is kept in the memo. With `band` (0 or
-// more) an event's own dates that cannot reach the span are left out, from
-// a list kept in `near` (a frame that left some out is not kept).
-//
-// The walk is bounded by the work it does: each event the top names opens
-// frames and takes dates, kWalkWork in all, below it (the same as when that
-// event is asked alone); past it, or past `most` dates, false. Only a graph
-// whose paths truly explode (a ring that is not a simple one, over many
-// events) gets there.
-constexpr int64_t kWalkWork = int64_t{1} << 22;
-
-bool walked_dates(ReferenceGraph& graph, EventList* datekeys, ReferenceReuse::Memo* memo, int64_t most,
-                  int64_t band, ReferenceReuse::Memo* near, Lents* out, int32_t* result) {
-    struct Frame {
-        int32_t node;
-        size_t next_datekey;  // the datekey to expand next
-        size_t start;         // the first of the dates this frame gave
-        size_t moves;         // the first of the moves noted below it
-        int64_t dropped;      // dates left out before it opened
-        int32_t status;
-        int64_t named_by;     // the datekey of the referring event that named it
-        bool keepable;        // nothing unresolved or logged below it so far
-    };
-    // A stretch of the dates moved by `by` observations.
-    struct Move {
-        size_t start, end;
-        int64_t by;
-    };
-    auto& nodes = graph.nodes();
-    const SeriesSpan* span = graph.span();
-    std::vector<char> on_path(nodes.size(), 0);
-    std::vector<Frame> frames;
-    std::vector<Move> moves;
-    int64_t work = 0, dropped = 0;
-    // The dates from `start` on with the moves from `first` on applied.
-    auto apply = [&](size_t start, size_t first, Lents* into) {
-        const size_t n = out->size() - start;
-        std::vector<int64_t> by(n + 1, 0);
-        std::vector<int32_t> count(n + 1, 0);
-        for (size_t m = first; m < moves.size(); ++m) {
-            by[moves[m].start - start] += moves[m].by;
-            by[moves[m].end - start] -= moves[m].by;
-            ++count[moves[m].start - start];
-            --count[moves[m].end - start];
-        }
-        into->assign(out->begin() + static_cast<std::ptrdiff_t>(start), out->end());
-        int64_t shift = 0;
-        int32_t moved = 0;
-        for (size_t k = 0; k < n; ++k) {
-            shift += by[k];
-            moved += count[k];
-            if (moved > 0) lend_shift(model::far_bounded(shift), span, &(*into)[k]);
-        }
-    };
-    auto spend = [&](int64_t units) {
-        work += units;
-        return work <= kWalkWork;
-    };
-    auto append = [&](const Lents& dates) {
-        out->insert(out->end(), dates.begin(), dates.end());
-        return spend(static_cast<int64_t>(dates.size())) && static_cast<int64_t>(out->size()) <= most;
-    };
-    auto take = [&](Frame& frame, int32_t status, int64_t j) {
-        if (status == kUnresolved) {
-            note_unresolved(datekeys, nodes[static_cast<size_t>(frame.node)].event->datekey_names[j]);
-            frame.keepable = false;
-        }
-        frame.status = status == kNoDatesHere ? 0 : status;
-    };
-    auto lend = [&](Frame& referring, int32_t r, size_t start, int32_t status, int64_t j) {
-        const EventItem* referenced = nodes[static_cast<size_t>(r)].event;
-        if (lends_shift(nodes[static_cast<size_t>(referring.node)].event, referenced, span) && start < out->size())
-            moves.push_back(Move{start, out->size(), referenced->effective.shift});
-        take(referring, status, j);
-    };
-    auto own = [&](const ReferenceGraph::Node& node) {
-        if (band < 0 || node.event->effective.period.code != kIntNone) {
-            give_own(node, false, 0, 1, span, [out](const Lent& lent) { out->push_back(lent); },
-                     [](const PeriodicRepeats&, bool, int64_t, uint64_t) { return false; });
-            return spend(own_count(node));
-        }
-        const Lents& kept = near_dates(near, node.event, band, span);
-        dropped += std::max<int64_t>(node.event->date_count, 0) - static_cast<int64_t>(kept.size());
-        return append(kept);
-    };
-    auto open = [&](int32_t i, int64_t j) {
-        const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
-        on_path[static_cast<size_t>(i)] = 1;
-        // Each event the top names starts its own count.
-        if (frames.size() == 1) work = 0;
-        frames.push_back(Frame{i, 0, out->size(), moves.size(), dropped, node.own_status, j, true});
-        if (!spend(1) || static_cast<int64_t>(out->size()) + own_count(node) > most) return false;
-        return own(node);
-    };
-    if (!open(0, -1)) return false;
-    Lents kept_dates;
-    for (;;) {
-        Frame& top = frames.back();
-        const ReferenceGraph::Node& node = nodes[static_cast<size_t>(top.node)];
-        if (top.next_datekey >= node.links.size()) {
-            const Frame done = top;
-            frames.pop_back();
-            if (memo != nullptr && done.keepable && done.dropped == dropped) {
-                apply(done.start, done.moves, &kept_dates);
-                memo->keep(node.event, kept_dates.data(), static_cast<int64_t>(kept_dates.size()), done.status);
-            }
-            if (frames.empty()) {
-                apply(0, 0, &kept_dates);
-                out->swap(kept_dates);
-                *result = done.status;
-                return true;
-            }
-            on_path[static_cast<size_t>(done.node)] = 0;
-            Frame& referring = frames.back();
-            if (!done.keepable) referring.keepable = false;
-            lend(referring, done.node, done.start, done.status, done.named_by);
-            continue;
-        }
-        const size_t j = top.next_datekey++;
-        const int32_t r = node.links[j];
-        if (r == ReferenceGraph::kNoUser) {
-            if (!append(node.keyed[j])) return false;
-            top.status = node.keyed_status[j];
-        } else if (r == ReferenceGraph::kUndefined) {
-            top.status = kUnresolved;
-            top.keepable = false;
-        } else if (r == ReferenceGraph::kOnPath || on_path[static_cast<size_t>(r)] != 0) {
-            top.status = 0;
-            top.keepable = false;
-        } else if (const auto* kept = nodes[static_cast<size_t>(r)].kept; kept != nullptr) {
-            const size_t start = out->size();
-            if (frames.size() == 1) work = 0;
-            if (!append(kept->dates)) return false;
-            lend(top, r, start, kept->status, static_cast<int64_t>(j));
-        } else if (!open(r, static_cast<int64_t>(j))) {
-            return false;
-        }
-    }
 }
 
 // The events of a graph in sets that reach each other (Tarjan's, without
@@ -723,6 +442,203 @@ struct Rings {
     }
 };
 
+// Statuses bottom up, each ring after those it reaches: a node's is that
+// of its last datekey, a user event's its own (kept or shared: as kept),
+// and a link within a ring lends 0; a user event that gives no dates is
+// noted at each datekey naming it. `clean`: nothing unresolved or on the
+// path was met in the node's ring or below it.
+void ring_statuses(const std::vector<ReferenceGraph::Node>& nodes, const Rings& rings, EventList* datekeys,
+                   std::vector<int32_t>* statuses, std::vector<char>* clean) {
+    const auto& of = rings.of;
+    statuses->assign(nodes.size(), 0);
+    clean->assign(nodes.size(), 1);
+    for (const auto& ring : rings.members) {
+        bool ring_clean = true;
+        for (const int32_t i : ring) {
+            const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
+            if (node.kept != nullptr || node.shared != nullptr) {
+                (*statuses)[static_cast<size_t>(i)] = node.kept != nullptr ? node.kept->status : node.shared->status;
+                continue;
+            }
+            const bool met_nothing =
+                link_status(node, datekeys, &(*statuses)[static_cast<size_t>(i)], [&](int32_t r, bool* lent_clean) {
+                    if (of[static_cast<size_t>(r)] == of[static_cast<size_t>(i)]) return 0;
+                    *lent_clean = (*clean)[static_cast<size_t>(r)] != 0;
+                    return (*statuses)[static_cast<size_t>(r)];
+                });
+            if (!met_nothing) ring_clean = false;
+        }
+        for (const int32_t i : ring) (*clean)[static_cast<size_t>(i)] = ring_clean ? 1 : 0;
+    }
+}
+
+using Shift = std::pair<bool, int64_t>;  // moved, and by how many observations
+
+// The work ring_paths may do for one expansion: past it the paths through
+// the rings truly explode (a ring that is not a simple one, over many
+// events: the complete graph of 12 has 10^8 paths from each event) and the
+// expansion is refused.
+constexpr int64_t kRingWork = int64_t{1} << 22;
+
+// The paths within ring k: each event the ring is entered at (its entry
+// paths in `paths`) is followed along every path that stays in the ring and
+// meets no event twice, one step at a time, and each event reached takes
+// the entry paths moved by the shifts of the way. False past kRingWork
+// steps or `most` shifts held.
+bool ring_paths(const std::vector<ReferenceGraph::Node>& nodes, const Rings& rings, size_t k, const SeriesSpan* span,
+                int64_t most, int64_t* held, int64_t* work, std::vector<std::map<Shift, uint64_t>>* paths) {
+    const auto& ring = rings.members[k];
+    const auto& of = rings.of;
+    std::vector<std::pair<int32_t, std::map<Shift, uint64_t>>> entered;
+    for (const int32_t i : ring) {
+        auto& at = (*paths)[static_cast<size_t>(i)];
+        *held -= static_cast<int64_t>(at.size());
+        if (!at.empty()) entered.emplace_back(i, std::move(at));
+        at.clear();
+    }
+    struct Step {
+        int32_t node;
+        size_t next;  // the link to follow next
+        Shift shift;  // within the ring so far
+    };
+    std::vector<char> on(nodes.size(), 0);
+    std::vector<Step> steps;
+    for (const auto& [entry, from] : entered) {
+        std::map<std::pair<int32_t, Shift>, uint64_t> reached;
+        reached[{entry, Shift{false, 0}}] = 1;
+        steps.assign(1, Step{entry, 0, Shift{false, 0}});
+        on[static_cast<size_t>(entry)] = 1;
+        while (!steps.empty()) {
+            Step& step = steps.back();
+            const ReferenceGraph::Node& node = nodes[static_cast<size_t>(step.node)];
+            if (step.next >= node.links.size()) {
+                on[static_cast<size_t>(step.node)] = 0;
+                steps.pop_back();
+                continue;
+            }
+            const int32_t r = node.links[step.next++];
+            if (r < 0 || of[static_cast<size_t>(r)] != static_cast<int32_t>(k) || on[static_cast<size_t>(r)] != 0)
+                continue;
+            if (++*work > kRingWork) return false;
+            const EventItem* referenced = nodes[static_cast<size_t>(r)].event;
+            Shift next = step.shift;
+            if (lends_shift(node.event, referenced, span))
+                next = Shift{true, model::far_bounded(next.second + referenced->effective.shift)};
+            auto& times = reached[{r, next}];
+            times = times_sum(times, 1);
+            on[static_cast<size_t>(r)] = 1;
+            steps.push_back(Step{r, 0, next});
+        }
+        for (const auto& [where, times] : reached) {
+            const auto& [i, inner] = where;
+            auto& into = (*paths)[static_cast<size_t>(i)];
+            for (const auto& [shift, n] : from) {
+                const Shift lent{shift.first || inner.first, model::far_bounded(shift.second + inner.second)};
+                auto [at, added] = into.emplace(lent, 0);
+                at->second = times_sum(at->second, times_product(n, times));
+                if (added && ++*held > most) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The dates of the top node, given to the sink (and kept in `copy` when it
+// is not null): the nodes' own dates and datekeys' once each, with the
+// number of paths of references from the top that meet no event twice and
+// lend them under each shift, so that shared references cost once. A path
+// leaves a ring for good, so the paths are counted ring by ring: only
+// within a ring are they followed one by one (ring_paths).
+// False (nothing given) when the dates would pass `most`. With `near`, an
+// event's own dates that cannot reach the span within its band are left
+// out (counted in `dropped`).
+bool counted_dates(ReferenceGraph& graph, EventList* datekeys, int64_t most,
+                   const LentSink& sink, Lents* copy, int32_t* status, bool* keepable, ReferenceReuse::Memo* near,
+                   int64_t* dropped) {
+    auto& nodes = graph.nodes();
+    const SeriesSpan* span = graph.span();
+    const Rings rings(nodes);
+    std::vector<int32_t> statuses;
+    std::vector<char> clean;
+    ring_statuses(nodes, rings, datekeys, &statuses, &clean);
+    // Paths top down, by the observations their shifts move the dates: a
+    // ring before the rings it reaches, each followed within from the
+    // events it is entered at.
+    std::vector<std::map<Shift, uint64_t>> paths(nodes.size());
+    paths[0][Shift{false, 0}] = 1;
+    int64_t held = 1, work = 0;
+    for (size_t k = rings.members.size(); k-- > 0;) {
+        if (rings.members[k].size() > 1 && !ring_paths(nodes, rings, k, span, most, &held, &work, &paths)) return false;
+        for (const int32_t i : rings.members[k]) {
+            const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
+            if (node.kept != nullptr) continue;
+            for (const int32_t r : node.links) {
+                if (r < 0 || rings.of[static_cast<size_t>(r)] == static_cast<int32_t>(k)) continue;
+                const EventItem* referenced = nodes[static_cast<size_t>(r)].event;
+                const bool moves = lends_shift(node.event, referenced, span);
+                auto& into = paths[static_cast<size_t>(r)];
+                for (const auto& [shift, times] : paths[static_cast<size_t>(i)]) {
+                    const Shift lent = moves ? Shift{true, model::far_bounded(shift.second + referenced->effective.shift)}
+                                             : shift;
+                    auto [at, added] = into.emplace(lent, 0);
+                    at->second = times_sum(at->second, times);
+                    if (added && ++held > most) return false;
+                }
+            }
+        }
+    }
+    // Within the bound?
+    int64_t total = 0;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const ReferenceGraph::Node& node = nodes[i];
+        int64_t size = node.kept != nullptr ? static_cast<int64_t>(node.kept->dates.size())
+                                            : own_count(node, copy == nullptr && sink.repeats);
+        if (node.kept == nullptr)
+            for (const Lents& dates : node.keyed) size += static_cast<int64_t>(dates.size());
+        const auto shifts = static_cast<int64_t>(paths[i].size());
+        total += std::min(size, most) * std::min(shifts, most);
+        if (total > most) return false;
+    }
+    // The dates, node by node in the order.
+    auto give = [&](const Lent& lent) {
+        sink.date(lent);
+        if (copy != nullptr) copy->push_back(lent);
+    };
+    auto lazy = [&](const PeriodicRepeats& r, bool moves, int64_t shift, uint64_t times) {
+        if (copy != nullptr || !sink.repeats) return false;
+        sink.repeats(r, moves, shift, times);
+        return true;
+    };
+    auto give_all = [&](const Lents& dates, const std::map<Shift, uint64_t>& by) {
+        for (const auto& [shift, times] : by) {
+            for (Lent lent : dates) {
+                if (shift.first) lend_shift(shift.second, span, &lent);
+                lent.times = times_product(lent.times, times);
+                give(lent);
+            }
+        }
+    };
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const ReferenceGraph::Node& node = nodes[i];
+        const auto& by = paths[i];
+        if (node.kept != nullptr) {
+            give_all(node.kept->dates, by);
+            continue;
+        }
+        if (near != nullptr && node.event->effective.period.code == kIntNone) {
+            const Lents& close = near_dates(near, node.event, near->band, span);
+            *dropped += std::max<int64_t>(node.event->date_count, 0) - static_cast<int64_t>(close.size());
+            give_all(close, by);
+        } else {
+            for (const auto& [shift, times] : by) give_own(node, shift.first, shift.second, times, span, give, lazy);
+        }
+        for (const Lents& dates : node.keyed) give_all(dates, by);
+    }
+    *status = statuses[0];
+    *keepable = clean[0] != 0;
+    return true;
+}
+
 enum class SetAnswer { kDone, kRefused, kShiftsChange };
 
 // The dates of the top node when each counts once: every event the top
@@ -742,29 +658,10 @@ SetAnswer set_dates(ReferenceGraph& graph, EventList* datekeys, int64_t most, in
         for (const int32_t r : nodes[i].links)
             if (r >= 0 && of[static_cast<size_t>(r)] == of[i] && lends_shift(nodes[i].event, nodes[static_cast<size_t>(r)].event, span))
                 return SetAnswer::kShiftsChange;
-    // Statuses, each ring after those it reaches; a link within a ring lends.
-    std::vector<int32_t> statuses(nodes.size(), 0);
-    std::vector<char> clean(nodes.size(), 1);
-    for (const auto& ring : rings.members) {
-        bool ring_clean = true;
-        for (const int32_t i : ring) {
-            const ReferenceGraph::Node& node = nodes[static_cast<size_t>(i)];
-            if (node.shared != nullptr) {
-                statuses[static_cast<size_t>(i)] = node.shared->status;
-                continue;
-            }
-            const bool met_nothing =
-                link_status(node, datekeys, &statuses[static_cast<size_t>(i)], [&](int32_t r, bool* lent_clean) {
-                    if (of[static_cast<size_t>(r)] == of[static_cast<size_t>(i)]) return 0;
-                    *lent_clean = clean[static_cast<size_t>(r)] != 0;
-                    return statuses[static_cast<size_t>(r)];
-                });
-            if (!met_nothing) ring_clean = false;
-        }
-        for (const int32_t i : ring) clean[static_cast<size_t>(i)] = ring_clean ? 1 : 0;
-    }
+    std::vector<int32_t> statuses;
+    std::vector<char> clean;
+    ring_statuses(nodes, rings, datekeys, &statuses, &clean);
     // Shifts top down: a ring before the rings it reaches.
-    using Shift = std::pair<bool, int64_t>;
     std::vector<std::set<Shift>> paths(rings.members.size());
     paths[static_cast<size_t>(of[0])].insert(Shift{false, 0});
     int64_t held = 1;
@@ -922,23 +819,14 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
     }
     const int64_t most = most_lent(datekeys);
     ReferenceGraph graph(event, datekeys, span, memo, chain);
-    std::vector<int32_t> order;
     int32_t status = 0;
-    bool done = false;
-    if (graph.ordered(&order)) {
-        bool keepable = false;
-        Lents copy;
-        int64_t dropped = 0;
-        done = counted_dates(graph, order, datekeys, most, sink, memo != nullptr ? &copy : nullptr, &status,
-                             &keepable, near, &dropped);
-        if (done && memo != nullptr && keepable && dropped == 0)
-            memo->keep(event, copy.data(), static_cast<int64_t>(copy.size()), status);
-    } else {
-        Lents walked;
-        done = walked_dates(graph, datekeys, memo, most, near != nullptr ? near->band : -1, near, &walked, &status);
-        if (done)
-            for (const Lent& lent : walked) sink.date(lent);
-    }
+    bool keepable = false;
+    Lents copy;
+    int64_t dropped = 0;
+    const bool done = counted_dates(graph, datekeys, most, sink, memo != nullptr ? &copy : nullptr, &status, &keepable,
+                                    near, &dropped);
+    if (done && memo != nullptr && keepable && dropped == 0)
+        memo->keep(event, copy.data(), static_cast<int64_t>(copy.size()), status);
     if (done) return status;
     if (refused != nullptr) *refused = true;
     note_refused(datekeys, event);
