@@ -478,7 +478,7 @@ using Shift = std::pair<bool, int64_t>;  // moved, and by how many observations
 // the rings truly explode (a ring that is not a simple one, over many
 // events: the complete graph of 12 has 10^8 paths from each event) and the
 // expansion is refused.
-constexpr int64_t kRingWork = int64_t{1} << 22;
+constexpr int64_t kRingWork = int64_t{1} << 20;
 
 // The paths within ring k: each event the ring is entered at (its entry
 // paths in `paths`) is followed along every path that stays in the ring and

@@ -662,22 +662,26 @@ TEST_F(EventdsHolidays, AnEventDefinedTwiceIsSaid) {
     EXPECT_EQ(number(run("HOLIDAYTEST", {"E0", day(2026, 3, 22)})), 1);
 }
 
-// HOLIDAYCOUNT asks every event of the web above: the events whose dates are
-// refused are named up to the warning limit, then one line says the limit
-// is reached.
+// HOLIDAYCOUNT asks every event of a web of twelve events each naming all
+// the others, the odd ones shifted (10^8 paths that meet no event twice
+// from each, each moving the dates its own way), and of twenty events
+// naming the web: the events whose dates are refused are named up to the
+// warning limit, then one line says the limit is reached.
 TEST_F(EventdsHolidays, RefusedEventsStopAtTheWarningLimit) {
     constexpr int kEvDefaultWarningLimit = 25;  // an event list's
-    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\n";
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_SHIFT_\n";
     for (int i = 0; i < 12; ++i) {
-        rows += "W" + std::to_string(i) + ",DATEKEY,.,2026-03-" + std::to_string(10 + i) + "\n";
+        const std::string shift = i % 2 == 1 ? "1" : ".";
+        rows += "W" + std::to_string(i) + ",DATEKEY,.,2026-03-" + std::to_string(10 + i) + "," + shift + "\n";
         for (int j = 0; j < 12; ++j)
-            if (j != i) rows += "W" + std::to_string(i) + ",DATEKEY,W" + std::to_string(j) + ",\n";
+            if (j != i) rows += "W" + std::to_string(i) + ",DATEKEY,W" + std::to_string(j) + ",," + shift + "\n";
     }
+    for (int i = 0; i < 20; ++i) rows += "N" + std::to_string(i) + ",DATEKEY,W" + std::to_string(i % 12) + ",,.\n";
     write("web.csv", rows.c_str());
     host_.set_eventds(std::string("(ev.web NODEFAULTS)"));
     const auto count = run("HOLIDAYCOUNT", {day(2026, 3, 10)});
     EXPECT_EQ(count.status, 0u);
-    ASSERT_LE(count.log.size(), static_cast<std::size_t>(kEvDefaultWarningLimit + 2));
+    ASSERT_EQ(count.log.size(), static_cast<std::size_t>(kEvDefaultWarningLimit + 2));
     for (std::size_t i = 0; i < count.log.size(); ++i) {
         const std::string& line = count.log[i].text;
         if (i == static_cast<std::size_t>(kEvDefaultWarningLimit + 1))
@@ -765,6 +769,21 @@ TEST_F(EventdsHolidays, CallsOverEveryEventShareWhatEachLends) {
     const auto days = run("HOLIDAYCOUNT", {day(2026, 3, 1)});
     EXPECT_EQ(number(days), 4);
     EXPECT_TRUE(days.log.empty()) << days.log.front().text;
+
+    // Where only whether a date is lent matters, a web of twelve events
+    // each naming all the others (10^7 paths from each) lends every date of
+    // it at once: the count over every event takes the web whole.
+    std::string web = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\n";
+    for (int i = 0; i < 12; ++i) {
+        web += "W" + std::to_string(i) + ",DATEKEY,.,2026-03-" + std::to_string(10 + i) + "\n";
+        for (int j = 0; j < 12; ++j)
+            if (j != i) web += "W" + std::to_string(i) + ",DATEKEY,W" + std::to_string(j) + ",\n";
+    }
+    write("web.csv", web.c_str());
+    host_.set_eventds(std::string("(ev.web ev.shared NODEFAULTS)"));
+    const auto webbed = run("HOLIDAYCOUNT", {day(2026, 3, 20)});
+    EXPECT_EQ(number(webbed), 121 + 12);
+    EXPECT_TRUE(webbed.log.empty()) << webbed.log.front().text;
 }
 
 // A graph of events naming each other for the tests of shifted links: each
@@ -922,6 +941,36 @@ TEST_F(EventdsHolidays, AnEventMetAgainOnItsPathAddsNothing) {
         EXPECT_EQ(r.status, 0u) << c.fn;
         EXPECT_EQ(number(r), c.value) << c.fn;
         for (const auto& record : r.log) ADD_FAILURE() << c.fn << ": " << record.text;
+    }
+}
+
+// Repetitions lent along every path of a diamond are one piece each: two
+// periodic rows (weekly and every ten days, windows to both edges of the
+// calendar) under 21 levels of two events each naming both of the level
+// below (2^21 paths) lend each repetition once, in the count over every
+// event as in each event asked alone, with no message.
+TEST_F(EventdsHolidays, RepetitionsLentAlongADiamondAreOnePiece) {
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_DUR_BEFORE_,_DUR_AFTER_,_PERIOD_\n"
+                       "A0,DATEKEY,.,2026-03-20,.,.,WEEK\nB0,DATEKEY,.,2026-03-21,.,.,TENDAY\n";
+    constexpr int kLevels = 21;
+    for (int i = 1; i <= kLevels; ++i)
+        for (const char* top : {"A", "B"})
+            for (const char* below : {"A", "B"})
+                rows += top + std::to_string(i) + ",DATEKEY," + below + std::to_string(i - 1) + ",,0,0,\n";
+    write("runs.csv", rows.c_str());
+    host_.set_eventds(std::string("(ev.runs NODEFAULTS)"));
+    // A0 and B0 hold every day; the events naming them take a day of each
+    // repetition: 27 March (weekly), 1 April (ten-day), not 28 March.
+    const struct {
+        double day;
+        double count;  // of the 2 + 2 * kLevels events
+    } cases[] = {{day(2026, 3, 27), 2 + 2 * kLevels}, {day(2026, 4, 1), 2 + 2 * kLevels}, {day(2026, 3, 28), 2}};
+    for (const auto& c : cases) {
+        const auto count = run("HOLIDAYCOUNT", {c.day});
+        ASSERT_EQ(number(count), c.count) << c.day;
+        for (const auto& record : count.log) ADD_FAILURE() << record.text;
+        EXPECT_EQ(call_number("HOLIDAYTEST", {"A21", c.day}), c.count > 2 ? 1 : 0) << c.day;
+        EXPECT_EQ(call_number("HOLIDAYTEST", {"B9", c.day}), c.count > 2 ? 1 : 0) << c.day;
     }
 }
 
