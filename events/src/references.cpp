@@ -214,7 +214,10 @@ private:
     }
 
     // The event's own dates, each repeated by its period; the status of the
-    // last repetition. Without a period they are read from the event itself.
+    // last repetition. A date whose repetitions cannot be placed (a window
+    // too wide to repeat, or past the calendar) is lent alone, as the
+    // event's own column takes it. Without a period they are read from the
+    // event itself.
     void own_dates(Node* node) {
         const EventItem* item = node->event;
         if (item->effective.period.code == kIntNone) return;
@@ -224,7 +227,7 @@ private:
             const int32_t kind = stored_kind(item, i);
             PeriodicRepeats repeats;
             status = periodic_repeats(span_, &item->effective.period, &item->effective, date, kind, &repeats);
-            if (status == 12 || status == kCannotPlace || status == kNoDatesHere || status == 24) {
+            if (status == 12 || status == kCannotPlace || status == kNoDatesHere || status == 24 || status == kNoWindow) {
                 status = 0;
                 node->own.push_back(OwnDate{Lent{date, kind, 1}, {}, false});
             } else if (status == 0 && repeats.first <= repeats.last) {

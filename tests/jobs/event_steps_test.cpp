@@ -390,9 +390,16 @@ TEST_F(EventStepTest, LongRangesAreKeptUpToTheirBound) {
 
 // A datekey lends the window of the event it names even where that window
 // reaches past an end of the calendar: cut at the calendar's edge, its days
-// inside the calendar are lent, whatever the counts and the interval.
+// inside the calendar are lent, whatever the counts and the interval, and
+// whatever the period of a repeating event (whose window, too wide to
+// repeat, is lent once, as the event's own column takes it).
 TEST_F(EventStepTest, LentWindowsAreCutAtTheCalendarsEdges) {
-    for (const char* counts : {"BEFORE=200000 AFTER=200000", "BEFORE=162320 AFTER=2", "BEFORE=2 AFTER=6565078"}) {
+    std::vector<std::string> windows;
+    for (const char* counts : {"BEFORE=200000 AFTER=200000", "BEFORE=162320 AFTER=2", "BEFORE=2 AFTER=6565078"})
+        windows.emplace_back(counts);
+    for (const char* period : {" PERIOD=WEEK", " PERIOD=YEAR", " PERIOD=MONTH", " PERIOD=DAY"})
+        windows.push_back(std::string("BEFORE=200000 AFTER=200000") + period);
+    for (const std::string& counts : windows) {
         SCOPED_TRACE(counts);
         std::FILE* reopened = std::freopen(nullptr, "w+", out_);
         ASSERT_NE(reopened, nullptr);
