@@ -146,7 +146,10 @@ std::string graph_rows(std::string_view links, int events) {
     return rows;
 }
 
-// Every event's dates over the series, from the rows.
+// Every event's dates over the series, from the rows, in one scope that
+// keeps what each event lends, as the calls over every event keep it: the
+// check costs what the product's answer costs, not every event's graph
+// expanded anew.
 void expand_rows(const std::string& text) {
     kalends::host::StandIn host;
     v_global_gcb_anchor = host.control_block();
@@ -160,14 +163,17 @@ void expand_rows(const std::string& text) {
     for (DataSetNode* node = list->input_chain; node != nullptr; node = node->next) ZTSDKGetDKData(list, node);
     const SeriesSpan span = daily();
     MemoryPool* pool = xmpoolc(0, 1024, 2);
-    for (EventItem* item = list->first; item != nullptr; item = item->next) {
-        double* dates = nullptr;
-        int32_t* kinds = nullptr;
-        int64_t count = 0;
-        ZTSEVDatesFromUserDatekey(item, list, &span, pool, &dates, &count, &kinds, 0, nullptr);
-        if (count < 0) fail("a negative count of dates", text);
-        if (dates != nullptr) vmfree_handler(pool, dates, -1, 4);
-        if (kinds != nullptr) vmfree_handler(pool, kinds, -1, 4);
+    {
+        const kalends::events::ReferenceReuse reuse(list);
+        for (EventItem* item = list->first; item != nullptr; item = item->next) {
+            double* dates = nullptr;
+            int32_t* kinds = nullptr;
+            int64_t count = 0;
+            ZTSEVDatesFromUserDatekey(item, list, &span, pool, &dates, &count, &kinds, 0, nullptr);
+            if (count < 0) fail("a negative count of dates", text);
+            if (dates != nullptr) vmfree_handler(pool, dates, -1, 4);
+            if (kinds != nullptr) vmfree_handler(pool, kinds, -1, 4);
+        }
     }
     xmpoold(pool);
     kalends::events::close_data_sets(list);

@@ -974,6 +974,32 @@ TEST_F(EventdsHolidays, RepetitionsLentAlongADiamondAreOnePiece) {
     }
 }
 
+// A kept expansion holds each date once with the number of paths that lend
+// it: T names six events of the same 100,000 days (600,000 dates, within
+// the list's bound) and a ring whose link shifts, so each path counts; S
+// names T first, which keeps T's dates. W then takes them along two paths
+// under two shifts (directly and through the shifted V): 200,000 dates,
+// not 1,200,000, so W, and U that names it, lend them whole.
+TEST_F(EventdsHolidays, AKeptExpansionHoldsEachDateOnce) {
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_SHIFT_,_DUR_BEFORE_,_DUR_AFTER_\n";
+    for (int i = 1; i <= 6; ++i) rows += "X" + std::to_string(i) + ",DATEKEY,.,2000-01-01,2273-10-15,DAY,.,0,0\n";
+    rows +=
+        "R1,DATEKEY,.,2026-03-20,,.,.,0,0\nR1,DATEKEY,R2,,,.,.,0,0\nR2,DATEKEY,R1,,,.,1,0,0\n"
+        "T,DATEKEY,R1,,,.,.,0,0\n";
+    for (int i = 1; i <= 6; ++i) rows += "T,DATEKEY,X" + std::to_string(i) + ",,,.,.,0,0\n";
+    rows +=
+        "S,DATEKEY,T,,,.,.,0,0\nV,DATEKEY,T,,,.,1,0,0\nW,DATEKEY,T,,,.,.,0,0\nW,DATEKEY,V,,,.,.,0,0\n"
+        "U,DATEKEY,W,,,.,.,0,0\n"
+        // A window to the edge: no event's dates are cut to the day asked.
+        "EDGE,DATEKEY,.,2026-01-01,,.,.,0,.\n";
+    write("kept.csv", rows.c_str());
+    host_.set_eventds(std::string("(ev.kept NODEFAULTS)"));
+    const auto count = run("HOLIDAYCOUNT", {day(2026, 3, 10)});
+    EXPECT_EQ(count.status, 0u);
+    EXPECT_EQ(number(count), 12);  // X1..X6, T, S, V, W, U, EDGE
+    for (const auto& record : count.log) ADD_FAILURE() << record.text;
+}
+
 // Every event of a 20,001-row chain falls on the dated event's day: the
 // count of the day's holidays asks each of them, and each reaches the end of
 // the chain.
