@@ -602,7 +602,7 @@ bool counted_dates(ReferenceGraph& graph, EventList* datekeys, int64_t most,
         total += std::min(size, most) * std::min(shifts, most);
         if (total > most) return false;
     }
-    // The dates, node by node in the order.
+    // The dates, node by node.
     auto give = [&](const Lent& lent) {
         sink.date(lent);
         if (copy != nullptr) copy->push_back(lent);
@@ -809,7 +809,8 @@ int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
         const int32_t status = once_dates(event, datekeys, span, sink, chain, memo, refused);
         if (status != kShiftsChange) return status;
     }
-    // Within a band, a walk leaves out the dates that cannot reach the span.
+    // Within a band, the counted paths leave out the own dates of events
+    // that cannot reach the span.
     ReferenceReuse::Memo* near = nullptr;
     if (memo != nullptr) {
         find_band(memo, span);

@@ -1,5 +1,5 @@
 // The dates user events lend through the datekeys that name them: the
-// reference graph below an event, walked or counted path by path, each
+// reference graph below an event, its paths counted ring by ring, each
 // date with the number of paths that lend it; shared by the shaping of
 // dummy columns.
 #pragma once
