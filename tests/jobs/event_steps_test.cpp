@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -1456,6 +1457,94 @@ TEST_F(EventStepTest, AnEventMetAgainOnItsPathIsNoRefusal) {
         for (const host::LogRecord& r : host_.log())
             EXPECT_EQ(r.text.find("could not be produced"), std::string::npos) << r.text;
     }
+}
+
+// Under ADD every path of references that meets no event twice lends its
+// dates once, moved by the shifts along it: a graph of 50 datekeys each
+// naming up to three of the six before it, some shifted, with three links
+// back making rings (60,000 paths from the last), read by an EVENT step
+// whose events name six of them. Each column agrees with the paths
+// followed one by one, and no event is refused.
+TEST_F(EventStepTest, PathsRoundMistakenRingsAddUpUnderAdd) {
+    constexpr int kEvents = 50;
+    struct Event {
+        int day = 0;  // of March 2026, 0 for none
+        int shift = 0;
+        std::vector<int> names;
+    };
+    std::vector<Event> events(kEvents);
+    unsigned seed = 46;
+    const auto below = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    for (int i = 0; i < kEvents; ++i) {
+        Event& e = events[static_cast<std::size_t>(i)];
+        if (i < 6 || below(4) == 0) e.day = 5 + below(20);
+        if (below(10) < 3) e.shift = below(2) == 0 ? -1 : 1 + below(2);
+        for (int n = i == 0 ? 0 : 1 + below(3); n > 0; --n) e.names.push_back(std::max(0, i - 1 - below(6)));
+    }
+    for (const auto& [from, to] : {std::pair{20, 24}, std::pair{35, 38}, std::pair{45, 48}})
+        events[static_cast<std::size_t>(from)].names.push_back(to);
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_SHIFT_\n";
+    for (int i = 0; i < kEvents; ++i) {
+        const Event& e = events[static_cast<std::size_t>(i)];
+        const std::string name = "E" + std::to_string(i), shift = e.shift != 0 ? std::to_string(e.shift) : ".";
+        if (e.day != 0) rows += name + ",DATEKEY,.,2026-03-" + (e.day < 10 ? "0" : "") + std::to_string(e.day) + "," + shift + "\n";
+        for (const int r : e.names) rows += name + ",DATEKEY,E" + std::to_string(r) + ",," + shift + "\n";
+    }
+    write("mistaken", rows);
+    // The count of paths lending each day of March to an event that names
+    // `top`: the top's shift moves all it lends, an event's shift what the
+    // events it names lend only when it has none of its own.
+    const auto expected = [&](int top) {
+        std::vector<int64_t> on(32, 0);
+        std::vector<char> path(kEvents, 0);
+        const std::function<void(int, int)> visit = [&](int e, int moved) {
+            const Event& ev = events[static_cast<std::size_t>(e)];
+            const int at = ev.day + moved + events[static_cast<std::size_t>(top)].shift;
+            if (ev.day != 0 && at >= 1 && at <= 31) ++on[static_cast<std::size_t>(at)];
+            path[static_cast<std::size_t>(e)] = 1;
+            for (const int r : ev.names) {
+                if (path[static_cast<std::size_t>(r)] != 0) continue;
+                const int s = events[static_cast<std::size_t>(r)].shift;
+                visit(r, moved + (ev.shift == 0 && s != 0 ? s : 0));
+            }
+            path[static_cast<std::size_t>(e)] = 0;
+        };
+        visit(top, 0);
+        return on;
+    };
+    const int tops[] = {49, 46, 41, 34, 25, 12};
+    std::string job = "OPTIONS EVENTDS=\"(lib.mistaken NODEFAULTS)\";\nPROC EVENT;\n";
+    std::string shown;
+    for (const int top : tops) {
+        job += "  DEFINE a" + std::to_string(top) + " DATEKEYS=(E" + std::to_string(top) + ");\n";
+        shown += " a" + std::to_string(top);
+    }
+    ASSERT_EQ(run(job + "  SERIES START=2026-03-01 END=2026-03-31 INTERVAL=DAY;\n  SHOW DUMMIES=(" + shown.substr(1) + ");\n"), 0)
+        << messages();
+    EXPECT_EQ(messages().find("could not be produced"), std::string::npos) << messages();
+    std::vector<std::vector<int64_t>> want;
+    for (const int top : tops) want.push_back(expected(top));
+    std::istringstream lines(output());
+    int checked = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  2026-03-", 0) != 0) continue;
+        const int d = std::stoi(line.substr(10, 2));
+        std::istringstream words(line.substr(12));
+        for (std::size_t k = 0; k < std::size(tops); ++k) {
+            double value = 0;
+            words >> value;
+            EXPECT_EQ(value, static_cast<double>(want[k][static_cast<std::size_t>(d)])) << "a" << tops[k] << " on " << d;
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 31) << output();
+    int64_t lent = 0;
+    for (const auto& column : want)
+        for (const int64_t n : column) lent += n;
+    EXPECT_GT(lent, 31);
 }
 
 // What a step prints: counts in the singular for one, the rows written with
