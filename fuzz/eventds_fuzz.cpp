@@ -146,7 +146,14 @@ std::string graph_rows(std::string_view links, int events) {
     return rows;
 }
 
-// Every event's dates over the series, from the rows.
+// The dates of a spread of at most kMostExpanded events over the series,
+// from the rows, in one scope that keeps what each event lends, as the
+// calls over every event keep it. The dates come back as many times as
+// paths lend them (up to the list's bound for each event), so asking every
+// event of a diamond would cost the harness far more than any answer of the
+// product costs.
+constexpr std::size_t kMostExpanded = 8;
+
 void expand_rows(const std::string& text) {
     kalends::host::StandIn host;
     v_global_gcb_anchor = host.control_block();
@@ -160,14 +167,22 @@ void expand_rows(const std::string& text) {
     for (DataSetNode* node = list->input_chain; node != nullptr; node = node->next) ZTSDKGetDKData(list, node);
     const SeriesSpan span = daily();
     MemoryPool* pool = xmpoolc(0, 1024, 2);
-    for (EventItem* item = list->first; item != nullptr; item = item->next) {
-        double* dates = nullptr;
-        int32_t* kinds = nullptr;
-        int64_t count = 0;
-        ZTSEVDatesFromUserDatekey(item, list, &span, pool, &dates, &count, &kinds, 0, nullptr);
-        if (count < 0) fail("a negative count of dates", text);
-        if (dates != nullptr) vmfree_handler(pool, dates, -1, 4);
-        if (kinds != nullptr) vmfree_handler(pool, kinds, -1, 4);
+    {
+        const kalends::events::ReferenceReuse reuse(list);
+        std::size_t events = 0;
+        for (EventItem* item = list->first; item != nullptr; item = item->next) ++events;
+        const std::size_t step = std::max<std::size_t>(1, events / kMostExpanded);
+        std::size_t e = 0;
+        for (EventItem* item = list->first; item != nullptr; item = item->next, ++e) {
+            if (e % step != 0 && e + 1 != events) continue;
+            double* dates = nullptr;
+            int32_t* kinds = nullptr;
+            int64_t count = 0;
+            ZTSEVDatesFromUserDatekey(item, list, &span, pool, &dates, &count, &kinds, 0, nullptr);
+            if (count < 0) fail("a negative count of dates", text);
+            if (dates != nullptr) vmfree_handler(pool, dates, -1, 4);
+            if (kinds != nullptr) vmfree_handler(pool, kinds, -1, 4);
+        }
     }
     xmpoold(pool);
     kalends::events::close_data_sets(list);

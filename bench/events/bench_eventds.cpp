@@ -655,6 +655,43 @@ const bool kGraphRows = [] {
     return true;
 }();
 
+// A ring of n events, the odd ones shifted by one day, whose first also
+// holds every day from 1600-01-01 (-131487) to 4335-03-04 (999,000 days):
+// each shift moves the whole range, so 80 events cost about what 2 do, the
+// reading of the range, not the range once for each event (25 times).
+constexpr double kRangeFirst = -131487, kRangeDays = 999000;
+void write_shifted_ring(const std::string& path, int n) {
+    std::ofstream out(path);
+    out << "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_SHIFT_\n"
+        << "R0,DATEKEY,.," << kRangeFirst << "," << kRangeFirst + kRangeDays - 1 << ",DAY,.\n";
+    for (int i = 0; i < n; ++i) out << "R" << i << ",DATEKEY,R" << (i + 1) % n << ",,,.," << (i % 2 == 1 ? "1" : ".") << "\n";
+}
+// The events of the ring holding day `day`: R0 holds the range, R<i> the
+// range moved by one for each even event from it on that names an odd one
+// on the way round to R0, and by its own shift.
+int64_t shifted_ring_on(int n, double day) {
+    int64_t on = 0;
+    for (int i = 0; i < n; ++i) {
+        int64_t moved = i % 2;
+        for (int u = i; u + 1 < n && i > 0; ++u) moved += u % 2 == 0 ? 1 : 0;
+        on += kRangeFirst + static_cast<double>(moved) <= day ? 1 : 0;
+    }
+    return on;
+}
+constexpr double kRingDay = -131483;  // 1600-01-05
+
+const bool kShiftedRingRows = [] {
+    kalends::bench::add_growth({"HOLIDAYCOUNT shifted ring round a long range (events)", 2, 80, 3.5,
+                                "the range read once: 1", [](int64_t n) {
+                                    const int events = static_cast<int>(n);
+                                    const std::string member = "shiftedring" + std::to_string(events);
+                                    write_shifted_ring(library().dir + "/" + member + ".csv", events);
+                                    return holiday_once(member + " NODEFAULTS", "HOLIDAYCOUNT", {kRingDay},
+                                                        static_cast<double>(shifted_ring_on(events, kRingDay)));
+                                }});
+    return true;
+}();
+
 void print(const kalends::bench::TimesReporter& times) {
     print_scaled(times);
     print_shapes(times);

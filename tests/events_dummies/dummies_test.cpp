@@ -357,8 +357,8 @@ TEST_F(Dummies, UnresolvedDatekeyDoesNotZeroTheColumn) {
 }
 
 // User events named by datekeys lend their dates and their windows; a chain
-// of references that comes back to an event is unresolved (883/603), never
-// an endless recursion.
+// of references that comes back to an event adds nothing there, with no
+// word (no 883/603), never an endless recursion.
 TEST_F(Dummies, UserEventsNamedByDatekeys) {
     const SeriesSpan daily = span_of("DAY", day(2021, 12, 20), 10);
     EventList* d = datekey_list();
@@ -375,16 +375,17 @@ TEST_F(Dummies, UserEventsNamedByDatekeys) {
     const int64_t before = logged(603);
     expect_column(dummy(d, ZTSEVFindEvent(d, "SELF", nullptr), daily, &code), {0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(code, 0);
-    EXPECT_GT(logged(603), before);
+    EXPECT_EQ(logged(603), before);
     expect_column(dummy(d, ZTSEVFindEvent(d, "C", nullptr), daily, &code), {0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(code, 0);
+    EXPECT_EQ(logged(603), before);
     // The dates of a user event with their kinds, appended in the caller's pool.
     double* dates = nullptr;
     int32_t* kinds = nullptr;
     int64_t count = 0;
     int32_t zero = 7;
     EXPECT_EQ(ZTSEVDatesFromUserDatekey(ZTSEVFindEvent(d, "B", nullptr), d, &daily, pool_, &dates, &count, &kinds,
-                                        0, &zero), 13);
+                                        0, &zero), 0);
     EXPECT_EQ(zero, 0);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(dates[0], day(2021, 12, 22));

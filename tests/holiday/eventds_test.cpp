@@ -8,7 +8,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -665,22 +667,26 @@ TEST_F(EventdsHolidays, AnEventDefinedTwiceIsSaid) {
     EXPECT_EQ(number(run("HOLIDAYTEST", {"E0", day(2026, 3, 22)})), 1);
 }
 
-// HOLIDAYCOUNT asks every event of the web above: the events whose dates are
-// refused are named up to the warning limit, then one line says the limit
-// is reached.
+// HOLIDAYCOUNT asks every event of a web of twelve events each naming all
+// the others, the odd ones shifted (10^8 paths that meet no event twice
+// from each, each moving the dates its own way), and of twenty events
+// naming the web: the events whose dates are refused are named up to the
+// warning limit, then one line says the limit is reached.
 TEST_F(EventdsHolidays, RefusedEventsStopAtTheWarningLimit) {
     constexpr int kEvDefaultWarningLimit = 25;  // an event list's
-    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\n";
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_SHIFT_\n";
     for (int i = 0; i < 12; ++i) {
-        rows += "W" + std::to_string(i) + ",DATEKEY,.,2026-03-" + std::to_string(10 + i) + "\n";
+        const std::string shift = i % 2 == 1 ? "1" : ".";
+        rows += "W" + std::to_string(i) + ",DATEKEY,.,2026-03-" + std::to_string(10 + i) + "," + shift + "\n";
         for (int j = 0; j < 12; ++j)
-            if (j != i) rows += "W" + std::to_string(i) + ",DATEKEY,W" + std::to_string(j) + ",\n";
+            if (j != i) rows += "W" + std::to_string(i) + ",DATEKEY,W" + std::to_string(j) + ",," + shift + "\n";
     }
+    for (int i = 0; i < 20; ++i) rows += "N" + std::to_string(i) + ",DATEKEY,W" + std::to_string(i % 12) + ",,.\n";
     write("web.csv", rows.c_str());
     host_.set_eventds(std::string("(ev.web NODEFAULTS)"));
     const auto count = run("HOLIDAYCOUNT", {day(2026, 3, 10)});
     EXPECT_EQ(count.status, 0u);
-    ASSERT_LE(count.log.size(), static_cast<std::size_t>(kEvDefaultWarningLimit + 1));
+    ASSERT_EQ(count.log.size(), static_cast<std::size_t>(kEvDefaultWarningLimit + 1));
     for (std::size_t i = 0; i < count.log.size(); ++i) {
         const std::string& line = count.log[i].text;
         if (i == static_cast<std::size_t>(kEvDefaultWarningLimit))
@@ -768,6 +774,235 @@ TEST_F(EventdsHolidays, CallsOverEveryEventShareWhatEachLends) {
     const auto days = run("HOLIDAYCOUNT", {day(2026, 3, 1)});
     EXPECT_EQ(number(days), 4);
     EXPECT_TRUE(days.log.empty()) << days.log.front().text;
+
+    // Where only whether a date is lent matters, a web of twelve events
+    // each naming all the others (10^7 paths from each) lends every date of
+    // it at once: the count over every event takes the web whole.
+    std::string web = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_\n";
+    for (int i = 0; i < 12; ++i) {
+        web += "W" + std::to_string(i) + ",DATEKEY,.,2026-03-" + std::to_string(10 + i) + "\n";
+        for (int j = 0; j < 12; ++j)
+            if (j != i) web += "W" + std::to_string(i) + ",DATEKEY,W" + std::to_string(j) + ",\n";
+    }
+    write("web.csv", web.c_str());
+    host_.set_eventds(std::string("(ev.web ev.shared NODEFAULTS)"));
+    const auto webbed = run("HOLIDAYCOUNT", {day(2026, 3, 20)});
+    EXPECT_EQ(number(webbed), 121 + 12);
+    EXPECT_TRUE(webbed.log.empty()) << webbed.log.front().text;
+}
+
+// A graph of events naming each other for the tests of shifted links: each
+// event has ranges of days and a shift, and names other events.
+struct ShiftedGraph {
+    struct Event {
+        std::vector<std::pair<double, double>> days;  // first and last day of each range
+        int shift = 0;
+        std::vector<int> names;
+    };
+    std::vector<Event> events;
+    std::string name(int e) const { return "G" + std::to_string(e); }
+    std::string rows() const {
+        std::string out = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_SHIFT_\n";
+        for (int e = 0; e < static_cast<int>(events.size()); ++e) {
+            const Event& ev = events[static_cast<std::size_t>(e)];
+            const std::string shift = ev.shift != 0 ? std::to_string(ev.shift) : ".";
+            for (const auto& [first, last] : ev.days)
+                out += name(e) + ",DATEKEY,.," + std::to_string(static_cast<int64_t>(first)) + "," +
+                       (last > first ? std::to_string(static_cast<int64_t>(last)) + ",DAY," : ",.,") + shift + "\n";
+            for (const int r : ev.names) out += name(e) + ",DATEKEY," + name(r) + ",,,.," + shift + "\n";
+        }
+        return out;
+    }
+    // The days of [from, to] an event holds: its own ranges and those of
+    // every event it reaches along a path that meets no event twice, each
+    // moved by the shifts of the events it passes through that are named by
+    // events without a shift, then all moved by the event's own shift.
+    std::vector<char> held(int top, double from, double to) const {
+        std::vector<char> on(static_cast<std::size_t>(to - from + 1), 0);
+        std::vector<char> path(events.size(), 0);
+        const int own = events[static_cast<std::size_t>(top)].shift;
+        const std::function<void(int, int64_t)> visit = [&](int e, int64_t moved) {
+            const Event& ev = events[static_cast<std::size_t>(e)];
+            for (const auto& [first, last] : ev.days)
+                for (double d = std::max(first + moved + own, from); d <= std::min(last + moved + own, to); ++d)
+                    on[static_cast<std::size_t>(d - from)] = 1;
+            path[static_cast<std::size_t>(e)] = 1;
+            for (const int r : ev.names) {
+                if (path[static_cast<std::size_t>(r)] != 0) continue;
+                const int s = events[static_cast<std::size_t>(r)].shift;
+                visit(r, moved + (ev.shift == 0 && s != 0 ? s : 0));
+            }
+            path[static_cast<std::size_t>(e)] = 0;
+        };
+        visit(top, 0);
+        return on;
+    }
+};
+
+// Rings whose links shift dates are answered whole, by the paths that meet
+// no event twice, and an event asked alone answers the same when another
+// names it: eight events each naming all seven others, four of them
+// shifted, and TOP naming one of them; random graphs of sixteen events,
+// some shifted, with links back; a shifted ring round a range of 20,000
+// days. Each event's days agree with the paths followed one by one, the
+// day's count with each event tested alone, and nothing is said.
+TEST_F(EventdsHolidays, RingsWhoseLinksShiftDatesAreAnsweredWhole) {
+    std::vector<ShiftedGraph> graphs;
+    {
+        ShiftedGraph g;
+        g.events.resize(9);
+        for (int i = 0; i < 8; ++i) {
+            g.events[static_cast<std::size_t>(i)].shift = i % 2;
+            for (int j = 0; j < 8; ++j)
+                if (j != i) g.events[static_cast<std::size_t>(i)].names.push_back(j);
+        }
+        g.events[0].days = {{day(2026, 3, 10), day(2026, 3, 10)}};
+        g.events[3].days = {{day(2026, 3, 20), day(2026, 3, 20)}};
+        g.events[8].days = {{day(2026, 3, 25), day(2026, 3, 25)}};
+        g.events[8].names = {1};
+        graphs.push_back(g);
+    }
+    std::mt19937 random(46);
+    const auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int k = 0; k < 8; ++k) {
+        ShiftedGraph g;
+        g.events.resize(16);
+        for (int i = 0; i < 16; ++i) {
+            auto& e = g.events[static_cast<std::size_t>(i)];
+            if (below(2) == 0) e.days = {{day(2026, 3, 5 + i), day(2026, 3, 5 + i)}};
+            if (below(5) < 2) e.shift = std::vector<int>{-2, -1, 1, 2, 3}[static_cast<std::size_t>(below(5))];
+            for (int n = below(6); n > 0 && i < 15; --n) e.names.push_back(i + 1 + below(15 - i));
+            if (e.names.empty()) e.days = {{day(2026, 3, 5 + i), day(2026, 3, 5 + i)}};
+        }
+        for (int back = 0; back < 10; ++back) {
+            const int from = 1 + below(15);
+            g.events[static_cast<std::size_t>(from)].names.push_back(below(from));
+        }
+        graphs.push_back(g);
+    }
+    {
+        ShiftedGraph g;
+        g.events.resize(20);
+        for (int i = 0; i < 20; ++i) {
+            g.events[static_cast<std::size_t>(i)].shift = i % 2;
+            g.events[static_cast<std::size_t>(i)].names = {(i + 1) % 20};
+        }
+        g.events[0].days = {{day(2026, 1, 1), day(2026, 1, 1) + 20000}};
+        graphs.push_back(g);
+    }
+    const double from = day(2026, 3, 1), to = day(2026, 4, 15);
+    for (std::size_t k = 0; k < graphs.size(); ++k) {
+        SCOPED_TRACE("graph " + std::to_string(k));
+        const ShiftedGraph& g = graphs[k];
+        write("shifted.csv", g.rows().c_str());
+        host_.set_eventds(std::string("(ev.shifted NODEFAULTS)"));
+        std::vector<std::vector<char>> held;
+        for (int e = 0; e < static_cast<int>(g.events.size()); ++e) {
+            held.push_back(g.held(e, from, to));
+            const auto r = run("HOLIDAYCK", {g.name(e), from, to});
+            EXPECT_EQ(r.status, 0u);
+            EXPECT_EQ(number(r), std::count(held.back().begin(), held.back().end(), 1)) << g.name(e);
+            for (const auto& record : r.log) ADD_FAILURE() << g.name(e) << ": " << record.text;
+        }
+        for (double d = from; d <= to; d += 3) {
+            double alone = 0, expected = 0;
+            for (int e = 0; e < static_cast<int>(g.events.size()); ++e) {
+                alone += call_number("HOLIDAYTEST", {g.name(e), d});
+                expected += held[static_cast<std::size_t>(e)][static_cast<std::size_t>(d - from)];
+            }
+            EXPECT_EQ(alone, expected) << d;
+            const auto count = run("HOLIDAYCOUNT", {d});
+            EXPECT_EQ(number(count), expected) << d;
+            for (const auto& record : count.log) ADD_FAILURE() << record.text;
+        }
+    }
+}
+
+// An event met again on its own path adds nothing and is no refusal: E0's
+// days and E1's (E0's moved by E1's shift) with no word.
+TEST_F(EventdsHolidays, AnEventMetAgainOnItsPathAddsNothing) {
+    write("again.csv",
+          "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_SHIFT_\n"
+          "E0,DATEKEY,.,2026-03-10,2026-03-12,DAY,.\n"
+          "E0,DATEKEY,E1,,,.,.\n"
+          "E1,DATEKEY,E0,,,.,1\n"
+          "SELF,DATEKEY,.,2026-03-01,,.,.\n"
+          "SELF,DATEKEY,SELF,,,.,.\n");
+    host_.set_eventds(std::string("(ev.again NODEFAULTS)"));
+    const struct {
+        const char* fn;
+        std::vector<kalends::host::Value> args;
+        double value;
+    } cases[] = {
+        {"HOLIDAYCK", {"E0", day(2026, 3, 1), day(2026, 3, 31)}, 3},
+        {"HOLIDAYCK", {"E1", day(2026, 3, 1), day(2026, 3, 31)}, 3},
+        {"HOLIDAYTEST", {"E1", day(2026, 3, 13)}, 1},
+        {"HOLIDAYTEST", {"E1", day(2026, 3, 10)}, 0},
+        {"HOLIDAYCOUNT", {day(2026, 3, 11)}, 2},
+        {"HOLIDAYCK", {"SELF", day(2026, 3, 1), day(2026, 3, 31)}, 1},
+    };
+    for (const auto& c : cases) {
+        const auto r = run(c.fn, c.args);
+        EXPECT_EQ(r.status, 0u) << c.fn;
+        EXPECT_EQ(number(r), c.value) << c.fn;
+        for (const auto& record : r.log) ADD_FAILURE() << c.fn << ": " << record.text;
+    }
+}
+
+// Repetitions lent along every path of a diamond are one piece each: two
+// periodic rows (weekly and every ten days, windows to both edges of the
+// calendar) under 21 levels of two events each naming both of the level
+// below (2^21 paths) lend each repetition once, in the count over every
+// event as in each event asked alone, with no message.
+TEST_F(EventdsHolidays, RepetitionsLentAlongADiamondAreOnePiece) {
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_DUR_BEFORE_,_DUR_AFTER_,_PERIOD_\n"
+                       "A0,DATEKEY,.,2026-03-20,.,.,WEEK\nB0,DATEKEY,.,2026-03-21,.,.,TENDAY\n";
+    constexpr int kLevels = 21;
+    for (int i = 1; i <= kLevels; ++i)
+        for (const char* top : {"A", "B"})
+            for (const char* below : {"A", "B"})
+                rows += top + std::to_string(i) + ",DATEKEY," + below + std::to_string(i - 1) + ",,0,0,\n";
+    write("runs.csv", rows.c_str());
+    host_.set_eventds(std::string("(ev.runs NODEFAULTS)"));
+    // A0 and B0 hold every day; the events naming them take a day of each
+    // repetition: 27 March (weekly), 1 April (ten-day), not 28 March.
+    const struct {
+        double day;
+        double count;  // of the 2 + 2 * kLevels events
+    } cases[] = {{day(2026, 3, 27), 2 + 2 * kLevels}, {day(2026, 4, 1), 2 + 2 * kLevels}, {day(2026, 3, 28), 2}};
+    for (const auto& c : cases) {
+        const auto count = run("HOLIDAYCOUNT", {c.day});
+        ASSERT_EQ(number(count), c.count) << c.day;
+        for (const auto& record : count.log) ADD_FAILURE() << record.text;
+        EXPECT_EQ(call_number("HOLIDAYTEST", {"A21", c.day}), c.count > 2 ? 1 : 0) << c.day;
+        EXPECT_EQ(call_number("HOLIDAYTEST", {"B9", c.day}), c.count > 2 ? 1 : 0) << c.day;
+    }
+}
+
+// A kept expansion holds each date once with the number of paths that lend
+// it: T names six events of the same 100,000 days (600,000 dates, within
+// the list's bound) and a ring whose link shifts, so each path counts; S
+// names T first, which keeps T's dates. W then takes them along two paths
+// under two shifts (directly and through the shifted V): 200,000 dates,
+// not 1,200,000, so W, and U that names it, lend them whole.
+TEST_F(EventdsHolidays, AKeptExpansionHoldsEachDateOnce) {
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_SHIFT_,_DUR_BEFORE_,_DUR_AFTER_\n";
+    for (int i = 1; i <= 6; ++i) rows += "X" + std::to_string(i) + ",DATEKEY,.,2000-01-01,2273-10-15,DAY,.,0,0\n";
+    rows +=
+        "R1,DATEKEY,.,2026-03-20,,.,.,0,0\nR1,DATEKEY,R2,,,.,.,0,0\nR2,DATEKEY,R1,,,.,1,0,0\n"
+        "T,DATEKEY,R1,,,.,.,0,0\n";
+    for (int i = 1; i <= 6; ++i) rows += "T,DATEKEY,X" + std::to_string(i) + ",,,.,.,0,0\n";
+    rows +=
+        "S,DATEKEY,T,,,.,.,0,0\nV,DATEKEY,T,,,.,1,0,0\nW,DATEKEY,T,,,.,.,0,0\nW,DATEKEY,V,,,.,.,0,0\n"
+        "U,DATEKEY,W,,,.,.,0,0\n"
+        // A window to the edge: no event's dates are cut to the day asked.
+        "EDGE,DATEKEY,.,2026-01-01,,.,.,0,.\n";
+    write("kept.csv", rows.c_str());
+    host_.set_eventds(std::string("(ev.kept NODEFAULTS)"));
+    const auto count = run("HOLIDAYCOUNT", {day(2026, 3, 10)});
+    EXPECT_EQ(count.status, 0u);
+    EXPECT_EQ(number(count), 12);  // X1..X6, T, S, V, W, U, EDGE
+    for (const auto& record : count.log) ADD_FAILURE() << record.text;
 }
 
 // Every event of a 20,001-row chain falls on the dated event's day: the

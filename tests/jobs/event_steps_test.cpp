@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -390,9 +391,16 @@ TEST_F(EventStepTest, LongRangesAreKeptUpToTheirBound) {
 
 // A datekey lends the window of the event it names even where that window
 // reaches past an end of the calendar: cut at the calendar's edge, its days
-// inside the calendar are lent, whatever the counts and the interval.
+// inside the calendar are lent, whatever the counts and the interval, and
+// whatever the period of a repeating event (whose window, too wide to
+// repeat, is lent once, as the event's own column takes it).
 TEST_F(EventStepTest, LentWindowsAreCutAtTheCalendarsEdges) {
-    for (const char* counts : {"BEFORE=200000 AFTER=200000", "BEFORE=162320 AFTER=2", "BEFORE=2 AFTER=6565078"}) {
+    std::vector<std::string> windows;
+    for (const char* counts : {"BEFORE=200000 AFTER=200000", "BEFORE=162320 AFTER=2", "BEFORE=2 AFTER=6565078"})
+        windows.emplace_back(counts);
+    for (const char* period : {" PERIOD=WEEK", " PERIOD=YEAR", " PERIOD=MONTH", " PERIOD=DAY"})
+        windows.push_back(std::string("BEFORE=200000 AFTER=200000") + period);
+    for (const std::string& counts : windows) {
         SCOPED_TRACE(counts);
         std::FILE* reopened = std::freopen(nullptr, "w+", out_);
         ASSERT_NE(reopened, nullptr);
@@ -1416,9 +1424,8 @@ TEST_F(EventStepTest, ASeriesWhoseFirstIntervalBeginsBeforeTheCalendar) {
     EXPECT_EQ(run(step + "1582-01-03 END=1582-03-31 INTERVAL=WEEK;\n"), 0) << messages();
 }
 
-// Warnings a data set repeats row after row (blank coded texts, a ring of
-// references that gives no dates, references to events a datekey cannot
-// name) and members of combinations defined later count against the warning limit: a few dozen lines, then the note
+// Warnings a data set repeats row after row (blank coded texts, references
+// to events a datekey cannot name) and members of combinations defined later count against the warning limit: a few dozen lines, then the note
 // that no more are shown, and the step still runs.
 TEST_F(EventStepTest, RepeatedWarningsStopAtTheWarningLimit) {
     std::string blanks = "_NAME_,_STARTDATE_,_TYPE_,_RULE_,_PULSE_,_PERIOD_\n";
@@ -1436,7 +1443,6 @@ TEST_F(EventStepTest, RepeatedWarningsStopAtTheWarningLimit) {
         "PROC EVENT;\n  DATA IN=lib.blanks;\n  KEY E1;\n" + series,
         "PROC DATEKEY;\n  DATA IN=lib.blanks;\n  KEY E1;\n" + series,
         "PROC EVENT;\n  DATA IN=lib.ring;\n  KEY E7;\n" + series,
-        "OPTIONS EVENTDS=\"(lib.ring)\";\nPROC EVENT;\n  KEY E7;\n  DUMMY OUT=lib.o;\n" + series,
         "PROC EVENT;\n  DEFINE x DATES=2026-01-02;\n" + combinations + series,
     };
     for (const std::string& job : cases) {
@@ -1451,6 +1457,135 @@ TEST_F(EventStepTest, RepeatedWarningsStopAtTheWarningLimit) {
         EXPECT_GE(notes, 1) << job;
         EXPECT_LE(warnings, 2 * (kEvDefaultWarningLimit + 2)) << job;
     }
+    // Read as event data sets, the ring says nothing: each event met again
+    // on its own path adds nothing.
+    host_.clear_log();
+    EXPECT_EQ(run("OPTIONS EVENTDS=\"(lib.ring)\";\nPROC EVENT;\n  KEY E7;\n  DUMMY OUT=lib.o;\n" + series), 0)
+        << messages();
+    for (const host::LogRecord& r : host_.log()) EXPECT_EQ(r.text.find("could not be produced"), std::string::npos) << r.text;
+}
+
+// A DATEKEY step over events naming each other, E1 shifted: E0 holds its
+// days and E1 E0's moved by one; each met again on its own path adds
+// nothing there, and no line says that dates could not be produced.
+TEST_F(EventStepTest, AnEventMetAgainOnItsPathIsNoRefusal) {
+    write("again",
+          "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_SHIFT_\n"
+          "E0,DATEKEY,.,2026-03-10,2026-03-12,DAY,.\n"
+          "E0,DATEKEY,E1,,,.,.\n"
+          "E1,DATEKEY,E0,,,.,1\n");
+    for (const char* source : {"  DATA IN=lib.again;\n", ""}) {
+        SCOPED_TRACE(source);
+        std::FILE* reopened = std::freopen(nullptr, "w+", out_);
+        ASSERT_NE(reopened, nullptr);
+        host_.clear_log();
+        const std::string options = *source == '\0' ? "OPTIONS EVENTDS=\"(lib.again)\";\n" : "";
+        ASSERT_EQ(run(options + "PROC DATEKEY;\n" + source +
+                      "  SERIES START=2026-03-09 END=2026-03-14 INTERVAL=DAY;\n  SHOW DUMMIES=(E0 E1);\n"),
+                  0)
+            << messages();
+        std::istringstream shown(output());
+        std::string line, cells;
+        while (std::getline(shown, line)) {
+            if (line.rfind("  2026-0", 0) != 0) continue;
+            std::istringstream words(line);
+            std::string date, e0, e1;
+            words >> date >> e0 >> e1;
+            cells += e0 + e1 + " ";
+        }
+        EXPECT_EQ(cells, "00 10 11 11 01 00 ") << output();
+        EXPECT_EQ(messages().find("could not be produced"), std::string::npos) << messages();
+        for (const host::LogRecord& r : host_.log())
+            EXPECT_EQ(r.text.find("could not be produced"), std::string::npos) << r.text;
+    }
+}
+
+// Under ADD every path of references that meets no event twice lends its
+// dates once, moved by the shifts along it: a graph of 50 datekeys each
+// naming up to three of the six before it, some shifted, with three links
+// back making rings (60,000 paths from the last), read by an EVENT step
+// whose events name six of them. Each column agrees with the paths
+// followed one by one, and no event is refused.
+TEST_F(EventStepTest, PathsRoundMistakenRingsAddUpUnderAdd) {
+    constexpr int kEvents = 50;
+    struct Event {
+        int day = 0;  // of March 2026, 0 for none
+        int shift = 0;
+        std::vector<int> names;
+    };
+    std::vector<Event> events(kEvents);
+    unsigned seed = 46;
+    const auto below = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    for (int i = 0; i < kEvents; ++i) {
+        Event& e = events[static_cast<std::size_t>(i)];
+        if (i < 6 || below(4) == 0) e.day = 5 + below(20);
+        if (below(10) < 3) e.shift = below(2) == 0 ? -1 : 1 + below(2);
+        for (int n = i == 0 ? 0 : 1 + below(3); n > 0; --n) e.names.push_back(std::max(0, i - 1 - below(6)));
+    }
+    for (const auto& [from, to] : {std::pair{20, 24}, std::pair{35, 38}, std::pair{45, 48}})
+        events[static_cast<std::size_t>(from)].names.push_back(to);
+    std::string rows = "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_SHIFT_\n";
+    for (int i = 0; i < kEvents; ++i) {
+        const Event& e = events[static_cast<std::size_t>(i)];
+        const std::string name = "E" + std::to_string(i), shift = e.shift != 0 ? std::to_string(e.shift) : ".";
+        if (e.day != 0) rows += name + ",DATEKEY,.,2026-03-" + (e.day < 10 ? "0" : "") + std::to_string(e.day) + "," + shift + "\n";
+        for (const int r : e.names) rows += name + ",DATEKEY,E" + std::to_string(r) + ",," + shift + "\n";
+    }
+    write("mistaken", rows);
+    // The count of paths lending each day of March to an event that names
+    // `top`: the top's shift moves all it lends, an event's shift what the
+    // events it names lend only when it has none of its own.
+    const auto expected = [&](int top) {
+        std::vector<int64_t> on(32, 0);
+        std::vector<char> path(kEvents, 0);
+        const std::function<void(int, int)> visit = [&](int e, int moved) {
+            const Event& ev = events[static_cast<std::size_t>(e)];
+            const int at = ev.day + moved + events[static_cast<std::size_t>(top)].shift;
+            if (ev.day != 0 && at >= 1 && at <= 31) ++on[static_cast<std::size_t>(at)];
+            path[static_cast<std::size_t>(e)] = 1;
+            for (const int r : ev.names) {
+                if (path[static_cast<std::size_t>(r)] != 0) continue;
+                const int s = events[static_cast<std::size_t>(r)].shift;
+                visit(r, moved + (ev.shift == 0 && s != 0 ? s : 0));
+            }
+            path[static_cast<std::size_t>(e)] = 0;
+        };
+        visit(top, 0);
+        return on;
+    };
+    const int tops[] = {49, 46, 41, 34, 25, 12};
+    std::string job = "OPTIONS EVENTDS=\"(lib.mistaken NODEFAULTS)\";\nPROC EVENT;\n";
+    std::string shown;
+    for (const int top : tops) {
+        job += "  DEFINE a" + std::to_string(top) + " DATEKEYS=(E" + std::to_string(top) + ");\n";
+        shown += " a" + std::to_string(top);
+    }
+    ASSERT_EQ(run(job + "  SERIES START=2026-03-01 END=2026-03-31 INTERVAL=DAY;\n  SHOW DUMMIES=(" + shown.substr(1) + ");\n"), 0)
+        << messages();
+    EXPECT_EQ(messages().find("could not be produced"), std::string::npos) << messages();
+    std::vector<std::vector<int64_t>> want;
+    for (const int top : tops) want.push_back(expected(top));
+    std::istringstream lines(output());
+    int checked = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  2026-03-", 0) != 0) continue;
+        const int d = std::stoi(line.substr(10, 2));
+        std::istringstream words(line.substr(12));
+        for (std::size_t k = 0; k < std::size(tops); ++k) {
+            double value = 0;
+            words >> value;
+            EXPECT_EQ(value, static_cast<double>(want[k][static_cast<std::size_t>(d)])) << "a" << tops[k] << " on " << d;
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 31) << output();
+    int64_t lent = 0;
+    for (const auto& column : want)
+        for (const int64_t n : column) lent += n;
+    EXPECT_GT(lent, 31);
 }
 
 // What a step prints: counts in the singular for one, the rows written with
