@@ -204,6 +204,9 @@ private:
 // kDone, kCannotPlace, or kBadType when the item's shape is not summed so.
 int32_t sum_shape(const double* date, int32_t kind, EventItem* item, EventItem* reference,
                   const SeriesSpan* span, uint64_t times, ShapeSum* sum);
+// RAMP, TR, LINEAR, QUAD or CUBIC: the shapes whose values run as
+// polynomials of the observation, piece by piece.
+bool polynomial_shape(int32_t type);
 // Whether the item's shapes are summed by a ShapeSum: the ADD rule and a
 // RAMP, TR, TC (of a positive finite parameter), LINEAR, QUAD or CUBIC type.
 bool summed_shapes(const EventItem* item);

@@ -49,21 +49,9 @@ ShapeFold::ShapeFold(EventItem* item, EventItem* reference, const SeriesSpan* sp
 bool ShapeFold::folds(const EventItem* item) {
     const EventQualifiers& q = item->effective;
     if (!valid_rule(q.rule)) return false;
-    switch (q.type) {
-        case kEvTypeRamp:
-        case kEvTypeTr:
-        case kEvTypeLinear:
-        case kEvTypeQuad:
-        case kEvTypeCubic:
-        case kEvTypeInverse:
-        case kEvTypeLog:
-            return true;
-        case kEvTypeTc:
-            // A negative parameter turns the sign at every step.
-            return std::isfinite(q.tc) && q.tc >= 0;
-        default:
-            return false;
-    }
+    // A negative parameter turns the sign at every step.
+    if (q.type == kEvTypeTc) return std::isfinite(q.tc) && q.tc >= 0;
+    return polynomial_shape(q.type) || q.type == kEvTypeInverse || q.type == kEvTypeLog;
 }
 
 namespace {

@@ -256,21 +256,24 @@ int32_t shape_at(const double* date, int32_t kind, EventItem* item, EventItem* r
 
 }  // namespace
 
-bool summed_shapes(const EventItem* item) {
-    const EventQualifiers& q = item->effective;
-    if (q.rule != kRuleAdd) return false;
-    switch (q.type) {
+bool polynomial_shape(int32_t type) {
+    switch (type) {
         case kEvTypeRamp:
         case kEvTypeTr:
         case kEvTypeLinear:
         case kEvTypeQuad:
         case kEvTypeCubic:
             return true;
-        case kEvTypeTc:
-            return std::isfinite(q.tc) && q.tc > 0;
         default:
             return false;
     }
+}
+
+bool summed_shapes(const EventItem* item) {
+    const EventQualifiers& q = item->effective;
+    if (q.rule != kRuleAdd) return false;
+    if (q.type == kEvTypeTc) return std::isfinite(q.tc) && q.tc > 0;
+    return polynomial_shape(q.type);
 }
 
 namespace {

@@ -419,6 +419,21 @@ std::string swap_versions(DataStore& store, Swap& s, bool forward, Opened& opene
         if (errno == EEXIST && attempt < 100) continue;
         break;
     }
+    // The other file goes to name, name's file being at kept (a second link
+    // of it, or moved there); refused(err) says why when it cannot go.
+    const auto other_to_name = [&](bool over, const auto& refused) -> std::string {
+        const Move m = move_held(lib, s.other, s.name, s.other_file, over, other_foreign);
+        switch (m.how) {
+            case Moved::yes:
+                s.other = kept;
+                std::swap(s.name_file, s.other_file);
+                return {};
+            case Moved::no: return refused(m.err);
+            case Moved::back: return put_back(kept, m.why);
+            case Moved::stuck: s.stranded = kept; return stuck(m, s.other, s.name);
+        }
+        return {};
+    };
     if (linked) {
         // The second link must be of the file judged: when name was replaced
         // just before, it is a second link of what name holds now, and goes.
@@ -433,19 +448,11 @@ std::string swap_versions(DataStore& store, Swap& s, bool forward, Opened& opene
                 ::unlinkat(dir, kept.c_str(), 0);
             return !e.empty() ? e : !here ? in_quotes(kept) + " cannot be looked at: " + std::strerror(ENOENT) : name_foreign;
         }
-        const Move m = move_held(lib, s.other, s.name, s.other_file, true, other_foreign);
-        switch (m.how) {
-            case Moved::yes:
-                s.other = kept;
-                std::swap(s.name_file, s.other_file);
-                return {};
-            case Moved::no:
-                // name holds its file still; the second link goes.
-                remove_held(lib, kept, s.name_file);
-                return m.err == ENOENT ? gone : cannot_replace(s.name, m.err);
-            case Moved::back: return put_back(kept, m.why);
-            case Moved::stuck: s.stranded = kept; return stuck(m, s.other, s.name);
-        }
+        return other_to_name(true, [&](int err) {
+            // name holds its file still; the second link goes.
+            remove_held(lib, kept, s.name_file);
+            return err == ENOENT ? gone : cannot_replace(s.name, err);
+        });
     }
     // No second link can be made: name's file is moved aside first.
     const Move a = move_held(lib, s.name, kept, s.name_file, false, name_foreign);
@@ -455,21 +462,12 @@ std::string swap_versions(DataStore& store, Swap& s, bool forward, Opened& opene
         case Moved::back: return a.why;
         case Moved::stuck: s.stranded = kept; return stuck(a, s.name, kept);
     }
-    const Move m = move_held(lib, s.other, s.name, s.other_file, false, other_foreign);
-    switch (m.how) {
-        case Moved::yes:
-            s.other = kept;
-            std::swap(s.name_file, s.other_file);
-            return {};
-        case Moved::no:
-            return put_back(kept, m.err == ENOENT ? gone
-                                  : m.err == EEXIST
-                                      ? in_quotes(s.name) + " holds a file that was not there a moment before; it is left where it is"
-                                      : cannot_replace(s.name, m.err));
-        case Moved::back: return put_back(kept, m.why);
-        case Moved::stuck: s.stranded = kept; return stuck(m, s.other, s.name);
-    }
-    return {};
+    return other_to_name(false, [&](int err) {
+        return put_back(kept, err == ENOENT ? gone
+                              : err == EEXIST
+                                  ? in_quotes(s.name) + " holds a file that was not there a moment before; it is left where it is"
+                                  : cannot_replace(s.name, err));
+    });
 }
 
 }  // namespace

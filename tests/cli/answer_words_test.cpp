@@ -1,36 +1,17 @@
 // Answers that used to come without a word: the command, the deliverables
 // beside it and the data-set layer say why a call or a step answers as it does.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "kalends_test/scratch_dir.h"
-
-extern char** environ;
+#include "command_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int exit_code = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using kalends::test::Outcome;
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -38,49 +19,8 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return n;
 }
 
-class AnswerWordsTest : public ::testing::Test {
+class AnswerWordsTest : public kalends::test::CommandTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(scratch_.made());
-        dir_ = scratch_.path();
-    }
-
-    // kalends with args (the deliverables beside it, no KALENDS_* variable of
-    // the caller), stdin_text on standard input.
-    Outcome run(const std::vector<std::string>& args, const std::string& stdin_text = "") {
-        const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
-        std::ofstream(in, std::ios::binary) << stdin_text;
-        std::vector<std::string> env_strings;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "KALENDS_", 8) != 0) env_strings.emplace_back(*e);
-        std::vector<char*> envp;
-        for (auto& s : env_strings) envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> argv_strings{KALENDS_COMMAND};
-        argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& s : argv_strings) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        Outcome r;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int fi = open(in.c_str(), O_RDONLY);
-            const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fi < 0 || fo < 0 || fe < 0) _exit(126);
-            dup2(fi, 0);
-            dup2(fo, 1);
-            dup2(fe, 2);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
-    }
-
     void write(const std::string& name, const std::string& text) {
         fs::create_directories((dir_ / name).parent_path());
         std::ofstream(dir_ / name, std::ios::binary) << text;
@@ -105,9 +45,6 @@ protected:
             EXPECT_EQ(r.err, c.err);
         }
     }
-
-    kalends::test::ScratchDir scratch_{"kalends-answers"};
-    fs::path dir_;
 };
 
 // INTNEST flags nothing and answers .O or .T for a name it does not know:
@@ -210,7 +147,7 @@ TEST_F(AnswerWordsTest, AsThatDoesNotFitTheResultIsRefused) {
     write("calls.txt", "HOLIDAY EASTER 2026 --as date\nINTNX DTDAY 0 1\nINTNX MONTH 0 1 --as date\n");
     const Outcome batch = run({"call", "--as", "datetime", "--batch", (dir_ / "calls.txt").string()});
     EXPECT_EQ(batch.out, "2026-04-05\n1960-01-02T00:00:00\n1960-02-01\n");
-    const Outcome mixed = run({"call", "--as", "date", "--batch", "-"}, "INTNX DTDAY 0 1\nHOLIDAY EASTER 2026\n");
+    const Outcome mixed = run({"call", "--as", "date", "--batch", "-"}, {}, "INTNX DTDAY 0 1\nHOLIDAY EASTER 2026\n");
     EXPECT_EQ(mixed.out, "error: line 1: " + refused("date", "INTNX DTDAY", "a datetime", "datetime").substr(7) +
                              "2026-04-05\n");
 }
@@ -295,8 +232,8 @@ TEST_F(AnswerWordsTest, MissingBeginColumnIsSaidOnce) {
     EXPECT_EQ(single.err, error);
     std::vector<std::string> batch = options;
     batch.insert(batch.end(), {"--batch", "-"});
-    const Outcome many = run(batch, "INTNX NB 2026-01-14 1\nINTCK NB 2026-01-01 2026-03-01\nINTSEAS NB\n"
-                                    "INTFMT NB L\nINTCINDEX NB 2026-01-14\n");
+    const Outcome many = run(batch, {}, "INTNX NB 2026-01-14 1\nINTCK NB 2026-01-01 2026-03-01\nINTSEAS NB\n"
+                                        "INTFMT NB L\nINTCINDEX NB 2026-01-14\n");
     EXPECT_EQ(occurrences(many.err, "has no variable BEGIN"), 1u) << many.err;
     EXPECT_EQ(occurrences(many.out, "status=120836"), 5u) << many.out;
 }

@@ -1,101 +1,41 @@
 // What the kalends command says of the event data sets, run as a user runs
 // it: the warnings of one event list under one budget, a message about the
 // data sets once a command, and no word on a correct call.
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "kalends_test/scratch_dir.h"
-
-extern char** environ;
+#include "command_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using kalends::test::lines;
+using kalends::test::Outcome;
+
 constexpr char kLimitLine[] = "WARNING: The warning limit has been reached; further warnings are not shown.";
 
-struct Outcome {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-class CommandMessages : public ::testing::Test {
+class CommandMessages : public kalends::test::CommandTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(scratch_.path().empty() == false);
-        dir_ = scratch_.path();
+        CommandTest::SetUp();
         fs::create_directories(dir_ / "ev");
     }
     void write(const std::string& member, const std::string& text) {
         std::ofstream(dir_ / "ev" / (member + ".csv"), std::ios::binary) << text;
     }
-    // kalends --library ev=DIR args..., with the caller's KALENDS_* variables
-    // replaced by env and stdin_text on standard input.
-    Outcome run(const std::vector<std::string>& args, const std::string& stdin_text = "",
-                const std::map<std::string, std::string>& env = {}) {
-        const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
-        std::ofstream(in, std::ios::binary) << stdin_text;
-        std::vector<std::string> env_strings;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "KALENDS_", 8) != 0) env_strings.emplace_back(*e);
-        for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-        std::vector<std::string> argv_strings{KALENDS_COMMAND, "--library", "ev=" + (dir_ / "ev").string()};
-        argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-        std::vector<char*> argv, envp;
-        for (auto& s : argv_strings) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        for (auto& s : env_strings) envp.push_back(s.data());
-        envp.push_back(nullptr);
-        Outcome r;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int fi = open(in.c_str(), O_RDONLY);
-            const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fi < 0 || fo < 0 || fe < 0) _exit(126);
-            dup2(fi, 0);
-            dup2(fo, 1);
-            dup2(fe, 2);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
+    // kalends --library ev=DIR args..., as CommandTest::run.
+    Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+                const std::string& stdin_text = "") {
+        std::vector<std::string> all{"--library", "ev=" + (dir_ / "ev").string()};
+        all.insert(all.end(), args.begin(), args.end());
+        return CommandTest::run(all, env, stdin_text);
     }
-
-    kalends::test::ScratchDir scratch_{"kalends-messages"};
-    fs::path dir_;
 };
 
 // Every warning and note about one event list's events and rows draws on
@@ -147,7 +87,7 @@ TEST_F(CommandMessages, WarningsOfOneEventListShareOneBudget) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back() + " " + c.in);
-        const Outcome r = run(c.args, c.in);
+        const Outcome r = run(c.args, {}, c.in);
         EXPECT_EQ(r.exit_code, 0) << r.err;
         const std::vector<std::string> err = lines(r.err);
         ASSERT_FALSE(err.empty());
@@ -178,12 +118,12 @@ TEST_F(CommandMessages, AMessageAboutTheDataSetsIsSaidOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.eventds);
-        const Outcome r = run({"--eventds", c.eventds, "call", "--batch", "-"}, batch);
+        const Outcome r = run({"--eventds", c.eventds, "call", "--batch", "-"}, {}, batch);
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(lines(r.out).size(), 100u);
     }
-    const Outcome json = run({"--eventds", "ev.dup", "call", "--json", "--batch", "-"}, batch);
+    const Outcome json = run({"--eventds", "ev.dup", "call", "--json", "--batch", "-"}, {}, batch);
     EXPECT_EQ(json.err, cases[0].err);
     EXPECT_NE(lines(json.out)[0].find("is defined more than once"), std::string::npos) << json.out;
 }
@@ -215,7 +155,7 @@ TEST_F(CommandMessages, LocalesAreNotedOnlyWhereRowsCarryThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
-        const Outcome r = run({"run", "-"}, c.options + step);
+        const Outcome r = run({"run", "-"}, {}, c.options + step);
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.out, "EVENT: 2 events: a(SIMPLE) b(SIMPLE)\n");
         EXPECT_EQ(r.err, c.err);
@@ -229,7 +169,7 @@ TEST_F(CommandMessages, LocalesAreNotedOnlyWhereRowsCarryThem) {
         EXPECT_EQ(r.out, "24201\n");
         EXPECT_EQ(r.err, "");
     }
-    const Outcome env = run({"call", "HOLIDAY", "EASTER", "2026"}, "", {{"KALENDS_LOCALE", "en_US"}});
+    const Outcome env = run({"call", "HOLIDAY", "EASTER", "2026"}, {{"KALENDS_LOCALE", "en_US"}});
     EXPECT_EQ(env.err, "");
 }
 
@@ -261,7 +201,7 @@ TEST_F(CommandMessages, SuggestionsNeverNameTheWordTyped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.eventds + " " + c.name.substr(0, 40));
-        const Outcome r = run({"--eventds", c.eventds, "call", "--batch", "-"}, "HOLIDAY " + c.name + " 2026\n");
+        const Outcome r = run({"--eventds", c.eventds, "call", "--batch", "-"}, {}, "HOLIDAY " + c.name + " 2026\n");
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.out, ".\tstatus=120836\tflags=1,0\n");
         const std::size_t at = r.err.find("(did you mean ");

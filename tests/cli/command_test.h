@@ -89,6 +89,7 @@ protected:
             const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (fi < 0 || fo < 0 || fe < 0) _exit(126);
+            if (!cwd_.empty() && chdir(cwd_.c_str()) != 0) _exit(126);
             dup2(fi, 0);
             dup2(fo, 1);
             dup2(merged ? fo : fe, 2);
@@ -125,6 +126,7 @@ protected:
 
     kalends::test::ScratchDir scratch_{"kalends-cli"};
     fs::path dir_, plugins_;
+    fs::path cwd_;                       // where the command runs; empty: where the test runs
     rlim_t file_limit_ = RLIM_INFINITY;  // the size files of the command may grow to
     rlim_t open_limit_ = RLIM_INFINITY;  // how many files the command may have open
     bool have_plugin_ = false;

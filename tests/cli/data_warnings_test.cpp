@@ -1,47 +1,18 @@
 // What the kalends command says of data it reads that does not hold what it
 // seems to: event data-set rows read by calls and by steps, bare numbers
 // where dates go, and dates written another way. Run as a user runs it.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "kalends_test/scratch_dir.h"
-
-extern char** environ;
-
-namespace fs = std::filesystem;
+#include "command_test.h"
 
 namespace {
 
-struct Outcome {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
+using kalends::test::lines;
+using kalends::test::Outcome;
 
 // The lines of text holding word.
 std::vector<std::string> lines_with(const std::string& text, const std::string& word) {
@@ -51,48 +22,15 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
     return out;
 }
 
-class DataWarnings : public ::testing::Test {
+// The command runs in the scratch directory, with its own deliverables.
+class DataWarnings : public kalends::test::CommandTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(scratch_.made());
-        dir_ = scratch_.path();
+        CommandTest::SetUp();
+        cwd_ = dir_;
     }
     void write(const std::string& name, const std::string& text) { scratch_.write(name, text); }
 
-    // Runs kalends (its own deliverables) in the scratch directory, the
-    // KALENDS_* variables of the caller removed.
-    Outcome run(const std::vector<std::string>& args) {
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        std::vector<std::string> env_strings;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "KALENDS_", 8) != 0) env_strings.emplace_back(*e);
-        std::vector<char*> envp;
-        for (auto& s : env_strings) envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> argv_strings{KALENDS_COMMAND};
-        argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& s : argv_strings) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        Outcome r;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int fi = open("/dev/null", O_RDONLY);
-            const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fi < 0 || fo < 0 || fe < 0 || chdir(dir_.c_str()) != 0) _exit(126);
-            dup2(fi, 0);
-            dup2(fo, 1);
-            dup2(fe, 2);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
-    }
     // A batch of calls over the event data set ev.rows.
     Outcome calls(const std::string& batch) {
         write("batch.txt", batch);
@@ -102,9 +40,6 @@ protected:
         write("job.kal", "LIBRARY ev \"" + dir_.string() + "\";\n" + text);
         return run({"run", "job.kal"});
     }
-
-    kalends::test::ScratchDir scratch_{"kalends-data-warnings"};
-    fs::path dir_;
 };
 
 // Rows of an event data set whose values their datekeys cannot use as

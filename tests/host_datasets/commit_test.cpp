@@ -26,6 +26,18 @@ struct Hook {
     ~Hook() { host::set_file_call_hook(nullptr); }
 };
 
+// Opens LIB.M for writing, which cleans after a killed writer, with hook
+// answering the file calls; then gives the data set up.
+host::OpenedDataSet cleaned_with(host::FileCallHook hook) {
+    host::OpenedDataSet cleaning;
+    {
+        Hook h(std::move(hook));
+        cleaning = host::open_dataset("LIB.M", host::DataSetAccess::write);
+    }
+    host::abandon_all_datasets();
+    return cleaning;
+}
+
 // Opens LIB.MEMBER for writing and writes one numeric variable X labelled
 // `label` with the values; the handle stays open.
 void* begin_output(std::string_view member, const std::string& label, const std::vector<double>& values) {
@@ -901,14 +913,9 @@ TEST_F(DataSetsTest, CleaningThatCannotReadAFileChangesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         killed_state();
-        host::OpenedDataSet cleaning;
-        {
-            Hook hook([&](host::FileCall call, const std::string& file) {
-                return call == c.call && (file == c.file || *c.file == '\0') ? c.err : 0;
-            });
-            cleaning = host::open_dataset("LIB.M", host::DataSetAccess::write);
-        }
-        host::abandon_all_datasets();
+        const host::OpenedDataSet cleaning = cleaned_with([&](host::FileCall call, const std::string& file) {
+            return call == c.call && (file == c.file || *c.file == '\0') ? c.err : 0;
+        });
         EXPECT_FALSE(cleaning);
         EXPECT_EQ(cleaning.error, "data set LIB.M cannot be written: " + c.said);
         EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{aside, "m.csv", "m.resource.json"}));
@@ -1308,20 +1315,15 @@ TEST_F(DataSetsTest, CleaningPutsBackOnlyTheVersionItJudged) {
             write_file(path("m.resource.json"), old_json);
             write_file(path(aside), old_csv);
             bool done = false;
-            host::OpenedDataSet cleaning;
-            {
-                Hook hook([&](host::FileCall c, const std::string& file) {
-                    const bool at = stop == host::FileCall::link ? c == host::FileCall::link && file.starts_with(".m.csv.old-")
-                                                                  : c == host::FileCall::rename && file == "m.csv";
-                    if (at && !done) {
-                        done = true;
-                        EXPECT_EQ(in_another_process([&] { return replace_file(path(aside), how, outside); }), 0);
-                    }
-                    return 0;
-                });
-                cleaning = host::open_dataset("LIB.M", host::DataSetAccess::write);
-            }
-            host::abandon_all_datasets();
+            const host::OpenedDataSet cleaning = cleaned_with([&](host::FileCall c, const std::string& file) {
+                const bool at = stop == host::FileCall::link ? c == host::FileCall::link && file.starts_with(".m.csv.old-")
+                                                              : c == host::FileCall::rename && file == "m.csv";
+                if (at && !done) {
+                    done = true;
+                    EXPECT_EQ(in_another_process([&] { return replace_file(path(aside), how, outside); }), 0);
+                }
+                return 0;
+            });
             ASSERT_TRUE(done);
             EXPECT_FALSE(cleaning);
             EXPECT_TRUE(cleaning.error.starts_with("data set LIB.M cannot be written: \"" + aside +
@@ -1391,14 +1393,9 @@ TEST_F(DataSetsTest, ALookThatFindsNothingProvesNothing) {
         write_file(path(".m.csv.old-7-1"), old_csv);
         write_file(path(".m.resource.json.old-7-2"), old_json);
         const std::vector<std::string> before = dir_entries(dir);
-        host::OpenedDataSet cleaning;
-        {
-            Hook hook([&](host::FileCall c, const std::string& file) {
-                return c == host::FileCall::look && file == "m.resource.json" ? ENOENT : 0;
-            });
-            cleaning = host::open_dataset("LIB.M", host::DataSetAccess::write);
-        }
-        host::abandon_all_datasets();
+        const host::OpenedDataSet cleaning = cleaned_with([&](host::FileCall c, const std::string& file) {
+            return c == host::FileCall::look && file == "m.resource.json" ? ENOENT : 0;
+        });
         EXPECT_FALSE(cleaning);
         EXPECT_EQ(cleaning.error, "data set LIB.M cannot be written: \".m.resource.json.old-7-2\" cannot be put back as "
                                   "\"m.resource.json\": \"m.resource.json\" holds a file that was not there a moment "
@@ -1413,14 +1410,9 @@ TEST_F(DataSetsTest, ALookThatFindsNothingProvesNothing) {
         write_file(path("m.csv"), new_csv);
         write_file(path(".m.csv.old-7-1"), old_csv);
         write_file(path(".m.resource.json.old-7-2"), old_json);
-        host::OpenedDataSet cleaning;
-        {
-            Hook hook([&](host::FileCall c, const std::string& file) {
-                return c == host::FileCall::rename && file == "m.csv" ? EIO : 0;
-            });
-            cleaning = host::open_dataset("LIB.M", host::DataSetAccess::write);
-        }
-        host::abandon_all_datasets();
+        const host::OpenedDataSet cleaning = cleaned_with([&](host::FileCall c, const std::string& file) {
+            return c == host::FileCall::rename && file == "m.csv" ? EIO : 0;
+        });
         EXPECT_FALSE(cleaning);
         EXPECT_EQ(cleaning.error, "data set LIB.M cannot be written: \".m.csv.old-7-1\" cannot be put back as \"m.csv\": "
                                   "\"m.csv\" cannot be replaced: Input/output error; \".m.resource.json.old-7-2\" as "
