@@ -22,7 +22,7 @@ using model::quiet;
 
 template <class M, class... A>
 void report(EventList* list, const M& message, A... args) {
-    model::warn_in_place(list, message, args...);
+    model::warn(list, message, args...);
 }
 
 // A text of the row buffer: its characters without trailing blanks.

@@ -267,8 +267,8 @@ namespace kalends::events {
 
 void tell_dummy_column(EventList* list, const char* name, int64_t name_length, const DummyInfo& info) {
     if (list == nullptr) return;
-    if (info.all_zero != 0) model::warn_in_place(list, messages::kDummyZero, name_length, name);
-    else if (info.constant != 0) model::warn_in_place(list, messages::kDummyConstant, name_length, name);
+    if (info.all_zero != 0) model::warn(list, messages::kDummyZero, name_length, name);
+    else if (info.constant != 0) model::warn(list, messages::kDummyConstant, name_length, name);
 }
 
 void expect_dummy_columns(ColumnReuse& reuse, EventList* list) {

@@ -245,11 +245,6 @@ template <class M, class... A>
 void warn_even_quiet(EventList* list, const M& message, A... args) {
     warn_within(list, list == nullptr || quiet(list) ? kEvDefaultWarningLimit : list->warning_limit, message, args...);
 }
-// The warnings of data-set rows and dummy columns: as warn.
-template <class M, class... A>
-void warn_in_place(EventList* list, const M& message, A... args) {
-    warn(list, message, args...);
-}
 
 inline bool has_column(int32_t event_class) {
     return event_class != kEvClassComplex && event_class != kEvClassPredefComp;
