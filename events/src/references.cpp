@@ -124,6 +124,12 @@ ReferenceReuse::~ReferenceReuse() {
 namespace kalends::events::dummy {
 namespace {
 
+// Whether what an item of a chain expands leads on through its datekeys (a
+// combination's leads on through its members).
+bool through_datekeys(const EventItem* item) {
+    return item->event_class == kEvClassSimple || item->event_class == kEvClassDatekey;
+}
+
 // A referenced event that is not relative moves the dates it lends to an
 // event without a shift of its own by its shift, as observations.
 bool lends_shift(const EventItem* referring, const EventItem* referenced, const SeriesSpan* span) {
@@ -163,8 +169,7 @@ public:
                    const ReferenceReuse::Memo* memo, const Expanding* chain, bool once = false)
         : datekeys_(datekeys), span_(span), memo_(memo), once_(once) {
         for (const Expanding* e = chain; e != nullptr; e = e->outer)
-            if (!once || (e->item->event_class != kEvClassSimple && e->item->event_class != kEvClassDatekey))
-                blocked_.insert(e->item);
+            if (!once || !through_datekeys(e->item)) blocked_.insert(e->item);
         if (!once) blocked_.insert(event);
         node_of(event);
         for (size_t i = 0; i < nodes_.size(); ++i) resolve(static_cast<int32_t>(i));
@@ -798,13 +803,12 @@ int32_t once_dates(const EventItem* event, EventList* datekeys, const SeriesSpan
 // datekey, leads on): with one outside, nothing is taken or kept.
 int32_t user_dates(const EventItem* event, EventList* datekeys, const SeriesSpan* span, const LentSink& sink,
                    const Expanding* chain, bool* refused) {
-    bool through_datekeys = true;
+    bool all_through_datekeys = true;
     for (const Expanding* e = chain; e != nullptr; e = e->outer)
-        if (e->item->event_class != kEvClassSimple && e->item->event_class != kEvClassDatekey)
-            through_datekeys = false;
+        if (!through_datekeys(e->item)) all_through_datekeys = false;
     ReferenceReuse::Memo* memo =
-        through_datekeys && active_memo != nullptr && active_memo->serves(datekeys, span) ? active_memo
-                                                                                           : nullptr;
+        all_through_datekeys && active_memo != nullptr && active_memo->serves(datekeys, span) ? active_memo
+                                                                                               : nullptr;
     if (sink.once) {
         const int32_t status = once_dates(event, datekeys, span, sink, chain, memo, refused);
         if (status != kShiftsChange) return status;
