@@ -57,6 +57,24 @@ protected:
         return out;
     }
 
+    // The dates a user event of a datekey list gives, each shaped by the
+    // item (the event lending its window) one by one into a column of
+    // missing values: the status of the dates' call; *count: the dates.
+    int32_t shaped_one_by_one(EventItem* item, EventItem* reference, EventList* datekeys, const SeriesSpan& span,
+                              std::vector<double>* column, int64_t* count) {
+        double* dates = nullptr;
+        int32_t* kinds = nullptr;
+        *count = 0;
+        const int32_t status =
+            ZTSEVDatesFromUserDatekey(reference, datekeys, &span, pool_, &dates, count, &kinds, 0, nullptr);
+        *column = missing_column(span.observations);
+        for (int64_t k = 0; k < *count; ++k)
+            ZTSEVDate2Shape(&dates[k], kinds[k], item, reference, &span, column->data());
+        if (dates != nullptr) vmfree_handler(pool_, dates, -1, 4);
+        if (kinds != nullptr) vmfree_handler(pool_, kinds, -1, 4);
+        return status;
+    }
+
     MemoryPool* pool_ = nullptr;
 };
 

@@ -178,17 +178,11 @@ TEST_F(RepeatedShapes, LentRepetitionsAgreeWithTheirDatesShaped) {
                 int32_t code = -1;
                 const std::vector<double> got = dummy(l, x, daily, &code);
                 EXPECT_EQ(code, 0);
-                double* dates = nullptr;
-                int32_t* kinds = nullptr;
-                int64_t count = 0;
                 EventItem* r = ZTSEVFindEvent(l->companion, "R", nullptr);
-                ASSERT_EQ(ZTSEVDatesFromUserDatekey(r, l->companion, &daily, pool_, &dates, &count, &kinds, 0, nullptr),
-                          0);
+                std::vector<double> want;
+                int64_t count = 0;
+                ASSERT_EQ(shaped_one_by_one(x, r, l->companion, daily, &want, &count), 0);
                 ASSERT_GT(count, 100);
-                std::vector<double> want = missing_column(daily.observations);
-                for (int64_t k = 0; k < count; ++k) ZTSEVDate2Shape(&dates[k], kinds[k], x, r, &daily, want.data());
-                vmfree_handler(pool_, dates, -1, 4);
-                vmfree_handler(pool_, kinds, -1, 4);
                 if (rule == kEvRuleAnd) {
                     std::vector<double> ones(want.size(), 1.0);
                     ZTSEVCombDummyFromRule(want.data(), ones.data(), want.data(), daily.observations, kEvRuleAnd);
