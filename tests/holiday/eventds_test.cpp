@@ -8,7 +8,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -17,6 +16,7 @@
 #include "kalends/datasets.h"
 #include "kalends_test/dates.h"
 #include "kalends_test/plugin_fixture.h"
+#include "kalends_test/reference_paths.h"
 #include "kalends_test/scratch_dir.h"
 #include "kalends_test/values.h"
 
@@ -819,22 +819,12 @@ struct ShiftedGraph {
     // events without a shift, then all moved by the event's own shift.
     std::vector<char> held(int top, double from, double to) const {
         std::vector<char> on(static_cast<std::size_t>(to - from + 1), 0);
-        std::vector<char> path(events.size(), 0);
         const int own = events[static_cast<std::size_t>(top)].shift;
-        const std::function<void(int, int64_t)> visit = [&](int e, int64_t moved) {
-            const Event& ev = events[static_cast<std::size_t>(e)];
-            for (const auto& [first, last] : ev.days)
+        kalends::test::each_reference_path(events, top, [&](int e, int64_t moved) {
+            for (const auto& [first, last] : events[static_cast<std::size_t>(e)].days)
                 for (double d = std::max(first + moved + own, from); d <= std::min(last + moved + own, to); ++d)
                     on[static_cast<std::size_t>(d - from)] = 1;
-            path[static_cast<std::size_t>(e)] = 1;
-            for (const int r : ev.names) {
-                if (path[static_cast<std::size_t>(r)] != 0) continue;
-                const int s = events[static_cast<std::size_t>(r)].shift;
-                visit(r, moved + (ev.shift == 0 && s != 0 ? s : 0));
-            }
-            path[static_cast<std::size_t>(e)] = 0;
-        };
-        visit(top, 0);
+        });
         return on;
     }
 };

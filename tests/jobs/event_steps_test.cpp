@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <sstream>
 
@@ -26,6 +25,7 @@
 #include "kalends/jobs/event_procedures.h"
 #include "kalends/jobs/host_datasets.h"
 #include "kalends/jobs/timeid_procedures.h"
+#include "kalends_test/reference_paths.h"
 #include "kalends_test/scratch_dir.h"
 
 namespace kalends::test {
@@ -1540,20 +1540,11 @@ TEST_F(EventStepTest, PathsRoundMistakenRingsAddUpUnderAdd) {
     // events it names lend only when it has none of its own.
     const auto expected = [&](int top) {
         std::vector<int64_t> on(32, 0);
-        std::vector<char> path(kEvents, 0);
-        const std::function<void(int, int)> visit = [&](int e, int moved) {
+        each_reference_path(events, top, [&](int e, int64_t moved) {
             const Event& ev = events[static_cast<std::size_t>(e)];
-            const int at = ev.day + moved + events[static_cast<std::size_t>(top)].shift;
+            const int64_t at = ev.day + moved + events[static_cast<std::size_t>(top)].shift;
             if (ev.day != 0 && at >= 1 && at <= 31) ++on[static_cast<std::size_t>(at)];
-            path[static_cast<std::size_t>(e)] = 1;
-            for (const int r : ev.names) {
-                if (path[static_cast<std::size_t>(r)] != 0) continue;
-                const int s = events[static_cast<std::size_t>(r)].shift;
-                visit(r, moved + (ev.shift == 0 && s != 0 ? s : 0));
-            }
-            path[static_cast<std::size_t>(e)] = 0;
-        };
-        visit(top, 0);
+        });
         return on;
     };
     const int tops[] = {49, 46, 41, 34, 25, 12};
