@@ -250,33 +250,35 @@ void register_all() {
         ->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("plain/SEASONAL", BM_plain, plain_seasonal, int64_t{7})
         ->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
-    const struct {
-        const char* name;
-        int32_t type;
-    } repeated[] = {{"POINT", kEvTypePoint}, {"RAMP", kEvTypeRamp}, {"LINEAR", kEvTypeLinear}, {"TC", kEvTypeTc}};
-    for (const auto& r : repeated)
-        benchmark::RegisterBenchmark(("repeated/" + std::string(r.name)).c_str(), BM_repeated, r.type, kEvRuleAdd, 0)
-            ->Arg(3653)->Arg(14610)->Unit(benchmark::kMillisecond)->Iterations(1);
-    const struct {
+    struct Repeated {
         const char* name;
         int32_t type, rule, pulse;
-    } ruled[] = {{"TC/MAX", kEvTypeTc, kEvRuleMax, 0},
-                 {"LINEAR/MAX", kEvTypeLinear, kEvRuleMax, 0},
-                 {"RAMP/MAX", kEvTypeRamp, kEvRuleMax, 0},
-                 {"LOG/MAX", kEvTypeLog, kEvRuleMax, 0},
-                 {"INVERSE/MAX", kEvTypeInverse, kEvRuleMax, 0},
-                 {"LOG/ADD", kEvTypeLog, kEvRuleAdd, 0},
-                 {"INVERSE/ADD", kEvTypeInverse, kEvRuleAdd, 0},
-                 {"TC/MIN", kEvTypeTc, kEvRuleMin, 0},
-                 {"TC/MINNZ", kEvTypeTc, kEvRuleMinNz, 0},
-                 {"LINEAR/MINMAG", kEvTypeLinear, kEvRuleMinMag, 0},
-                 {"TC/MULT", kEvTypeTc, kEvRuleMult, 0},
-                 {"TC/AND", kEvTypeTc, kEvRuleAnd, 0},
-                 {"RAMP/OR", kEvTypeRamp, kEvRuleOr, 0},
-                 {"TC/MAX/PULSE=DAY", kEvTypeTc, kEvRuleMax, kIntDay}};
-    for (const auto& r : ruled)
-        benchmark::RegisterBenchmark(("repeated/" + std::string(r.name)).c_str(), BM_repeated, r.type, r.rule, r.pulse)
-            ->Arg(3653)->Unit(benchmark::kMillisecond)->Iterations(1);
+    };
+    const auto add_repeated = [](const Repeated& r) {
+        return benchmark::RegisterBenchmark(("repeated/" + std::string(r.name)).c_str(), BM_repeated, r.type, r.rule,
+                                            r.pulse)
+            ->Unit(benchmark::kMillisecond)->Iterations(1);
+    };
+    const Repeated repeated[] = {{"POINT", kEvTypePoint, kEvRuleAdd, 0},
+                                 {"RAMP", kEvTypeRamp, kEvRuleAdd, 0},
+                                 {"LINEAR", kEvTypeLinear, kEvRuleAdd, 0},
+                                 {"TC", kEvTypeTc, kEvRuleAdd, 0}};
+    for (const Repeated& r : repeated) add_repeated(r)->Arg(3653)->Arg(14610);
+    const Repeated ruled[] = {{"TC/MAX", kEvTypeTc, kEvRuleMax, 0},
+                              {"LINEAR/MAX", kEvTypeLinear, kEvRuleMax, 0},
+                              {"RAMP/MAX", kEvTypeRamp, kEvRuleMax, 0},
+                              {"LOG/MAX", kEvTypeLog, kEvRuleMax, 0},
+                              {"INVERSE/MAX", kEvTypeInverse, kEvRuleMax, 0},
+                              {"LOG/ADD", kEvTypeLog, kEvRuleAdd, 0},
+                              {"INVERSE/ADD", kEvTypeInverse, kEvRuleAdd, 0},
+                              {"TC/MIN", kEvTypeTc, kEvRuleMin, 0},
+                              {"TC/MINNZ", kEvTypeTc, kEvRuleMinNz, 0},
+                              {"LINEAR/MINMAG", kEvTypeLinear, kEvRuleMinMag, 0},
+                              {"TC/MULT", kEvTypeTc, kEvRuleMult, 0},
+                              {"TC/AND", kEvTypeTc, kEvRuleAnd, 0},
+                              {"RAMP/OR", kEvTypeRamp, kEvRuleOr, 0},
+                              {"TC/MAX/PULSE=DAY", kEvTypeTc, kEvRuleMax, kIntDay}};
+    for (const Repeated& r : ruled) add_repeated(r)->Arg(3653);
 }
 
 // Cells per second of every run, then the table.
