@@ -219,22 +219,8 @@ bool period_window_too_wide(const GivenQualifiers& given);
 // A list whose warning limit is -1 logs nothing but hard errors.
 inline bool quiet(const EventList* list) { return list != nullptr && list->warning_limit == -1; }
 
-// Logs a warning that counts against the list's warning budget (or a given
-// limit), shared by an event list and its companion: the one that would
-// pass the limit is replaced by the note that no more are shown, later ones
-// are not logged. Without a list every warning is logged.
-template <class M, class... A>
-void warn_within(EventList* list, int64_t limit, const M& message, A... args) {
-    if (list == nullptr) {
-        log_message(message, args...);
-        return;
-    }
-    switch (take_warning(list, limit)) {
-        case WarningTurn::kSay: log_message(message, args...); break;
-        case WarningTurn::kLimit: log_message(messages::kWarningLimit); break;
-        case WarningTurn::kNothing: break;
-    }
-}
+// Logs a warning that counts against the list's warning budget
+// (warn_within), shared by an event list and its companion.
 template <class M, class... A>
 void warn(EventList* list, const M& message, A... args) {
     if (quiet(list)) return;
@@ -243,7 +229,7 @@ void warn(EventList* list, const M& message, A... args) {
 // A warning a quiet list gives too, against the default limit there.
 template <class M, class... A>
 void warn_even_quiet(EventList* list, const M& message, A... args) {
-    warn_within(list, list == nullptr || quiet(list) ? kEvDefaultWarningLimit : list->warning_limit, message, args...);
+    warn_within(list, limit_even_quiet(list), message, args...);
 }
 
 inline bool has_column(int32_t event_class) {

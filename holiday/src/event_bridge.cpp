@@ -132,11 +132,8 @@ DaySeries::DaySeries(const DatekeyList& list, EventItem* event, double first_day
         std::memcpy(cut, event->name, static_cast<size_t>(n));
         // Drawn on the list's warning budget: a call over every event says
         // so many, then that the limit is reached.
-        using kalends::events::WarningTurn;
-        const int64_t limit = owner->warning_limit < 0 ? kEvDefaultWarningLimit : owner->warning_limit;
-        const WarningTurn turn = kalends::events::take_warning(owner, limit);
-        if (turn == WarningTurn::kSay) log_message(messages::kHolidayEventEmpty, function, cut);
-        else if (turn == WarningTurn::kLimit) log_message(messages::kWarningLimit);
+        kalends::events::warn_within(owner, kalends::events::limit_even_quiet(owner), messages::kHolidayEventEmpty,
+                                     function, cut);
         if (column != nullptr) vmfree_handler(owner->current_pool, column, -1, 4);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "kalends/datasets_abi.h"
 #include "kalends/event_model.h"
+#include "kalends/messages.h"
 
 extern "C" {
 
@@ -128,6 +129,27 @@ inline WarningTurn take_warning(EventList* list, int64_t limit) {
     int64_t& issued = warnings_issued(list);
     if (issued > limit) return WarningTurn::kNothing;
     return issued++ == limit ? WarningTurn::kLimit : WarningTurn::kSay;
+}
+// Logs a warning that counts against the list's warning budget of `limit`
+// lines (take_warning): the one that would pass the limit is replaced by the
+// note that no more are shown, later ones are not logged. Without a list
+// every warning is logged.
+template <class M, class... A>
+void warn_within(EventList* list, int64_t limit, const M& message, A... args) {
+    if (list == nullptr) {
+        log_message(message, args...);
+        return;
+    }
+    switch (take_warning(list, limit)) {
+        case WarningTurn::kSay: log_message(message, args...); break;
+        case WarningTurn::kLimit: log_message(messages::kWarningLimit); break;
+        case WarningTurn::kNothing: break;
+    }
+}
+// The limit of a warning that a quiet list (warning limit -1) gives too:
+// the default limit there.
+inline int64_t limit_even_quiet(const EventList* list) {
+    return list == nullptr || list->warning_limit == -1 ? kEvDefaultWarningLimit : list->warning_limit;
 }
 
 // While one is alive on its thread, the dates each user event of the list
