@@ -482,6 +482,12 @@ void ring_statuses(const std::vector<ReferenceGraph::Node>& nodes, const Rings& 
 
 using Shift = std::pair<bool, int64_t>;  // moved, and by how many observations
 
+// A path's shift carried on to `referenced`, moved by its shift when it
+// `moves` what it lends (lends_shift).
+Shift carried(const Shift& shift, bool moves, const EventItem* referenced) {
+    return moves ? Shift{true, model::far_bounded(shift.second + referenced->effective.shift)} : shift;
+}
+
 // The work ring_paths may do for one expansion: past it the paths through
 // the rings truly explode (a ring that is not a simple one, over many
 // events: the complete graph of 12 has 10^8 paths from each event) and the
@@ -529,9 +535,7 @@ bool ring_paths(const std::vector<ReferenceGraph::Node>& nodes, const Rings& rin
                 continue;
             if (++*work > kRingWork) return false;
             const EventItem* referenced = nodes[static_cast<size_t>(r)].event;
-            Shift next = step.shift;
-            if (lends_shift(node.event, referenced, span))
-                next = Shift{true, model::far_bounded(next.second + referenced->effective.shift)};
+            const Shift next = carried(step.shift, lends_shift(node.event, referenced, span), referenced);
             auto& times = reached[{r, next}];
             times = times_sum(times, 1);
             on[static_cast<size_t>(r)] = 1;
@@ -586,8 +590,7 @@ bool counted_dates(ReferenceGraph& graph, EventList* datekeys, int64_t most,
                 const bool moves = lends_shift(node.event, referenced, span);
                 auto& into = paths[static_cast<size_t>(r)];
                 for (const auto& [shift, times] : paths[static_cast<size_t>(i)]) {
-                    const Shift lent = moves ? Shift{true, model::far_bounded(shift.second + referenced->effective.shift)}
-                                             : shift;
+                    const Shift lent = carried(shift, moves, referenced);
                     auto [at, added] = into.emplace(lent, 0);
                     at->second = times_sum(at->second, times);
                     if (added && ++held > most) return false;
@@ -682,8 +685,7 @@ SetAnswer set_dates(ReferenceGraph& graph, EventList* datekeys, int64_t most, in
                 const bool moves = lends_shift(node.event, referenced, span);
                 auto& into = paths[static_cast<size_t>(of[static_cast<size_t>(r)])];
                 for (const Shift& shift : paths[k]) {
-                    const Shift lent = moves ? Shift{true, model::far_bounded(shift.second + referenced->effective.shift)}
-                                             : shift;
+                    const Shift lent = carried(shift, moves, referenced);
                     if (into.insert(lent).second && ++held > most) return SetAnswer::kRefused;
                 }
             }
