@@ -570,9 +570,9 @@ Cleaning remove_stale_temporaries(const LibraryDir& lib, const std::string& base
     Opened opened;
     std::map<std::string, Held> versions;
     const auto open_version = [&](const std::string& f, bool descriptor, const struct stat& looked) {
-        const int vfd = opened.keep(file_call_allowed(FileCall::read, f) ? open_member_file(lib, f) : -1);
         struct stat st {};
-        if (vfd < 0 || ::fstat(vfd, &st) != 0) return open_failure(descriptor ? "descriptor" : "", f, errno);
+        const int vfd = opened.keep(file_call_allowed(FileCall::read, f) ? open_member_file(lib, f, &st) : -1);
+        if (vfd < 0) return open_failure(descriptor ? "descriptor" : "", f, errno);
         if (st.st_dev != looked.st_dev || st.st_ino != looked.st_ino)
             return in_quotes(f) + " was replaced while it was looked at; it is left where it is";
         versions[f] = Held::of(vfd, st);

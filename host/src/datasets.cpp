@@ -71,10 +71,11 @@ bool write_all(int fd, const char* data, std::size_t n) {
 
 }  // namespace
 
-int open_member_file(const LibraryDir& lib, const std::string& file) {
+int open_member_file(const LibraryDir& lib, const std::string& file, struct stat* out) {
     const int fd = ::openat(lib.fd, file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
-    struct stat st {};
+    struct stat own {};
+    struct stat& st = out != nullptr ? *out : own;
     if (!file_call_allowed(FileCall::identity, file) || ::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
@@ -714,16 +715,14 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
     // The CSV and its descriptor are opened under the library's lock, so
     // that they are one writer's pair.
     LibraryLock reading(*lib, false);
-    const int fd = open_member_file(*lib, csv_file);
+    struct stat st {};
+    const int fd = open_member_file(*lib, csv_file, &st);
     if (fd < 0) {
         if (errno == ENOENT) return fail("data set " + where(ds) + " does not exist (" + in_quotes(csv_file) + " in " + in_quotes(lib->directory) + ")");
         return fail(open_failure("data set " + where(ds), csv_file, errno));
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0) {
-        ds.created = file_time(st.st_ctim);
-        ds.modified = file_time(st.st_mtim);
-    }
+    ds.created = file_time(st.st_ctim);
+    ds.modified = file_time(st.st_mtim);
     ds.reader = std::make_unique<csv::Reader>(fd);
     ds.csv_fd = fd;
     std::optional<Descriptor> desc;
