@@ -146,21 +146,23 @@ struct Opened {
     }
 };
 
-// Looks at `file` and, when it is there, holds it (O_PATH: nothing is read).
-// "" with here told, or why not.
-std::string hold(const LibraryDir& lib, const std::string& file, bool& here, Held& h, Opened& opened,
-                 mode_t* mode = nullptr) {
-    struct stat st {};
-    if (std::string e = look(lib, file, here, &st); !e.empty() || !here) return e;
+// Holds fd, opened on `file` and now in state `now`, as h when it is the
+// file a look found there (looked): "" or why not.
+std::string hold_as_looked(const std::string& file, int fd, const struct stat& now, const struct stat& looked, Held& h) {
+    if (now.st_dev != looked.st_dev || now.st_ino != looked.st_ino)
+        return in_quotes(file) + " was replaced while it was looked at; it is left where it is";
+    h = Held::of(fd, now);
+    return {};
+}
+
+// Holds `file`, which a look found as `looked` (O_PATH: nothing is read):
+// "" or why not.
+std::string hold(const LibraryDir& lib, const std::string& file, const struct stat& looked, Held& h, Opened& opened) {
     const int fd = opened.keep(::openat(lib.fd, file.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat now {};
     if (fd < 0 || !file_call_allowed(FileCall::identity, file) || ::fstat(fd, &now) != 0)
         return in_quotes(file) + " cannot be looked at: " + std::strerror(errno);
-    if (now.st_dev != st.st_dev || now.st_ino != st.st_ino)
-        return in_quotes(file) + " was replaced while it was looked at; it is left where it is";
-    h = Held::of(fd, now);
-    if (mode != nullptr) *mode = now.st_mode;
-    return {};
+    return hold_as_looked(file, fd, now, looked, h);
 }
 
 // Removes `file` while it is h (the same file, the same size); another file
@@ -355,10 +357,13 @@ std::string swap_versions(DataStore& store, Swap& s, bool forward, Opened& opene
                                      "; it is left where it is";
     const std::string gone = in_quotes(s.other) + ", " + other_is + ", is gone";
     if (!s.name_known) {
+        struct stat st {};
         bool here = false;
-        mode_t mode = 0;
-        if (std::string e = hold(lib, s.name, here, s.name_file, opened, &mode); !e.empty()) return e;
-        if (here && S_ISDIR(mode)) return cannot_replace(s.name, EISDIR);
+        if (std::string e = look(lib, s.name, here, &st); !e.empty()) return e;
+        if (here) {
+            if (std::string e = hold(lib, s.name, st, s.name_file, opened); !e.empty()) return e;
+            if (S_ISDIR(st.st_mode)) return cannot_replace(s.name, EISDIR);
+        }
         s.name_known = true;
         s.name_held = here;
     }
@@ -573,10 +578,7 @@ Cleaning remove_stale_temporaries(const LibraryDir& lib, const std::string& base
         struct stat st {};
         const int vfd = opened.keep(file_call_allowed(FileCall::read, f) ? open_member_file(lib, f, &st) : -1);
         if (vfd < 0) return open_failure(descriptor ? "descriptor" : "", f, errno);
-        if (st.st_dev != looked.st_dev || st.st_ino != looked.st_ino)
-            return in_quotes(f) + " was replaced while it was looked at; it is left where it is";
-        versions[f] = Held::of(vfd, st);
-        return std::string();
+        return hold_as_looked(f, vfd, st, looked, versions[f]);
     };
     bool csv_here = false, json_here = false;
     for (auto [file, here, descriptor] : {std::tuple{&csv, &csv_here, false}, std::tuple{&json, &json_here, true}}) {
@@ -596,9 +598,7 @@ Cleaning remove_stale_temporaries(const LibraryDir& lib, const std::string& base
             bool there = false;
             if (std::string e = look(lib, f, there, &st); !e.empty()) return result.refused = e, result;
             if (there && placed != versions.end() && st.st_dev == placed->second.dev && st.st_ino == placed->second.ino) {
-                bool here = false;
-                if (std::string e = hold(lib, f, here, versions[f], opened); !e.empty() || !here)
-                    return result.refused = !e.empty() ? e : open_failure(descriptor ? "descriptor" : "", f, ENOENT), result;
+                if (std::string e = hold(lib, f, st, versions[f], opened); !e.empty()) return result.refused = e, result;
                 second_links.push_back(f);
             } else if (std::string e = open_version(f, descriptor, st); !e.empty()) {
                 return result.refused = e, result;
