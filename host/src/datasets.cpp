@@ -295,36 +295,22 @@ private:
     std::unordered_map<std::string, std::size_t> numbers_;  // upper-case field name -> its field number
 };
 
-// Reads DIR/member.resource.json when it is there. "" or the error; with
-// *unreadable set when the file is there but cannot be opened or read.
-// With held, the descriptor open there is read from its start instead.
-std::string read_descriptor(const LibraryDir& lib, const std::string& file, std::optional<Descriptor>& out,
-                            bool* unreadable = nullptr, int held = -1) {
-    const int fd = held >= 0                                   ? ::fcntl(held, F_DUPFD_CLOEXEC, 0)
-                   : file_call_allowed(FileCall::read, file) ? open_member_file(lib, file)
-                                                               : -1;
-    if (held >= 0 && fd >= 0) ::lseek(fd, 0, SEEK_SET);
-    if (fd < 0) {
-        if (errno == ENOENT) return {};
-        if (unreadable != nullptr) *unreadable = true;
-        return open_failure("descriptor", file, errno);
-    }
+// Reads the descriptor `file` open on fd, from where fd is. "" or the
+// error; with *unreadable set when it cannot be read.
+std::string read_open_descriptor(int fd, const std::string& file, std::optional<Descriptor>& out, bool* unreadable) {
     std::string text;
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            const int err = errno;
-            ::close(fd);
             if (unreadable != nullptr) *unreadable = true;
-            return "descriptor " + in_quotes(file) + " cannot be read: " + std::strerror(err);
+            return "descriptor " + in_quotes(file) + " cannot be read: " + std::strerror(errno);
         }
         if (n == 0) break;
         text.append(buf, static_cast<std::size_t>(n));
         if (text.size() > (std::size_t{64} << 20)) break;
     }
-    ::close(fd);
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text);
@@ -344,6 +330,21 @@ std::string read_descriptor(const LibraryDir& lib, const std::string& file, std:
     if (DescriptorReader r(d); !r.read(j)) return "descriptor " + in_quotes(file) + ": " + r.error();
     out = std::move(d);
     return {};
+}
+
+// Reads DIR/member.resource.json when it is there. "" or the error; with
+// *unreadable set when the file is there but cannot be opened or read.
+std::string read_descriptor(const LibraryDir& lib, const std::string& file, std::optional<Descriptor>& out,
+                            bool* unreadable = nullptr) {
+    const int fd = file_call_allowed(FileCall::read, file) ? open_member_file(lib, file) : -1;
+    if (fd < 0) {
+        if (errno == ENOENT) return {};
+        if (unreadable != nullptr) *unreadable = true;
+        return open_failure("descriptor", file, errno);
+    }
+    const std::string e = read_open_descriptor(fd, file, out, unreadable);
+    ::close(fd);
+    return e;
 }
 
 // Whether a descriptor that records its CSV's size and hash was written for
@@ -490,8 +491,8 @@ std::string in_quotes(std::string_view s) { return "\"" + shown_word(s) + "\""; 
 Fit descriptor_fit(int json_fd, const std::string& json, int csv_fd, const std::string& csv, std::string& why) {
     std::optional<Descriptor> d;
     bool unreadable = false;
-    static const LibraryDir none;
-    const std::string e = read_descriptor(none, json, d, &unreadable, json_fd);
+    ::lseek(json_fd, 0, SEEK_SET);
+    const std::string e = read_open_descriptor(json_fd, json, d, &unreadable);
     if (unreadable) {
         why = e;
         return Fit::unreadable;
