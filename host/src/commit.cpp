@@ -331,6 +331,8 @@ struct Swap {
     std::string judged = {};
     std::string stranded;  // where name's file is when it could not go back
     bool foreign = false;  // name was left holding a file that is not the step's
+    // Whether name was left without its file or with a file not the step's.
+    bool lost() const { return !stranded.empty() || foreign; }
 };
 
 // Swaps what s.name and s.other hold (either may hold nothing); swapping
@@ -846,7 +848,7 @@ int32_t commit_outputs(DataStore& store, const std::vector<DataSet*>& outputs, s
     for (LibraryDir* lib : libs) locks.push_back(std::make_unique<LibraryLock>(*lib, true));
     // Swaps [0, done) are made.
     std::size_t done = 0;
-    bool forward = true, stranded = false;
+    bool forward = true;
     std::vector<std::string> last_why(outputs.size());  // of an output left neither pair
     for (int failures = 0; forward ? done < swaps.size() : done > 0;) {
         const std::size_t i = forward ? done : done - 1;
@@ -857,9 +859,11 @@ int32_t commit_outputs(DataStore& store, const std::vector<DataSet*>& outputs, s
         }
         if (why[i / 2].empty()) why[i / 2] = e;
         if (culprit == outputs.size()) culprit = i / 2;
-        stranded = !swaps[i].stranded.empty() || swaps[i].foreign;
-        if (stranded) last_why[i / 2] = e;
-        if (stranded || ++failures == kMaxPlacingFailures) break;
+        if (swaps[i].lost()) {
+            last_why[i / 2] = e;
+            break;
+        }
+        if (++failures == kMaxPlacingFailures) break;
         forward = !forward;
     }
     const bool all_new = done == swaps.size();
@@ -867,8 +871,7 @@ int32_t commit_outputs(DataStore& store, const std::vector<DataSet*>& outputs, s
     // the descriptor of the other.
     enum class Now { old_pair, new_pair, mixed };
     const auto now = [&](std::size_t k) {
-        for (const Swap& sw : {swaps[2 * k], swaps[2 * k + 1]})
-            if (!sw.stranded.empty() || sw.foreign) return Now::mixed;
+        if (swaps[2 * k].lost() || swaps[2 * k + 1].lost()) return Now::mixed;
         if (2 * k + 2 <= done) return Now::new_pair;
         if (2 * k >= done) return Now::old_pair;
         return Now::mixed;
@@ -909,7 +912,7 @@ int32_t commit_outputs(DataStore& store, const std::vector<DataSet*>& outputs, s
             case Now::mixed: {
                 ds.write_error = why[k];
                 const Swap& csv = swaps[2 * k];
-                const Swap* lost = !csv.stranded.empty() || csv.foreign ? &csv : &swaps[2 * k + 1];
+                const Swap* lost = csv.lost() ? &csv : &swaps[2 * k + 1];
                 if (lost->foreign) {
                     log_dataset_error("data set " + where(ds) + " cannot be written and is not whole: " + last_why[k] +
                                       (lost->stranded.empty() ? std::string()
