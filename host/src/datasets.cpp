@@ -279,14 +279,12 @@ private:
     }
 
     // A member of an object that is none of the names it may have.
-    template <std::size_t N>
-    void unknown_members(const nlohmann::json& object, const std::string_view (&names)[N], const std::string& in) {
+    void unknown_members(const nlohmann::json& object, std::span<const std::string_view> names, const std::string& in) {
         for (const auto& item : object.items()) {
             const std::string& member = item.key();
-            if (std::find(std::begin(names), std::end(names), member) != std::end(names)) continue;
+            if (std::find(names.begin(), names.end(), member) != names.end()) continue;
             d_.warnings.push_back(in + " has the member " + in_quotes(member) +
-                                  ", which is no Table Schema property and is not read" +
-                                  did_you_mean(member, std::span<const std::string_view>(names, N)));
+                                  ", which is no Table Schema property and is not read" + did_you_mean(member, names));
         }
     }
 
