@@ -67,9 +67,8 @@ std::string look(const LibraryDir& lib, const std::string& file, bool& here, str
 struct FileId {
     dev_t dev = 0;
     ino_t ino = 0;
-    bool known = false;
-    static FileId of(const struct stat& st) { return {st.st_dev, st.st_ino, true}; }
-    bool is(const struct stat& st) const { return !known || (dev == st.st_dev && ino == st.st_ino); }
+    static FileId of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+    bool is(const struct stat& st) const { return dev == st.st_dev && ino == st.st_ino; }
 };
 
 // The identity of the file open on fd, called `name` in messages: "" or why
