@@ -67,9 +67,8 @@ std::string look(const LibraryDir& lib, const std::string& file, bool& here, str
 struct FileId {
     dev_t dev = 0;
     ino_t ino = 0;
-    bool known = false;
-    static FileId of(const struct stat& st) { return {st.st_dev, st.st_ino, true}; }
-    bool is(const struct stat& st) const { return !known || (dev == st.st_dev && ino == st.st_ino); }
+    static FileId of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+    bool is(const struct stat& st) const { return dev == st.st_dev && ino == st.st_ino; }
 };
 
 // The identity of the file open on fd, called `name` in messages: "" or why
@@ -146,21 +145,23 @@ struct Opened {
     }
 };
 
-// Looks at `file` and, when it is there, holds it (O_PATH: nothing is read).
-// "" with here told, or why not.
-std::string hold(const LibraryDir& lib, const std::string& file, bool& here, Held& h, Opened& opened,
-                 mode_t* mode = nullptr) {
-    struct stat st {};
-    if (std::string e = look(lib, file, here, &st); !e.empty() || !here) return e;
+// Holds fd, opened on `file` and now in state `now`, as h when it is the
+// file a look found there (looked): "" or why not.
+std::string hold_as_looked(const std::string& file, int fd, const struct stat& now, const struct stat& looked, Held& h) {
+    if (now.st_dev != looked.st_dev || now.st_ino != looked.st_ino)
+        return in_quotes(file) + " was replaced while it was looked at; it is left where it is";
+    h = Held::of(fd, now);
+    return {};
+}
+
+// Holds `file`, which a look found as `looked` (O_PATH: nothing is read):
+// "" or why not.
+std::string hold(const LibraryDir& lib, const std::string& file, const struct stat& looked, Held& h, Opened& opened) {
     const int fd = opened.keep(::openat(lib.fd, file.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat now {};
     if (fd < 0 || !file_call_allowed(FileCall::identity, file) || ::fstat(fd, &now) != 0)
         return in_quotes(file) + " cannot be looked at: " + std::strerror(errno);
-    if (now.st_dev != st.st_dev || now.st_ino != st.st_ino)
-        return in_quotes(file) + " was replaced while it was looked at; it is left where it is";
-    h = Held::of(fd, now);
-    if (mode != nullptr) *mode = now.st_mode;
-    return {};
+    return hold_as_looked(file, fd, now, looked, h);
 }
 
 // Removes `file` while it is h (the same file, the same size); another file
@@ -329,6 +330,8 @@ struct Swap {
     std::string judged = {};
     std::string stranded;  // where name's file is when it could not go back
     bool foreign = false;  // name was left holding a file that is not the step's
+    // Whether name was left without its file or with a file not the step's.
+    bool lost() const { return !stranded.empty() || foreign; }
 };
 
 // Swaps what s.name and s.other hold (either may hold nothing); swapping
@@ -355,10 +358,13 @@ std::string swap_versions(DataStore& store, Swap& s, bool forward, Opened& opene
                                      "; it is left where it is";
     const std::string gone = in_quotes(s.other) + ", " + other_is + ", is gone";
     if (!s.name_known) {
+        struct stat st {};
         bool here = false;
-        mode_t mode = 0;
-        if (std::string e = hold(lib, s.name, here, s.name_file, opened, &mode); !e.empty()) return e;
-        if (here && S_ISDIR(mode)) return cannot_replace(s.name, EISDIR);
+        if (std::string e = look(lib, s.name, here, &st); !e.empty()) return e;
+        if (here) {
+            if (std::string e = hold(lib, s.name, st, s.name_file, opened); !e.empty()) return e;
+            if (S_ISDIR(st.st_mode)) return cannot_replace(s.name, EISDIR);
+        }
         s.name_known = true;
         s.name_held = here;
     }
@@ -570,13 +576,10 @@ Cleaning remove_stale_temporaries(const LibraryDir& lib, const std::string& base
     Opened opened;
     std::map<std::string, Held> versions;
     const auto open_version = [&](const std::string& f, bool descriptor, const struct stat& looked) {
-        const int vfd = opened.keep(file_call_allowed(FileCall::read, f) ? open_member_file(lib, f) : -1);
         struct stat st {};
-        if (vfd < 0 || ::fstat(vfd, &st) != 0) return open_failure(descriptor ? "descriptor" : "", f, errno);
-        if (st.st_dev != looked.st_dev || st.st_ino != looked.st_ino)
-            return in_quotes(f) + " was replaced while it was looked at; it is left where it is";
-        versions[f] = Held::of(vfd, st);
-        return std::string();
+        const int vfd = opened.keep(file_call_allowed(FileCall::read, f) ? open_member_file(lib, f, &st) : -1);
+        if (vfd < 0) return open_failure(descriptor ? "descriptor" : "", f, errno);
+        return hold_as_looked(f, vfd, st, looked, versions[f]);
     };
     bool csv_here = false, json_here = false;
     for (auto [file, here, descriptor] : {std::tuple{&csv, &csv_here, false}, std::tuple{&json, &json_here, true}}) {
@@ -596,9 +599,7 @@ Cleaning remove_stale_temporaries(const LibraryDir& lib, const std::string& base
             bool there = false;
             if (std::string e = look(lib, f, there, &st); !e.empty()) return result.refused = e, result;
             if (there && placed != versions.end() && st.st_dev == placed->second.dev && st.st_ino == placed->second.ino) {
-                bool here = false;
-                if (std::string e = hold(lib, f, here, versions[f], opened); !e.empty() || !here)
-                    return result.refused = !e.empty() ? e : open_failure(descriptor ? "descriptor" : "", f, ENOENT), result;
+                if (std::string e = hold(lib, f, st, versions[f], opened); !e.empty()) return result.refused = e, result;
                 second_links.push_back(f);
             } else if (std::string e = open_version(f, descriptor, st); !e.empty()) {
                 return result.refused = e, result;
@@ -846,7 +847,7 @@ int32_t commit_outputs(DataStore& store, const std::vector<DataSet*>& outputs, s
     for (LibraryDir* lib : libs) locks.push_back(std::make_unique<LibraryLock>(*lib, true));
     // Swaps [0, done) are made.
     std::size_t done = 0;
-    bool forward = true, stranded = false;
+    bool forward = true;
     std::vector<std::string> last_why(outputs.size());  // of an output left neither pair
     for (int failures = 0; forward ? done < swaps.size() : done > 0;) {
         const std::size_t i = forward ? done : done - 1;
@@ -857,9 +858,11 @@ int32_t commit_outputs(DataStore& store, const std::vector<DataSet*>& outputs, s
         }
         if (why[i / 2].empty()) why[i / 2] = e;
         if (culprit == outputs.size()) culprit = i / 2;
-        stranded = !swaps[i].stranded.empty() || swaps[i].foreign;
-        if (stranded) last_why[i / 2] = e;
-        if (stranded || ++failures == kMaxPlacingFailures) break;
+        if (swaps[i].lost()) {
+            last_why[i / 2] = e;
+            break;
+        }
+        if (++failures == kMaxPlacingFailures) break;
         forward = !forward;
     }
     const bool all_new = done == swaps.size();
@@ -867,8 +870,7 @@ int32_t commit_outputs(DataStore& store, const std::vector<DataSet*>& outputs, s
     // the descriptor of the other.
     enum class Now { old_pair, new_pair, mixed };
     const auto now = [&](std::size_t k) {
-        for (const Swap& sw : {swaps[2 * k], swaps[2 * k + 1]})
-            if (!sw.stranded.empty() || sw.foreign) return Now::mixed;
+        if (swaps[2 * k].lost() || swaps[2 * k + 1].lost()) return Now::mixed;
         if (2 * k + 2 <= done) return Now::new_pair;
         if (2 * k >= done) return Now::old_pair;
         return Now::mixed;
@@ -909,7 +911,7 @@ int32_t commit_outputs(DataStore& store, const std::vector<DataSet*>& outputs, s
             case Now::mixed: {
                 ds.write_error = why[k];
                 const Swap& csv = swaps[2 * k];
-                const Swap* lost = !csv.stranded.empty() || csv.foreign ? &csv : &swaps[2 * k + 1];
+                const Swap* lost = csv.lost() ? &csv : &swaps[2 * k + 1];
                 if (lost->foreign) {
                     log_dataset_error("data set " + where(ds) + " cannot be written and is not whole: " + last_why[k] +
                                       (lost->stranded.empty() ? std::string()

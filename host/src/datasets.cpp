@@ -71,10 +71,11 @@ bool write_all(int fd, const char* data, std::size_t n) {
 
 }  // namespace
 
-int open_member_file(const LibraryDir& lib, const std::string& file) {
+int open_member_file(const LibraryDir& lib, const std::string& file, struct stat* out) {
     const int fd = ::openat(lib.fd, file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
-    struct stat st {};
+    struct stat own {};
+    struct stat& st = out != nullptr ? *out : own;
     if (!file_call_allowed(FileCall::identity, file) || ::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
@@ -278,14 +279,12 @@ private:
     }
 
     // A member of an object that is none of the names it may have.
-    template <std::size_t N>
-    void unknown_members(const nlohmann::json& object, const std::string_view (&names)[N], const std::string& in) {
+    void unknown_members(const nlohmann::json& object, std::span<const std::string_view> names, const std::string& in) {
         for (const auto& item : object.items()) {
             const std::string& member = item.key();
-            if (std::find(std::begin(names), std::end(names), member) != std::end(names)) continue;
+            if (std::find(names.begin(), names.end(), member) != names.end()) continue;
             d_.warnings.push_back(in + " has the member " + in_quotes(member) +
-                                  ", which is no Table Schema property and is not read" +
-                                  did_you_mean(member, std::span<const std::string_view>(names, N)));
+                                  ", which is no Table Schema property and is not read" + did_you_mean(member, names));
         }
     }
 
@@ -294,36 +293,22 @@ private:
     std::unordered_map<std::string, std::size_t> numbers_;  // upper-case field name -> its field number
 };
 
-// Reads DIR/member.resource.json when it is there. "" or the error; with
-// *unreadable set when the file is there but cannot be opened or read.
-// With held, the descriptor open there is read from its start instead.
-std::string read_descriptor(const LibraryDir& lib, const std::string& file, std::optional<Descriptor>& out,
-                            bool* unreadable = nullptr, int held = -1) {
-    const int fd = held >= 0                                   ? ::fcntl(held, F_DUPFD_CLOEXEC, 0)
-                   : file_call_allowed(FileCall::read, file) ? open_member_file(lib, file)
-                                                               : -1;
-    if (held >= 0 && fd >= 0) ::lseek(fd, 0, SEEK_SET);
-    if (fd < 0) {
-        if (errno == ENOENT) return {};
-        if (unreadable != nullptr) *unreadable = true;
-        return open_failure("descriptor", file, errno);
-    }
+// Reads the descriptor `file` open on fd, from where fd is. "" or the
+// error; with *unreadable set when it cannot be read.
+std::string read_open_descriptor(int fd, const std::string& file, std::optional<Descriptor>& out, bool* unreadable) {
     std::string text;
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            const int err = errno;
-            ::close(fd);
             if (unreadable != nullptr) *unreadable = true;
-            return "descriptor " + in_quotes(file) + " cannot be read: " + std::strerror(err);
+            return "descriptor " + in_quotes(file) + " cannot be read: " + std::strerror(errno);
         }
         if (n == 0) break;
         text.append(buf, static_cast<std::size_t>(n));
         if (text.size() > (std::size_t{64} << 20)) break;
     }
-    ::close(fd);
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text);
@@ -343,6 +328,21 @@ std::string read_descriptor(const LibraryDir& lib, const std::string& file, std:
     if (DescriptorReader r(d); !r.read(j)) return "descriptor " + in_quotes(file) + ": " + r.error();
     out = std::move(d);
     return {};
+}
+
+// Reads DIR/member.resource.json when it is there. "" or the error; with
+// *unreadable set when the file is there but cannot be opened or read.
+std::string read_descriptor(const LibraryDir& lib, const std::string& file, std::optional<Descriptor>& out,
+                            bool* unreadable = nullptr) {
+    const int fd = file_call_allowed(FileCall::read, file) ? open_member_file(lib, file) : -1;
+    if (fd < 0) {
+        if (errno == ENOENT) return {};
+        if (unreadable != nullptr) *unreadable = true;
+        return open_failure("descriptor", file, errno);
+    }
+    const std::string e = read_open_descriptor(fd, file, out, unreadable);
+    ::close(fd);
+    return e;
 }
 
 // Whether a descriptor that records its CSV's size and hash was written for
@@ -489,8 +489,8 @@ std::string in_quotes(std::string_view s) { return "\"" + shown_word(s) + "\""; 
 Fit descriptor_fit(int json_fd, const std::string& json, int csv_fd, const std::string& csv, std::string& why) {
     std::optional<Descriptor> d;
     bool unreadable = false;
-    static const LibraryDir none;
-    const std::string e = read_descriptor(none, json, d, &unreadable, json_fd);
+    ::lseek(json_fd, 0, SEEK_SET);
+    const std::string e = read_open_descriptor(json_fd, json, d, &unreadable);
     if (unreadable) {
         why = e;
         return Fit::unreadable;
@@ -714,16 +714,14 @@ DataSet* DataStore::open(std::string_view libref_in, std::string_view member_in,
     // The CSV and its descriptor are opened under the library's lock, so
     // that they are one writer's pair.
     LibraryLock reading(*lib, false);
-    const int fd = open_member_file(*lib, csv_file);
+    struct stat st {};
+    const int fd = open_member_file(*lib, csv_file, &st);
     if (fd < 0) {
         if (errno == ENOENT) return fail("data set " + where(ds) + " does not exist (" + in_quotes(csv_file) + " in " + in_quotes(lib->directory) + ")");
         return fail(open_failure("data set " + where(ds), csv_file, errno));
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0) {
-        ds.created = file_time(st.st_ctim);
-        ds.modified = file_time(st.st_mtim);
-    }
+    ds.created = file_time(st.st_ctim);
+    ds.modified = file_time(st.st_mtim);
     ds.reader = std::make_unique<csv::Reader>(fd);
     ds.csv_fd = fd;
     std::optional<Descriptor> desc;

@@ -3,6 +3,8 @@
 // (the host services).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -236,8 +238,8 @@ std::string in_quotes(std::string_view s);
 
 // Opens a member file of the library for reading: never through a symbolic
 // link, only a regular file. -1 with errno set when it cannot be (EINVAL
-// for a file that is not a regular one).
-int open_member_file(const LibraryDir& lib, const std::string& file);
+// for a file that is not a regular one). Its state goes to *st when given.
+int open_member_file(const LibraryDir& lib, const std::string& file, struct stat* st = nullptr);
 // Why `file` (with `what: ` before it unless what is empty) cannot be opened
 // so.
 std::string open_failure(const std::string& what, const std::string& file, int err);

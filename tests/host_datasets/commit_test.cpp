@@ -73,6 +73,13 @@ bool logged(const std::string& part) {
     return false;
 }
 
+// How many lines of the log are text.
+std::size_t times_logged(const std::string& text) {
+    std::size_t n = 0;
+    for (const host::LogRecord& r : host::StandIn::current().log()) n += r.text == text;
+    return n;
+}
+
 // LIB.MEMBER as a reader sees it: "LABEL:v1,v2,..." of its variable X, with
 // " (descriptor ignored)" when the descriptor does not fit the CSV.
 std::string seen(const std::string& member) {
@@ -1102,12 +1109,9 @@ TEST_F(DataSetsTest, LocksThatCannotBeTakenOrWaitedForAreNotedOnce) {
             ASSERT_EQ(write_dataset("LIB", "N", {{"x", true, 0, "b"}}, {{2.0}}), 0);
             EXPECT_EQ(read_dataset("LIB", "M").size(), 1u);
         }
-        std::size_t notes = 0;
-        for (const host::LogRecord& r : standin.log())
-            if (r.text == "NOTE: library LIB (\"" + dir + "\") cannot be locked (" + std::strerror(err) +
-                              "); it is used without its lock")
-                ++notes;
-        EXPECT_EQ(notes, 1u);
+        EXPECT_EQ(times_logged("NOTE: library LIB (\"" + dir + "\") cannot be locked (" + std::strerror(err) +
+                               "); it is used without its lock"),
+                  1u);
         host::abandon_all_datasets();
     }
     // Another process holds the lock shared; a writer waits at its cleaning
@@ -1157,10 +1161,8 @@ TEST_F(DataSetsTest, LocksThatCannotBeTakenOrWaitedForAreNotedOnce) {
         EXPECT_EQ(host::close_dataset(h), 0);
     }
     EXPECT_EQ(waits, 2);
-    std::size_t notes = 0;
-    for (const host::LogRecord& r : standin.log())
-        if (r.text == "NOTE: library LIB (\"" + dir + "\") is held by another process; waiting until it is free") ++notes;
-    EXPECT_EQ(notes, 1u);
+    EXPECT_EQ(times_logged("NOTE: library LIB (\"" + dir + "\") is held by another process; waiting until it is free"),
+              1u);
     int status = -1;
     ASSERT_EQ(::waitpid(holder, &status, 0), holder);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -1509,12 +1511,7 @@ TEST_F(DataSetsTest, AStepTellsEachLockNoteOnce) {
         EXPECT_EQ(host::close_all_datasets(), 0);
     }
     EXPECT_EQ(waits, 2);
-    const auto count = [&](const std::string& text) {
-        std::size_t n = 0;
-        for (const host::LogRecord& r : standin.log()) n += r.text == text;
-        return n;
-    };
-    EXPECT_EQ(count("NOTE: library LIB (\"" + dir + "\") is held by another process; waiting until it is free"), 1u);
+    EXPECT_EQ(times_logged("NOTE: library LIB (\"" + dir + "\") is held by another process; waiting until it is free"), 1u);
     int status = -1;
     ASSERT_EQ(::waitpid(holder, &status, 0), holder);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -1527,7 +1524,7 @@ TEST_F(DataSetsTest, AStepTellsEachLockNoteOnce) {
         ASSERT_NE(begin_output("M", "unlocked", {4}), nullptr);
         EXPECT_EQ(host::close_all_datasets(), 0);
     }
-    EXPECT_EQ(count("NOTE: library LIB (\"" + dir + "\") cannot be locked (No locks available); it is used without its lock"),
+    EXPECT_EQ(times_logged("NOTE: library LIB (\"" + dir + "\") cannot be locked (No locks available); it is used without its lock"),
               1u);
 
     const host::OpenedDataSet unread = [] {
