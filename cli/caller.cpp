@@ -151,9 +151,7 @@ std::string Caller::holiday_hint() const {
         if ((locale == args_.end() || row.locale.empty() || same(row.locale, locale->text)) &&
             (!is_event_ || is_event_(row.name)))
             names.push_back(row.name);
-    // Names are at most 32 characters; the word typed is never offered.
-    const std::string_view word = args_[0].text;
-    if (const std::string suggestion = jobs::did_you_mean(word, jobs::within_reach(word, names)); !suggestion.empty())
+    if (const std::string suggestion = jobs::did_you_mean(args_[0].text, names); !suggestion.empty())
         return "unknown holiday name: " + quote_word(args_[0].text) + suggestion;
     return {};
 }
