@@ -595,7 +595,7 @@ int run_job(const Job& job, JobServices& services, std::FILE* messages) {
             }
         } else {
             if (unchecked) report_options(host, services, set_by, messages);
-            if (unchecked && locale_by != nullptr) report_locale(host, *locale_by, messages);
+            if (locale_by != nullptr) report_locale(host, *locale_by, messages);
             locale_by = nullptr;
             unchecked = false;
             const bool steps_follow = std::any_of(it + 1, job.entries.end(), [](const Entry& later) {
@@ -608,7 +608,7 @@ int run_job(const Job& job, JobServices& services, std::FILE* messages) {
     }
     // Settings no step followed are checked all the same.
     if (unchecked) report_options(host, services, set_by, messages);
-    if (unchecked && locale_by != nullptr) report_locale(host, *locale_by, messages);
+    if (locale_by != nullptr) report_locale(host, *locale_by, messages);
     return 0;
 }
 
