@@ -9,7 +9,6 @@
 #include "kalends/jobs/words.h"
 #include "kalends/messages.h"
 #include "kalends/shell.h"
-#include "answer_notes.h"
 #include "session.h"
 
 using kalends::host::ArgumentView;
@@ -54,9 +53,7 @@ bool Caller::call(std::span<const Word> words, As as, std::string_view echo, lon
     const bool flagged = frame_.status() != 0 && frame_.argument_count() > 0 && frame_.flag(0) != 0;
     const std::string hint = !flagged ? nest_hint() : takes_interval() ? interval_hint(0) : holiday_hint();
     note_lines_.clear();
-    const MadeCall made{*fn_, words, args_, frame_};
-    notes_.add(made, &note_lines_);
-    add_answer_notes(made, &note_lines_);
+    notes_.add({*fn_, words, args_, frame_}, &note_lines_);
     start_line(echo);
     append_result(as);
     finish_line();
@@ -151,9 +148,7 @@ std::string Caller::holiday_hint() const {
         if ((locale == args_.end() || row.locale.empty() || same(row.locale, locale->text)) &&
             (!is_event_ || is_event_(row.name)))
             names.push_back(row.name);
-    // Names are at most 32 characters; the word typed is never offered.
-    const std::string_view word = args_[0].text;
-    if (const std::string suggestion = jobs::did_you_mean(word, jobs::within_reach(word, names)); !suggestion.empty())
+    if (const std::string suggestion = jobs::did_you_mean(args_[0].text, names); !suggestion.empty())
         return "unknown holiday name: " + quote_word(args_[0].text) + suggestion;
     return {};
 }

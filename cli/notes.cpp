@@ -220,6 +220,34 @@ void add_reasons(const MadeCall& call, std::vector<std::string>* notes) {
     }
 }
 
+// A year (1582 to 20000, written as bare digits) where a holiday function
+// takes a date: it is read as a day count of the 1960s.
+void add_years_as_dates(const MadeCall& call, std::vector<std::string>* notes) {
+    if (!std::string_view(call.fn.name).starts_with("HOLIDAY")) return;
+    for (std::size_t i = 0; i < call.args.size(); ++i) {
+        const ArgumentView& a = call.args[i];
+        const Word& word = call.words[i + 1];
+        if (a.is_text || word.quoted || word.text.empty() ||
+            word.text.find_first_not_of("0123456789") != std::string_view::npos || !time_argument(call.fn.name, i + 1))
+            continue;
+        if (a.number < kFirstYear || a.number > kLastYear) continue;
+        // The end of a HOLIDAYCK range is the year's last day.
+        const bool end = call.fn.name == "HOLIDAYCK" && i == 2;
+        const double example = ziddmdy(end ? 12 : 1, end ? 31 : 1, static_cast<int32_t>(a.number));
+        notes->push_back("note: " + argument(call, i) + " is read as a day count, the date " +
+                         format_date(a.number).value_or("?") + ", not as a year: a date is written as in " +
+                         format_date(example).value_or("?"));
+    }
+}
+
+// HOLIDAYNAME's n below 1 or not whole: no holiday is the n-th.
+void add_holiday_name_count(const MadeCall& call, std::vector<std::string>* notes) {
+    if (call.fn.name != "HOLIDAYNAME" || call.frame.status() != 0 || call.args.size() < 2) return;
+    const ArgumentView& n = call.args[1];
+    if (n.is_text || is_missing(n.number) || (n.number >= 1 && std::floor(n.number) == n.number)) return;
+    notes->push_back(argument(call, 1) + " is refused: n is a whole number, 1 or more (the n-th holiday on the date)");
+}
+
 }  // namespace
 
 bool time_argument(std::string_view function, std::size_t argument) {
@@ -241,6 +269,8 @@ void CallNotes::add(const MadeCall& call, std::vector<std::string>* notes) {
     add_calendar_notes(call, notes);
     add_cuts(call, notes);
     add_locale_notes(call, notes);
+    add_holiday_name_count(call, notes);
+    add_years_as_dates(call, notes);
 }
 
 void CallNotes::add_calendar_notes(const MadeCall& call, std::vector<std::string>* notes) {

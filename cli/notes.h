@@ -1,7 +1,8 @@
 // What the command says beside a call's result where the result alone does
 // not tell it: why an argument was refused and what it may be, an argument
 // or a result outside the calendar, a number cut to a whole one, a locale
-// that no event row has. The results stay as the functions give them.
+// that no event row has, a year written where a date goes. The results stay
+// as the functions give them.
 #pragma once
 
 #include <array>

@@ -73,6 +73,13 @@ std::optional<std::string_view> closest_word(std::string_view word, std::span<co
     std::optional<std::string_view> closest;
     std::size_t best = 0;
     for (const std::string_view candidate : candidates) {
+        // Past two bytes of length apart, only a candidate the word starts or
+        // holds lies within two edits: a long word costs no more than its length.
+        const std::size_t n = candidate.size();
+        const bool near = n + 2 >= w.size() && n <= w.size() + 2;
+        const bool may_start = w.size() >= 4 && n > w.size();
+        const bool may_hold = n >= 4 && n < w.size() && 2 * n >= w.size();
+        if (!near && !may_start && !may_hold) continue;
         const std::string c = upper_ascii(candidate);
         // The word typed is no suggestion of itself.
         if (c == w) continue;

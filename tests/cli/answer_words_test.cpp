@@ -26,25 +26,6 @@ protected:
         std::ofstream(dir_ / name, std::ios::binary) << text;
     }
 
-    struct Case {
-        std::vector<std::string> args;  // after "call"
-        std::string out, err;           // both streams, whole
-    };
-    void expect_calls(const std::vector<std::string>& options, const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            std::vector<std::string> args = options;
-            args.push_back("call");
-            args.insert(args.end(), c.args.begin(), c.args.end());
-            std::string label;
-            for (const auto& a : c.args) label += a + " ";
-            SCOPED_TRACE(label);
-            const Outcome r = run(args);
-            // A call that is refused ends the command with 1.
-            EXPECT_EQ(r.exit_code, c.out.starts_with("error: ") ? 1 : 0) << r.err;
-            EXPECT_EQ(r.out, c.out);
-            EXPECT_EQ(r.err, c.err);
-        }
-    }
 };
 
 // INTNEST flags nothing and answers .O or .T for a name it does not know:

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -1999,29 +1998,6 @@ TEST_F(RunCommandTest, CallsOverEveryEventAgreeWithEachEventAndTheDatekeyStep) {
 
 namespace {
 
-struct CallCase {
-    std::vector<std::string> args;  // after "call"
-    std::string out;                // standard output, whole
-    std::string err;                // standard error, whole
-};
-
-// Runs each case through the installed deliverables and compares both streams whole.
-void expect_calls(const std::vector<std::string>& options, const std::vector<CallCase>& cases,
-                  const std::function<Outcome(const std::vector<std::string>&)>& run_args) {
-    for (const CallCase& c : cases) {
-        std::vector<std::string> args = options;
-        args.push_back("call");
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        std::string label;
-        for (const auto& a : c.args) label += a + " ";
-        SCOPED_TRACE(label);
-        const Outcome r = run_args(args);
-        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-    }
-}
-
 const std::string kDays = "the calendar (days -138061 to 6589335: 1582-01-01 to 20000-12-31)";
 
 }  // namespace
@@ -2031,7 +2007,6 @@ const std::string kDays = "the calendar (days -138061 to 6589335: 1582-01-01 to 
 // argument and the calendar's range; a whole number that reads as a date
 // yyyymmdd gets its ISO form. The results stay as they are.
 TEST_F(CommandTest, NumbersOutsideTheCalendarAreSaid) {
-    const auto call = [&](const std::vector<std::string>& args) { return run(args); };
     expect_calls({},
                  {
                      {{"INTNX", "MONTH", "20261214", "1", "--as", "date"}, ".\n",
@@ -2058,8 +2033,7 @@ TEST_F(CommandTest, NumbersOutsideTheCalendarAreSaid) {
                      {{"INTNX", "MONTH", "2026-12-14", "1", "--as", "date"}, "2027-01-01\n", ""},
                      {{"INTNX", "DTDAY", "20261214", "1"}, "20304000\n", ""},
                      {{"INTNX", "MONTH", "6589335", "0", "--as", "date"}, "20000-12-01\n", ""},
-                 },
-                 call);
+                 });
 
     fs::create_directories(dir_ / "cal");
     std::ofstream(dir_ / "cal" / "fiscal.csv") << "BEGIN,END,SEASON\n2026-11-29,2026-12-26,11\n"
@@ -2076,8 +2050,7 @@ TEST_F(CommandTest, NumbersOutsideTheCalendarAreSaid) {
                      // Inside the table, and before it (its interval 0): nothing is said.
                      {{"INTNX", "FISCAL", "2027-02-27", "0", "--as", "date"}, "2027-01-31\n", ""},
                      {{"INTNX", "FISCAL", "2026-01-01", "1", "--as", "date"}, "2026-11-29\n", ""},
-                 },
-                 call);
+                 });
 
     // In a batch the note names the line; the calls after it are made.
     Outcome batch = run({"call", "--batch", "-"}, {}, "INTNX MONTH 2026-12-14 1\nINTNX MONTH 20261214 1\nINTNX DAY 0 1\n");
@@ -2112,8 +2085,7 @@ TEST_F(CommandTest, NumbersCutToWholeOnesAreNotedOncePerLine) {
                      // Whole numbers, and dates with a fraction of a day, are taken as they are.
                      {{"INTNX", "MONTH", "2026-12-14", "2e0", "--as", "date"}, "2027-02-01\n", ""},
                      {{"INTNX", "DAY", "24454.5", "1", "--as", "date"}, "2026-12-15\n", ""},
-                 },
-                 [&](const std::vector<std::string>& args) { return run(args); });
+                 });
 }
 
 // An argument a function refuses, or answers nothing for, gets one line
@@ -2174,8 +2146,7 @@ TEST_F(CommandTest, RefusedArgumentsSayWhatTheyMayBe) {
              "kalends: argument 1 of INTNX: \"MONTH0\": the multiplier of an interval name is 1 to 2147483647\n"},
             {{"INTSEAS", "YEAR.13"}, ".\tstatus=120836\tflags=1\n",
              "kalends: argument 1 of INTSEAS: \"YEAR.13\": the shift of YEAR is 1 to 12\n"},
-        },
-        [&](const std::vector<std::string>& args) { return run(args); });
+        });
 }
 
 // A function that answers a count refuses --as date and --as datetime as a
@@ -2219,7 +2190,6 @@ TEST_F(CommandTest, LocalesNoEventRowHasAreNoted) {
     const std::string none = ": no row of the EVENTDS data sets has that locale; the predefined holidays do not depend "
                              "on a locale\n";
     const std::vector<std::string> eventds = {"--library", "ev=" + (dir_ / "ev").string(), "--eventds", "ev.fr"};
-    const auto call = [&](const std::vector<std::string>& args) { return run(args); };
     // Without event data sets, or where none of their rows carries a
     // locale, a locale selects nothing, so none is noted.
     std::ofstream(dir_ / "ev" / "plain.csv") << "_NAME_,_STARTDATE_,_LOCALE_\nSHUT,2026-07-14,.\n";
@@ -2230,8 +2200,7 @@ TEST_F(CommandTest, LocalesNoEventRowHasAreNoted) {
                          {{"HOLIDAY", "EASTER", "2026", "xx_YY"}, "24201\n", ""},
                          {{"HOLIDAYCOUNT", "2026-04-05", "en_GB"}, "1\n", ""},
                          {{"HOLIDAY", "EASTER", "2026"}, "24201\n", ""},
-                     },
-                     call);
+                     });
     for (const std::string locale : {"en_US", "de_DE"}) {
         EXPECT_EQ(run({"--locale", locale, "call", "HOLIDAY", "EASTER", "2026"}).err, "");
         EXPECT_EQ(run({"call", "HOLIDAY", "EASTER", "2026", locale}).err, "");
@@ -2254,8 +2223,7 @@ TEST_F(CommandTest, LocalesNoEventRowHasAreNoted) {
                      {{"HOLIDAY", "EASTER", "2026", "fr_FX"}, "24201\n",
                       "kalends: note: argument 3 of HOLIDAY: \"fr_FX\": no row of the EVENTDS data sets has that "
                       "locale (did you mean fr_FR?); the predefined holidays do not depend on a locale\n"},
-                 },
-                 call);
+                 });
     // --locale: once, at the first holiday call.
     std::vector<std::string> batch = eventds;
     batch.insert(batch.end(), {"--locale", "en_GB", "call", "--batch", "-"});

@@ -117,6 +117,29 @@ protected:
         return r;
     }
 
+    // A call of the command and what it writes.
+    struct CallCase {
+        std::vector<std::string> args;  // after "call"
+        std::string out;                // standard output, whole
+        std::string err;                // standard error, whole
+    };
+    // Runs each case after options and compares both streams whole.
+    void expect_calls(const std::vector<std::string>& options, const std::vector<CallCase>& cases) {
+        for (const CallCase& c : cases) {
+            std::vector<std::string> args = options;
+            args.push_back("call");
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            std::string label;
+            for (const auto& a : c.args) label += a + " ";
+            SCOPED_TRACE(label);
+            const Outcome r = run(args);
+            // A call that is refused ends the command with 1.
+            EXPECT_EQ(r.exit_code, c.out.starts_with("error: ") ? 1 : 0) << r.out << r.err;
+            EXPECT_EQ(r.out, c.out);
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
+
     // kalends with the test plug-in folder.
     Outcome kalends(std::vector<std::string> args, const std::map<std::string, std::string>& env = {},
                 const std::string& stdin_text = "", bool merged = false) {

@@ -153,6 +153,20 @@ protected:
     void write(const std::string& member, const std::string& csv) { scratch_.write(member + ".csv", csv); }
     std::string output() { return text_of(out_); }
     std::string messages() { return text_of(messages_); }
+    // The two columns SHOW printed, day by day from 2026-01 to 2026-09: each
+    // day's two cells joined, then a space ("11 01 ").
+    std::string two_cells_a_day() {
+        std::istringstream shown(output());
+        std::string line, cells;
+        while (std::getline(shown, line)) {
+            if (line.rfind("  2026-0", 0) != 0) continue;
+            std::istringstream words(line);
+            std::string date, first, second;
+            words >> date >> first >> second;
+            cells += first + second + " ";
+        }
+        return cells;
+    }
 
     ScratchDir scratch_{"kalends-events"};
     const fs::path& dir_ = scratch_.path();
@@ -409,16 +423,7 @@ TEST_F(EventStepTest, LentWindowsAreCutAtTheCalendarsEdges) {
                       "  SERIES START=2026-05-31 END=2026-06-02 INTERVAL=DAY;\n  SHOW DUMMIES=(p t);\n"),
                   0)
             << messages();
-        std::istringstream shown(output());
-        std::string line, cells;
-        while (std::getline(shown, line)) {
-            if (line.rfind("  2026-0", 0) != 0) continue;
-            std::istringstream words(line);
-            std::string date, p, t;
-            words >> date >> p >> t;
-            cells += p + t + " ";
-        }
-        EXPECT_EQ(cells, "11 11 11 ") << output();
+        EXPECT_EQ(two_cells_a_day(), "11 11 11 ") << output();
     }
 }
 
@@ -1484,16 +1489,7 @@ TEST_F(EventStepTest, AnEventMetAgainOnItsPathIsNoRefusal) {
                       "  SERIES START=2026-03-09 END=2026-03-14 INTERVAL=DAY;\n  SHOW DUMMIES=(E0 E1);\n"),
                   0)
             << messages();
-        std::istringstream shown(output());
-        std::string line, cells;
-        while (std::getline(shown, line)) {
-            if (line.rfind("  2026-0", 0) != 0) continue;
-            std::istringstream words(line);
-            std::string date, e0, e1;
-            words >> date >> e0 >> e1;
-            cells += e0 + e1 + " ";
-        }
-        EXPECT_EQ(cells, "00 10 11 11 01 00 ") << output();
+        EXPECT_EQ(two_cells_a_day(), "00 10 11 11 01 00 ") << output();
         EXPECT_EQ(messages().find("could not be produced"), std::string::npos) << messages();
         for (const host::LogRecord& r : host_.log())
             EXPECT_EQ(r.text.find("could not be produced"), std::string::npos) << r.text;

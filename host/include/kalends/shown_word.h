@@ -31,7 +31,7 @@ bool holds_known_name(std::string_view word, std::string_view name);
 // or more that starts a candidate counts as one edit, a word that holds a
 // candidate (holds_known_name) as two; nullopt when none lies within two
 // edits, and never the word itself. The first of equally close candidates
-// wins.
+// wins. A long word costs no more than its length.
 std::optional<std::string_view> closest_word(std::string_view word, std::span<const std::string_view> candidates);
 // " (did you mean CANDIDATE?)" with the candidate closest_word finds, else "".
 std::string did_you_mean(std::string_view word, std::span<const std::string_view> candidates);

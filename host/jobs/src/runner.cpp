@@ -381,19 +381,6 @@ std::unordered_set<std::string> eventds_events(std::string_view eventds) {
     return names;
 }
 
-std::vector<std::string_view> within_reach(std::string_view word, std::span<const std::string_view> candidates) {
-    std::vector<std::string_view> out;
-    const std::string w = upper(word);
-    for (const std::string_view c : candidates) {
-        const bool near = c.size() + 2 >= w.size() && c.size() <= w.size() + 2;
-        const bool started = w.size() >= 4 && c.size() > w.size() && upper(c.substr(0, w.size())) == w;
-        // A word holding a known name (MOTHERSDAY, MOTHERS) is close to it.
-        const bool held = c.size() >= 4 && c.size() < w.size() && 2 * c.size() >= w.size() && kalends::holds_known_name(w, c);
-        if ((near || started || held) && !(c.size() == w.size() && upper(c) == w)) out.push_back(c);
-    }
-    return out;
-}
-
 RowLocales::RowLocales(std::string_view eventds) {
     for (const std::string& item : eventds_data_sets(eventds)) {
         const host::OpenedDataSet data_set = host::open_dataset(item, host::DataSetAccess::read);
@@ -410,7 +397,7 @@ std::string RowLocales::unknown(std::string_view locale) const {
     locale = trimmed(locale);
     if (written_.empty() || upper_.count(upper(locale)) != 0) return {};
     std::vector<std::string_view> locales(written_.begin(), written_.end());
-    return ": no row of the EVENTDS data sets has that locale" + did_you_mean(locale, within_reach(locale, locales));
+    return ": no row of the EVENTDS data sets has that locale" + did_you_mean(locale, locales);
 }
 
 std::string no_events_problem(void* handle) {
@@ -608,7 +595,7 @@ int run_job(const Job& job, JobServices& services, std::FILE* messages) {
             }
         } else {
             if (unchecked) report_options(host, services, set_by, messages);
-            if (unchecked && locale_by != nullptr) report_locale(host, *locale_by, messages);
+            if (locale_by != nullptr) report_locale(host, *locale_by, messages);
             locale_by = nullptr;
             unchecked = false;
             const bool steps_follow = std::any_of(it + 1, job.entries.end(), [](const Entry& later) {
@@ -621,7 +608,7 @@ int run_job(const Job& job, JobServices& services, std::FILE* messages) {
     }
     // Settings no step followed are checked all the same.
     if (unchecked) report_options(host, services, set_by, messages);
-    if (unchecked && locale_by != nullptr) report_locale(host, *locale_by, messages);
+    if (locale_by != nullptr) report_locale(host, *locale_by, messages);
     return 0;
 }
 

@@ -23,7 +23,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -193,11 +192,6 @@ std::vector<std::string> eventds_data_sets(std::string_view eventds);
 // data sets (the command's form of the value): a name whose rows were all
 // skipped is none. Empty without the event engine.
 std::unordered_set<std::string> eventds_events(std::string_view eventds);
-
-// The candidates closest_word may find for word: those whose length is
-// within two of its own, and those a word of four bytes or more starts;
-// never word itself (any case). A long word costs no more than its length.
-std::vector<std::string_view> within_reach(std::string_view word, std::span<const std::string_view> candidates);
 
 // The locales the rows of the EVENTDS data sets carry (the command's form
 // of the option's value), read once: distinct in any case, as first written.
