@@ -557,41 +557,37 @@ int32_t load(const IntervalDescriptor* d, CustomIntervalTable** table, Registry*
                               static_cast<int64_t>(member_text.size()), member_text.data());
         return refuse();
     }
-    if (rows > 0x7FFFFFFF) status = kStatusManagerFailed;
+    if (rows > 0x7FFFFFFF) return kStatusManagerFailed;
     // The host says why BEGIN cannot be read (a data set without it).
-    if (status == 0) {
-        if (const int32_t bound = data.bind(); bound != 0) {
-            xprrlog(0, static_cast<uint32_t>(bound));
-            return refuse();
-        }
+    if (const int32_t bound = data.bind(); bound != 0) {
+        xprrlog(0, static_cast<uint32_t>(bound));
+        return refuse();
     }
-    if (status == 0) {
-        CustomTableLoadRequest request{};
-        request.flags = (data.has_end ? kCustomHasEnd : 0) | (data.has_season ? kCustomHasSeason : 0);
-        request.rows = static_cast<int32_t>(rows);
-        request.libref = libref;
-        request.libref_length = static_cast<uint32_t>(std::clamp(k.libref_length, 0, kCustomLibrefCapacity));
-        request.member = member;
-        request.member_length = static_cast<uint32_t>(std::clamp(k.member_length, 0, kCustomMemberCapacity));
-        const VariableAttributes& a = data.begin_attributes;
-        const std::u32string format = widen(a.format, std::clamp<int32_t>(a.format_length, 0, 32));
-        if (!format.empty()) {
-            request.format = format.c_str();
-            request.format_length = static_cast<uint32_t>(format.size());
-            request.format_width = request.format_width2 = a.format_width != 0 ? a.format_width : -1;
-        } else {
-            request.format_width = request.format_width2 = -1;
-        }
-        Reader reader{&data, 0};
-        const int32_t answer = interface_op<LoadTableFn>(r->manager, kMgrLoadTable)(
-            r->manager, &request, &loadCustom, &reader, r->carrier);
-        if (answer != 0 && reader.status == kStatusTableRefused) return refuse();
-        if (answer != 0) status = reader.status < 0 ? reader.status : carrier_status(r->carrier);
-        else if (reader.status < 0) status = reader.status;
-        if (status == 0 && (find(r->manager, key, k.key_length, table) != 0 || *table == nullptr))
-            status = kStatusManagerFailed;
-        if (status == 0) remember_read(r, data_set, key_text, false);
+    CustomTableLoadRequest request{};
+    request.flags = (data.has_end ? kCustomHasEnd : 0) | (data.has_season ? kCustomHasSeason : 0);
+    request.rows = static_cast<int32_t>(rows);
+    request.libref = libref;
+    request.libref_length = static_cast<uint32_t>(std::clamp(k.libref_length, 0, kCustomLibrefCapacity));
+    request.member = member;
+    request.member_length = static_cast<uint32_t>(std::clamp(k.member_length, 0, kCustomMemberCapacity));
+    const VariableAttributes& a = data.begin_attributes;
+    const std::u32string format = widen(a.format, std::clamp<int32_t>(a.format_length, 0, 32));
+    if (!format.empty()) {
+        request.format = format.c_str();
+        request.format_length = static_cast<uint32_t>(format.size());
+        request.format_width = request.format_width2 = a.format_width != 0 ? a.format_width : -1;
+    } else {
+        request.format_width = request.format_width2 = -1;
     }
+    Reader reader{&data, 0};
+    const int32_t answer = interface_op<LoadTableFn>(r->manager, kMgrLoadTable)(
+        r->manager, &request, &loadCustom, &reader, r->carrier);
+    if (answer != 0 && reader.status == kStatusTableRefused) return refuse();
+    if (answer != 0) status = reader.status < 0 ? reader.status : carrier_status(r->carrier);
+    else if (reader.status < 0) status = reader.status;
+    if (status == 0 && (find(r->manager, key, k.key_length, table) != 0 || *table == nullptr))
+        status = kStatusManagerFailed;
+    if (status == 0) remember_read(r, data_set, key_text, false);
     if (status != 0) {
         if (*table != nullptr) zcintcReleaseRef(*table);
         *table = nullptr;
